@@ -1,0 +1,105 @@
+#pragma once
+// Projected decals: a decal mesh cut out of a triangle heap by a box, textured by
+// projecting along the box's local y axis (marks and shadows on the terrain).
+//
+// decal_mesh_t holds the cut triangles (positions and texture coordinates, 16-bit
+// indices), a colour and a render prototype with one vertex packet (positions and
+// texture coordinates) and one index packet over them. Whoever draws it gives the
+// prototype a material and a parameter packet array.
+//
+// projected_decal_builder_t: setup() places the box (its frame turns about y only:
+// the yaw of the given rotation) and bounds it in world space with the given full
+// rotation; build() walks the heap's tree and clips every triangle of the leaves the
+// box may touch against the box's six planes, appending each clipped polygon as a fan.
+#include <cstdint>
+
+#include "outside/qrnshared/r_proto.h"
+#include "qrncore/collections/arrays/array_dyn.h"
+#include "qrncore/geometry/aabox.h"
+#include "qrncore/geometry/placement.h"
+#include "qrncore/math/quat.h"
+#include "qrncore/math/vec.h"
+
+namespace quarn {
+
+class triangle_heap_t;
+struct r_parameter_array_t;
+
+class decal_mesh_t {
+public:
+    // Allocates the prototype and its two packets.
+    decal_mesh_t();
+    // Releases them.
+    ~decal_mesh_t();
+    decal_mesh_t(const decal_mesh_t &) = delete;
+    decal_mesh_t &operator=(const decal_mesh_t &) = delete;
+
+    // Appends a vertex; its index is the count before.
+    bool add_vertex(const vec3_t &position, const vec2_t &uv);
+    bool add_index(uint16_t index);
+    void clear();
+
+    uint32_t get_vertex_count() const { return m_positions.get_count(); }
+    uint32_t get_index_count() const { return m_indices.get_count(); }
+    const vec3_t &get_position(uint32_t v) const { return m_positions[v]; }
+    const vec2_t &get_uv(uint32_t v) const { return m_uvs[v]; }
+    uint16_t get_index(uint32_t i) const { return m_indices[i]; }
+
+    // 0xAABBGGRR bytes as given; 255, 255, 255, 255 at construction.
+    uint32_t colour = 0xFFFFFFFFu;
+
+    // The prototype, its packets pointing at the mesh's arrays as they are now.
+    r_proto_t *get_proto();
+    void set_parameters(r_parameter_array_t *array);
+
+private:
+    array_dyn_t<vec3_t> m_positions;
+    array_dyn_t<vec2_t> m_uvs;
+    array_dyn_t<uint16_t> m_indices;
+    r_geometry_t m_geometry{};
+    r_proto_t *m_proto = nullptr;
+    r_packet_t *m_vertex_packet = nullptr;
+    r_packet_t *m_index_packet = nullptr;
+};
+
+// Where a decal goes: its centre, half sizes along its local axes and rotation.
+struct decal_desc_t {
+    vec3_t position;
+    vec3_t half_size{1.0f, 1.0f, 1.0f};
+    quat_t rotation;
+};
+
+class projected_decal_builder_t {
+public:
+    // Mesh vertices at most: indices are 16 bits and 0xFFFF is kept free.
+    static constexpr uint32_t MAX_VERTICES = 0xFFFE;
+
+    // Mode 0: the box is centred on the position; mode 1: it reaches back from the
+    // position along its local -z by twice the z half size (the frame moves back by
+    // one half size). Other modes leave the world bounds empty.
+    void setup(const decal_desc_t &desc, int mode);
+    // Cuts the box out of the heap's triangles into mesh (appending); builds the heap's
+    // tree first when it has none or is marked changed. True when the mesh holds any
+    // index. A polygon that would take the mesh past MAX_VERTICES logs "Decal index
+    // overflow!" and ends the build with what it has.
+    bool build(decal_mesh_t &mesh, triangle_heap_t &heap);
+
+    const aabox_t &get_bounds() const { return m_bounds; }
+    const placement_t &get_frame() const { return m_frame; }
+
+    // One triangle (world corners): clipped and appended. False only on overflow.
+    bool add_triangle(const vec3_t corners[3]);
+
+private:
+    placement_t m_frame;
+    vec3_t m_half{1.0f, 1.0f, 1.0f};
+    vec3_t m_inverse_half{1.0f, 1.0f, 1.0f};
+    aabox_t m_bounds;
+    decal_mesh_t *m_mesh = nullptr;
+    const triangle_heap_t *m_heap = nullptr;
+    bool m_overflow = false;
+
+    friend bool decal_builder_visit(const struct kdop_node_t *leaf, void *data);
+};
+
+}  // namespace quarn
