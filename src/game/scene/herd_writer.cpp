@@ -34,8 +34,11 @@ constexpr double SEED_RANGE = 2147483648.0;
 constexpr float FULL_TURN = 6.2831855f;
 constexpr float SMALLEST_SCALE = 0.8f;
 constexpr float LARGEST_SCALE = 1.2f;
-// The gender whose type receives a herd's animals.
+// The gender whose type receives a herd's animals when no type of the species gives a
+// share.
 constexpr int32_t HERD_GENDER = 1;
+// The most types of one species a herd is shared among (male, female, young and more).
+constexpr uint32_t MAX_HERD_TYPES = 8;
 
 bool plain_name(const char *name) { return name && *name && !strchr(name, '.'); }
 
@@ -97,14 +100,73 @@ void write_preset(def_obj_t &animal, const def_obj_t &species, const def_obj_t &
     }
 }
 
-// The first type object of the species whose gender is HERD_GENDER, or null.
-const def_obj_t *herd_type(const def_obj_t &species) {
+// The gender of a type object of a species (its "gender", a whole number), or 0 for a
+// child that is no type (the kind's "ai_presets", "carcass").
+int32_t gender_of(const def_obj_t &child) {
+    const char *gender = child.get_value("gender");
+    int32_t value = 0;
+    return gender && curve_read_hour(gender, strlen(gender), value) ? value : 0;
+}
+
+// One type of a species and the animals of a herd it receives.
+struct herd_part_t {
+    const def_obj_t *type = nullptr;
+    uint32_t count = 0;
+};
+
+// Shares a herd of count animals among the species' types by their "herd_share" (a
+// decimal of 0 or more; missing is 0): count × share / the sum of the shares each,
+// the animals left over going to the largest remainders (the earlier type on a tie).
+// A species whose types give no share sends every animal to its first type of
+// HERD_GENDER. Returns the number of parts (in the types' file order); 0 when the
+// species has no type to take them.
+uint32_t share_herd(const def_obj_t &species, const char *species_name, uint32_t count, herd_part_t *parts) {
+    float shares[MAX_HERD_TYPES] = {};
+    uint32_t n = 0;
+    double total = 0.0;
     for (const def_obj_t *child = species.get_first_child(); child; child = child->get_next()) {
-        const char *gender = child->get_value("gender");
-        int32_t value = 0;
-        if (gender && curve_read_hour(gender, strlen(gender), value) && value == HERD_GENDER) return child;
+        if (gender_of(*child) <= 0) continue;
+        float share = 0.0f;
+        const char *text = child->get_value("herd_share");
+        if (text && (!curve_read_real(text, strlen(text), share) || !(share >= 0.0f))) {
+            warning("[game] invalid (herd_share) value of species (%s.%s): it takes no part of the herds",
+                    species_name, child->get_name());
+            share = 0.0f;
+        }
+        if (share <= 0.0f) continue;
+        if (n == MAX_HERD_TYPES) {
+            warning("[game] species (%s) shares its herds among more than %u types: the rest take none", species_name,
+                    MAX_HERD_TYPES);
+            break;
+        }
+        parts[n] = {child, 0};
+        shares[n++] = share;
+        total += share;
     }
-    return nullptr;
+    if (n == 0) {
+        for (const def_obj_t *child = species.get_first_child(); child; child = child->get_next())
+            if (gender_of(*child) == HERD_GENDER) {
+                parts[0] = {child, count};
+                return 1;
+            }
+        return 0;
+    }
+    double remainders[MAX_HERD_TYPES];
+    uint32_t given = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double exact = double(count) * shares[i] / total;
+        parts[i].count = uint32_t(exact);
+        remainders[i] = exact - double(parts[i].count);
+        given += parts[i].count;
+    }
+    for (; given < count; ++given) {
+        uint32_t best = 0;
+        for (uint32_t i = 1; i < n; ++i)
+            if (remainders[i] > remainders[best]) best = i;
+        ++parts[best].count;
+        remainders[best] = -1.0;
+    }
+    return n;
 }
 
 float varied(randomizer_t &random, float value) { return (0.9f + 0.2f * random.rand()) * value; }
@@ -163,61 +225,67 @@ uint32_t write_herds(const herd_order_t &order, const herd_request_t *requests, 
                     request.species ? request.species : "");
             continue;
         }
-        const def_obj_t *type = herd_type(*species);
-        if (!type) {
+        herd_part_t parts[MAX_HERD_TYPES];
+        const uint32_t part_count = share_herd(*species, request.species, request.count, parts);
+        if (part_count == 0) {
             warning("[game] species (%s) has no type of gender %d: its herd is not written", request.species,
                     HERD_GENDER);
             continue;
         }
         const float thirst = read_species_curve(*species, "thirst_pattern", order.hour, DEFAULT_THIRST);
         const float rest = read_species_curve(*species, "rest_pattern", order.hour, DEFAULT_REST);
-        const char *type_name = type->get_name();
-        const bool antlered = strcmp(type->get_dvalue("type", ""), "deer") == 0;
+        // The herd's first animal leads it, whatever its type: the others follow it.
         mstring_dyn_t leader;
-        for (uint32_t a = 0; a < request.count; ++a) {
-            vec3_t position;
-            const bool placed = a == 0 ? take_nearest(near_list, order.center, position) ||
-                                             take_nearest(far_list, order.center, position)
-                                       : take_random(near_list, random, position) ||
-                                             take_random(far_list, random, position);
-            if (!placed) {
-                warning("[game] no start point left on %s: the herds end after %u animals", order.map ? order.map : "",
-                        written);
-                return written;
-            }
-            mstring_dyn_t name;
-            name.printf("%s_%s%.2u", request.species, type_name, written);
-            def_obj_t *animal = order.pool->create_object(name.c_str(), order.parent);
-            if (!animal) {
-                error("[game] the animal '%s' cannot be written", name.c_str());
-                return written;
-            }
-            animal->set_value("name", name.c_str());
-            animal->set_value("species", request.species);
-            animal->set_value("type", type_name);
-            if (a == 0) leader.copy(name);
-            else animal->set_value("mate", leader.c_str());
-            animal->set_point("position", position);
-            const float yaw = random.rand() * FULL_TURN;
-            animal->set_point("orientation", ypr_t(yaw * (180.0f / 3.14159265f), 0.0f, 0.0f).get_direction());
+        for (uint32_t p = 0; p < part_count; ++p) {
+            const def_obj_t *type = parts[p].type;
+            const char *type_name = type->get_name();
+            const bool antlered = strcmp(type->get_dvalue("type", ""), "deer") == 0;
+            for (uint32_t a = 0; a < parts[p].count; ++a) {
+                const bool first = leader.is_empty();
+                vec3_t position;
+                const bool placed = first ? take_nearest(near_list, order.center, position) ||
+                                                take_nearest(far_list, order.center, position)
+                                          : take_random(near_list, random, position) ||
+                                                take_random(far_list, random, position);
+                if (!placed) {
+                    warning("[game] no start point left on %s: the herds end after %u animals",
+                            order.map ? order.map : "", written);
+                    return written;
+                }
+                mstring_dyn_t name;
+                name.printf("%s_%s%.2u", request.species, type_name, written);
+                def_obj_t *animal = order.pool->create_object(name.c_str(), order.parent);
+                if (!animal) {
+                    error("[game] the animal '%s' cannot be written", name.c_str());
+                    return written;
+                }
+                animal->set_value("name", name.c_str());
+                animal->set_value("species", request.species);
+                animal->set_value("type", type_name);
+                if (first) leader.copy(name);
+                else animal->set_value("mate", leader.c_str());
+                animal->set_point("position", position);
+                const float yaw = random.rand() * FULL_TURN;
+                animal->set_point("orientation", ypr_t(yaw * (180.0f / 3.14159265f), 0.0f, 0.0f).get_direction());
 
-            write_preset(*animal, *species, *type);
-            animal->set_real("val_hunger", varied(random, 0.5f));
-            animal->set_real("val_thirst", varied(random, thirst));
-            animal->set_real("val_tiredness", varied(random, rest));
-            animal->set_real("val_sex", varied(random, 0.0f));
-            animal->set_real("val_aggression", 0.2f * random.rand());
-            animal->set_real("val_stress", 0.3f);
-            animal->set_real("val_mate", 0.0f);
+                write_preset(*animal, *species, *type);
+                animal->set_real("val_hunger", varied(random, 0.5f));
+                animal->set_real("val_thirst", varied(random, thirst));
+                animal->set_real("val_tiredness", varied(random, rest));
+                animal->set_real("val_sex", varied(random, 0.0f));
+                animal->set_real("val_aggression", 0.2f * random.rand());
+                animal->set_real("val_stress", 0.3f);
+                animal->set_real("val_mate", 0.0f);
 
-            const float r_size = random.rand();
-            const float scale = (SMALLEST_SCALE * (1.0f - r_size) + LARGEST_SCALE * r_size) *
-                                description_scale(request.species, type_name);
-            animal->set_real("scale", scale);
-            animal->set_real("weight", animal_compute_weight(*type, scale, &random));
-            animal->set_real("score", animal_compute_score(*type, scale, &random));
-            if (antlered) antlers.add_random_antlers(*order.pool, animal, request.species, type_name, random);
-            ++written;
+                const float r_size = random.rand();
+                const float scale = (SMALLEST_SCALE * (1.0f - r_size) + LARGEST_SCALE * r_size) *
+                                    description_scale(request.species, type_name);
+                animal->set_real("scale", scale);
+                animal->set_real("weight", animal_compute_weight(*type, scale, &random));
+                animal->set_real("score", animal_compute_score(*type, scale, &random));
+                if (antlered) antlers.add_random_antlers(*order.pool, animal, request.species, type_name, random);
+                ++written;
+            }
         }
     }
     return written;
