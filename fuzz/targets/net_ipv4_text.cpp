@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/net_drivers.h"
+#include "kernel/net/net_drivers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);
