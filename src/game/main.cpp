@@ -6,6 +6,7 @@
 
 #include "kernel/fixed_clock.h"
 #include "kernel/kernel.h"
+#include "platform/memory.h"
 #include "platform/user_dirs.h"
 
 namespace {
@@ -16,6 +17,8 @@ constexpr int MAX_ARGS = 64;
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Before anything is loaded or started: the restart begins the program afresh.
+    quarn::platform::memory_restart_with_huge_pages(argv);
     // Test support: a clock that moves by a fixed step each pass makes a run repeat.
     if (const char *step = getenv("FERNWOLD_FIXED_STEP_US")) {
         uint32_t usec = 0;

@@ -3,6 +3,9 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace quarn::platform {
 
@@ -29,6 +32,18 @@ void *memory_reserve(size_t bytes) {
 
 void memory_release(void *base, size_t bytes) {
     if (base) munmap(base, bytes);
+}
+
+void memory_restart_with_huge_pages(char **argv) {
+    // Read by the C library as the program starts, so only a new start applies them.
+    // Blocks of up to 64 MB come from the heap, which keeps up to 256 MB freed for
+    // reuse; a system that gives no huge pages on request ignores the first setting.
+    static const char TUNABLES[] =
+        "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456";
+    if (!argv || !argv[0] || getenv("GLIBC_TUNABLES")) return;
+    if (setenv("GLIBC_TUNABLES", TUNABLES, 1) != 0) return;
+    execv("/proc/self/exe", argv);
+    unsetenv("GLIBC_TUNABLES");
 }
 
 }  // namespace quarn::platform
