@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #if defined(__GLIBC__)
@@ -152,19 +153,24 @@ BENCHMARK(bm_unit_file_write)->Unit(benchmark::kMillisecond);
 
 // The units of the written file are read under other names, so they do not collide
 // with the units the file was written from. With release set, letting the units go
-// (the loader's reset and the garbage list) is timed too.
+// (the loader's reset, the garbage list and the loader's own tables) is timed too.
+// Without it all of that is left out, the loader's end included: freeing its tables
+// right after the units makes the heap merge the units' blocks then, which is the
+// cost of letting go, not of reading (RapidJSON's document is deleted untimed too).
 void unit_file_read(benchmark::State &state, bool release) {
     data_t &d = data();
     std::string text = d.text;
     for (size_t p = text.find("n.u"); p != std::string::npos; p = text.find("n.u", p + 3)) text[p] = 'r';
     auto file = mem_file_bind(text.data(), uint32_t(text.size()));
     bool ok = true;
+    std::optional<unit_load_t> loader;
     for (auto _ : state) {
-        unit_load_t loader(*file, world().system);
-        ok = loader.load() && ok;
+        loader.emplace(*file, world().system);
+        ok = loader->load() && ok;
         if (!release) state.PauseTiming();
-        loader.reset();
+        loader->reset();
         unit_system_t::clean_garbage();
+        loader.reset();
         if (!release) state.ResumeTiming();
     }
     if (!ok) state.SkipWithError("the file did not load");

@@ -350,30 +350,40 @@ bool unit_load_t::apply_patches() {
 }
 
 // The units the file made that no owned pointer took, in the order the file first
-// names them.
+// names them. That order is scattered over the units' memory, so the units are
+// visited in the order they were made (in which they mostly lie in memory) and the
+// names' order is worked out beside them, from the names alone: each unit's state
+// first, then the places of the roots among the names, then the roots taken into
+// their places.
 bool unit_load_t::collect_roots() {
-    bool ok = true;
     m_roots.clear();
-    m_roots.request_capacity(m_created.get_count());  // at most; a failure shows below
-    // Each unit is read for its state: the units some names ahead are asked for, so
-    // their cache misses overlap.
-    constexpr uint32_t UNIT_AHEAD = 8;
+    const uint32_t created = m_created.get_count();
     const uint32_t count = m_names.count();
-    for (uint32_t name = 0; name < count; ++name) {
-        if (name + UNIT_AHEAD < count) {
-            if (unit_base_t *ahead = m_names[name + UNIT_AHEAD].unit) __builtin_prefetch(ahead);
-        }
-        const uint32_t created = m_names[name].created;
-        if (created == NONE) continue;
-        unit_base_t *unit = m_created[created].unit;
-        if (!unit->is_alive() || unit->is_owned()) continue;
-        // A root that cannot be listed is destroyed with the temporary owner.
-        if (!m_roots.append(owner_ptr_t<unit_base_t>(unit))) {
-            error("[unit] Out of memory while collecting the roots of file '%s'.", path());
-            ok = false;
-        }
+    // Per created unit: ROOT or NONE after the first pass, then its place among the
+    // roots (every place is below both marks).
+    constexpr uint32_t ROOT = NONE - 1;
+    array_dyn_t<uint32_t> place;
+    if (!place.grow(created)) {
+        error("[unit] Out of memory while collecting the roots of file '%s'.", path());
+        return false;
     }
-    return ok;
+    for (uint32_t c = 0; c < created; ++c) {
+        const unit_base_t *unit = m_created[c].unit;
+        place[c] = unit->is_alive() && !unit->is_owned() ? ROOT : NONE;
+    }
+    uint32_t roots = 0;
+    for (uint32_t name = 0; name < count; ++name) {
+        const uint32_t c = m_names[name].created;
+        if (c != NONE && place[c] == ROOT) place[c] = roots++;
+    }
+    // A root that cannot be listed is not taken: the failed load releases it.
+    if (!m_roots.grow(roots)) {
+        error("[unit] Out of memory while collecting the roots of file '%s'.", path());
+        return false;
+    }
+    for (uint32_t c = 0; c < created; ++c)
+        if (place[c] < roots) m_roots[place[c]] = owner_ptr_ret_t<unit_base_t>(m_created[c].unit);
+    return true;
 }
 
 }  // namespace quarn

@@ -64,20 +64,29 @@ bool keyword_at(const char *p, const char *word) {
     return !is_word(p[n]) && p[n] != '.';
 }
 
-// Digits of a base into a 64-bit magnitude; false on overflow or when none is there.
-bool read_magnitude(const char *&p, int base, uint64_t &out) {
+// Digits of BASE (10 or 16) into a 64-bit magnitude; false on overflow or when none is
+// there. The first DIGITS_SAFE digits cannot overflow and are taken without a test;
+// a longer run (leading zeros) is tested digit by digit.
+template <uint32_t BASE>
+bool read_magnitude_of(const char *&p, uint64_t &out) {
+    constexpr uint32_t DIGITS_SAFE = BASE == 16 ? 16 : 19;
     uint64_t v = 0;
     const char *start = p;
-    for (; base == 16 ? is_hex(*p) : is_digit(*p); ++p) {
-        // The overflow flags of the multiplication and the addition, not a division
-        // for every digit.
-        if (__builtin_mul_overflow(v, uint64_t(base), &v) || __builtin_add_overflow(v, uint64_t(hex_value(*p)), &v)) {
+    uint32_t d;
+    for (uint32_t n = 0; (d = HEX_VALUES.of[static_cast<unsigned char>(*p)]) < BASE; ++p, ++n) {
+        if (n < DIGITS_SAFE) {
+            v = v * BASE + d;
+        } else if (__builtin_mul_overflow(v, uint64_t(BASE), &v) || __builtin_add_overflow(v, uint64_t(d), &v)) {
             while (is_hex(*p)) ++p;
             return false;
         }
     }
     out = v;
     return p != start;
+}
+
+bool read_magnitude(const char *&p, int base, uint64_t &out) {
+    return base == 16 ? read_magnitude_of<16>(p, out) : read_magnitude_of<10>(p, out);
 }
 
 // The bytes [start, end) into out, sized once.
@@ -597,12 +606,15 @@ bool read_real(const char *&p, float &out) {
     const char *q = p;
     if (*q == '&') {
         // The writer's form for fractions: the bits themselves, taken here directly.
-        uint32_t bits = 0;
+        // Eight digits without a test each: a byte that is none gives 0xFF, which shows
+        // in the union of the values (the padding makes the reads safe at the end).
+        uint32_t bits = 0, all = 0;
         for (int i = 1; i <= 8; ++i) {
-            const uint8_t v = HEX_VALUES.of[static_cast<unsigned char>(q[i])];
-            if (v > 15) return false;
+            const uint32_t v = HEX_VALUES.of[static_cast<unsigned char>(q[i])];
+            all |= v;
             bits = bits << 4 | v;
         }
+        if (all > 15) return false;
         q += 9;
         if (is_name(*q) || *q == '&' || *q == '$') return false;
         memcpy(&out, &bits, sizeof(out));

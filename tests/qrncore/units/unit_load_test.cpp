@@ -142,6 +142,19 @@ TEST_F(unit_load, the_roots_are_taken_over_in_file_order) {
     EXPECT_EQ(node("a"), nullptr);
 }
 
+// Roots follow the order in which the file first names the units, which a reference
+// to a later unit puts before the order the units are made in.
+TEST_F(unit_load, roots_come_in_the_order_the_file_first_names_them) {
+    ASSERT_TRUE(load(file_of("test_node : a { link: c }\n"
+                             "test_node : kid { }\n"
+                             "test_node : b { link: a child: kid }\n"
+                             "test_node : c { }\n")));
+    ASSERT_EQ(m_loader->get_root_count(), 3u);
+    EXPECT_EQ(m_loader->get_root(0), node("a"));
+    EXPECT_EQ(m_loader->get_root(1), node("c"));
+    EXPECT_EQ(m_loader->get_root(2), node("b"));
+}
+
 TEST_F(unit_load, forward_references_both_ways_and_roots) {
     // The second pass reads the file again with the same loader, whose tables still
     // hold the first pass's names: the new units must be bound, not the released ones.
