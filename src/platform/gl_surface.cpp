@@ -94,6 +94,8 @@ void gl_offscreen_prepare() {
     if (window_system_without_display()) display_start.start();
 }
 
+void gl_offscreen_settle() { display_start.wait(); }
+
 bool gl_windows_supported() {
     const char *driver = window_driver_name();
     return *driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;

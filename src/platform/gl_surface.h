@@ -31,6 +31,11 @@ QRN_PLATFORM_API gl_surface_t gl_surface_open_offscreen();
 // waits for it and, whatever it achieved, opens as it would without it; so does the
 // process's end. Nothing after the first call.
 QRN_PLATFORM_API void gl_offscreen_prepare();
+// Waits for the display's start begun by gl_offscreen_prepare, if one runs. Whoever
+// began it calls this before the program heads for its end: a driver still starting
+// while the C library runs its exit handlers (the driver's own among them, which stop
+// its threads) can leave the start waiting for ever.
+QRN_PLATFORM_API void gl_offscreen_settle();
 // Releases the context (not current afterwards); null is ignored.
 QRN_PLATFORM_API void gl_surface_close(gl_surface_t surface);
 QRN_PLATFORM_API bool gl_surface_make_current(gl_surface_t surface);

@@ -101,6 +101,8 @@ public:
         delete driver;
         driver = nullptr;
         gl_settings_unregister();
+        // A run that ends before its first mode never opened a context.
+        platform::gl_offscreen_settle();
         message("[gl] renderer unregistered");
         return true;
     }
