@@ -17,8 +17,8 @@ constexpr int MAX_ARGS = 64;
 }  // namespace
 
 int main(int argc, char **argv) {
-    // Before anything is loaded or started: the restart begins the program afresh.
-    quarn::platform::memory_restart_with_huge_pages(argv);
+    // Before anything is loaded or started, so that the boot's memory gets them.
+    quarn::platform::memory_prefer_huge_pages();
     // Test support: a clock that moves by a fixed step each pass makes a run repeat.
     if (const char *step = getenv("FERNWOLD_FIXED_STEP_US")) {
         uint32_t usec = 0;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,16 +35,30 @@ void memory_release(void *base, size_t bytes) {
     if (base) munmap(base, bytes);
 }
 
-void memory_restart_with_huge_pages(char **argv) {
-    // Read by the C library as the program starts, so only a new start applies them.
-    // Blocks of up to 64 MB come from the heap, which keeps up to 256 MB freed for
-    // reuse; a system that gives no huge pages on request ignores the first setting.
-    static const char TUNABLES[] =
-        "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456";
-    if (!argv || !argv[0] || getenv("GLIBC_TUNABLES")) return;
-    if (setenv("GLIBC_TUNABLES", TUNABLES, 1) != 0) return;
-    execv("/proc/self/exe", argv);
-    unsetenv("GLIBC_TUNABLES");
+void memory_prefer_huge_pages() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's allocator stands in for the C library's: nothing here reaches it.
+    return;
+#else
+    // Blocks of up to 64 MB come from the heap, which keeps up to 256 MB freed at its
+    // top for reuse (more than the run-ahead below, which must stay).
+    constexpr size_t AHEAD = size_t(192) << 20, KEEP = size_t(256) << 20;
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, int(KEEP));
+    // One block of the run-ahead's size (a boot's heap holds some 120 MB), taken from
+    // the heap (never mapped apart) and freed again, leaves the heap grown by it in
+    // one stretch: marked for huge pages, it gets them as its pages are first touched,
+    // and nothing is touched now. Beyond it the heap grows with small pages.
+    mallopt(M_MMAP_MAX, 0);
+    void *block = malloc(AHEAD);
+    mallopt(M_MMAP_MAX, 65536);
+    if (!block) return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(block) + AHEAD) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    free(block);
+#endif
 }
 
 }  // namespace quarn::platform

@@ -22,15 +22,13 @@ QRN_PLATFORM_API void *memory_reserve(size_t bytes);
 // Returns a range obtained from memory_reserve.
 QRN_PLATFORM_API void memory_release(void *base, size_t bytes);
 
-// Starts the running program anew, once, with the C library's allocator told to back
-// its blocks with huge pages where the system gives them on request, to keep freed
-// blocks for reuse, and to take large blocks from its heap. Fresh memory is dear: a
-// boot touches some 130 MB (textures decoded and stored, the grass's vertices, the
-// driver's own stores), and page by page that is some 33 000 faults, a third of the
-// boot's time. Returns only when it does not start anew: the allocator's settings
-// are already given (by this restart, or by the user, whose own settings stand), or
-// the restart failed, after which the program goes on as it is. argv must be the
-// program's own, ending with a null.
-QRN_PLATFORM_API void memory_restart_with_huge_pages(char **argv);
+// Sets the C library's allocator to back the main thread's blocks with huge pages
+// where the system gives them on request (transparent huge pages, "always" or
+// "madvise"), to keep freed blocks for reuse and to take large blocks from its heap.
+// Fresh memory is dear: a boot touches some 130 MB (textures decoded and stored, the
+// grass's vertices, the driver's own stores), and page by page that is some 33 000
+// faults, a third of the boot's time. Called first thing in main, before anything
+// large is allocated; a system without huge pages runs as before.
+QRN_PLATFORM_API void memory_prefer_huge_pages();
 
 }  // namespace quarn::platform
