@@ -144,6 +144,38 @@ TEST_F(gl_draw, a_terrain_piece_of_two_layers_blends_them_by_the_vertex_weights)
     }
 }
 
+// Ground turned from the sun takes the sun's ambient alone, on the programmable paths
+// and the fixed ones alike (path 1 dims it by 0.8): never black.
+TEST_F(gl_draw, ground_turned_from_the_sun_takes_its_ambient_on_every_render_path) {
+    SKIP_WITHOUT_GL();
+    solid_texture("meadow.tga", 200, 160, 80);
+    c_item_t *ground = material("meadow.mat", "/effect/fw4/fw_terrain",
+                               "    pass: \"single_1l\"\n    def textures {\n"
+                               "        def a {\n            sampler: \"texture_sampler[0]\"\n            file: \"/t/meadow.tga\"\n        }\n"
+                               "    }\n");
+    ASSERT_NE(ground, nullptr);
+    test_packets_t packets;
+    look(packets);
+    packets.light->ambient = {0.5f, 0.5f, 0.5f, 0.0f};
+    packets.light->diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    packets.light->es_direction = {0.0f, 0.0f, 1.0f, 0.0f};  // from behind the ground
+    for (int l = 0; l < 3; ++l) {
+        packets.terrain->columns[l][0] = {1.0f, 0.0f, 0.0f, 0.0f};
+        packets.terrain->columns[l][1] = {0.0f, 1.0f, 0.0f, 0.0f};
+    }
+    packets.array.set(FW_SLOT_TERRAIN_UV, packets.terrain.get());
+    for (const auto &[path, scale] : {std::pair{14, 0.5f}, {6, 0.5f}, {3, 0.5f}, {1, 0.4f}}) {
+        SCOPED_TRACE("path " + std::to_string(path));
+        r_effect_set_path(path);
+        gl_quad_t quad(ground, &packets.array, -2.0f);
+        quad.colours(0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u);
+        ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
+        frame();
+        const rgb_t shade{int(std::lround(200 * scale)), int(std::lround(160 * scale)), int(std::lround(80 * scale))};
+        EXPECT_TRUE(near_colour(pixel(32, 32), shade));
+    }
+}
+
 // A UI glyph run draws one box a character inside its rectangle (reference units over
 // the view) and nothing outside it; spaces leave their cell empty.
 TEST_F(gl_draw, a_glyph_run_covers_pixels_inside_its_rectangle_and_none_outside) {

@@ -85,7 +85,8 @@ void fw_terrain_pass_shared_u::prepare_parameters(r_proto_t *proto) {
             m.at(1, col) = layer_columns[l][1][col];
         }
     }
-    if (fixed_vertex && path != 6) light_ambient = {};
+    // The sun's ambient lights the ground on every path, the fixed ones too: it is all
+    // the light a slope turned from the sun has.
 }
 
 }  // namespace quarn
