@@ -230,6 +230,41 @@ TEST_F(texture_content, the_terrain_table_and_materials_agree_with_the_packed_te
     EXPECT_GT(terrains, 0u);
 }
 
+// The ridge ring of "peaks" shows the strip v 0.8..0.95 of every sky look. Filtered,
+// the ring's edges read a few rows beyond the strip, so the strip carries on there:
+// rows just outside it look like its edge rows, not like the ground's haze beside it
+// (which draws a grey line along the ring).
+TEST_F(texture_content, the_sky_looks_carry_the_ridge_strip_past_its_edges) {
+    size_t looks = 0;
+    for (const std::string &path : files(".tga")) {
+        if (!starts_with(path, "/texture/skybox/")) continue;
+        SCOPED_TRACE(path);
+        const bytes_t b = read(path);
+        tga_header_t header;
+        ASSERT_TRUE(tga_read_header(&header, b.data(), b.size()));
+        const uint32_t w = tga_x_size(header), h = tga_y_size(header), size = hbmp_pixel_size(tga_type(header));
+        ASSERT_GE(size, 3u);
+        bytes_t pixels(size_t(w) * h * size);
+        ASSERT_TRUE(tga_decompress(pixels.data(), b.data(), b.size()));
+        // The mean difference of two rows, by v (0 the zenith) whatever the file's row order.
+        const bool top_first = (header.descriptor & 0x20) != 0;
+        const auto row = [&](uint32_t v_row) { return top_first ? v_row : h - 1 - v_row; };
+        const auto difference = [&](uint32_t a, uint32_t c) {
+            double sum = 0;
+            for (uint32_t x = 0; x < w; ++x)
+                for (uint32_t k = 0; k < 3; ++k)
+                    sum += std::abs(int(pixels[(size_t(row(a)) * w + x) * size + k]) -
+                                    int(pixels[(size_t(row(c)) * w + x) * size + k]));
+            return sum / (3.0 * w);
+        };
+        const uint32_t top = uint32_t(std::ceil(0.8 * h)), bottom = uint32_t(std::floor(0.95 * h)) - 1;
+        EXPECT_LT(difference(top, top - 3), 4.0) << "above the strip";
+        EXPECT_LT(difference(bottom, bottom + 3), 4.0) << "below the strip";
+        ++looks;
+    }
+    EXPECT_GE(looks, 6u);
+}
+
 // The UI's images that are shapes (frames, arrows, the crosshair, the pointer, the
 // menu's labels) name a texture with alpha that covers some texels and leaves others
 // clear; only plain fills and panels may draw as flat tinted rectangles.
