@@ -37,10 +37,19 @@ struct stream_layout_t {
     uint32_t bytes;  // a vertex's
 };
 
+// Vertex colours are 32-bit words 0xAARRGGBB, so their bytes in memory run blue,
+// green, red, alpha: read in that order, the programs get them as red, green, blue
+// and alpha.
+constexpr GLint COLOUR_BYTES = GL_BGRA;
+
 // The streams of a stream source, by r_stream_t.
 constexpr stream_layout_t STREAMS[] = {
-    {SLOT_POSITION, 3, GL_FLOAT, 12},     {SLOT_NORMAL, 3, GL_FLOAT, 12},        {SLOT_TEXCOORD, 2, GL_FLOAT, 8},
-    {SLOT_COLOUR, 4, GL_UNSIGNED_BYTE, 4}, {SLOT_FURTHER, 4, GL_UNSIGNED_BYTE, 4}, {SLOT_TANGENT, 4, GL_FLOAT, 16},
+    {SLOT_POSITION, 3, GL_FLOAT, 12},
+    {SLOT_NORMAL, 3, GL_FLOAT, 12},
+    {SLOT_TEXCOORD, 2, GL_FLOAT, 8},
+    {SLOT_COLOUR, COLOUR_BYTES, GL_UNSIGNED_BYTE, 4},
+    {SLOT_FURTHER, COLOUR_BYTES, GL_UNSIGNED_BYTE, 4},
+    {SLOT_TANGENT, 4, GL_FLOAT, 16},
 };
 
 bool parse_on(const char *v, bool *out) {
@@ -271,7 +280,8 @@ bool gl_renderer_t::gather_immediate(const r_packet_t &packet, geometry_t &g) {
     if (!stream_attribute(g, SLOT_POSITION, geo->positions, size_t(n) * 12, 3, GL_FLOAT)) return false;
     if (normals && !stream_attribute(g, SLOT_NORMAL, geo->normals, size_t(n) * 12, 3, GL_FLOAT)) return false;
     if (texcoords && !stream_attribute(g, SLOT_TEXCOORD, geo->texcoords, size_t(n) * 8, 2, GL_FLOAT)) return false;
-    if (colour == 1 && !stream_attribute(g, SLOT_COLOUR, geo->colours, size_t(n) * 4, 4, GL_UNSIGNED_BYTE)) return false;
+    if (colour == 1 && !stream_attribute(g, SLOT_COLOUR, geo->colours, size_t(n) * 4, COLOUR_BYTES, GL_UNSIGNED_BYTE))
+        return false;
     if (colour == 2 && geo->colours) {
         g.has_single_colour = true;
         g.single_colour = geo->colours[0];
@@ -338,7 +348,7 @@ void gl_renderer_t::bind_geometry(const geometry_t &g) {
         case SLOT_COLOUR:
             if (g.has_single_colour) {
                 const uint32_t c = g.single_colour;
-                glVertexAttrib4Nub(slot, GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
+                glVertexAttrib4Nub(slot, GLubyte(c >> 16), GLubyte(c >> 8), GLubyte(c), GLubyte(c >> 24));
             } else {
                 glVertexAttrib4f(slot, 1.0f, 1.0f, 1.0f, 1.0f);
             }

@@ -66,7 +66,7 @@ TEST_F(gl_draw, the_nearer_of_two_quads_wins_in_either_order) {
     for (bool near_first : {false, true}) {
         SCOPED_TRACE(near_first ? "near first" : "far first");
         gl_quad_t far_quad(flat, &packets.array, -4.0f, 2.0f), near_quad(flat, &packets.array, -2.0f, 0.5f);
-        far_quad.colours(0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu);
+        far_quad.colours(0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u);
         near_quad.colours(0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u);
         gl_quad_t *order[2] = {&far_quad, &near_quad};
         if (near_first) std::swap(order[0], order[1]);

@@ -25,7 +25,7 @@ std::ostream &operator<<(std::ostream &out, const rgb_t &c);
 // x and y from -h to h, white, texture coordinates 0..1 (v 0 at the top).
 struct gl_quad_t {
     gl_quad_t(c_item_t *material, r_parameter_array_t *array, float z, float h = 1.0f);
-    // Every vertex's colour (0xAABBGGRR); per corner: bottom left, top left, top right,
+    // Every vertex's colour (0xAARRGGBB); per corner: bottom left, top left, top right,
     // bottom right.
     void colours(uint32_t bl, uint32_t tl, uint32_t tr, uint32_t br);
     void move(float dx, float dy) {

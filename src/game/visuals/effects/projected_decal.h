@@ -57,8 +57,7 @@ public:
     void set_material_item(c_item_t *item);
     c_item_t *get_material() const { return m_material; }
 
-    // The colour of every vertex, 32 bits with red in the lowest byte (the bytes
-    // 0xAABBGGRR as given).
+    // The colour of every vertex, a 32-bit vertex colour (0xAARRGGBB).
     uint32_t colour = 0xFFFFFFFFu;
 
     // The array the prototype is drawn with (not counted: it must outlive the mesh or
