@@ -218,7 +218,7 @@ TEST_F(weather_layer, the_packet_holds_twelve_vertices_a_drop_and_six_a_flake) {
     snow->draw();
     EXPECT_EQ(rl.get_geometry().vertex_count, 500u * 12u);
     EXPECT_EQ(sl.get_geometry().vertex_count, 1000u * 6u);
-    EXPECT_EQ(*rl.get_geometry().colours, 0xFF6496C8u);
+    EXPECT_EQ(*rl.get_geometry().colours, 0xFFC89664u) << "a vertex colour: 0xAARRGGBB";
     const mat4_t &placed = rl.get_model_packet()->matrix;
     EXPECT_EQ((vec3_t{placed[3], placed[7], placed[11]}), (vec3_t{10.0f, 2.0f, -4.0f}));
 
