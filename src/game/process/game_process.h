@@ -138,7 +138,7 @@ public:
     void close_splash() override;
 
     // ---- others' operations ----
-    double get_process_time() const override { return common_proc_t::get_process_time(); }
+    double get_frame_time() const override { return common_proc_t::get_frame_time(); }
     void set_language(const char *language) override;
     // Opens the translation of the key in the web browser, the window deactivated.
     void open_link(const char *key) override;

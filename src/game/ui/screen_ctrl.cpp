@@ -40,7 +40,7 @@ void screens_open_link(const char *key) {
     else warning("[ui] No game process opens the link '%s'.", key ? key : "");
 }
 
-double screens_process_time() { return installed ? installed->get_process_time() : 0.0; }
+double screens_frame_time() { return installed ? installed->get_frame_time() : 0.0; }
 
 float screens_average_fps() { return installed ? installed->get_average_fps() : -1.0f; }
 

@@ -46,7 +46,7 @@ public:
     // Opens the translation of the key in the web browser.
     virtual void open_link(const char *key) = 0;
     // The game process's last step in seconds (0 before its first).
-    virtual double get_process_time() const { return 0.0; }
+    virtual double get_frame_time() const { return 0.0; }
     // Frames per second averaged over the hunt's frames; negative: not measured.
     virtual float get_average_fps() const { return -1.0f; }
     // Appends the 1-based numbers of the rounds of the progression played on the map;
@@ -72,7 +72,7 @@ bool screens_is_paused();
 // Through the installed process: nothing without one (logged for the link).
 void screens_open_link(const char *key);
 // Through the installed process: 0 without one.
-double screens_process_time();
+double screens_frame_time();
 // Through the installed process: negative (not measured) without one.
 float screens_average_fps();
 // Through the installed process: false, nothing appended, without one.

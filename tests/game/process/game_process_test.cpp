@@ -107,6 +107,11 @@ TEST_F(game_process_alone, the_screens_reach_the_process_and_the_menu_controller
     EXPECT_TRUE(process->is_paused());
     EXPECT_TRUE(screens_is_paused());
     EXPECT_NE(cmd_get("profiler"), nullptr);
+    // The screens' frame rate is of the last step, not of the process's whole clock.
+    process->update(0.02);
+    process->update(0.04);
+    EXPECT_DOUBLE_EQ(screens_frame_time(), 0.04);
+    EXPECT_DOUBLE_EQ(process->get_process_time(), 0.06);
 
     owner_ptr_ret_t<menu_ctrl_u> menu = menu_ctrl_u::create();
     ASSERT_TRUE(menu);

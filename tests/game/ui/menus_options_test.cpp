@@ -152,11 +152,11 @@ TEST_F(menus_options, the_frame_rate_averages_ten_samples_and_skips_a_zero_step)
     step(12);
     EXPECT_EQ(options->get_sample_count(), 0u) << "no step yet: no sample";
     EXPECT_EQ(shown(80), " ");
-    process.process_time = 0.02;
+    process.frame_time = 0.02;
     next_sample();
     EXPECT_EQ(options->get_sample_count(), 1u);
     EXPECT_EQ(shown(80), "50.0");
-    process.process_time = 0.04;
+    process.frame_time = 0.04;
     for (int i = 0; i < 8; ++i) next_sample();
     EXPECT_EQ(options->get_sample_count(), 9u);
     next_sample();

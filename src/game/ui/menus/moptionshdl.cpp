@@ -153,7 +153,7 @@ void menu_options_handler_t::handler() {
 }
 
 void menu_options_handler_t::sample_frame_rate() {
-    const double step = screens_process_time();
+    const double step = screens_frame_time();
     // No step yet (the first frame) gives no sample: an infinite one would stay in the
     // average until it restarts.
     if (!(step > 0.0)) return;
