@@ -35,6 +35,7 @@
 namespace quarn {
 class r_packet_t;
 struct r_ui_record_t;
+struct r_ui_clip_t;
 }
 
 namespace quarn::gl {
@@ -134,8 +135,9 @@ private:
     void upload_uniforms(const r_draw_t &draw, const gl_pass_program_t &pass, const gl_program_t &program,
                          const gl_fixed_state_t &fixed);
     // The UI's vertices: a rectangle in reference units, with texture coordinates and
-    // a colour, appended to the batch.
-    void ui_quad(float left, float bottom, float right, float top, const float uv[4], uint32_t colour);
+    // a colour, appended to the batch; a clip that is on keeps the part inside it.
+    void ui_quad(float left, float bottom, float right, float top, const float uv[4], uint32_t colour,
+                 const r_ui_clip_t &clip);
     // Starts the batch of a record's texture in the current view: the batch of
     // another texture or view is drawn first.
     void ui_batch(GLuint texture);

@@ -8,6 +8,7 @@
 // of the run's glyph width from its font's glyph atlas (glyph_atlas.h), tinted; a
 // character the atlas lacks shows the atlas's box. Without any atlas, each character
 // draws as an outlined box.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -31,10 +32,25 @@ bool blank(unsigned char c) { return c <= ' ' || c == 0x7F || c == 0xA0; }
 
 }  // namespace
 
-void gl_renderer_t::ui_quad(float left, float bottom, float right, float top, const float uv[4], uint32_t colour) {
+void gl_renderer_t::ui_quad(float left, float bottom, float right, float top, const float whole_uv[4], uint32_t colour,
+                            const r_ui_clip_t &clip) {
     float ref_w = 0.0f, ref_h = 0.0f;
     ui_get_reference_mode(&ref_w, &ref_h);
     if (ref_w <= 0.0f || ref_h <= 0.0f) return;
+    // Clipped: the part inside the clip, its texture coordinates cut in proportion.
+    float uv[4] = {whole_uv[0], whole_uv[1], whole_uv[2], whole_uv[3]};
+    if (clip.on) {
+        if (!(right > left) || !(top > bottom)) return;
+        const float l = std::max(left, clip.left), r = std::min(right, clip.right);
+        const float b = std::max(bottom, clip.bottom), t = std::min(top, clip.top);
+        if (!(r > l) || !(t > b)) return;
+        const float du = whole_uv[1] - whole_uv[0], dv = whole_uv[3] - whole_uv[2];
+        uv[0] = whole_uv[0] + du * (l - left) / (right - left);
+        uv[1] = whole_uv[0] + du * (r - left) / (right - left);
+        uv[2] = whole_uv[2] + dv * (top - t) / (top - bottom);
+        uv[3] = whole_uv[2] + dv * (top - b) / (top - bottom);
+        left = l, right = r, bottom = b, top = t;
+    }
     // Reference units to clip space over the view (y upward in both).
     const float x0 = left / ref_w * 2.0f - 1.0f, x1 = right / ref_w * 2.0f - 1.0f;
     const float y0 = bottom / ref_h * 2.0f - 1.0f, y1 = top / ref_h * 2.0f - 1.0f;
@@ -120,7 +136,7 @@ void gl_renderer_t::draw_ui(const r_ui_record_t &u) {
         if (m && !m->textures.is_empty())
             texture = m_textures.get(m->textures[0].name.c_str(), m->textures[0].sampler.c_str());
         ui_batch(texture);
-        ui_quad(u.left, u.bottom, u.right, u.top, u.uv, u.tint);
+        ui_quad(u.left, u.bottom, u.right, u.top, u.uv, u.tint, u.clip);
         return;
     }
     // A glyph run: one cell a character.
@@ -146,16 +162,16 @@ void gl_renderer_t::draw_ui(const r_ui_record_t &u) {
             atlas->cell(*c, &q);
             const float cell[4] = {q.u0, q.u1, q.v0, q.v1};
             ui_batch(atlas_texture);
-            ui_quad(x, u.bottom, x + width, u.top, cell, u.tint);
+            ui_quad(x, u.bottom, x + width, u.top, cell, u.tint, u.clip);
             continue;
         }
         ui_batch(m_textures.white());
         const float l = x + width / 8.0f, r = x + width - width / 8.0f;
         const float b = u.bottom + height / 8.0f, t = u.top - height / 8.0f;
-        ui_quad(l, b, r, b + ty, whole, u.tint);
-        ui_quad(l, t - ty, r, t, whole, u.tint);
-        ui_quad(l, b + ty, l + tx, t - ty, whole, u.tint);
-        ui_quad(r - tx, b + ty, r, t - ty, whole, u.tint);
+        ui_quad(l, b, r, b + ty, whole, u.tint, u.clip);
+        ui_quad(l, t - ty, r, t, whole, u.tint, u.clip);
+        ui_quad(l, b + ty, l + tx, t - ty, whole, u.tint, u.clip);
+        ui_quad(r - tx, b + ty, r, t - ty, whole, u.tint, u.clip);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "outside/qrnshared/r_queue.h"
 
+#include <algorithm>
+
 #include "outside/qrnshared/material.h"
 #include "outside/qrnshared/r_proto.h"
 #include "qrncore/system/messages.h"
@@ -52,15 +54,37 @@ void gfx_queue_flush(r_queue_t *queue) {
     if (!queue) return;
     queue->protos.clear();
     queue->ui_records.clear();
+    queue->ui_clip = r_ui_clip_t{};
 }
 
 bool gfx_queue_ui(r_queue_t *queue, const r_ui_record_t &record) {
     if (!queue) return false;
-    if (!queue->ui_records.append(record)) {
+    r_ui_record_t clipped = record;
+    clipped.clip = queue->ui_clip;
+    if (!queue->ui_records.append(clipped)) {
         error("[gfx] No memory to queue a 2D record");
         return false;
     }
     return true;
+}
+
+r_ui_clip_t gfx_queue_ui_clip(r_queue_t *queue, float left, float right, float top, float bottom) {
+    if (!queue) return {};
+    const r_ui_clip_t before = queue->ui_clip;
+    r_ui_clip_t &c = queue->ui_clip;
+    if (before.on) {
+        left = std::max(left, before.left);
+        right = std::min(right, before.right);
+        top = std::min(top, before.top);
+        bottom = std::max(bottom, before.bottom);
+    }
+    // A clip of nothing stays a clip: an empty rectangle shows nothing.
+    c = {true, left, std::max(left, right), std::max(bottom, top), bottom};
+    return before;
+}
+
+void gfx_queue_ui_set_clip(r_queue_t *queue, const r_ui_clip_t &clip) {
+    if (queue) queue->ui_clip = clip;
 }
 
 void gfx_set_queue_renderer(const gfx_queue_renderer_t *r) { renderer = r; }

@@ -17,6 +17,13 @@ struct r_proto_t;
 
 class r_context_t;
 
+// Where 2D records show, in reference units (y upward): off, everywhere; on, inside
+// the rectangle only (a portal shows the part of its child window inside it).
+struct r_ui_clip_t {
+    bool on = false;
+    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+};
+
 // A 2D record of the UI's text layer: a run of glyphs or an image, drawn over the
 // scene in queue order. Its texts are not copied: they belong to the rendered buffer
 // the record came from, which must stay unchanged until the queue is flushed.
@@ -31,6 +38,7 @@ struct r_ui_record_t {
     uint32_t tint = 0xFFFFFFFFu;             // alpha << 24 | blue << 16 | green << 8 | red
     const char *text = "";                   // glyphs: the characters
     float glyph_width = 0.0f;                // glyphs: the width of one character
+    r_ui_clip_t clip;                        // set by the queue it is appended to
 };
 
 struct QRNSHARED_API r_queue_t : public host_object_t {
@@ -40,6 +48,8 @@ struct QRNSHARED_API r_queue_t : public host_object_t {
     array_dyn_t<r_proto_t *> protos;
     // Drawn after the prototypes.
     array_dyn_t<r_ui_record_t> ui_records;
+    // The clip given to the 2D records appended while it is on.
+    r_ui_clip_t ui_clip;
 };
 
 // What draws queues: the graphics layer installs its renderer when it starts (the
@@ -57,9 +67,16 @@ QRNSHARED_API const gfx_queue_renderer_t *gfx_get_queue_renderer();
 QRNSHARED_API r_queue_t *gfx_queue_alloc();
 // Deletes the queue; null is ignored.
 QRNSHARED_API void gfx_queue_free(r_queue_t *queue);
-// Appends a 2D record; false (logged) when memory runs out.
+// Appends a 2D record, limited to the queue's clip when one is on; false (logged)
+// when memory runs out.
 QRNSHARED_API bool gfx_queue_ui(r_queue_t *queue, const r_ui_record_t &record);
-// Empties the queue, prototypes and 2D records (its storage stays for the next frame).
+// Limits the 2D records appended from now on to the rectangle, within the clip in
+// force; gives the clip in force before, to be put back with gfx_queue_ui_set_clip
+// once those records are appended. An empty clip for a null queue.
+QRNSHARED_API r_ui_clip_t gfx_queue_ui_clip(r_queue_t *queue, float left, float right, float top, float bottom);
+QRNSHARED_API void gfx_queue_ui_set_clip(r_queue_t *queue, const r_ui_clip_t &clip);
+// Empties the queue, prototypes and 2D records, and turns its clip off (its storage
+// stays for the next frame).
 QRNSHARED_API void gfx_queue_flush(r_queue_t *queue);
 // Appends the prototype to the queue of its material's pass. A prototype without a
 // material, or whose material has no pass or whose pass has no queue, is not queued:

@@ -218,6 +218,44 @@ TEST_F(gl_draw, a_glyph_run_covers_pixels_inside_its_rectangle_and_none_outside)
     EXPECT_EQ(third_cell, 0) << "the space draws nothing";
 }
 
+// A clip limits the 2D records appended while it is on (a portal's child window) to
+// its rectangle, nested clips to where they meet; once the clip before is put back,
+// records show everywhere again.
+TEST_F(gl_draw, ui_records_show_only_inside_the_clip_they_were_queued_under) {
+    SKIP_WITHOUT_GL();
+    r_queue_t *queue = gfx_queue_alloc();
+    ASSERT_NE(queue, nullptr);
+    const auto panel = [&](float left, float right, float bottom, float top, uint32_t tint) {
+        r_ui_record_t image;
+        image.kind = r_ui_record_t::IMAGE;
+        image.source = "";  // no material: a flat panel
+        image.left = left, image.right = right, image.bottom = bottom, image.top = top;
+        image.tint = tint;
+        return gfx_queue_ui(queue, image);
+    };
+    // The top left quarter, then within it its right half: x 16 to 32, y 0 to 32.
+    const r_ui_clip_t none = gfx_queue_ui_clip(queue, 0.0f, 512.0f, 768.0f, 384.0f);
+    const r_ui_clip_t quarter = gfx_queue_ui_clip(queue, 256.0f, 1024.0f, 768.0f, 0.0f);
+    ASSERT_TRUE(panel(0.0f, 1024.0f, 0.0f, 768.0f, 0xFF0000FFu));  // red, the whole view
+    gfx_queue_ui_set_clip(queue, quarter);
+    gfx_queue_ui_set_clip(queue, none);
+    ASSERT_TRUE(panel(512.0f, 1024.0f, 0.0f, 384.0f, 0xFFFF0000u));  // blue, the bottom right
+    gfx_begin_frame(device);
+    r_view_t view;
+    view.width = view.height = float(SIZE);
+    gfx_clear(gl_context, view, 0xFF000000u);
+    gfx_queue_render(gl_context, queue);
+    gfx_end_frame(device);
+    ASSERT_TRUE(device->read_pixels(frame_pixels, r_rect_t{0, 0, SIZE, SIZE}));
+    gfx_queue_flush(queue);
+    gfx_queue_free(queue);
+    EXPECT_EQ(pixel(24, 16), (rgb_t{255, 0, 0})) << "inside both clips";
+    EXPECT_EQ(pixel(8, 16), (rgb_t{0, 0, 0})) << "inside the outer clip only";
+    EXPECT_EQ(pixel(48, 16), (rgb_t{0, 0, 0})) << "inside the inner clip only";
+    EXPECT_EQ(pixel(24, 48), (rgb_t{0, 0, 0}));
+    EXPECT_EQ(pixel(48, 48), (rgb_t{0, 0, 255})) << "queued with no clip";
+}
+
 // A program that does not build is logged once with its info log; its prototypes are
 // skipped, the others drawn, and frames go on.
 TEST_F(gl_draw, a_program_that_does_not_build_is_logged_once_and_the_frame_completes) {

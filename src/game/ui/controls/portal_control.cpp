@@ -6,6 +6,7 @@
 #include "game/ui/controls/find_item.h"
 #include "game/ui/controls/slider_control.h"
 #include "game/ui/ui_classes.h"
+#include "outside/qrnshared/r_queue.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/qrnshared/ui/ui_item.h"
 #include "outside/qrnshared/ui/ui_window.h"
@@ -157,8 +158,12 @@ void ui_portal_t::handler() {
 
 void ui_portal_t::draw(r_queue_t *queue) {
     ui_group_t::draw(queue);
-    if (ui_window_t *w = get_child())
-        if (is_visible() && w->shown) w->draw_window(queue);
+    ui_window_t *w = get_child();
+    if (!w || !is_visible() || !w->shown) return;
+    // The portal is a window onto its child: what lies outside it does not show.
+    const r_ui_clip_t before = gfx_queue_ui_clip(queue, rect.left, rect.right, rect.top, rect.bottom);
+    w->draw_window(queue);
+    gfx_queue_ui_set_clip(queue, before);
 }
 
 void ui_portal_t::handle_event(ui_event_t *event) {
