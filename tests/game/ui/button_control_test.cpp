@@ -152,16 +152,20 @@ TEST_F(button_control, clicks_by_type_by_pointer_and_key) {
 }
 
 TEST_F(button_control, the_common_button_takes_type_size_and_area_from_its_template) {
-    ASSERT_NE(open("entity ui.comp.common.button { id: \"1\" coords: \"100 100 120 120\" look: \"5\" value: \"OK\" }\n"
+    ASSERT_NE(open("entity ui.comp.common.button { id: \"1\" coords: \"100 100 300 140\" look: \"5\" value: \"OK\" }\n"
                    "entity ui.comp.common.button { id: \"2\" coords: \"100 300 200 324\" look: \"1\" value: \"Off\" "
-                   "value2: \"On\" }"),
+                   "value2: \"On\" }\n"
+                   "entity ui.comp.common.button { id: \"3\" coords: \"100 400 300 440\" look: \"10\" value: \"1|2|3|A\" }"),
               nullptr);
+    // The Dialog Button has no size of its own: it fills the layout's rectangle.
     ui_common_button_t *ok = get<ui_common_button_t>(1);
-    EXPECT_EQ(ok->rect, (ui_rect_t{100, 228, 132, 100})) << "128 x 32 from the left and bottom edges";
+    EXPECT_EQ(ok->rect, (ui_rect_t{100, 300, 140, 100}));
     ASSERT_TRUE(ok->has_area);
-    EXPECT_EQ(ok->area, (ui_rect_t{104, 224, 128, 104})) << "areaoff 4 4 4 4";
+    EXPECT_EQ(ok->area, (ui_rect_t{104, 296, 136, 104})) << "areaoff 4 4 4 4";
     ok->move_to(0, 0);
-    EXPECT_EQ(ok->area, (ui_rect_t{4, 124, 28, 4})) << "the area moves along";
+    EXPECT_EQ(ok->area, (ui_rect_t{4, 196, 36, 4})) << "the area moves along";
+    EXPECT_EQ(get<ui_common_button_t>(3)->rect, (ui_rect_t{100, 300, 424, 400}))
+        << "the High Score Row's height of 24 from the bottom edge, the layout's width";
     ui_common_button_t *check = get<ui_common_button_t>(2);
     EXPECT_EQ(check->button_type, ui_button_t::CHECK);
     EXPECT_NE(std::string(check->n_zml.c_str()).find("Off"), std::string::npos);

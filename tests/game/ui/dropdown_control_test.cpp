@@ -78,9 +78,9 @@ TEST_F(dropdown_control, a_list_gone_from_the_window_is_let_go) {
 }
 
 TEST_F(dropdown_control, a_template_size_sizes_the_dropdown) {
-    open("entity ui.comp.common.dropdown { id: \"1\" coords: \"100 500 110 510\" look: \"5\" }", "sized");
+    open("entity ui.comp.common.dropdown { id: \"1\" coords: \"100 500 300 510\" look: \"10\" }", "sized");
     ui_dropdown_t *d = get<ui_dropdown_t>(1);
-    EXPECT_EQ(d->rect, (ui_rect_t{100, 228, 532, 500})) << "the Dialog Button's 128 x 32";
+    EXPECT_EQ(d->rect, (ui_rect_t{100, 300, 524, 500})) << "the High Score Row's height of 24";
     EXPECT_EQ(d->get_button()->rect, d->rect);
     EXPECT_EQ(d->get_button()->button_type, ui_button_t::CHECK);
     // The common dropdown's drop button is a common button.
