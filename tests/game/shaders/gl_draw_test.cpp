@@ -8,7 +8,6 @@
 #include "gl_fixture.h"
 #include "kernel/gfx/gfx.h"
 #include "outside/qrnshared/effect_registry.h"
-#include "outside/visbase/queue_render.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 
 namespace quarn::test {
@@ -194,15 +193,7 @@ TEST_F(gl_draw, a_glyph_run_covers_pixels_inside_its_rectangle_and_none_outside)
     run.text = "AB D";
     run.tint = 0xFFFFFFFFu;
     ASSERT_TRUE(gfx_queue_ui(queue, run));
-    gfx_begin_frame(device);
-    r_view_t view;
-    view.width = view.height = float(SIZE);
-    gfx_clear(gl_context, view, 0xFF000000u);
-    gfx_queue_render(gl_context, queue);
-    gfx_end_frame(device);
-    ASSERT_TRUE(device->read_pixels(frame_pixels, r_rect_t{0, 0, SIZE, SIZE}));
-    gfx_queue_flush(queue);
-    gfx_queue_free(queue);
+    ui_frame(queue);
     int inside = 0, third_cell = 0;
     for (int32_t y = 0; y < SIZE; ++y)
         for (int32_t x = 0; x < SIZE; ++x) {
@@ -240,15 +231,7 @@ TEST_F(gl_draw, ui_records_show_only_inside_the_clip_they_were_queued_under) {
     gfx_queue_ui_set_clip(queue, quarter);
     gfx_queue_ui_set_clip(queue, none);
     ASSERT_TRUE(panel(512.0f, 1024.0f, 0.0f, 384.0f, 0xFFFF0000u));  // blue, the bottom right
-    gfx_begin_frame(device);
-    r_view_t view;
-    view.width = view.height = float(SIZE);
-    gfx_clear(gl_context, view, 0xFF000000u);
-    gfx_queue_render(gl_context, queue);
-    gfx_end_frame(device);
-    ASSERT_TRUE(device->read_pixels(frame_pixels, r_rect_t{0, 0, SIZE, SIZE}));
-    gfx_queue_flush(queue);
-    gfx_queue_free(queue);
+    ui_frame(queue);
     EXPECT_EQ(pixel(24, 16), (rgb_t{255, 0, 0})) << "inside both clips";
     EXPECT_EQ(pixel(8, 16), (rgb_t{0, 0, 0})) << "inside the outer clip only";
     EXPECT_EQ(pixel(48, 16), (rgb_t{0, 0, 0})) << "inside the inner clip only";

@@ -9,6 +9,7 @@
 #include "kernel/gfx/gfx.h"
 #include "kernel/plugins.h"
 #include "outside/qrnshared/ui/zml.h"
+#include "outside/visbase/queue_render.h"
 #include "outside/visbase/visbase.h"
 #include "qrncore/geometry/projection.h"
 #include "qrncore/qrnutils/hbmp/tga.h"
@@ -107,6 +108,18 @@ void gl_fixture_t::frame(uint32_t clear) {
     gfx_end_frame(device);
     EXPECT_TRUE(device->read_pixels(frame_pixels, r_rect_t{0, 0, SIZE, SIZE}));
     gfx_swapbuffers(gl_context);
+}
+
+void gl_fixture_t::ui_frame(r_queue_t *queue) {
+    gfx_begin_frame(device);
+    r_view_t view;
+    view.width = view.height = float(SIZE);
+    gfx_clear(gl_context, view, 0xFF000000u);
+    gfx_queue_render(gl_context, queue);
+    gfx_end_frame(device);
+    EXPECT_TRUE(device->read_pixels(frame_pixels, r_rect_t{0, 0, SIZE, SIZE}));
+    gfx_queue_flush(queue);
+    gfx_queue_free(queue);
 }
 
 rgb_t gl_fixture_t::pixel(int32_t x, int32_t y) {

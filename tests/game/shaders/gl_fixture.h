@@ -51,6 +51,8 @@ protected:
     bool drawing() const { return live; }
     // A frame: begun, cleared to the colour, the queued prototypes drawn, ended.
     void frame(uint32_t clear = 0xFF000000u);
+    // A frame of the queue's 2D records alone over black; the queue is freed.
+    void ui_frame(r_queue_t *queue);
     // The pixel at x from the left, y from the top of the last frame.
     rgb_t pixel(int32_t x, int32_t y);
     // Writes a TGA of one colour ("/t/<name>").
