@@ -94,5 +94,27 @@ TEST(gl_mipmaps, a_level_is_the_rounded_mean_of_what_it_covers) {
     EXPECT_EQ(chain_of(3, 3, corner)[1].rgba[1], 25);
 }
 
+TEST(gl_mipmaps, every_texel_of_an_even_level_is_its_blocks_mean_whatever_the_width) {
+    // Widths that end on every texel of a run of four below, and noise in every channel:
+    // runs of texels and the texels left after them halve alike.
+    uint32_t seed = 12345;
+    auto next = [&] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 23); };
+    for (const uint32_t width : {2u, 4u, 6u, 8u, 10u, 14u, 16u, 30u, 64u}) {
+        const uint32_t height = 4;
+        std::vector<uint8_t> rgba(size_t(width) * height * 4);
+        for (uint8_t &v : rgba) v = next();
+        const level_t below = chain_of(width, height, rgba)[1];
+        auto at = [&](uint32_t x, uint32_t y, uint32_t c) -> uint32_t { return rgba[(size_t(y) * width + x) * 4 + c]; };
+        auto mean = [](uint32_t a, uint32_t b) { return (a + b + 1) / 2; };
+        for (uint32_t y = 0; y < below.height; ++y)
+            for (uint32_t x = 0; x < below.width; ++x)
+                for (uint32_t c = 0; c < 4; ++c)
+                    ASSERT_EQ(below.rgba[(size_t(y) * below.width + x) * 4 + c],
+                              mean(mean(at(2 * x, 2 * y, c), at(2 * x + 1, 2 * y, c)),
+                                   mean(at(2 * x, 2 * y + 1, c), at(2 * x + 1, 2 * y + 1, c))))
+                        << "width " << width << " at " << x << ", " << y << " channel " << c;
+    }
+}
+
 }  // namespace
 }  // namespace quarn::test

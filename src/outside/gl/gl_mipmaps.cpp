@@ -2,6 +2,10 @@
 
 #include "qrncore/qrnutils/hbmp/hbmp_tool.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quarn::gl {
 
 namespace {
@@ -52,7 +56,24 @@ void halve(const uint8_t *src, uint32_t width, uint32_t height, uint8_t *dst) {
         const uint8_t *a = src + uint64_t(2 * y) * row;
         const uint8_t *b = a + row;
         uint8_t *o = dst + uint64_t(y) * w * 4;
-        for (uint32_t x = 0; x < w; ++x, a += 8, b += 8, o += 4)
+        uint32_t x = 0;
+#if defined(__SSE2__)
+        // Four texels below at once: the byte average rounds a half up, as mean does,
+        // so the levels are the same to the bit. A texel is 32 bits: even and odd
+        // texels of a row part as single floats do.
+        for (; x + 4 <= w; x += 4, a += 32, b += 32, o += 16) {
+            const __m128 a0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a)));
+            const __m128 a1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + 16)));
+            const __m128 b0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b)));
+            const __m128 b1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 16)));
+            const __m128i top = _mm_avg_epu8(_mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                             _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1))));
+            const __m128i bottom = _mm_avg_epu8(_mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                                _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1))));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_avg_epu8(top, bottom));
+        }
+#endif
+        for (; x < w; ++x, a += 8, b += 8, o += 4)
             for (uint32_t c = 0; c < 4; ++c) o[c] = uint8_t(mean(mean(a[c], a[c + 4]), mean(b[c], b[c + 4])));
     }
 }
