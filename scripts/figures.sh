@@ -141,8 +141,16 @@ pair("4. CRC-32 of 1 MiB vs zlib", "bm_crc32_quarn/1048576", "bm_crc32_zlib/1048
 
 # 5. Boot to the first frame of the main menu: wall clock of the program's run, which
 #    quits right after that frame.
-boot = median(game, "BM_boot_to_menu/min_time:3.000/real_time", "real_time")
-alone("5. boot to the first main-menu frame, then quit (wall clock)", f"{num(boot)} ms", boot, 300.0, "≤ 300 ms")
+#    The figure is the median run: the mean, beside it, moves with the slow runs a
+#    virtual machine makes when its freed memory has gone back to its host.
+boot_name = "BM_boot_to_menu/min_time:3.000/manual_time"
+boot = median(game, boot_name, "median_ms")
+r = game.get(boot_name)
+boot_mean = median(game, boot_name, "real_time") if r else None
+boot_details = (f"the median of {r['runs']:.0f} runs a repetition; their mean {boot_mean:.0f} ms, with "
+                f"{r['slow_runs']:.0f} runs more than 1.3 times the median") if r else "no runs"
+alone("5. boot to the first main-menu frame, then quit (wall clock, median run)", f"{num(boot)} ms", boot, 300.0,
+      "≤ 300 ms")
 
 # 6. The frame drawn by the renderer at the game's mode: wall clock.
 render_name = "BM_render_frame/iterations:60/manual_time"
@@ -207,7 +215,8 @@ lines += [
     "   the earliest frame, the background map starts and the first frame of the main",
     "   menu over it is drawn at 1024 × 768 on the software rasteriser and presented;",
     "   the run quits right after that frame, so the figure is the boot to the menu",
-    "   plus the program's shutdown. Goal: 300 ms. Analysis: docs/game-process.md.",
+    f"   plus the program's shutdown: {boot_details}. Goal: 300 ms.",
+    "   Analysis: docs/game-process.md.",
     "6. One frame of round 1 (20 targets, a herd of 20) drawn by the renderer plug-in",
     "   \"lib/gl\" at the game's mode, 1024 × 768, off-screen on Mesa's software",
     "   rasteriser (llvmpipe, a thread a core) and one pixel read back",
