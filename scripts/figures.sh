@@ -147,8 +147,9 @@ boot_name = "BM_boot_to_menu/min_time:3.000/manual_time"
 boot = median(game, boot_name, "median_ms")
 r = game.get(boot_name)
 boot_mean = median(game, boot_name, "real_time") if r else None
+slow = round(r["slow_runs"]) if r else 0
 boot_details = (f"the median of {r['runs']:.0f} runs a repetition; their mean {boot_mean:.0f} ms, with "
-                f"{r['slow_runs']:.0f} runs more than 1.3 times the median") if r else "no runs"
+                f"{slow} run{'' if slow == 1 else 's'} over 1.3 times the median") if r else "no runs"
 alone("5. boot to the first main-menu frame, then quit (wall clock, median run)", f"{num(boot)} ms", boot, 300.0,
       "≤ 300 ms")
 
