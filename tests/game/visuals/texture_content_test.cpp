@@ -2,8 +2,9 @@
 // reads through the core's image reader as what its name says, with alpha where the
 // material blends; every material a model, a layout or a text of the game names
 // exists; the terrain's texture table and its materials agree with the textures that
-// exist; no packed texture is left that nothing names; the UI's shapes are shapes, and
-// the main menu's entries find their labels in the bands their buttons cut.
+// exist; no packed texture is left that nothing names; the UI's shapes and pictures
+// are shapes and pictures, and the main menu's entries find their labels in the bands
+// their buttons cut.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -266,17 +267,44 @@ TEST_F(texture_content, the_sky_looks_carry_the_ridge_strip_past_its_edges) {
 }
 
 // The UI's images that are shapes (frames, arrows, the crosshair, the pointer, the
-// menu's labels) name a texture with alpha that covers some texels and leaves others
-// clear; only plain fills and panels may draw as flat tinted rectangles.
+// menu's labels, the bonuses' icons) name a texture with alpha that covers some texels
+// and leaves others clear; only plain fills and panels may draw as flat tinted
+// rectangles. The empty bonus is clear all over, and the splash pictures of the start
+// and loading screens are whole pictures: without a texture each of these would draw
+// as a white rectangle.
 TEST_F(texture_content, the_ui_images_that_are_shapes_have_textures_with_clear_texels) {
     const std::set<std::string> flat = {
         "/system/ui/default/uidefault.mat",   "/system/ui/default/frame_inside.mat",
         "/system/ui/default/frame_corner.mat", "/system/ui/default/frame_hline.mat",
         "/system/ui/default/frame_vline.mat",  "/system/ui/hud/fever_fill.mat",
         "/system/ui/hud/bonus_bar.mat"};
-    size_t shapes = 0;
+    const std::string empty = "/material/ui/bonus/empty.mat";
+    size_t shapes = 0, pictures = 0;
     for (const std::string &path : files(".mat")) {
-        if (!starts_with(path, "/system/ui/") || flat.count(path)) continue;
+        if (starts_with(path, "/material/ui/splash/")) {
+            SCOPED_TRACE(path);
+            material_t m;
+            ASSERT_TRUE(read_material(path, m));
+            ASSERT_FALSE(m.textures.is_empty()) << "draws as a white screen";
+            const bytes_t b = read(m.textures[0].name.c_str());
+            tga_header_t header;
+            ASSERT_TRUE(tga_read_header(&header, b.data(), b.size()));
+            EXPECT_GE(tga_x_size(header), 512u) << "too coarse to cover the screen";
+            ++pictures;
+            continue;
+        }
+        if (path == empty) {
+            material_t m;
+            ASSERT_TRUE(read_material(path, m));
+            ASSERT_FALSE(m.textures.is_empty()) << path << " draws as a white square";
+            uint32_t w = 0, h = 0;
+            bytes_t bgra;
+            ASSERT_TRUE(decode(m.textures[0].name.c_str(), w, h, bgra));
+            for (size_t i = 3; i < bgra.size(); i += 4) ASSERT_EQ(bgra[i], 0) << path << " covers texel " << i / 4;
+            continue;
+        }
+        const bool system = starts_with(path, "/system/ui/") && !flat.count(path);
+        if (!system && !starts_with(path, "/material/ui/bonus/")) continue;
         SCOPED_TRACE(path);
         material_t m;
         ASSERT_TRUE(read_material(path, m));
@@ -291,9 +319,22 @@ TEST_F(texture_content, the_ui_images_that_are_shapes_have_textures_with_clear_t
         }
         EXPECT_GT(clear, bgra.size() / 4 / 10);
         EXPECT_GT(covered, bgra.size() / 4 / 50);
+        if (!system) {
+            // An icon is drawn whole inside its frame: a covered texel on its border
+            // would end the shape in a hard line along the frame's edge.
+            for (uint32_t i = 0; i < w; ++i) {
+                EXPECT_EQ(bgra[(size_t(i)) * 4 + 3], 0) << "top row, column " << i;
+                EXPECT_EQ(bgra[(size_t(h - 1) * w + i) * 4 + 3], 0) << "bottom row, column " << i;
+            }
+            for (uint32_t i = 0; i < h; ++i) {
+                EXPECT_EQ(bgra[(size_t(i) * w) * 4 + 3], 0) << "left column, row " << i;
+                EXPECT_EQ(bgra[(size_t(i) * w + w - 1) * 4 + 3], 0) << "right column, row " << i;
+            }
+        }
         ++shapes;
     }
-    EXPECT_GE(shapes, 9u);
+    EXPECT_GE(shapes, 17u);
+    EXPECT_EQ(pictures, 3u);
     // The pointer is the arrow, not the default panel.
     const bytes_t pointer = read("/ui/pointer/main.esc");
     const std::string text(pointer.begin(), pointer.end());
