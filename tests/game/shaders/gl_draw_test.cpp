@@ -118,14 +118,7 @@ TEST_F(gl_draw, a_terrain_piece_of_two_layers_blends_them_by_the_vertex_weights)
                                "    }\n");
     ASSERT_NE(ground, nullptr);
     test_packets_t packets;
-    look(packets);
-    packets.light->ambient = {0.0f, 0.0f, 0.0f, 0.0f};
-    packets.light->diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-    for (int l = 0; l < 3; ++l) {
-        packets.terrain->columns[l][0] = {1.0f, 0.0f, 0.0f, 0.0f};
-        packets.terrain->columns[l][1] = {0.0f, 1.0f, 0.0f, 0.0f};
-    }
-    packets.array.set(FW_SLOT_TERRAIN_UV, packets.terrain.get());
+    terrain_look(packets, 0.0f);
     for (int32_t path : {14, 3}) {
         SCOPED_TRACE("path " + std::to_string(path));
         r_effect_set_path(path);
@@ -154,15 +147,8 @@ TEST_F(gl_draw, ground_turned_from_the_sun_takes_its_ambient_on_every_render_pat
                                "    }\n");
     ASSERT_NE(ground, nullptr);
     test_packets_t packets;
-    look(packets);
-    packets.light->ambient = {0.5f, 0.5f, 0.5f, 0.0f};
-    packets.light->diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    terrain_look(packets, 0.5f);
     packets.light->es_direction = {0.0f, 0.0f, 1.0f, 0.0f};  // from behind the ground
-    for (int l = 0; l < 3; ++l) {
-        packets.terrain->columns[l][0] = {1.0f, 0.0f, 0.0f, 0.0f};
-        packets.terrain->columns[l][1] = {0.0f, 1.0f, 0.0f, 0.0f};
-    }
-    packets.array.set(FW_SLOT_TERRAIN_UV, packets.terrain.get());
     for (const auto &[path, scale] : {std::pair{14, 0.5f}, {6, 0.5f}, {3, 0.5f}, {1, 0.4f}}) {
         SCOPED_TRACE("path " + std::to_string(path));
         r_effect_set_path(path);

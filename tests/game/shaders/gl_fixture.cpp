@@ -142,4 +142,15 @@ void gl_fixture_t::look(test_packets_t &packets) {
     packets.camera->set_placement(placement_t());
 }
 
+void gl_fixture_t::terrain_look(test_packets_t &packets, float ambient) {
+    look(packets);
+    packets.light->ambient = {ambient, ambient, ambient, 0.0f};
+    packets.light->diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    for (int l = 0; l < 3; ++l) {
+        packets.terrain->columns[l][0] = {1.0f, 0.0f, 0.0f, 0.0f};
+        packets.terrain->columns[l][1] = {0.0f, 1.0f, 0.0f, 0.0f};
+    }
+    packets.array.set(FW_SLOT_TERRAIN_UV, packets.terrain.get());
+}
+
 }  // namespace quarn::test

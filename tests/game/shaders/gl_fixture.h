@@ -59,6 +59,9 @@ protected:
     void solid_texture(const std::string &name, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
     // The camera packets look down -z from the origin, 60 degrees wide.
     void look(test_packets_t &packets);
+    // Packets for a terrain piece: the camera's look, a white sun with the ambient
+    // given, and texture coordinates x and y of the quad's plane for every layer.
+    void terrain_look(test_packets_t &packets, float ambient);
 
     fs_device_t *builtin = nullptr;
     fs_archive_factory_t previous_factory = nullptr;
