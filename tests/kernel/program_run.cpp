@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "kernel/kernel.h"
 #include "kernel/plugins.h"
@@ -85,7 +86,12 @@ void program_copy_t::fresh_user_folders() {
 }
 
 void program_copy_t::set_home_config(const std::string &lines) {
-    std::ofstream(home_file("config.cfg"), std::ios::binary) << lines;
+    // The home folder may not be there yet (fresh user folders): a file that is not
+    // written would leave the run without its lines, and a "quit" among them unread.
+    std::filesystem::create_directories(m_dir.file("docs/Fernwold"));
+    std::ofstream out(home_file("config.cfg"), std::ios::binary);
+    out << lines;
+    if (!out) throw std::runtime_error("cannot write " + home_file("config.cfg"));
 }
 
 program_result_t program_copy_t::run(const std::vector<std::string> &args, const std::string &log_path) {

@@ -263,8 +263,13 @@ int game_process_t::cmd_init_round(const cmd_context_t &c) {
         error("The hunt does not take round %u", id);
         return leave_for_menu();
     }
-    // The scores start anew only once the round is there to play.
-    if (data && !set_up_by_game_data) data->reset_scores();
+    // The scores start anew only once the round is there to play. A round started by
+    // its number alone (a developer's command) is the round the game is at: its spawn
+    // schedule, its score record and the HUD count it, and the next round follows it.
+    if (data && !set_up_by_game_data) {
+        data->reset_scores();
+        if (!data->is_party_mode()) data->round_index = id;
+    }
     get_ctrl()->activate();
     finish_loading();
     return DONE;

@@ -581,6 +581,21 @@ TEST(scripted_run, every_round_ends_by_its_clock_retries_returns_to_the_menu_and
     }
 }
 
+// A round started by its number alone, as a developer types it, is the round the game
+// is at: its spawn schedule and the HUD count round 3, not the game data's round 1.
+TEST(scripted_run, a_round_started_by_its_number_is_the_round_the_game_is_at) {
+    program_copy_t program;
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    program.set_home_config("init_round 3\nquit\n");
+    const program_result_t r = program.run_with({"FERNWOLD_FIXED_STEP_US=40000"}, SMALL_MODE);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(lines_in_order(r.log, {"init_round 3", "[game] Starting round '3'.", "[game] Round 3 initialized",
+                                       "quit", "[sys] process shutdown"}));
+    EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
+}
+
 // A single game whose first three rounds are won (the director shoots the scoring
 // animals as they come, each shot delivered to the scene's targets as the rifle
 // delivers its own), through the round screens, the performance tip and the bonus
