@@ -136,6 +136,22 @@ TEST_F(variables, hooks_check_and_hear_every_value) {
     cvar_unregister_variable(&hooked);
 }
 
+// A setting that is a number refuses, with the reason, a value that is no number or
+// whose number is no finite float, and keeps its value.
+TEST_F(variables, a_number_setting_refuses_what_is_no_finite_number) {
+    cvar_t number{"number", "0.33", 0, cvar_finite_number};
+    cvar_register_variable(&number);
+    for (const char *bad : {"nan", "inf", "abc", "", "0.5x", "1e39", "-1e39", "1e400"}) {
+        log.clear();
+        EXPECT_FALSE(number.set(bad)) << bad;
+        EXPECT_STREQ(number.get_text(), "0.33") << bad;
+        EXPECT_TRUE(log.contains(std::string("number: '") + bad + "' is refused (not a finite number)")) << bad;
+    }
+    for (const char *good : {"3e38", " -2 ", "0", "0.25"}) EXPECT_TRUE(number.set(good)) << good;
+    EXPECT_FLOAT_EQ(number.get_float(), 0.25f);
+    cvar_unregister_variable(&number);
+}
+
 TEST_F(variables, over_long_names_and_values_are_cut_with_a_warning) {
     const std::string long_name(40, 'n'), long_value(80, 'v');
     EXPECT_TRUE(cmd_execute(("uset " + long_name + " " + long_value).c_str()));

@@ -66,7 +66,7 @@ cvar_t variables[GAME_CVAR_COUNT] = {
     {"g_flyspeed", "0.0", STORED},
     {"g_particles", "1", STORED},
     {"g_zclip", "0.5", STORED, zclip_in_range, zclip_changed},
-    {"g_grass_density", "0.5", STORED, nullptr, grass_density_changed},
+    {"g_grass_density", "0.5", STORED, cvar_finite_number, grass_density_changed},
     {"g_quality", "-1", STORED},
     {"g_lang", "en_us", STORED, nullptr, language_changed},
     {"g_chunks", "0", STORED},
@@ -80,7 +80,7 @@ cvar_t variables[GAME_CVAR_COUNT] = {
     {"r_mode", "1024x768x32x0", STORED},
     {"r_fullscreen", "1", STORED},
     {"r_path", "3", STORED},
-    {"r_gamma", "0.83", STORED},
+    {"r_gamma", "0.83", STORED, cvar_finite_number},
     {"fx_flat_factor", "0.5", 0, nullptr, flat_factor_changed},
 };
 

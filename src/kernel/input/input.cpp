@@ -38,7 +38,7 @@ void filter_changed(cvar_t *variable) {
     inp_state->have_previous = false;
 }
 
-cvar_t m_sensitivity("m_sensitivity", "0.33", cvar_t::STORED, nullptr, sensitivity_changed);
+cvar_t m_sensitivity("m_sensitivity", "0.33", cvar_t::STORED, cvar_finite_number, sensitivity_changed);
 cvar_t m_invert("m_invert", "0", cvar_t::STORED, nullptr, invert_changed);
 cvar_t i_device("i_device", "inpdev", cvar_t::STORED);
 cvar_t i_joystick1("i_joystick1", "-1", cvar_t::STORED, nullptr, joystick_changed);

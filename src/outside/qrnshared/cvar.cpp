@@ -1,9 +1,12 @@
 #include "outside/qrnshared/cvar.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "qrncore/qrnutils/ufs/file.h"
+#include "qrncore/strings/cstring.h"
 #include "qrncore/strings/number_text.h"
 #include "qrncore/strings/quoted_word.h"
 #include "qrncore/strings/string_fixed.h"
@@ -149,5 +152,16 @@ const char *cvar_t::get_text() const {
 int32_t cvar_t::get_int() const { return v_strtol(get_text(), nullptr, 0); }
 
 float cvar_t::get_float() const { return float(v_strtod(get_text(), nullptr)); }
+
+bool cvar_finite_number(const cvar_t *variable, const char *value) {
+    const char *text = value ? value : "";
+    const char *end = nullptr;
+    const double number = v_strtod(text, &end);
+    const bool whole = end != text && *v_skip_wspace(end) == 0;
+    if (whole && std::isfinite(number) && std::fabs(number) <= double(FLT_MAX)) return true;
+    warning("[cvar] %s: '%s' is refused (not a finite number) - the value stays '%s'", variable->name, text,
+            variable->get_text());
+    return false;
+}
 
 }  // namespace quarn

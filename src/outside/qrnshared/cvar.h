@@ -100,4 +100,9 @@ private:
     change_t m_change = nullptr;
 };
 
+// A validate hook for settings that are numbers: a value that is not one number (blanks
+// around it allowed) or whose number is no finite float ("abc", "nan", "1e39") would
+// read as 0 or as infinity; it is refused with a warning and the value stays.
+QRNSHARED_API bool cvar_finite_number(const cvar_t *variable, const char *value);
+
 }  // namespace quarn

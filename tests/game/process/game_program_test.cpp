@@ -104,6 +104,11 @@ TEST(game_process_program, variables_are_checked_and_stored) {
         {"uset g_zclip 1.02\n", "uset g_zclip \"0.5\""},
         {"uset g_zclip 1.01\n", "uset g_zclip \"1.01\""},
         {"uset g_grass_density -3\n", "uset g_grass_density \"0\""},
+        // A text that is no finite number would read as 0 and stop the mouse or the
+        // grass: the value stays.
+        {"uset m_sensitivity nan\n", "uset m_sensitivity \"0.33\""},
+        {"uset g_grass_density inf\n", "uset g_grass_density \"0.5\""},
+        {"uset r_gamma 1e39\n", "uset r_gamma \"0.83\""},
         {"uset fx_flat_factor 0.25\n", "uset g_console \"0\""},
     };
     for (const auto &c : cases) {
