@@ -50,10 +50,10 @@ TEST_F(text_control, a_common_text_fills_its_template_and_follows_its_value) {
                    "entity ui.comp.common.text { id: \"2\" coords: \"10 100 20 110\" look: \"36\" value: \"fever\" }"),
               nullptr);
     ui_common_text_t *fever = get<ui_common_text_t>(1);
-    EXPECT_EQ(fever->text, "<img src=/system/ui/hud/fever_fill.mat right=128>");
+    EXPECT_EQ(fever->text, "<img src=/system/ui/hud/fever_fill.mat right=128 color=ff2e9aff>");
     fever->set_value("value", "0.5");
     step();
-    EXPECT_EQ(fever->text, "<img src=/system/ui/hud/fever_fill.mat right=0.5>");
+    EXPECT_EQ(fever->text, "<img src=/system/ui/hud/fever_fill.mat right=0.5 color=ff2e9aff>");
     EXPECT_NE(dump().find("\"/system/ui/hud/fever_fill.mat\" rect 10 10 74 26 uv 0 0.5 0 1"), std::string::npos) << dump();
     // A template with a size sets it from the left and bottom edges.
     ui_common_text_t *icon = get<ui_common_text_t>(2);
