@@ -6,8 +6,6 @@
 #include "game/world/grass.h"
 #include "kernel/console/cvars.h"
 #include "outside/qrnshared/cvar.h"
-#include "qrncore/strings/cstring.h"
-#include "qrncore/strings/number_text.h"
 #include "qrncore/system/messages.h"
 
 namespace quarn {
@@ -19,16 +17,9 @@ constexpr uint32_t STORED = cvar_t::STORED;
 float view_distance_factor = 0.5f;
 float flat_factor = 0.5f;
 
-// The whole text as a number (blanks around it allowed).
-bool read_number(const char *text, double &out) {
-    const char *end = nullptr;
-    out = v_strtod(text, &end);
-    return end != text && *v_skip_wspace(end) == 0;
-}
-
 bool zclip_in_range(const cvar_t *variable, const char *value) {
     double z = 0.0;
-    if (read_number(value, z) && z >= 0.0 && z <= 1.01) return true;
+    if (cvar_read_number(value, z) && z >= 0.0 && z <= 1.01) return true;
     warning("[game] %s: '%s' is refused (a number from 0 to 1.01) - the value stays '%s'", variable->name, value,
             variable->get_text());
     return false;

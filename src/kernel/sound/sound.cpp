@@ -6,7 +6,6 @@
 #include "outside/qrnshared/cvar.h"
 #include "outside/sonbase/snd_proc.h"
 #include "qrncore/collections/list_dyn.h"
-#include "qrncore/strings/cstring.h"
 #include "qrncore/strings/number_text.h"
 #include "qrncore/system/host_object.h"
 #include "qrncore/system/messages.h"
@@ -218,9 +217,8 @@ void report_survivors() {
 }
 
 bool volume_is_number(const cvar_t *variable, const char *value) {
-    const char *end = nullptr;
-    v_strtod(value, &end);
-    if (end != value && *v_skip_wspace(end) == 0) return true;
+    double number = 0.0;
+    if (cvar_read_number(value, number)) return true;
     warning("[snd] %s: '%s' is not a number - the value stays '%s'", variable->name, value, variable->get_text());
     return false;
 }

@@ -153,12 +153,20 @@ int32_t cvar_t::get_int() const { return v_strtol(get_text(), nullptr, 0); }
 
 float cvar_t::get_float() const { return float(v_strtod(get_text(), nullptr)); }
 
-bool cvar_finite_number(const cvar_t *variable, const char *value) {
-    const char *text = value ? value : "";
+bool cvar_read_number(const char *text, double &out) {
+    if (!text) return false;
     const char *end = nullptr;
     const double number = v_strtod(text, &end);
-    const bool whole = end != text && *v_skip_wspace(end) == 0;
-    if (whole && std::isfinite(number) && std::fabs(number) <= double(FLT_MAX)) return true;
+    if (end == text || *v_skip_wspace(end) != 0) return false;
+    out = number;
+    return true;
+}
+
+bool cvar_finite_number(const cvar_t *variable, const char *value) {
+    const char *text = value ? value : "";
+    // Out of a float's range, the number would read as infinity.
+    double number = 0.0;
+    if (cvar_read_number(text, number) && std::fabs(number) <= double(FLT_MAX)) return true;
     warning("[cvar] %s: '%s' is refused (not a finite number) - the value stays '%s'", variable->name, text,
             variable->get_text());
     return false;

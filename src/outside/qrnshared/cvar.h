@@ -100,6 +100,10 @@ private:
     change_t m_change = nullptr;
 };
 
+// The whole text as one number (blanks around it allowed), as v_strtod reads it; false
+// for anything else, out untouched.
+QRNSHARED_API bool cvar_read_number(const char *text, double &out);
+
 // A validate hook for settings that are numbers: a value that is not one number (blanks
 // around it allowed) or whose number is no finite float ("abc", "nan", "1e39") would
 // read as 0 or as infinity; it is refused with a warning and the value stays.
