@@ -8,6 +8,7 @@
 #include "qrncore/qrnutils/substance/substance_db.h"
 #include "qrncore/qrnutils/ufs/file.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/strings/cstring.h"
 #include "qrncore/strings/paths.h"
 #include "qrncore/system/host_alloc.h"
 #include "qrncore/system/messages.h"
@@ -28,29 +29,14 @@ texture_db_t &db() {
     return instance;
 }
 
-bool is_separator(char c) { return c == ':' || c == '\r' || c == '\n' || c == '\t' || c == ' '; }
-
-// The next token of a NUL-terminated text this code may write to: terminated in
-// place, the cursor moved past it. Null when no token is left.
-char *next_token(char **cursor) {
-    char *p = *cursor;
-    while (is_separator(*p)) ++p;
-    if (!*p) {
-        *cursor = p;
-        return nullptr;
-    }
-    char *token = p;
-    while (*p && !is_separator(*p)) ++p;
-    if (*p) *p++ = 0;
-    *cursor = p;
-    return token;
-}
+// Tokens are separated by runs of these bytes.
+constexpr char SEPARATORS[] = ":\r\n\t ";
 
 // Reads the pairs of a NUL-terminated text, cutting it into tokens in place.
 void parse(char *text, texture_table_t &table) {
     char *cursor = text;
-    for (const char *key = next_token(&cursor); key; key = next_token(&cursor)) {
-        const char *name = next_token(&cursor);
+    for (const char *key = v_next_token(&cursor, SEPARATORS); key; key = v_next_token(&cursor, SEPARATORS)) {
+        const char *name = v_next_token(&cursor, SEPARATORS);
         if (!name) return;  // a key without a name is ignored
         const uint32_t substance = substance_name2idx(name);
         if (substance == SUBSTANCE_NONE) {
@@ -65,17 +51,6 @@ void parse(char *text, texture_table_t &table) {
             error("[game] no memory for the texture table entry %s", key);
     }
 }
-
-struct host_buffer_t {
-    explicit host_buffer_t(size_t n) : data(static_cast<char *>(qrncore_system_new_vector(n))) {}
-    ~host_buffer_t() {
-        if (data) qrncore_system_delete_vector(data);
-    }
-    host_buffer_t(const host_buffer_t &) = delete;
-    host_buffer_t &operator=(const host_buffer_t &) = delete;
-
-    char *data;
-};
 
 void load(texture_table_t &table) {
     auto_ptr_t<file_t> file = fs_open(TEXTURE_DB_PATH, FS_REALM_VIRTUAL);
@@ -94,16 +69,12 @@ void load(texture_table_t &table) {
         return;
     }
     buffer.data[size] = 0;
-    parse(buffer.data, table);
+    parse(buffer.chars(), table);
 }
 
 }  // namespace
 
-uint32_t texture_key_hash(const string &key) {
-    uint32_t h = 0;
-    for (const char *s = key.c_str(); *s; ++s) h = h * 31u + uint8_t(*s);
-    return h;
-}
+uint32_t texture_key_hash(const string &key) { return v_fingerprint(key.c_str()); }
 
 void texture_key(const string &path, mstring_dyn_t &key) {
     mstring_dyn_t dir, name;
@@ -160,7 +131,7 @@ void texture_db_load_text(const char *text, size_t length, const char *source) {
     }
     if (length) memcpy(buffer.data, text, length);
     buffer.data[length] = 0;
-    parse(buffer.data, *db().table);
+    parse(buffer.chars(), *db().table);
 }
 
 }  // namespace quarn

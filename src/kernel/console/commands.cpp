@@ -5,6 +5,7 @@
 
 #include "kernel/console/cvars.h"
 #include "kernel/kernel_files.h"
+#include "qrncore/strings/cstring.h"
 #include "qrncore/strings/text_parser.h"
 #include "qrncore/system/host_alloc.h"
 #include "qrncore/system/messages.h"
@@ -95,11 +96,7 @@ cmd_t builtin_uset("uset", cmd_uset);
 
 }  // namespace
 
-uint32_t cmd_hash(const char *name) {
-    uint32_t h = 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; ++p) h = h * 31u + *p;
-    return h;
-}
+uint32_t cmd_hash(const char *name) { return v_fingerprint(name); }
 
 int cmd_run_line(const char *line, int32_t resume) {
     if (!line || !*line) return cmd_t::FAILED;

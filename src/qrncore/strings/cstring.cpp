@@ -22,6 +22,19 @@ const char *v_skip_wspace(const char *s) {
     return s;
 }
 
+char *v_next_token(char **cursor, const char *separators) {
+    char *p = *cursor + strspn(*cursor, separators);
+    if (!*p) {
+        *cursor = p;
+        return nullptr;
+    }
+    char *token = p;
+    p += strcspn(p, separators);
+    if (*p) *p++ = 0;
+    *cursor = p;
+    return token;
+}
+
 size_t v_strnlen_impl(const char *s, size_t n) {
     size_t i = 0;
     while (i < n && s[i]) ++i;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "qrncore/api.h"
+#include "qrncore/strings/cstring.h"
 #include "qrncore/strings/string.h"
 #include "qrncore/units/unit_structs.h"
 
@@ -50,11 +51,7 @@ public:
     const unit_descriptor_t *find_unit_type(const string &type_name) const;
 
     // h = h * 31 + byte over the text, modulo 2^32; "" gives 0.
-    static constexpr uint32_t compute_fingerprint(const char *text) {
-        uint32_t h = 0;
-        for (; text && *text; ++text) h = h * 31u + uint8_t(*text);
-        return h;
-    }
+    static constexpr uint32_t compute_fingerprint(const char *text) { return v_fingerprint(text); }
 
     // Lists a unit whose count has fallen to 0 (once: a listed unit is not listed
     // again).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "qrncore/strings/bit_scan.h"
 #include "qrncore/strings/format.h"
@@ -23,6 +24,40 @@ TEST(cstring, strhash) {
         {"abcdefg", 0xfeee},  // h = 0xeb3213bc: the high half folded in changes the result
     };
     for (const auto &c : cases) EXPECT_EQ(v_strhash(c.text), c.hash) << c.text;
+}
+
+TEST(cstring, fingerprint_takes_bytes_unsigned) {
+    static_assert(v_fingerprint("") == 0 && v_fingerprint(nullptr) == 0);
+    static_assert(v_fingerprint("ab") == 97u * 31u + 98u);
+    EXPECT_EQ(v_fingerprint("\xff"), 255u);
+    EXPECT_EQ(v_fingerprint("zzzzzzzzz"), 0x36C4437Au);  // wraps modulo 2^32
+}
+
+TEST(cstring, next_token_cuts_in_place) {
+    struct case_t {
+        const char *text;
+        const char *tokens;  // the tokens joined by '|'
+    };
+    const case_t cases[] = {
+        {"", ""},
+        {" :\t\r\n", ""},
+        {"3: wood", "3|wood"},
+        {"::a  b\r\n\tc::", "a|b|c"},
+        {"one", "one"},
+    };
+    for (const auto &c : cases) {
+        char text[32];
+        strcpy(text, c.text);
+        char *cursor = text;
+        std::string joined;
+        for (const char *t = v_next_token(&cursor, ":\r\n\t "); t; t = v_next_token(&cursor, ":\r\n\t ")) {
+            if (!joined.empty()) joined += '|';
+            joined += t;
+        }
+        EXPECT_EQ(joined, c.tokens) << c.text;
+        EXPECT_EQ(*cursor, 0) << c.text;
+        EXPECT_EQ(v_next_token(&cursor, " "), nullptr);  // stays at the end
+    }
 }
 
 TEST(cstring, chop_and_skip_white_space) {

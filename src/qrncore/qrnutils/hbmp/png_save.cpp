@@ -40,17 +40,6 @@ bool write_chunk(file_t &file, uint8_t *frame, const char type[4], uint32_t len)
     return file.write(frame, len + CHUNK_FRAME);
 }
 
-struct host_buffer_t {
-    explicit host_buffer_t(size_t n) : data(static_cast<uint8_t *>(qrncore_system_new_vector(n))) {}
-    ~host_buffer_t() {
-        if (data) qrncore_system_delete_vector(data);
-    }
-    host_buffer_t(const host_buffer_t &) = delete;
-    host_buffer_t &operator=(const host_buffer_t &) = delete;
-
-    uint8_t *data;
-};
-
 // Walks the zlib payload of an image: for each row the filter byte 0, then the row's
 // pixels. Blocks take pieces of it without regard to where rows end.
 class row_stream_t {

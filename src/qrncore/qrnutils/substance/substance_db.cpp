@@ -5,6 +5,7 @@
 
 #include "qrncore/qrnutils/ufs/file.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/strings/cstring.h"
 #include "qrncore/strings/number_text.h"
 #include "qrncore/strings/string_dyn.h"
 #include "qrncore/system/host_alloc.h"
@@ -32,13 +33,6 @@ substance_db_t &db() {
     return instance;
 }
 
-// The fingerprint of unit names: h = h * 31 + byte, bytes unsigned, 32-bit wrap.
-uint32_t fingerprint(const char *s) {
-    uint32_t h = 0;
-    for (; *s; ++s) h = h * 31u + uint8_t(*s);
-    return h;
-}
-
 void clear_table() {
     for (substance_entry_t &e : db().entries) {
         e.name = mstring_dyn_t();  // gives the buffer back
@@ -47,23 +41,8 @@ void clear_table() {
     }
 }
 
-bool is_separator(char c) { return c == ':' || c == '\r' || c == '\n' || c == '\t' || c == ' '; }
-
-// The next token of a NUL-terminated text that this code may write to: the token is
-// terminated in place and *cursor moves past it. Null when no token is left.
-char *next_token(char **cursor) {
-    char *p = *cursor;
-    while (is_separator(*p)) ++p;
-    if (!*p) {
-        *cursor = p;
-        return nullptr;
-    }
-    char *token = p;
-    while (*p && !is_separator(*p)) ++p;
-    if (*p) *p++ = 0;
-    *cursor = p;
-    return token;
-}
+// Tokens are separated by runs of these bytes.
+constexpr char SEPARATORS[] = ":\r\n\t ";
 
 // A whole number in 0-255 as the C runtime reads it with base 0; -1 for anything else.
 int32_t parse_index(const char *token) {
@@ -77,9 +56,9 @@ int32_t parse_index(const char *token) {
 void parse(char *text, const char *source) {
     char *cursor = text;
     for (;;) {
-        const char *index_token = next_token(&cursor);
+        const char *index_token = v_next_token(&cursor, SEPARATORS);
         if (!index_token) return;
-        const char *name = next_token(&cursor);
+        const char *name = v_next_token(&cursor, SEPARATORS);
         if (!name) return;  // an index without a name ends the file
         // Only whole numbers in range count: a word must not read as 0 and replace
         // entry 0, nor a negative index pass the range test.
@@ -95,20 +74,9 @@ void parse(char *text, const char *source) {
             e.fingerprint = 0;
             continue;
         }
-        e.fingerprint = fingerprint(name);
+        e.fingerprint = v_fingerprint(name);
     }
 }
-
-struct host_buffer_t {
-    explicit host_buffer_t(size_t n) : data(static_cast<char *>(qrncore_system_new_vector(n))) {}
-    ~host_buffer_t() {
-        if (data) qrncore_system_delete_vector(data);
-    }
-    host_buffer_t(const host_buffer_t &) = delete;
-    host_buffer_t &operator=(const host_buffer_t &) = delete;
-
-    char *data;
-};
 
 // Reads the whole file and fills the table from it.
 void load_from(file_t &file, const char *path) {
@@ -131,7 +99,7 @@ void load_from(file_t &file, const char *path) {
         return;
     }
     buffer.data[size] = 0;
-    parse(buffer.data, path);
+    parse(buffer.chars(), path);
 }
 
 void load() {
@@ -165,7 +133,7 @@ void substance_db_release() {
 }
 
 uint32_t substance_name2idx(const string &name) {
-    const uint32_t h = fingerprint(name.c_str());
+    const uint32_t h = v_fingerprint(name.c_str());
     for (uint32_t i = 0; i < SUBSTANCE_COUNT; ++i) {
         const substance_entry_t &e = db().entries[i];
         // Unused entries have fingerprint 0 and no name: an empty name finds nothing.
@@ -199,7 +167,7 @@ void substance_db_load_text(const char *text, size_t length, const string &sourc
     }
     if (length) memcpy(buffer.data, text, length);
     buffer.data[length] = 0;
-    parse(buffer.data, source.c_str());
+    parse(buffer.chars(), source.c_str());
 }
 
 }  // namespace quarn
