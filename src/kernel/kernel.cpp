@@ -1,5 +1,7 @@
 #include "kernel/kernel.h"
 
+#include <cstdio>
+
 #include "kernel/console/commands.h"
 #include "kernel/fixed_clock.h"
 #include "kernel/console/cvars.h"
@@ -45,6 +47,12 @@ int kernel_main(int argc, char **argv) {
         // No log exists yet: the reason goes to standard error.
         message_stdio_t out;
         error("[sys] Can not change to the program's directory");
+    } else {
+        // The crash file lies in the program's directory; named in full, so that the
+        // line a fatal stop leaves on standard error says where it is.
+        char crash_file[4096 + sizeof "/quarn3d.crash"];
+        snprintf(crash_file, sizeof crash_file, "%s/quarn3d.crash", program_dir);
+        dumper_set_file_name(crash_file);
     }
     const bool identify_cpu = cdl_param("-nocpu", 1) == NOT_FOUND;
     qrncore_init(mem_sys_alloc, mem_sys_alloc, mem_sys_free, mem_sys_free, identify_cpu);

@@ -242,8 +242,28 @@ void write_call_stack(report_writer_t &w) {
     w.str("\n");
 }
 
+// One line on standard error: what ended the process and where its report is, so
+// that a program started from a terminal does not end with nothing but the shell's
+// "Aborted".
+void tell_standard_error(const siginfo_t *info, const char *reason, bool written) {
+    report_writer_t w(STDERR_FILENO);
+    if (reason) {
+        w.str("Abort: ");
+        w.str(reason);
+    } else if (info) {
+        w.str("Signal: ");
+        w.dec(uint64_t(info->si_signo));
+        w.str(" ");
+        w.str(signal_name(info->si_signo));
+    }
+    w.str(written ? " - report appended to " : " - no report could be written to ");
+    w.str(crash_path);
+    w.str("\n");
+}
+
 void write_report(const siginfo_t *info, const ucontext_t *uc, const char *reason) {
     int fd = open(crash_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    tell_standard_error(info, reason, fd >= 0);
     if (fd < 0) return;
     {
         report_writer_t w(fd);

@@ -181,6 +181,21 @@ TEST(abort_death, assertion_form) {
     EXPECT_DEATH(V_ASSERT(two == 3), R"(Assertion `two == 3' failed\.)");
 }
 
+// Without a log or standard output sink (the game without "-log") an abort still
+// says on standard error why the process ends and where the report went.
+TEST(abort_death, says_why_on_standard_error_without_any_sink) {
+    temp_dir_t dir;
+    const std::string crash = dir.file("d.crash"), unwritable = dir.file("missing/d.crash");
+    auto die = [](const std::string &path) {
+        dumper_init();
+        dumper_set_file_name(path.c_str());
+        V_ABORT("no game data");
+    };
+    EXPECT_DEATH(die(crash), R"(Abort: no game data - report appended to .*d\.crash)");
+    EXPECT_NE(read_file(crash).find("Abort: no game data\n"), std::string::npos);
+    EXPECT_DEATH(die(unwritable), R"(Abort: no game data - no report could be written to .*missing/d\.crash)");
+}
+
 TEST(crash_death, a_fault_writes_registers_code_bytes_and_the_stack) {
     temp_dir_t dir;
     const std::string crash = dir.file("c.crash");
@@ -189,7 +204,7 @@ TEST(crash_death, a_fault_writes_registers_code_bytes_and_the_stack) {
         dumper_set_file_name(crash.c_str());
         raise(SIGSEGV);
     };
-    EXPECT_DEATH(fault(), "");
+    EXPECT_DEATH(fault(), R"(Signal: 11 SIGSEGV - report appended to .*c\.crash)");
     std::string report = read_file(crash);
     EXPECT_NE(report.find("Signal: 11 SIGSEGV"), std::string::npos) << report;
     EXPECT_NE(report.find("\nRegisters:\nRAX:"), std::string::npos);
