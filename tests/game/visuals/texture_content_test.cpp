@@ -124,6 +124,18 @@ protected:
         bgra.assign(size_t(w) * h * 4, 0);
         return tga_decompress(bgra.data(), b.data(), b.size());
     }
+    // The first texel of a TGA of 24 or 32 bits as B, G, R; false when it does not decode.
+    static bool first_texel(const std::string &texture, uint8_t bgr[3]) {
+        const bytes_t b = read(texture);
+        tga_header_t header;
+        if (!tga_read_header(&header, b.data(), b.size())) return false;
+        const size_t bytes = tga_type(header) == HBMP_BGRA ? 4 : tga_type(header) == HBMP_BGR ? 3 : 0;
+        if (!bytes) return false;
+        bytes_t texels(size_t(tga_x_size(header)) * tga_y_size(header) * bytes, 0);
+        if (!tga_decompress(texels.data(), b.data(), b.size())) return false;
+        for (int c = 0; c < 3; ++c) bgr[c] = texels[c];
+        return true;
+    }
     static bool read_material(const std::string &path, material_t &out) {
         def_pool_t pool;
         return pool.read_from(path.c_str()) && material_parse(pool, path.c_str(), &out);
@@ -266,18 +278,17 @@ TEST_F(texture_content, the_sky_looks_carry_the_ridge_strip_past_its_edges) {
     EXPECT_GE(looks, 6u);
 }
 
-// The UI's images that are shapes (frames, arrows, the crosshair, the pointer, the
-// menu's labels, the bonuses' icons) name a texture with alpha that covers some texels
-// and leaves others clear; only plain fills and panels may draw as flat tinted
-// rectangles. The empty bonus is clear all over, and the splash pictures of the start
+// The UI's images that are shapes (frames, panel corners, arrows, the crosshair, the
+// pointer, the menu's labels, the bonuses' icons) name a texture with alpha that covers
+// some texels and leaves others clear; only plain fills and the panels' edges and
+// insides may be opaque all over. The empty bonus is clear all over, and the splash pictures of the start
 // and loading screens are whole pictures: without a texture each of these would draw
 // as a white rectangle.
 TEST_F(texture_content, the_ui_images_that_are_shapes_have_textures_with_clear_texels) {
     const std::set<std::string> flat = {
-        "/system/ui/default/uidefault.mat",   "/system/ui/default/frame_inside.mat",
-        "/system/ui/default/frame_corner.mat", "/system/ui/default/frame_hline.mat",
-        "/system/ui/default/frame_vline.mat",  "/system/ui/hud/fever_fill.mat",
-        "/system/ui/hud/bonus_bar.mat"};
+        "/system/ui/default/uidefault.mat", "/system/ui/default/frame_inside.mat",
+        "/system/ui/default/frame_hline.mat", "/system/ui/default/frame_vline.mat",
+        "/system/ui/hud/fever_fill.mat",     "/system/ui/hud/bonus_bar.mat"};
     const std::string empty = "/material/ui/bonus/empty.mat";
     size_t shapes = 0, pictures = 0;
     for (const std::string &path : files(".mat")) {
@@ -340,6 +351,37 @@ TEST_F(texture_content, the_ui_images_that_are_shapes_have_textures_with_clear_t
     const std::string text(pointer.begin(), pointer.end());
     EXPECT_EQ(text.find("uidefault"), std::string::npos);
     EXPECT_NE(text.find("/system/ui/default/pointer.mat"), std::string::npos);
+}
+
+// A panel (frm.def) draws a quarter of its corner image at each corner and its inside
+// from 8 units in: the corner must leave clear the 8 x 8 units the inside covers, or
+// that square is drawn twice and shows darker at every corner; the rim around it is
+// opaque and ends in the inside's own colour, so that corner, edges and inside read as
+// one surface.
+TEST_F(texture_content, the_panel_corners_leave_clear_what_the_inside_covers) {
+    auto texture_of = [&](const char *material) {
+        material_t m;
+        EXPECT_TRUE(read_material(material, m)) << material;
+        return m.textures.is_empty() ? std::string() : std::string(m.textures[0].name.c_str());
+    };
+    uint32_t w = 0, h = 0;
+    bytes_t corner;
+    ASSERT_TRUE(decode(texture_of("/system/ui/default/frame_corner.mat").c_str(), w, h, corner));
+    ASSERT_EQ(w, 32u);
+    ASSERT_EQ(h, 32u);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            // Units from the panel's edges: the image's centre lines are the edges.
+            const uint32_t a = x < 16 ? 15 - x : x - 16, b = y < 16 ? 15 - y : y - 16;
+            const uint8_t alpha = corner[(size_t(y) * w + x) * 4 + 3];
+            EXPECT_EQ(alpha, a >= 8 && b >= 8 ? 0 : 255) << "texel " << x << "," << y;
+        }
+    }
+    uint8_t inside[3];
+    ASSERT_TRUE(first_texel(texture_of("/system/ui/default/frame_inside.mat"), inside));
+    // The rim's last texel toward the inside (7 units from both edges' far side).
+    const size_t rim = (size_t(16 + 7) * 32 + 16 + 3) * 4;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(corner[rim + c], inside[c]) << "channel " << c;
 }
 
 // Each entry of the main menu (a button of look 3, its value the band "top|bottom" in
