@@ -208,6 +208,17 @@ GLuint gl_textures_t::get(const char *path, const char *sampler) {
     return e->name ? e->name : m_checker;
 }
 
+GLuint gl_textures_t::ui_image(const char *path, const char *sampler) {
+    const GLuint name = get(path, sampler);
+    if (!path || !*path || m_index.is_empty()) return name;
+    entry_t *e = find(path, crc32(path, strlen(path)));
+    if (e && !e->whole) {
+        e->whole = true;
+        apply_settings(*e);
+    }
+    return name;
+}
+
 GLuint gl_textures_t::glyph_atlas(const glyph_atlas_t &atlas) {
     const char *path = atlas.texture_path();
     if (!path || !*path || m_index.is_empty()) return 0;
@@ -326,7 +337,8 @@ void gl_textures_t::apply_settings(const entry_t &e) {
     if (!e.owned || !e.name || e.fixed) return;
     m_state->bind_texture(0, e.name);
     // Texture objects carry the levels their maker wants drawn.
-    if (!e.texobj) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, m_detail < e.levels ? m_detail : e.levels - 1);
+    const int32_t detail = e.whole ? 0 : m_detail;
+    if (!e.texobj) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, detail < e.levels ? detail : e.levels - 1);
     if (m_max_anisotropy > 1.0f)
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f + m_anisotropy * (m_max_anisotropy - 1.0f));
 }

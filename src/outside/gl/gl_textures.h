@@ -8,7 +8,8 @@
 //
 // "r_texture_detail" (0 whole, 1 from half size, 2 from a quarter) picks the largest
 // mip level drawn, "r_anisotropy_factor" (0..1) the share of the driver's largest
-// anisotropy; both act on every texture at once.
+// anisotropy; both act on every texture at once, except that the UI's images and
+// glyph atlases are always drawn from their whole size.
 #include <cstdint>
 
 #include "outside/gl/gl_api.h"
@@ -37,7 +38,12 @@ public:
     // deeper than the atlas allows and whatever "r_texture_detail" says, so that text
     // stays sharp; 0 (logged) when the file cannot be had or is not that atlas.
     GLuint glyph_atlas(const glyph_atlas_t &atlas);
-    // The texture of a UI image's material: its first texture, white without one.
+    // The texture of a UI image's material, as get, but drawn from its whole size
+    // whatever "r_texture_detail" says: the UI draws its images about as large as they
+    // are made, and a smaller level would only blur the pointer, the icons, the menu's
+    // labels and the panels' rims (and shift the edges a panel's pieces meet at).
+    GLuint ui_image(const char *path, const char *sampler);
+    // A UI image whose material names no texture.
     GLuint white() const { return m_white; }
     // Clamped at the edges, for the UI's images.
     GLuint ui_sampler() const { return m_ui_sampler; }
@@ -60,6 +66,7 @@ private:
         bool owned = false;       // a texture of its own (not a stand-in)
         bool texobj = false;      // a texture object's texels
         bool fixed = false;       // its levels are its own: the settings leave it
+        bool whole = false;       // drawn from level 0 whatever the texture detail
         const void *block = nullptr;  // the texture object's pixel block it holds
         bool stale = false;       // the texture object changed and was not uploaded
         uint32_t uploaded_frame = 0;

@@ -134,7 +134,7 @@ void gl_renderer_t::draw_ui(const r_ui_record_t &u) {
         const material_t *m = zml_material(u.source);
         GLuint texture = m_textures.white();
         if (m && !m->textures.is_empty())
-            texture = m_textures.get(m->textures[0].name.c_str(), m->textures[0].sampler.c_str());
+            texture = m_textures.ui_image(m->textures[0].name.c_str(), m->textures[0].sampler.c_str());
         ui_batch(texture);
         ui_quad(u.left, u.bottom, u.right, u.top, u.uv, u.tint, u.clip);
         return;

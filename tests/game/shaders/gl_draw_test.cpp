@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "gl_fixture.h"
+#include "kernel/console/cvars.h"
 #include "kernel/gfx/gfx.h"
+#include "outside/qrnshared/ui/zml.h"
+#include "qrncore/qrnutils/hbmp/tga.h"
 #include "outside/qrnshared/effect_registry.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 
@@ -223,6 +226,47 @@ TEST_F(gl_draw, ui_records_show_only_inside_the_clip_they_were_queued_under) {
     EXPECT_EQ(pixel(48, 16), (rgb_t{0, 0, 0})) << "inside the inner clip only";
     EXPECT_EQ(pixel(24, 48), (rgb_t{0, 0, 0}));
     EXPECT_EQ(pixel(48, 48), (rgb_t{0, 0, 255})) << "queued with no clip";
+}
+
+// The UI draws its images about as large as they are made: "r_texture_detail", which
+// starts the world's textures from a smaller level, leaves them whole, or the
+// pointer, icons and labels blur and a panel's pieces no longer meet edge to edge.
+// An 8 x 8 checker of single texels drawn 8 x 8 pixels shows black and white texels,
+// not the grey of its next level.
+TEST_F(gl_draw, ui_images_are_drawn_whole_whatever_the_texture_detail) {
+    SKIP_WITHOUT_GL();
+    std::vector<uint8_t> rgba(8 * 8 * 4, 255);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            if ((x + y) & 1) rgba[(y * 8 + x) * 4] = rgba[(y * 8 + x) * 4 + 1] = rgba[(y * 8 + x) * 4 + 2] = 0;
+    std::vector<uint8_t> file(tga_compress_size(8, 8, HBMP_RGBA));
+    ASSERT_TRUE(tga_compress(file.data(), rgba.data(), 8, 8, HBMP_RGBA));
+    put("checker.tga", std::string(file.begin(), file.end()));
+    ASSERT_NE(material("checker.mat", "/effect/ui/ui_flat", "    size: \"8 8\"\n    def textures { texture: \"/t/checker.tga\" }\n"), nullptr);
+    float width = 0.0f;
+    zml_material_size("/t/checker.mat", &width, nullptr);  // the text layer knows it now
+    ASSERT_EQ(width, 8.0f);
+    cvar_t *detail = cvar_get("r_texture_detail");
+    ASSERT_NE(detail, nullptr);
+    detail->set("2");
+    for (int frame = 0; frame < 2; ++frame) {  // the setting is applied as a frame begins
+        r_queue_t *queue = gfx_queue_alloc();
+        ASSERT_NE(queue, nullptr);
+        r_ui_record_t image;
+        image.kind = r_ui_record_t::IMAGE;
+        image.source = "/t/checker.mat";
+        image.left = 0.0f, image.right = 128.0f, image.bottom = 672.0f, image.top = 768.0f;  // 8 x 8 pixels
+        image.tint = 0xFFFFFFFFu;
+        ASSERT_TRUE(gfx_queue_ui(queue, image));
+        ui_frame(queue);
+    }
+    detail->set("0");
+    for (int y = 1; y < 7; ++y) {
+        for (int x = 1; x < 7; ++x) {
+            const int want = (x + y) & 1 ? 0 : 255;
+            EXPECT_TRUE(near_colour(pixel(x, y), rgb_t{want, want, want}, 40)) << "pixel " << x << "," << y;
+        }
+    }
 }
 
 // A program that does not build is logged once with its info log; its prototypes are
