@@ -396,20 +396,34 @@ void game_process_t::set_language(const char *language) {
     m_ui_recache_request = true;
 }
 
+namespace {
+
+// The main window's activation as the window system would report it.
+void post_activation(bool active) {
+    oswindow_record_t *main = oswindow_main_window();
+    if (!main) return;
+    platform::window_event_t event;
+    event.window = main->handle;
+    event.active = active ? 1 : 0;
+    event.type = platform::WINDOW_EVENT_ACTIVATE;
+    oswindow_procedure(main, event);
+    event.type = platform::WINDOW_EVENT_APP_ACTIVATE;
+    oswindow_procedure(main, event);
+}
+
+}  // namespace
+
 void game_process_t::open_link(const char *key) {
     // The game leaves the screen to the browser.
-    if (oswindow_record_t *main = oswindow_main_window()) {
-        platform::window_event_t event;
-        event.window = main->handle;
-        event.active = 0;
-        event.type = platform::WINDOW_EVENT_ACTIVATE;
-        oswindow_procedure(main, event);
-        event.type = platform::WINDOW_EVENT_APP_ACTIVATE;
-        oswindow_procedure(main, event);
-    }
+    post_activation(false);
     mstring_dyn_t url;
-    if (!lcl_translate_string(url, key ? key : "")) return;
-    if (!platform::shell_open_page(url.c_str())) error("The page '%s' does not open", url.c_str());
+    const bool opened = lcl_translate_string(url, key ? key : "") && platform::shell_open_page(url.c_str());
+    if (opened) return;
+    if (!url.is_empty()) error("The page '%s' does not open", url.c_str());
+    // No browser comes to take the screen, and the window keeps the focus it had, so
+    // the window system would never report the game active again: it takes the
+    // screen back at once rather than stay frozen.
+    post_activation(true);
 }
 
 bool game_process_t::find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const {

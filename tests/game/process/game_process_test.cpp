@@ -21,6 +21,7 @@
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
 #include "kernel/hw_devices.h"
+#include "kernel/oswindow.h"
 #include "kernel/recording_sound_device.h"
 #include "kernel/sound/sound.h"
 #include "kernel/sound/sound_unit.h"
@@ -30,6 +31,7 @@
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/sonbase/sonbase.h"
 #include "outside/visbase/render.h"
+#include "platform/shell.h"
 #include "qrncore/system/dl_lib.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "game/scene/scene_fixture.h"
@@ -128,6 +130,34 @@ TEST_F(game_process_alone, the_screens_reach_the_process_and_the_menu_controller
     EXPECT_EQ(get_screen_process(), nullptr);
     EXPECT_EQ(get_menu_ctrl_access(), nullptr);
     EXPECT_EQ(cmd_get("profiler"), nullptr);
+}
+
+// A link leaves the screen to the browser. A page that does not open brings no
+// browser, and the game's window keeps the focus it had, so no window system would
+// ever report the game active again: it takes the screen back at once rather than
+// stay frozen.
+TEST_F(game_process_alone, a_link_that_does_not_open_gives_the_screen_back) {
+    oswindow_record_t *main = oswindow_add_record(OSWINDOW_MAIN, nullptr, "main", false);
+    ASSERT_NE(main, nullptr);
+    platform::window_event_t active;
+    active.type = platform::WINDOW_EVENT_APP_ACTIVATE;
+    active.active = 1;
+    struct case_t {
+        platform::shell_page_opener_t opener;
+        bool active_after;
+    };
+    const case_t cases[] = {{[](const char *) { return false; }, true}, {[](const char *) { return true; }, false}};
+    for (const case_t &c : cases) {
+        oswindow_procedure(main, active);
+        platform::shell_set_page_opener(c.opener);
+        process->open_link("https://www.example.com/");
+        EXPECT_EQ(oswindow_is_application_active(), c.active_after);
+        EXPECT_EQ(log.contains("The page 'https://www.example.com/' does not open"), c.active_after);
+        log.clear();
+    }
+    platform::shell_set_page_opener(nullptr);
+    oswindow_procedure(main, active);
+    oswindow_detach(main);
 }
 
 TEST_F(game_process_alone, the_average_frame_rate_is_10_before_any_hunt_frame) {
