@@ -184,17 +184,25 @@ gl_textures_t::entry_t *gl_textures_t::add(const char *path, uint32_t hash) {
     return e;
 }
 
-GLuint gl_textures_t::get(const char *path, const char *sampler) {
+GLuint gl_textures_t::get(const char *path, const char *sampler) { return lookup(path, sampler, false); }
+
+GLuint gl_textures_t::ui_image(const char *path, const char *sampler) { return lookup(path, sampler, true); }
+
+GLuint gl_textures_t::lookup(const char *path, const char *sampler, bool whole) {
     if (!path || !*path || m_index.is_empty()) return stand_in(sampler);
     const uint32_t hash = crc32(path, strlen(path));
     entry_t *e = find(path, hash);
     if (!e) {
         e = add(path, hash);
         if (!e) return m_checker;
+        e->whole = whole;  // before the load applies the settings
         if (!r_texobj_find(path) && !load_file(*e)) {
             warning("[gl] The texture '%s' is not in the game's data: it is drawn as a checker", path);
             e->name = m_checker;
         }
+    } else if (whole && !e->whole) {
+        e->whole = true;
+        apply_settings(*e);
     }
     // A texture object's texels, uploaded when they changed (also one that came to be
     // after its name was first asked for).
@@ -206,17 +214,6 @@ GLuint gl_textures_t::get(const char *path, const char *sampler) {
             upload_texobj(*e);
     }
     return e->name ? e->name : m_checker;
-}
-
-GLuint gl_textures_t::ui_image(const char *path, const char *sampler) {
-    const GLuint name = get(path, sampler);
-    if (!path || !*path || m_index.is_empty()) return name;
-    entry_t *e = find(path, crc32(path, strlen(path)));
-    if (e && !e->whole) {
-        e->whole = true;
-        apply_settings(*e);
-    }
-    return name;
 }
 
 GLuint gl_textures_t::glyph_atlas(const glyph_atlas_t &atlas) {

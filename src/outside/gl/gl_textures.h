@@ -72,6 +72,9 @@ private:
         uint32_t uploaded_frame = 0;
     };
 
+    // get and ui_image: whole marks the texture as one the settings' detail leaves at
+    // its whole size.
+    GLuint lookup(const char *path, const char *sampler, bool whole);
     entry_t *find(const char *path, uint32_t hash);
     entry_t *add(const char *path, uint32_t hash);
     // Reads the file into a new texture; false when it cannot be had. The atlas, when
