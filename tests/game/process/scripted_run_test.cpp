@@ -631,6 +631,33 @@ TEST(scripted_run, a_directed_game_wins_three_rounds_in_a_row_and_reaches_round_
     EXPECT_TRUE(std::filesystem::exists(program.home_file("savegame"))) << "quitting from a hunt saves the game";
 }
 
+// The last round won ends the game: its round screen leads to the end of the game,
+// whose "ok" leads to the name entry; "save" puts the player into the high scores,
+// which show. Nothing follows the last round.
+TEST(scripted_run, the_last_round_won_ends_the_game_in_the_high_scores) {
+    program_copy_t program(director_program());
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    const program_result_t r = program.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC},
+                                                {"-director", "last", SMALL_MODE[0], SMALL_MODE[1]});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string d = "[director] round 30: ";
+    EXPECT_TRUE(lines_in_order(
+        r.log, {"[director] the menu", "init_round 30", "[game] Starting round '30'.", d + "loaded",
+                d + "the intro skipped", d + "won", d + "the round screen's ok", "[director] the end of the game",
+                "[director] the end of the game's ok leads to the name entry",
+                "[director] the name entry's save shows the high scores", "quit", "[sys] process shutdown"}));
+    EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
+    EXPECT_EQ(std::count_if(r.log.begin(), r.log.end(),
+                            [](const std::string &line) { return line.find("init_round ") != std::string::npos; }),
+              1)
+        << "no round follows the last";
+    const std::vector<score_entry_t> table = score_table(program.home_file("scores.unit"));
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(),
+                            [](const score_entry_t &e) { return e.round == 30 && e.player_name == "Hunter"; }));
+}
+
 TEST(scripted_run, a_bad_script_line_says_file_line_and_what_is_wrong_and_fails_the_run) {
     const struct {
         const char *text;  // null: no such file
