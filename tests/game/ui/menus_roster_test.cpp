@@ -64,6 +64,17 @@ TEST_F(menus_roster, the_place_is_the_first_entry_with_a_lower_score) {
     }
 }
 
+// The score fades in and stays while the player types the name: ten seconds on it is
+// still drawn, beside its place.
+TEST_F(menus_roster, the_score_stays_in_view_while_the_name_is_entered) {
+    table_of({{100, 1}, {50, 1}});
+    ASSERT_NE(finish_with(4321), nullptr);
+    frames(int(10.0f / FRAME));
+    const std::string drawn = "," + texts() + ",";
+    EXPECT_NE(drawn.find(",4321,"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(",1,"), std::string::npos) << drawn;
+}
+
 TEST_F(menus_roster, the_entry_reaches_the_file_only_when_saved) {
     table_of({{100, 1}, {50, 1}, {20, 1}});
     ASSERT_TRUE(session->save_high_scores());

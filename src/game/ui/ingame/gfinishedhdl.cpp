@@ -8,6 +8,8 @@
 #include "game/ui/ingame/ingame_screen.h"
 #include "game/ui/menuhdl.h"
 #include "game/ui/ui_classes.h"
+#include "outside/qrnshared/ui/ui.h"
+#include "outside/qrnshared/ui/ui_window.h"
 
 namespace quarn {
 
@@ -27,6 +29,9 @@ void ingame_finished_handler_t::on_wshow() {
 
 bool ingame_finished_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) {
     if (ingame_escape_or_click(view, type, param, BUTTON_OK)) {
+        // The name entry takes the screen, as after the hub: left up, this screen's
+        // score and "ok" would show through the entry's frame.
+        if (ui_window_t *window = get_window()) ui_whide(window->get_item());
         ingame_show_window(WINDOW_GAME_ROSTER);
         return true;
     }

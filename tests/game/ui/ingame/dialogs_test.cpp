@@ -66,8 +66,15 @@ TEST_F(ingame_dialogs, the_end_of_a_game_shows_its_score_and_goes_on_to_the_name
     EXPECT_EQ(shown(WINDOW_GAME_FINISHED, ingame_finished_handler_t::ITEM_SCORE), "4321");
     EXPECT_EQ(sounds(), "/sound/game/jingle.ogg 0.9");
     EXPECT_TRUE(process.paused);
-    EXPECT_TRUE(release_key(WINDOW_GAME_FINISHED, 1));
-    EXPECT_TRUE(ui_wis_shown(window_of(WINDOW_GAME_ROSTER)));
+    for (bool escape : {true, false}) {
+        session->close_all_windows();
+        ASSERT_NE(open_row<ingame_finished_handler_t>(WINDOW_GAME_FINISHED), nullptr);
+        EXPECT_TRUE(escape ? release_key(WINDOW_GAME_FINISHED, 1)
+                           : click(WINDOW_GAME_FINISHED, ingame_finished_handler_t::BUTTON_OK));
+        EXPECT_TRUE(ui_wis_shown(window_of(WINDOW_GAME_ROSTER))) << escape;
+        EXPECT_FALSE(ui_wis_shown(window_of(WINDOW_GAME_FINISHED))) << escape << ": the name entry takes the screen";
+        EXPECT_TRUE(process.paused) << escape;
+    }
 }
 
 TEST_F(ingame_dialogs, the_tip_holds_the_hunt_and_gives_it_back_however_it_hides) {
