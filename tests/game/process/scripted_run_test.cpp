@@ -631,6 +631,34 @@ TEST(scripted_run, a_directed_game_wins_three_rounds_in_a_row_and_reaches_round_
     EXPECT_TRUE(std::filesystem::exists(program.home_file("savegame"))) << "quitting from a hunt saves the game";
 }
 
+// A party game of two plays its three party rounds, each player's turn in it ending
+// by its clock, the standings after both turns; the third standings lead to the party
+// menu.
+TEST(scripted_run, a_party_game_of_two_plays_three_rounds_and_returns_to_the_party_menu) {
+    program_copy_t program(director_program());
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    const program_result_t r = program.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC},
+                                                {"-director", "party", SMALL_MODE[0], SMALL_MODE[1]});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> road = {"[director] the menu", "[director] a party game of two starts"};
+    for (int n = 1; n <= 3; ++n) {
+        const std::string d = "[director] party round " + std::to_string(n) + ": ";
+        for (const char *player : {"Ann", "Bob"})
+            road.insert(road.end(), {d + player + "'s turn", "[director] round 1: the intro skipped",
+                                     "[director] round 1: the round screen's ok"});
+        road.push_back(d + "the standings");
+        // The third standings' "ok" leads to the party menu in the frame it is taken.
+        if (n == 3) road.push_back("menu party");
+        road.push_back(d + "the standings' ok");
+    }
+    road.insert(road.end(), {"[director] the party menu", "quit", "[sys] process shutdown"});
+    EXPECT_TRUE(lines_in_order(r.log, road));
+    EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "init_round 1"), 6) << "a round for each turn";
+}
+
 // The last round won ends the game: its round screen leads to the end of the game,
 // whose "ok" leads to the name entry; "save" puts the player into the high scores,
 // which show. Nothing follows the last round.
