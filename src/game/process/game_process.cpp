@@ -55,13 +55,18 @@ const inp_impulse_name_t game_impulses[] = {
     {111, "mright"},   {112, "mlookup"},    {113, "mlookdown"},  {130, "weap_fire"},   {131, "weap_reload"},
     {158, "FIXME-HELP"}, {160, "FIXME-BUGREPORT"}, {161, "FIXME-TELEPORT"}, {0, nullptr}};
 
-const char default_bindings[] = R"(def commands {
+// The keys of the developer's commands. They are not typed (they are privileged), so
+// the screensaver, which ends on any typed key, goes without them: its commands are
+// only "screensaver" and "quit", and a key that ran nothing would not end it.
+const char command_bindings[] = R"(def commands {
     def grave { command: "ui t console:system_02" privileged: "1" }
     def f6 { command: "profiler" privileged: "1" }
     def f11 { command: "bugreport" privileged: "1" }
     def f10 { command: "screenshot" privileged: "1" }
 }
-def impulses {
+)";
+const char screensaver_command_bindings[] = "def commands {\n}\n";
+const char impulse_bindings[] = R"(def impulses {
     def w { impulse: "forward" }
     def s { impulse: "backward" }
     def a { impulse: "strafeleft" }
@@ -233,7 +238,9 @@ void game_process_t::open_devices() {
     snd_distance_factor(1.0f);
     snd_def_mm_distances(20.0f, 500.0f);
     m_bindings.clear();
-    m_bindings_read = m_bindings.read_text(default_bindings, sizeof default_bindings - 1, "<built-in bindings>");
+    mstring_dyn_t bindings(m_screensaver ? screensaver_command_bindings : command_bindings);
+    m_bindings_read = bindings.append(string(impulse_bindings)) &&
+                      m_bindings.read_text(bindings.c_str(), bindings.length(), "<built-in bindings>");
     set_substance_file("/material/material.db");
     substance_db_request();
     m_substances = true;

@@ -213,6 +213,27 @@ TEST(game_process_program, the_screensaver_has_two_commands_and_a_full_screen) {
                                        "[game] Starting screensaver", "[sys] process shutdown"}));
 }
 
+// The screensaver ends on any key, the keys of the developer's commands among them:
+// in the screensaver they run nothing and are typed as every other key is.
+TEST(game_process_program, every_key_ends_the_screensaver) {
+    for (const char *key : {"f10", "grave", "space"}) {
+        SCOPED_TRACE(key);
+        program_copy_t program;
+        program.add_build_plugins();
+        program.fresh_user_folders();
+        const std::string script = program.file("key.script");
+        std::ofstream(script) << "100 key " << key << " down\n101 key " << key << " up\n";
+        // A screensaver that a key does not end is killed after two minutes.
+        const program_result_t r =
+            program.run_with({"FERNWOLD_FIXED_STEP_US=40000", "FERNWOLD_INPUT_SCRIPT=" + script},
+                             {"-nocpu", "-screensaver", "-env", "r_mode=320x240x32x0"}, {"timeout", "-s", "KILL", "120"});
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(lines_in_order(r.log, {"[game] Starting screensaver", "quit", "[sys] process shutdown"}));
+        for (const std::string &line : r.log) EXPECT_EQ(line.find("unknown command"), std::string::npos) << line;
+    }
+}
+
 TEST(game_process_program, without_data_or_graphics_the_program_ends_with_an_error) {
     {
         program_copy_t program;
