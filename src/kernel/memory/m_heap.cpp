@@ -3,7 +3,6 @@
 // integrity check). The items that own blocks are kept in m_manager.cpp.
 #include "kernel/memory/m_manager.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "outside/qrnshared/resource_unit.h"

@@ -224,9 +224,9 @@ TEST(game_process_program, every_key_ends_the_screensaver) {
         const std::string script = program.file("key.script");
         std::ofstream(script) << "100 key " << key << " down\n101 key " << key << " up\n";
         // A screensaver that a key does not end is killed after two minutes.
-        const program_result_t r =
-            program.run_with({"FERNWOLD_FIXED_STEP_US=40000", "FERNWOLD_INPUT_SCRIPT=" + script},
-                             {"-nocpu", "-screensaver", "-env", "r_mode=320x240x32x0"}, {"timeout", "-s", "KILL", "120"});
+        const program_result_t r = program.run_with({"FERNWOLD_FIXED_STEP_US=40000", "FERNWOLD_INPUT_SCRIPT=" + script},
+                                                    {"-nocpu", "-screensaver", "-env", "r_mode=320x240x32x0"},
+                                                    {"timeout", "-s", "KILL", "120"});
         ASSERT_TRUE(r.started);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_TRUE(lines_in_order(r.log, {"[game] Starting screensaver", "quit", "[sys] process shutdown"}));

@@ -509,6 +509,16 @@ constexpr const char DIRECTED_STEP_USEC[] = "100000";
 
 std::string director_program() { return test_plugins_dir() + "/fernwold_director"; }
 
+// The director's scenario (its words after "-director") played by the copy of its
+// program in fresh folders, on the directed clock and in the small mode.
+program_result_t run_directed(program_copy_t &program, std::vector<std::string> scenario) {
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    scenario.insert(scenario.begin(), "-director");
+    scenario.insert(scenario.end(), SMALL_MODE.begin(), SMALL_MODE.end());
+    return program.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, scenario);
+}
+
 // The number after head in every line that begins with head and ends with tail.
 std::vector<int> numbers_between(const std::vector<std::string> &log, const std::string &head,
                                  const std::string &tail) {
@@ -531,17 +541,12 @@ TEST(scripted_run, every_round_ends_by_its_clock_retries_returns_to_the_menu_and
     constexpr uint32_t ROUNDS = 30;
     const char *const quit_ways[] = {"the quit question", "SIGTERM", "closing the window", "the quit command"};
     std::vector<std::unique_ptr<program_copy_t>> programs;
-    for (uint32_t n = 1; n <= ROUNDS; ++n) {
-        programs.push_back(std::make_unique<program_copy_t>(director_program()));
-        programs.back()->add_build_plugins();
-        programs.back()->fresh_user_folders();
-    }
+    for (uint32_t n = 1; n <= ROUNDS; ++n) programs.push_back(std::make_unique<program_copy_t>(director_program()));
     std::vector<program_result_t> runs(ROUNDS + 1);
     std::atomic<uint32_t> next{1};
     const auto work = [&] {
         for (uint32_t n; (n = next++) <= ROUNDS;)
-            runs[n] = programs[n - 1]->run_with({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC},
-                                            {"-director", "round", std::to_string(n), SMALL_MODE[0], SMALL_MODE[1]});
+            runs[n] = run_directed(*programs[n - 1], {"round", std::to_string(n)});
     };
     std::thread second(work);
     work();
@@ -603,10 +608,7 @@ TEST(scripted_run, a_round_started_by_its_number_is_the_round_the_game_is_at) {
 // ends the program.
 TEST(scripted_run, a_directed_game_wins_three_rounds_in_a_row_and_reaches_round_4) {
     program_copy_t program(director_program());
-    program.add_build_plugins();
-    program.fresh_user_folders();
-    const program_result_t r = program.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC},
-                                                {"-director", "game", SMALL_MODE[0], SMALL_MODE[1]});
+    const program_result_t r = run_directed(program, {"game"});
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> road = {"[director] the menu"};
@@ -636,10 +638,7 @@ TEST(scripted_run, a_directed_game_wins_three_rounds_in_a_row_and_reaches_round_
 // menu.
 TEST(scripted_run, a_party_game_of_two_plays_three_rounds_and_returns_to_the_party_menu) {
     program_copy_t program(director_program());
-    program.add_build_plugins();
-    program.fresh_user_folders();
-    const program_result_t r = program.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC},
-                                                {"-director", "party", SMALL_MODE[0], SMALL_MODE[1]});
+    const program_result_t r = run_directed(program, {"party"});
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> road = {"[director] the menu", "[director] a party game of two starts"};
@@ -664,10 +663,7 @@ TEST(scripted_run, a_party_game_of_two_plays_three_rounds_and_returns_to_the_par
 // which show. Nothing follows the last round.
 TEST(scripted_run, the_last_round_won_ends_the_game_in_the_high_scores) {
     program_copy_t program(director_program());
-    program.add_build_plugins();
-    program.fresh_user_folders();
-    const program_result_t r = program.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC},
-                                                {"-director", "last", SMALL_MODE[0], SMALL_MODE[1]});
+    const program_result_t r = run_directed(program, {"last"});
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string d = "[director] round 30: ";
