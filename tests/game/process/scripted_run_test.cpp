@@ -294,6 +294,8 @@ TEST(scripted_run, the_boot_script_quits_right_after_the_first_frame_of_the_main
         const bool menu = draw_log.find("\"/system/ui/menu/mainmenu.mat\"") != std::string::npos;
         if (frame == last_frame) {
             EXPECT_TRUE(menu) << "the run's last frame shows the main menu's rows";
+            EXPECT_NE(draw_log.find("\"/system/ui/menu/title.mat\""), std::string::npos)
+                << "the main menu shows the game's name";
             EXPECT_FALSE(drawn.draws.empty()) << "the run's last frame draws the background map";
         } else {
             EXPECT_FALSE(menu) << "the frame before the run's last is the start screen's";
