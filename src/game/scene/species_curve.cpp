@@ -87,7 +87,14 @@ float read_species_curve(const def_obj_t &species, const char *key, float x, flo
     for (uint32_t i = 1; i < curve.count; ++i) {
         const float h0 = float(curve.hours[i - 1]);
         const float h1 = float(curve.hours[i]);
-        if (x <= h1) return curve.values[i - 1] + (curve.values[i] - curve.values[i - 1]) * (x - h0) / (h1 - h0);
+        if (!(x <= h1)) continue;
+        const float v0 = curve.values[i - 1], v1 = curve.values[i];
+        const float v = v0 + (v1 - v0) * (x - h0) / (h1 - h0);
+        if (std::isfinite(v)) return v;
+        // Values near the largest float overflow the difference or its product with
+        // the hours; weighing the two ends keeps the line between them.
+        const double t = (double(x) - h0) / (double(h1) - h0);
+        return float((1.0 - t) * v0 + t * v1);
     }
     return curve.values[curve.count - 1];
 }

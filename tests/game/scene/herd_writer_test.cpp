@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ TEST(species_curve, values_before_between_and_after_the_hours_and_refused_lists)
                         "  zero: \"0:0.4:6:0.2\"\n"
                         "  odd: \"6:0.4:12\"\n"
                         "  word: \"6:x\"\n"
+                        "  huge: \"6:-3e38:12:3e38:999999999:3e38\"\n"
                         "}\n";
     ASSERT_TRUE(pool.read_text(text, sizeof text - 1, "/t/curve.def"));
     const def_obj_t *s = pool.find("s");
@@ -55,11 +57,15 @@ TEST(species_curve, values_before_between_and_after_the_hours_and_refused_lists)
         {"zero", 9, 0.7f, "[game] invalid (zero) value of species (s)"},
         {"odd", 9, 0.7f, "[game] invalid (odd) value of species (s)"},
         {"word", 9, 0.7f, "[game] invalid (word) value of species (s)"},
+        // Values near the largest float between hours far apart: the line between them
+        // stays a number.
+        {"huge", 9, 0.0f, nullptr},
+        {"huge", 11, 2e38f, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.x));
         message_capture_t log;
-        EXPECT_NEAR(read_species_curve(*s, c.key, c.x, 0.7f), c.expected, 1e-6f);
+        EXPECT_NEAR(read_species_curve(*s, c.key, c.x, 0.7f), c.expected, 1e-6f * std::max(1.0f, std::fabs(c.expected)));
         const std::vector<std::string> errors = log.texts(message_t::ERROR);
         if (c.error) EXPECT_EQ(errors, std::vector<std::string>{c.error});
         else EXPECT_TRUE(errors.empty());
