@@ -28,7 +28,7 @@ QRN_PLATFORM_API void memory_release(void *base, size_t bytes);
 // Fresh memory is dear: a boot touches some 130 MB (textures decoded and stored, the
 // grass's vertices, the driver's own stores), and page by page that is some 33 000
 // faults, a third of the boot's time. Called first thing in main, before anything
-// large is allocated; a system without huge pages runs as before.
+// large is allocated; a system without huge pages keeps its usual pages.
 QRN_PLATFORM_API void memory_prefer_huge_pages();
 
 }  // namespace quarn::platform
