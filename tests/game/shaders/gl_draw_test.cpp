@@ -18,9 +18,6 @@ namespace {
 
 using gl_draw = gl_fixture_t;
 
-#define SKIP_WITHOUT_GL() \
-    if (!drawing()) GTEST_SKIP() << "no OpenGL here: the renderer records only"
-
 // A quad of the lit, textured effect, and the colour it takes: the texture times
 // ambient plus diffuse by the angle to the light, on every path (path 1 dims the light
 // colours by FW_PATH1_LIGHT_SCALE, 0.8), with the light in front of the quad and
