@@ -249,10 +249,11 @@ void gl_fixture_t::TearDown() {
     gfx_view_set(r_view_t());
 }
 
-void gl_fixture_t::frame(uint32_t clear) {
+void gl_fixture_t::frame(uint32_t clear, const std::function<void()> &late) {
     gfx_begin_frame(device);
     gfx_clear(gl_context, gfx_view_get(), clear);
     shaderlib_queue_render_and_flush(gl_context);
+    if (late) late();
     gfx_end_frame(device);
     read_frame();
     gfx_swapbuffers(gl_context);

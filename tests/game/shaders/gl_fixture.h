@@ -6,6 +6,7 @@
 // small mode whose pixels the tests read back. A machine without OpenGL skips the
 // tests that need pixels.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,8 +103,9 @@ protected:
 
     // The plug-in draws: false without OpenGL (SKIP_WITHOUT_GL).
     bool drawing() const { return live; }
-    // A frame: begun, cleared to the colour, the queued prototypes drawn, ended.
-    void frame(uint32_t clear = 0xFF000000u);
+    // A frame: begun, cleared to the colour, the queued prototypes drawn, late (when
+    // given) run, ended.
+    void frame(uint32_t clear = 0xFF000000u, const std::function<void()> &late = {});
     // A frame of the queue's 2D records alone over black; the queue is freed.
     void ui_frame(r_queue_t *queue);
     // The pixel at x from the left, y from the top of the last frame.
