@@ -4,7 +4,8 @@
 // archive stored in the program (the programs' sources, "/shader/"), and the
 // plug-in's device brought up by the common process, as the game brings it up, in a
 // small mode whose pixels the tests read back. A machine without OpenGL skips the
-// tests that need pixels.
+// tests that need pixels, unless FERNWOLD_REQUIRE_GL is set (scripts/test.sh sets
+// it): then they fail, so that a run cannot pass by drawing nothing.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,12 +15,17 @@
 #include "outside/qrnshared/common_proc.h"
 #include "outside/qrnshared/r_queue.h"
 #include "shader_fixture.h"
+#include "support/gl_required.h"
 #include "support/message_capture.h"
 
 namespace quarn::test {
 
-#define SKIP_WITHOUT_GL() \
-    if (!drawing()) GTEST_SKIP() << "no OpenGL here: the renderer records only"
+#define SKIP_WITHOUT_GL()                                                                        \
+    do {                                                                                         \
+        if (drawing()) break;                                                                    \
+        if (gl_required()) FAIL() << "no OpenGL here, and FERNWOLD_REQUIRE_GL asks for pixels"; \
+        GTEST_SKIP() << "no OpenGL here: the renderer records only";                           \
+    } while (false)
 
 struct rgb_t {
     int r = 0, g = 0, b = 0;
