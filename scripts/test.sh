@@ -24,4 +24,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Several test programs draw at once (ctest -j): each software rasteriser keeps to two
 # threads rather than one for every core.
 export LP_NUM_THREADS="${LP_NUM_THREADS:-2}"
+# The project's machines draw off-screen with EGL on Mesa: the tests that read drawn
+# pixels fail rather than skip when no OpenGL comes up, so a run cannot pass by
+# drawing nothing. A machine without EGL sets FERNWOLD_REQUIRE_GL=0.
+export FERNWOLD_REQUIRE_GL="${FERNWOLD_REQUIRE_GL:-1}"
 ctest --test-dir "$build" --output-on-failure -j"${FERNWOLD_JOBS:-$(nproc)}"

@@ -18,6 +18,7 @@
 #include "outside/visbase/visbase.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/system/dl_lib.h"
+#include "support/gl_required.h"
 #include "support/message_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -285,6 +286,7 @@ TEST_F(gl_renderer, draws_off_screen_reads_its_frame_and_takes_upright_screensho
         gfx_drawable_destroy(drawable);
         gfx_free_buffer(buffer);
         gfx_shutdown_devices();
+        if (gl_required()) FAIL() << "no OpenGL here, and FERNWOLD_REQUIRE_GL asks for pixels";
         GTEST_SKIP() << "no OpenGL here: the renderer records only";
     }
     EXPECT_TRUE(log.contains("off-screen"));

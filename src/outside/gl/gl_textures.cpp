@@ -23,6 +23,13 @@ constexpr uint32_t FALLOFF_SIDE = 32;
 
 bool starts_with(const char *s, const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
 
+// The texture object's changed mark, on the texture or on its pixel block.
+bool marked_changed(const texobj_u &tex) {
+    const c_item_t *item = tex.get_item();
+    const c_item_t *block = tex.pixels.get();
+    return (item && item->has(c_item_t::CHANGED)) || (block && block->has(c_item_t::CHANGED));
+}
+
 }  // namespace
 
 GLuint gl_textures_t::make(const uint8_t *rgba, uint32_t width, uint32_t height, bool repeat, int32_t *levels_made) {
@@ -206,13 +213,8 @@ GLuint gl_textures_t::lookup(const char *path, const char *sampler, bool whole) 
     }
     // A texture object's texels, uploaded when they changed (also one that came to be
     // after its name was first asked for).
-    if (texobj_u *tex = r_texobj_find(path)) {
-        const c_item_t *item = tex->get_item();
-        const c_item_t *block = tex->pixels.get();
-        const bool changed = (item && item->has(c_item_t::CHANGED)) || (block && block->has(c_item_t::CHANGED));
-        if (!e->texobj || e->stale || block != e->block || (changed && e->uploaded_frame != m_frame))
-            upload_texobj(*e);
-    }
+    if (texobj_u *tex = r_texobj_find(path))
+        if (!e->texobj || e->stale || tex->pixels.get() != e->block || marked_changed(*tex)) upload_texobj(*e);
     return e->name ? e->name : m_checker;
 }
 
@@ -261,10 +263,13 @@ bool gl_textures_t::load_file(entry_t &e, bool repeat, const glyph_atlas_t *atla
 
 bool gl_textures_t::upload_texobj(entry_t &e) {
     texobj_u *tex = r_texobj_find(e.path.c_str());
-    const c_item_t *block = tex ? tex->pixels.get() : nullptr;
+    c_item_t *block = tex ? tex->pixels.get() : nullptr;
     e.block = block;
     e.stale = false;
-    e.uploaded_frame = m_frame;
+    // The upload takes the texels: a mark set after it, in this frame still, is new
+    // texels that the frame's end must not lose (end_frame).
+    if (tex && tex->get_item()) tex->get_item()->flags &= ~uint32_t(c_item_t::CHANGED);
+    if (block) block->flags &= ~uint32_t(c_item_t::CHANGED);
     if (!block || !block->data || block->size < R_PIXEL_BLOCK_HEADER) return false;
     hbmp_t header;
     memcpy(&header, block->data, sizeof header);
@@ -349,12 +354,10 @@ void gl_textures_t::settings(int32_t detail, float anisotropy) {
 
 void gl_textures_t::end_frame() {
     for (entry_t &e : m_entries) {
-        if (!e.texobj || e.uploaded_frame == m_frame) continue;
+        if (!e.texobj) continue;
         const texobj_u *tex = r_texobj_find(e.path.c_str());
-        const c_item_t *item = tex ? tex->get_item() : nullptr;
-        if (item && item->has(c_item_t::CHANGED)) e.stale = true;
+        if (tex && marked_changed(*tex)) e.stale = true;
     }
-    ++m_frame;
 }
 
 }  // namespace quarn::gl

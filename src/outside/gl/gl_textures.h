@@ -50,9 +50,10 @@ public:
 
     // Applies the two settings to every texture when they changed.
     void settings(int32_t detail, float anisotropy);
-    // A frame ends: texture objects that changed without being drawn are marked, so
-    // that their next draw uploads them (their changed mark is cleared at the frame's
-    // end whether or not anyone drew them).
+    // A frame ends: texture objects whose texels changed since their last upload (not
+    // drawn since, or changed again after their draw) are marked, so that their next
+    // draw uploads them: their changed mark is cleared at the frame's end whether or
+    // not anyone drew them.
     void end_frame();
 
     uint32_t count() const { return m_entries.get_count(); }
@@ -69,7 +70,6 @@ private:
         bool whole = false;       // drawn from level 0 whatever the texture detail
         const void *block = nullptr;  // the texture object's pixel block it holds
         bool stale = false;       // the texture object changed and was not uploaded
-        uint32_t uploaded_frame = 0;
     };
 
     // get and ui_image: whole marks the texture as one the settings' detail leaves at
@@ -101,8 +101,6 @@ private:
     float m_max_anisotropy = 1.0f;
     bool m_storage = false;  // glTexStorage2D is offered
     bool m_software_told = false;
-    // Frames ended since init: a texture object is uploaded at most once a frame.
-    uint32_t m_frame = 1;
 };
 
 }  // namespace quarn::gl

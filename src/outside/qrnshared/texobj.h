@@ -6,9 +6,9 @@
 // by the texels of every mip level, attached to the texture with r_texobj_attach.
 //
 // The changed mark (c_item_t::CHANGED) on a texture item says that new texels wait
-// for the renderer; the renderer takes them at the end of its frame
-// (r_texobj_take_changes), which clears the mark on every texture object and on its
-// pixel block.
+// for the renderer; the renderer takes them when it uploads them, and at the latest
+// at the end of its frame (r_texobj_take_changes), which clears the mark on every
+// texture object and on its pixel block.
 #include <cstdint>
 
 #include "outside/qrnshared/api.h"

@@ -25,6 +25,7 @@
 #include "kernel/program_run.h"
 #include "picture.h"
 #include "picture_checks.h"
+#include "support/gl_required.h"
 #include "support/test_paths.h"
 
 namespace quarn::test {
@@ -420,11 +421,14 @@ std::string renderer_draws_nothing(const round_runs_t &r) {
 }
 
 // The picture cases first find in the frame's draw log what the picture must show
-// (that holds whatever the renderer), then skip when the renderer draws nothing.
-#define SKIP_UNLESS_DRAWN(r)                                                 \
-    do {                                                                     \
-        if (const std::string why = renderer_draws_nothing(r); !why.empty()) \
-            GTEST_SKIP() << why;                                             \
+// (that holds whatever the renderer), then skip when the renderer draws nothing, or
+// fail when the run requires OpenGL.
+#define SKIP_UNLESS_DRAWN(r)                                                      \
+    do {                                                                          \
+        if (const std::string why = renderer_draws_nothing(r); !why.empty()) {    \
+            if (gl_required()) FAIL() << why << " (FERNWOLD_REQUIRE_GL is set)"; \
+            GTEST_SKIP() << why;                                                  \
+        }                                                                         \
     } while (false)
 
 // Every picture is a frame drawn (not black, not one colour) and no two are the same:

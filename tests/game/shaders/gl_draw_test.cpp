@@ -18,9 +18,6 @@ namespace {
 
 using gl_draw = gl_fixture_t;
 
-#define SKIP_WITHOUT_GL() \
-    if (!drawing()) GTEST_SKIP() << "no OpenGL here: the renderer records only"
-
 // A quad of the lit, textured effect, and the colour it takes: the texture times
 // ambient plus diffuse by the angle to the light, on every path (path 1 dims the light
 // colours by FW_PATH1_LIGHT_SCALE, 0.8), with the light in front of the quad and
@@ -267,6 +264,93 @@ TEST_F(gl_draw, ui_images_are_drawn_whole_whatever_the_texture_detail) {
             EXPECT_TRUE(near_colour(pixel(x, y), rgb_t{want, want, want}, 40)) << "pixel " << x << "," << y;
         }
     }
+}
+
+// A texture the material names that the game's data lacks draws as the checker of
+// two greys (2 x 2 texels a square, 8 x 8 texels over the quad), told once in all the
+// frames that draw it, and not again after the application left and came back.
+TEST_F(gl_draw, a_texture_not_in_the_data_draws_as_the_checker_and_is_told_once) {
+    SKIP_WITHOUT_GL();
+    c_item_t *lost = material("lost.mat", "/effect/fw4/fw_dif", "    def textures {\n        texture_sampler: \"/t/nowhere.tga\"\n    }\n");
+    ASSERT_NE(lost, nullptr);
+    test_packets_t packets;
+    packets.light->ambient = {1.0f, 1.0f, 1.0f, 0.0f};
+    packets.light->diffuse = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The centre of square i (from the left or the top) of the quad at depth 2, which
+    // is 2 x 27.7 pixels wide at 60 degrees.
+    const auto centre = [](int i) { return int(32.0f + ((2 * i + 1) / 8.0f * 2.0f - 1.0f) * 27.7f); };
+    for (int f = 0; f < 4; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        if (f == 3) {
+            ASSERT_TRUE(leave_and_come_back());
+        }
+        look(packets);
+        gl_quad_t quad(lost, &packets.array, -2.0f);
+        ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
+        frame();
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const int grey = (i + j) & 1 ? 168 : 104;
+                EXPECT_TRUE(near_colour(pixel(centre(i), centre(j)), rgb_t{grey, grey, grey})) << "square " << i << ", " << j;
+            }
+    }
+    int told = 0;
+    for (const auto &e : messages.entries()) told += e.text.find("'/t/nowhere.tga'") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(messages.contains("[gl] The texture '/t/nowhere.tga' is not in the game's data: it is drawn as a checker"));
+}
+
+// A texture object's new texels, marked changed as the wave texture marks hers, show
+// in the next frame that draws it: whether that frame is the next one, comes after a
+// frame that did not draw the texture (the mark is taken at every frame's end), or the
+// texels changed after the texture was drawn earlier in the same frame, even when
+// that draw had just taken texels changed before it.
+TEST_F(gl_draw, a_texture_objects_new_texels_show_in_the_next_frame_that_draws_it) {
+    SKIP_WITHOUT_GL();
+    gl_texobj_t waves("/procedural/waves.tobj", 4);
+    ASSERT_NE(waves.texels, nullptr);
+    c_item_t *water = material("water.mat", "/effect/fw4/fw_dif", "    def textures {\n        texture_sampler: \"/procedural/waves.tobj\"\n    }\n");
+    ASSERT_NE(water, nullptr);
+    test_packets_t packets;
+    look(packets);
+    packets.light->ambient = {1.0f, 1.0f, 1.0f, 0.0f};
+    packets.light->diffuse = {0.0f, 0.0f, 0.0f, 0.0f};
+    // A frame with the quad drawn, or not; then, before the frame ends, the texels
+    // painted anew, when given.
+    const auto draw = [&](bool quad_drawn, const rgb_t *paint_after = nullptr) {
+        gl_quad_t quad(water, &packets.array, -2.0f);
+        if (quad_drawn) {
+            ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
+        }
+        frame(0xFF000000u, [&] {
+            if (paint_after) waves.paint(*paint_after, true);
+        });
+    };
+    waves.paint({200, 0, 0}, true);
+    draw(true);
+    EXPECT_EQ(pixel(32, 32), (rgb_t{200, 0, 0}));
+
+    const rgb_t green{0, 200, 0}, blue{0, 0, 200}, white{200, 200, 200};
+    waves.paint(green, true);
+    draw(true);
+    EXPECT_EQ(pixel(32, 32), green) << "changed before the frame";
+
+    waves.paint(blue, true);
+    draw(false);
+    EXPECT_FALSE(waves.texture->has(c_item_t::CHANGED)) << "the frame's end took the mark";
+    draw(true);
+    EXPECT_EQ(pixel(32, 32), blue) << "changed before a frame that did not draw it";
+
+    draw(true, &white);
+    EXPECT_EQ(pixel(32, 32), blue) << "the frame drawn before the change";
+    draw(true);
+    EXPECT_EQ(pixel(32, 32), white) << "changed after its draw in the frame before";
+
+    waves.paint(green, true);
+    draw(true, &blue);
+    EXPECT_EQ(pixel(32, 32), green) << "the texels of the frame's start";
+    draw(true);
+    EXPECT_EQ(pixel(32, 32), blue) << "changed before its draw and again after it in the frame before";
 }
 
 // A program that does not build is logged once with its info log; its prototypes are
