@@ -190,6 +190,10 @@ private:
     // goes and the menu opens, so the player always has a screen that leads on.
     // Answers the command's result (done).
     int leave_for_menu();
+    // After "screensaver" let the controller go and started nothing: the menu
+    // (leave_for_menu), or, for a program run with "-screensaver", a queued "quit".
+    // Answers the command's result (done).
+    int leave_screensaver();
     // Map start-up of the controller's scene from the mission (path names it); false,
     // logged, when it does not start or nothing can start maps yet.
     bool start_mission(base_ctrl_u &ctrl, const def_pool_t &mission, const char *path);

@@ -284,6 +284,9 @@ TEST_F(game_process_alone, a_round_or_a_mission_that_does_not_start_leads_to_the
         {"start /home/none.def", "Mission (/home/none.def) does not exist."},
         {"init_round 2", "Round (2) does not exist"},
         {"init_round 1", "The hunt does not take round 1"},
+        // Typed in the console of a game, the screensaver falls back on the menu too;
+        // its mission is written but does not read back here.
+        {"screensaver", "Mission (/home/tmp_mission.def) does not exist."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
