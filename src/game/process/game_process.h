@@ -94,7 +94,8 @@ public:
     // The view popped, the frame ended, a due capture taken, the buffers swapped.
     void end_render();
     // The render path for the context: "r_path" when it is a valid path the context
-    // offers, else 3 when offered, else 1.
+    // offers, else 3 when offered, else 1. A fall back from the path asked for is
+    // logged once (the frame asks every pass).
     static int32_t choose_gfx_path(r_context_t *context);
     // The viewports from the render context's size.
     void layout_viewports();
