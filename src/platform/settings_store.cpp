@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace quarn::platform {
 
 namespace {
@@ -264,10 +266,13 @@ bool rewrite(edit_t &&edit) {
         warn(dir + ": cannot make a temporary file: " + strerror(errno));
         return false;
     }
-    const bool ok = write_all(fd, text) && fsync(fd) == 0;
+    const bool ok = write_all(fd, text);
     const int saved = errno;
     ::close(fd);
-    if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
+    // The move lasts as a save's does: the savegame binds its file to a value here,
+    // so a store that fell back to its old value after a crash, while the save's own
+    // move survived, would leave no save that loads.
+    if (!ok || !file_replace(temp.c_str(), path.c_str())) {
         warn(path + ": cannot be written: " + strerror(ok ? errno : saved));
         unlink(temp.c_str());
         return false;

@@ -47,12 +47,12 @@ TEST(launcher_real_probe, the_shipped_database_rates_this_machine) {
     specs->choose_path_automatically();
     EXPECT_NE(device.find_path(specs->current_path_id()), nullptr);
     // Mesa's software renderer rates the same on every run: the lowest card level,
-    // which offers paths 3, 6 and 10 and chooses 6.
+    // which offers paths 3, 6 and 8 (fragment programs) and chooses 6.
     if (device.renderer_name().starts_with("llvmpipe")) {
         EXPECT_EQ(specs->rating(RATING_CARD), 0);
         std::string ids;
         for (const render_path_t *p : device.paths_by_priority()) ids += std::to_string(p->id) + " ";
-        EXPECT_EQ(ids, "10 6 3 ");
+        EXPECT_EQ(ids, "8 6 3 ");
         EXPECT_EQ(specs->current_path_id(), 6);
     }
 }

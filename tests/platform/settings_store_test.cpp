@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/settings_store.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
@@ -189,6 +192,33 @@ TEST_F(settings_store, malformed_lines_are_skipped_with_a_warning_and_kept) {
     std::string expected = file;
     expected.replace(expected.find("number:12"), 9, "number:13");
     EXPECT_EQ(text(), expected);
+}
+
+// A write takes the store's place by the one lasting move of files (synced before and
+// after): when that move fails, the store keeps its old text, no temporary file is
+// left beside it, and the writer hears of it.
+TEST_F(settings_store, a_write_whose_move_fails_keeps_the_old_store) {
+    ASSERT_TRUE(settings_write_number(KEY, "LogLimit", 1));
+    const std::string before = text();
+    static std::string moved_to;
+    moved_to.clear();
+    file_set_rename([](const char *, const char *to) {
+        moved_to = to;
+        return -1;
+    });
+    EXPECT_FALSE(settings_write_number(KEY, "LogLimit", 2));
+    file_set_rename(nullptr);
+    EXPECT_EQ(moved_to, store_file());
+    EXPECT_EQ(text(), before);
+    uint32_t n = 0;
+    EXPECT_TRUE(settings_read_number(KEY, "LogLimit", &n));
+    EXPECT_EQ(n, 1u);
+    std::vector<std::string> beside;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path() + "/config/fernwold"))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"registry", "registry.lock"}));
+    EXPECT_EQ(warnings.size(), 1u);
 }
 
 // Writers re-read the store under its lock, so concurrent writers of different

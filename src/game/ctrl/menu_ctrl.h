@@ -47,7 +47,6 @@ public:
     // draws.
     bool scene_visible = false;
     int32_t menu_kind = MENU_MAIN;
-    bool grass_primed = false;
 
 protected:
     void on_construct();

@@ -21,8 +21,6 @@ public:
     void draw() override;
     void close_windows() override;
 
-    bool grass_primed = false;
-
 protected:
     void on_construct();
     void teardown_scene() override;

@@ -337,8 +337,9 @@ bool game_process_t::release_controller() {
         return true;
     }
     if (ctrl->get_busy_count() != 0) {
-        // Closing the windows ends what holds the scene; whatever still holds it then
-        // (an effect started while the windows closed) is waited for.
+        // Closing the windows ends every UI effect that holds the scene, the game's
+        // only holders (docs/game-process.md); a count raised some other way is
+        // waited for.
         ctrl->close_windows();
         if (ctrl->get_busy_count() != 0) return false;
     }

@@ -94,7 +94,8 @@ public:
     // The view popped, the frame ended, a due capture taken, the buffers swapped.
     void end_render();
     // The render path for the context: "r_path" when it is a valid path the context
-    // offers, else 3 when offered, else 1.
+    // offers, else 3 when offered, else 1. A fall back from the path asked for is
+    // logged once (the frame asks every pass).
     static int32_t choose_gfx_path(r_context_t *context);
     // The viewports from the render context's size.
     void layout_viewports();
@@ -190,6 +191,10 @@ private:
     // goes and the menu opens, so the player always has a screen that leads on.
     // Answers the command's result (done).
     int leave_for_menu();
+    // After "screensaver" let the controller go and started nothing: the menu
+    // (leave_for_menu), or, for a program run with "-screensaver", a queued "quit".
+    // Answers the command's result (done).
+    int leave_screensaver();
     // Map start-up of the controller's scene from the mission (path names it); false,
     // logged, when it does not start or nothing can start maps yet.
     bool start_mission(base_ctrl_u &ctrl, const def_pool_t &mission, const char *path);

@@ -279,24 +279,34 @@ int game_process_t::cmd_screensaver(const cmd_context_t &) {
     if (!release_controller()) return AGAIN;
     if (!generate_random_mission(MISSION_PATH, true)) {
         error("Failed to generate mission");
-        return DONE;
+        return leave_screensaver();
     }
     c_item_lock_t mission(obtain_mission(MISSION_PATH));
     const def_pool_t *pool = def_resource_u::pool_of(mission.get_data());
     if (!pool) {
         error("Mission (%s) does not exist.", MISSION_PATH);
-        return DONE;
+        return leave_screensaver();
     }
     message("Starting screensaver");
     if (game_data_t *data = get_game_data()) {
         data->set_mode(game_data_t::MODE_SCREENSAVER);
         data->mission_name.copy(MISSION_PATH);
     }
-    if (!install_controller(GAME_CTRL_SCREENSAVER)) return DONE;
+    if (!install_controller(GAME_CTRL_SCREENSAVER)) return leave_screensaver();
     show_loading(GAME_LOADING_MISSION);
-    start_mission(*get_ctrl(), *pool, MISSION_PATH);
+    if (!start_mission(*get_ctrl(), *pool, MISSION_PATH)) return leave_screensaver();
     get_ctrl()->activate();
     close_splash();
+    return DONE;
+}
+
+int game_process_t::leave_screensaver() {
+    if (!m_screensaver) return leave_for_menu();
+    // Run as a screensaver, the program has nothing else to show: its only commands are
+    // "screensaver" and "quit", so a menu would lead nowhere. It ends as a key ends it.
+    remove_loading_window();
+    message("The screensaver does not start: the program ends.");
+    cmd_execute("quit");
     return DONE;
 }
 

@@ -35,6 +35,25 @@ constexpr int32_t VALID_PATHS[] = {1, 2, 3, 5, 6, 8, 10, 12, 14};
 constexpr int32_t FALLBACK_PATH = 3;
 constexpr int32_t LAST_PATH = 1;
 
+// The path asked for and the one drawn in its place, as last reported. The path is
+// chosen again every frame: a fall back is reported once, and again only after the
+// path asked for was drawn or another fall back came.
+struct path_fallback_t {
+    bool reported = false;
+    int32_t asked = 0, drawn = 0;
+};
+path_fallback_t last_fallback;
+
+void report_path_fallback(int32_t asked, int32_t drawn) {
+    if (asked == drawn) {
+        last_fallback.reported = false;
+        return;
+    }
+    if (last_fallback.reported && last_fallback.asked == asked && last_fallback.drawn == drawn) return;
+    last_fallback = {true, asked, drawn};
+    message("[game] The renderer offers no render path %d: path %d is drawn instead.", asked, drawn);
+}
+
 // Left Alt and F4 together end the game.
 constexpr int TRIGGER_LEFT_ALT = 56;
 constexpr int TRIGGER_F4 = 62;
@@ -99,13 +118,16 @@ bool game_process_t::request_mode(const char *driver, const char *device, const 
 
 int32_t game_process_t::choose_gfx_path(r_context_t *context) {
     const cvar_t *path = cvar_get("r_path");
-    int32_t p = path ? path->get_int() : FALLBACK_PATH;
+    const int32_t asked = path ? path->get_int() : FALLBACK_PATH;
     bool valid = false;
-    for (int32_t v : VALID_PATHS) valid = valid || v == p;
-    if (!valid) p = FALLBACK_PATH;
-    if (context && gfx_is_path_available(context, p)) return p;
-    if (context && gfx_is_path_available(context, FALLBACK_PATH)) return FALLBACK_PATH;
-    return LAST_PATH;
+    for (int32_t v : VALID_PATHS) valid = valid || v == asked;
+    // Without a context there is nothing to draw with, and nothing to report.
+    if (!context) return LAST_PATH;
+    int32_t drawn = LAST_PATH;
+    if (valid && gfx_is_path_available(context, asked)) drawn = asked;
+    else if (gfx_is_path_available(context, FALLBACK_PATH)) drawn = FALLBACK_PATH;
+    report_path_fallback(asked, drawn);
+    return drawn;
 }
 
 void game_process_t::layout_viewports() {

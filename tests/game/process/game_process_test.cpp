@@ -185,6 +185,21 @@ TEST_F(game_process_alone, the_render_path_falls_back_to_3_then_to_1) {
     }
 }
 
+// The frame chooses the path every pass: a path the renderer does not draw is reported
+// once, and again only after the path asked for was drawn in between.
+TEST_F(game_process_alone, a_render_path_fall_back_is_reported_once) {
+    r_context_t context(nullptr);
+    for (int32_t p : {1, 3, 6, 8, 14}) context.paths.append(p);
+    const std::string said = "[game] The renderer offers no render path 10: path 3 is drawn instead.";
+    for (const char *asked : {"14", "10", "10", "10", "8", "10"}) {
+        ASSERT_TRUE(cvar_get("r_path")->set(asked));
+        game_process_t::choose_gfx_path(&context);
+    }
+    size_t reports = 0;
+    for (const auto &e : log.entries()) reports += e.text.find(said) != std::string::npos;
+    EXPECT_EQ(reports, 2u);
+}
+
 // A bad round id changes nothing: the controller stays, and so do the running scores.
 TEST_F(game_process_alone, a_round_that_does_not_exist_keeps_the_controller_and_the_scores) {
     test_ctrl_u *ctrl = install_test_ctrl();
@@ -284,6 +299,9 @@ TEST_F(game_process_alone, a_round_or_a_mission_that_does_not_start_leads_to_the
         {"start /home/none.def", "Mission (/home/none.def) does not exist."},
         {"init_round 2", "Round (2) does not exist"},
         {"init_round 1", "The hunt does not take round 1"},
+        // Typed in the console of a game, the screensaver falls back on the menu too;
+        // its mission is written but does not read back here.
+        {"screensaver", "Mission (/home/tmp_mission.def) does not exist."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -509,15 +527,13 @@ TEST_F(game_process_alone, the_menu_steps_party_and_hidden_scene) {
     menu->update(0.1f);
     menu->draw();
     snd_update_state();
-    EXPECT_EQ(menu->get_frame_count(), 0u);
-    EXPECT_FALSE(menu->grass_primed) << "not drawn";
+    EXPECT_EQ(menu->get_frame_count(), 0u) << "not drawn";
     EXPECT_EQ(device.get_listener().placement.position, away.position) << "the listener stays";
     menu->scene_visible = true;
     menu->update(0.1f);
     menu->draw();
     snd_update_state();  // the frame's sound update hands the device the listener
     EXPECT_EQ(menu->get_frame_count(), 1u);
-    EXPECT_TRUE(menu->grass_primed);
     EXPECT_EQ(device.get_listener().placement.position, camera) << "the listener goes with the camera";
     set_current_ctrl(nullptr);
     snd_shutdown_devices();

@@ -4,6 +4,7 @@
 // from the home configuration (run at the game's first frame, in order).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -232,6 +233,25 @@ TEST(game_process_program, every_key_ends_the_screensaver) {
         EXPECT_TRUE(lines_in_order(r.log, {"[game] Starting screensaver", "quit", "[sys] process shutdown"}));
         for (const std::string &line : r.log) EXPECT_EQ(line.find("unknown command"), std::string::npos) << line;
     }
+}
+
+// Run as a screensaver, the program has no menu to fall back on: a screensaver that
+// does not start (here its mission's file is a folder and cannot be written) ends the
+// program, as a key would, instead of leaving a black screen up.
+TEST(game_process_program, a_screensaver_that_does_not_start_ends_the_program) {
+    program_copy_t program;
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    std::filesystem::create_directories(program.home_file("tmp_mission.def"));
+    // A screensaver left running is killed after a minute.
+    const program_result_t r = program.run_with({}, {"-nocpu", "-screensaver", "-env", "r_mode=320x240x32x0"},
+                                                {"timeout", "-s", "KILL", "60"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(lines_in_order(r.log, {"screensaver", "[game] The mission file /home/tmp_mission.def cannot be made",
+                                       "[game] Failed to generate mission",
+                                       "[game] The screensaver does not start: the program ends.", "quit",
+                                       "[sys] process shutdown"}));
 }
 
 TEST(game_process_program, without_data_or_graphics_the_program_ends_with_an_error) {

@@ -224,7 +224,10 @@ TEST_F(savegame, a_save_whose_file_cannot_be_moved_keeps_the_earlier_one) {
     ASSERT_TRUE(savegame_write());
     const std::string before = save_bytes();
     data().round_index = 9;
-    platform::file_set_rename([](const char *, const char *) { return -1; });
+    // The settings store moves its file the same way: only the save's move fails.
+    platform::file_set_rename([](const char *from, const char *to) {
+        return std::string(to).ends_with("/savegame") ? -1 : ::rename(from, to);
+    });
     EXPECT_FALSE(savegame_write());
     platform::file_set_rename(nullptr);
     EXPECT_TRUE(log.contains("could not take the place of '/home/savegame': the old file is kept."));

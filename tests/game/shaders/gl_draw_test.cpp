@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "gl_fixture.h"
 #include "kernel/console/cvars.h"
@@ -12,11 +15,25 @@
 #include "qrncore/qrnutils/hbmp/tga.h"
 #include "outside/qrnshared/effect_registry.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "support/test_paths.h"
 
 namespace quarn::test {
 namespace {
 
 using gl_draw = gl_fixture_t;
+
+// Every path the launcher's hardware database can write into "r_path" is one this
+// renderer draws: any other would be drawn as path 3, whatever the card.
+TEST_F(gl_draw, every_path_the_launcher_can_choose_is_one_the_renderer_draws) {
+    std::ifstream database(test_source_dir() + "/data/launcher/specs.settings");
+    ASSERT_TRUE(database.good());
+    const std::string key = "\"path_id\" : \"";
+    std::vector<int32_t> ids;
+    for (std::string line; std::getline(database, line);)
+        if (const size_t at = line.find(key); at != std::string::npos) ids.push_back(std::stoi(line.substr(at + key.size())));
+    ASSERT_FALSE(ids.empty());
+    for (int32_t id : ids) EXPECT_TRUE(gfx_is_path_available(gl_context, id)) << "path " << id;
+}
 
 // A quad of the lit, textured effect, and the colour it takes: the texture times
 // ambient plus diffuse by the angle to the light, on every path (path 1 dims the light

@@ -132,6 +132,32 @@ TEST_F(uifx_views, a_view_counts_on_the_controller_it_raised_and_none_without_on
     EXPECT_FALSE(messages.contains("lowered more often"));
 }
 
+// A running clone destroyed before it finishes (ended behind the view's back) ends the
+// effect at the view's next frame: the scene is held no longer, no end is reported,
+// and the view starts anew.
+TEST_F(uifx_views, an_effect_destroyed_before_its_end_gives_the_count_back) {
+    base_ctrl_u *ctrl = install_ctrl();
+    ASSERT_NE(open("entity ui.comp.uifx.text { id: \"1\" coords: \"100 100 300 140\" text: \"Up\" effect_name: \"uifx.smoke.up\"\n"
+                   "  auto_start: \"true\" }"),
+              nullptr);
+    uifx_text_view_t *v = get<uifx_text_view_t>(1);
+    step();
+    ASSERT_NE(v->get_effect(), nullptr);
+    ASSERT_EQ(ctrl->get_busy_count(), 1);
+    v->get_effect()->destroy();
+    step();
+    EXPECT_TRUE(v->is_idle());
+    EXPECT_FALSE(v->is_counted());
+    EXPECT_EQ(ctrl->get_busy_count(), 0);
+    EXPECT_FALSE(heard_end()) << "destroyed, not finished: no action 32";
+    v->start();
+    step();
+    EXPECT_EQ(ctrl->get_busy_count(), 1);
+    ui_wremove(window_item);
+    EXPECT_EQ(ctrl->get_busy_count(), 0);
+    EXPECT_FALSE(messages.contains("lowered more often"));
+}
+
 // An effect holds the scene only while its window shows, however long it runs: hiding
 // the window gives the count back at once (the effect runs on), showing it again takes
 // it on the controller current then, and a start in a hidden window holds nothing.

@@ -144,7 +144,13 @@ void uifx_text_view_t::handler() {
         if (unit && unit->is_alive() && unit_cast<zml_effect_u>(unit)) set_effect(unit);
     }
     zml_effect_u *effect = m_effect.get();
-    if (!effect || !effect->is_alive()) return;
+    if (!effect) return;
+    if (!effect->is_alive()) {
+        // Its unit was destroyed before the effect finished: it ends as a stop ends it
+        // (no action 32), and the scene it held is held no longer.
+        set_effect(nullptr);
+        return;
+    }
     const ui_render_context_t *context = ui_context();
     effect->update(float(context ? context->frame_time : 0.0), m_buffer);
     if (!effect->is_finished()) return;
