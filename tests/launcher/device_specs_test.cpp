@@ -157,7 +157,7 @@ TEST_F(launcher_specs, the_automatic_path_follows_the_card) {
     const std::string paths_2_5 = "\"a\" {\n\"path_id\" : \"2\"\n}\n\"b\" {\n\"path_id\" : \"5\"\n}\n";
     const std::string paths_2_7 = "\"a\" {\n\"path_id\" : \"7\"\n}\n\"b\" {\n\"path_id\" : \"2\"\n}\n";
     const std::string paths_1_2 = "\"a\" {\n\"path_id\" : \"1\"\n}\n\"b\" {\n\"path_id\" : \"2\"\n}\n";
-    // The renderer's own paths: a top card takes its shader path.
+    // The renderer's own paths: a top card takes the per-pixel path 8 before 14.
     const std::string paths_3_6_8_14 = "\"a\" {\n\"path_id\" : \"3\"\n}\n\"b\" {\n\"path_id\" : \"6\"\n}\n"
                                        "\"c\" {\n\"path_id\" : \"8\"\n}\n\"d\" {\n\"path_id\" : \"14\"\n}\n";
     const struct {
@@ -168,7 +168,7 @@ TEST_F(launcher_specs, the_automatic_path_follows_the_card) {
         {"fake renderer", paths_3_6_10, 10}, {"Fake Rend", paths_3_6_10, 6}, {"fake renderer", paths_2_5, 5},
         {"Fake Rend", paths_2_5, 5},  // neither 6, 3 nor 1: the device's default stays
         {"Fake Rend", paths_2_7, 2},  {"Fake Rend", paths_1_2, 1},
-        {"fake renderer", paths_3_6_8_14, 14}, {"Fake Rend", paths_3_6_8_14, 6},
+        {"fake renderer", paths_3_6_8_14, 8}, {"Fake Rend", paths_3_6_8_14, 6},
     };
     for (const auto &c : cases) {
         machine.gl_connector.driver.renderer = c.renderer;

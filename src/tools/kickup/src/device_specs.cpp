@@ -77,9 +77,7 @@ int32_t device_specs_t::rated_quality_level() const {
 }
 
 void device_specs_t::choose_path_automatically() {
-    // A top card takes the richest path offered: the renderer's shader path 14 first,
-    // then the per-pixel paths, then the fixed-function ones.
-    static const int32_t BEST_CARD[] = {14, 12, 10, 8, 5, 6, 3};
+    static const int32_t BEST_CARD[] = {12, 10, 8, 5, 14, 6, 3};
     static const int32_t OTHER_CARD[] = {6, 3};
     const bool best = m_ratings[RATING_CARD] == 2;
     const int32_t *first = best ? std::begin(BEST_CARD) : std::begin(OTHER_CARD);
