@@ -6,7 +6,10 @@
 namespace quarn {
 
 sound_u *play_one_shot_sound(const char *path, const one_shot_sound_t &how) {
-    sound_u *sound = _snd_create_oneshot(path, how.flags, how.tag);
+    return start_new_sound(_snd_create_oneshot(path, how.flags, how.tag), how);
+}
+
+sound_u *start_new_sound(sound_u *sound, const one_shot_sound_t &how) {
     if (!sound) return nullptr;
     if (how.position) sound->set_position(how.position->x, how.position->y, how.position->z);
     if (how.rate) sound->set_rate(*how.rate);

@@ -1,7 +1,8 @@
 #pragma once
 // A sound played once: made by the kernel as a one-shot (released when it stops),
 // given its volume and, where the caller has them, its rate and position, then
-// started. The callers differ only in what they pass here.
+// started. The callers differ only in what they pass here. A sound the caller keeps
+// (made by the kernel's plain creator) is started by the same steps.
 #include <cstdint>
 #include <optional>
 
@@ -25,5 +26,9 @@ struct one_shot_sound_t {
 
 // The sound started, or null (nothing played) when the kernel could not make it.
 sound_u *play_one_shot_sound(const char *path, const one_shot_sound_t &how);
+
+// A sound the kernel has just made (with how's flags and tag) given how's position,
+// rate and volume, marked changed when how asks, and started; null stays null.
+sound_u *start_new_sound(sound_u *sound, const one_shot_sound_t &how);
 
 }  // namespace quarn

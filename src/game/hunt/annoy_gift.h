@@ -68,13 +68,11 @@ public:
     void update(float dt) override;
     void remove() override { m_timer.remaining = 0.0f; }
     void adjust_scene() override {}
-    bool is_finished() const override { return !m_timer.is_running(); }
     bool has_overlay_pass() const override { return m_timer.is_running(); }
     // The head (and its antlers) in the view: at start + (end − start) × strength in
     // the camera's space, turned by the row's yaw and pitch, scaled by its scale.
     void draw_overlay() override;
 
-    const effect_timer_t &get_timer() const { return m_timer; }
     float get_strength() const { return m_strength; }
     // The row shown (-1 before a successful apply).
     int32_t get_row() const { return m_row; }
@@ -87,12 +85,12 @@ public:
     const r_parameter_array_t &get_packets() const { return m_packets; }
 
 protected:
+    void on_construct() { m_timer.total = DURATION; }
     void on_destroy();
 
 private:
     bool build(animal_model_desc_u *desc);
 
-    effect_timer_t m_timer{DURATION};
     float m_strength = 0.0f;
     int32_t m_row = -1;
     ref_ptr_t<animal_model_desc_u> m_desc;

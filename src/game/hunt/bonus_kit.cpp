@@ -38,25 +38,14 @@ hunt_hud_t *running_hud() {
 
 game_data_t *running_game_data() { return get_game_data(); }
 
-namespace {
-
-sound_u *start_sound(const char *path, float volume, bool loop) {
-    sound_u *sound = _snd_create(path, loop ? sound_u::KEEP : 0, hunt_ctrl_u::SOUND_TAG);
-    if (!sound) return nullptr;
-    sound->attributes.volume = volume;
-    sound->set_flag(sound_u::CHANGED, true);
-    sound->play();
-    return sound;
-}
-
-}  // namespace
-
 void play_effect_sound(const char *path, float volume) {
     play_one_shot_sound(path, {.tag = hunt_ctrl_u::SOUND_TAG, .volume = volume, .mark_changed = true});
 }
 
 owner_ptr_ret_t<sound_u> start_effect_sound(const char *path, float volume, bool loop) {
-    owner_ptr_t<sound_u> held(start_sound(path, volume, loop));
+    const one_shot_sound_t how{
+        .flags = loop ? sound_u::KEEP : 0u, .tag = hunt_ctrl_u::SOUND_TAG, .volume = volume, .mark_changed = true};
+    owner_ptr_t<sound_u> held(start_new_sound(_snd_create(path, how.flags, how.tag), how));
     return owner_ptr_ret_t<sound_u>(held);
 }
 

@@ -41,7 +41,6 @@ public:
     // The look sensitivity for a field of view (degrees): 1 / 1.3^(tan 30° / tan(fov / 2)).
     static float look_sensitivity_for(float fov);
 
-    bool is_finished() const override { return !m_timer.is_running(); }
     // Starts the 20 s, the start sound, the doubled score, the full clip, the aim and
     // the HUD's fever display.
     void apply() override;
@@ -58,16 +57,15 @@ public:
     // display is refreshed and the loop plays (again).
     void extend(float seconds) override;
 
-    const effect_timer_t &get_timer() const { return m_timer; }
     float get_strength() const { return m_strength; }
     int32_t get_sound_state() const { return m_sound_state; }
     sound_u *get_sound() const;
 
 protected:
+    void on_construct() { m_timer.total = DURATION; }
     void on_destroy();
 
 private:
-    effect_timer_t m_timer{DURATION};
     float m_strength = 0.0f;
     bool m_extended = false;
     // Applied and not yet removed: a fever that goes with its hunt (the round ended

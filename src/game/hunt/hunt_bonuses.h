@@ -46,9 +46,7 @@ class quick_shooter_bonus_u : public hunt_bonus_u {
     QRN_UNIT_CLASS(quick_shooter_bonus_u, hunt_bonus_u);
 
 public:
-    bool is_finished() const override { return !m_timer.is_running(); }
     uint32_t get_blocked_bits() const override { return 0; }
-    const effect_timer_t &get_timer() const { return m_timer; }
     static constexpr const char *VOICE = "vo.quick.shooter";
 
     uint32_t get_kind_bits() const override { return 0; }
@@ -60,7 +58,7 @@ public:
     float get_strength() const { return m_strength; }
 
 protected:
-    effect_timer_t m_timer{BONUS_DURATION};
+    void on_construct() { m_timer.total = BONUS_DURATION; }
 
 private:
     float m_strength = 0.0f;
@@ -70,9 +68,7 @@ class weapon_bonus_u : public hunt_bonus_u {
     QRN_UNIT_CLASS(weapon_bonus_u, hunt_bonus_u);
 
 public:
-    bool is_finished() const override { return !m_timer.is_running(); }
     uint32_t get_blocked_bits() const override { return 0; }
-    const effect_timer_t &get_timer() const { return m_timer; }
     static constexpr uint32_t KIND = 4;
     static constexpr const char *VOICE = "vo.weapon.bonus";
 
@@ -89,7 +85,7 @@ public:
     void remove() override;
 
 protected:
-    effect_timer_t m_timer{BONUS_DURATION};
+    void on_construct() { m_timer.total = BONUS_DURATION; }
 };
 
 class weapon_3030_bonus_u : public weapon_bonus_u {
@@ -112,9 +108,7 @@ class extended_clip_bonus_u : public hunt_bonus_u {
     QRN_UNIT_CLASS(extended_clip_bonus_u, hunt_bonus_u);
 
 public:
-    bool is_finished() const override { return !m_timer.is_running(); }
     uint32_t get_blocked_bits() const override { return 0; }
-    const effect_timer_t &get_timer() const { return m_timer; }
     static constexpr uint32_t KIND = 8;
     static constexpr const char *VOICE = "vo.extended.clip";
 
@@ -129,8 +123,7 @@ public:
     weapon_u *get_weapon() const;
 
 protected:
-    effect_timer_t m_timer{BONUS_DURATION};
-
+    void on_construct() { m_timer.total = BONUS_DURATION; }
     void on_destroy();
 
 private:
@@ -144,9 +137,7 @@ class sunglasses_bonus_u : public hunt_bonus_u {
     QRN_UNIT_CLASS(sunglasses_bonus_u, hunt_bonus_u);
 
 public:
-    bool is_finished() const override { return !m_timer.is_running(); }
     uint32_t get_blocked_bits() const override { return 0; }
-    const effect_timer_t &get_timer() const { return m_timer; }
     static constexpr uint32_t KIND = 1;
     static constexpr const char *VOICE = "vo.sunglasses";
     static constexpr float ZOOMED_FOV = 55.0f;
@@ -162,8 +153,7 @@ public:
     float get_strength() const { return m_strength; }
 
 protected:
-    effect_timer_t m_timer{BONUS_DURATION};
-
+    void on_construct() { m_timer.total = BONUS_DURATION; }
     // Destroyed while it runs (its hunt ends): removed first, so the game data's field
     // of view does not stay zoomed into the next round.
     void on_destroy();

@@ -28,8 +28,6 @@ class shake_gift_u : public party_gift_u {
 
 public:
     static constexpr float DURATION = 5.0f;
-    bool is_finished() const override { return !m_timer.is_running(); }
-    const effect_timer_t &get_timer() const { return m_timer; }
     static constexpr float BEAT_INTERVAL = 1.0f;
     static constexpr const char *BEAT_SOUND = "/sound/game/shake_beat.ogg";
 
@@ -42,7 +40,7 @@ public:
     void adjust_scene() override {}
 
 protected:
-    effect_timer_t m_timer{DURATION};
+    void on_construct() { m_timer.total = DURATION; }
 
 private:
     float m_next_beat = 0.0f;
@@ -53,8 +51,6 @@ class speed_gift_u : public party_gift_u {
 
 public:
     static constexpr float DURATION = 5.0f;
-    bool is_finished() const override { return !m_timer.is_running(); }
-    const effect_timer_t &get_timer() const { return m_timer; }
     static constexpr float LEAST_FACTOR = 0.01f;
 
     // The factor of a strength s at e seconds into the gift: 1 + 2 s (sin 2πe + 1) / 2,
@@ -69,7 +65,7 @@ public:
     void adjust_scene() override {}
 
 protected:
-    effect_timer_t m_timer{DURATION};
+    void on_construct() { m_timer.total = DURATION; }
 };
 
 class cloak_gift_u : public party_gift_u {
@@ -77,8 +73,6 @@ class cloak_gift_u : public party_gift_u {
 
 public:
     static constexpr float DURATION = 7.0f;
-    bool is_finished() const override { return !m_timer.is_running(); }
-    const effect_timer_t &get_timer() const { return m_timer; }
     void apply() override { m_timer.start(); }
     void update(float dt) override;
     void remove() override { m_timer.remaining = 0.0f; }
@@ -88,7 +82,7 @@ public:
     float get_strength() const { return m_strength; }
 
 protected:
-    effect_timer_t m_timer{DURATION};
+    void on_construct() { m_timer.total = DURATION; }
 
 private:
     float m_strength = 0.0f;
@@ -99,8 +93,6 @@ class handswap_gift_u : public party_gift_u {
 
 public:
     static constexpr float DURATION = 5.0f;
-    bool is_finished() const override { return !m_timer.is_running(); }
-    const effect_timer_t &get_timer() const { return m_timer; }
     // The spoken warning, under the language folder of "g_lang".
     static constexpr const char *VOICE_FORMAT = "/l10n/%s/sound/voiceover/gift/right_left.ogg";
 
@@ -113,7 +105,7 @@ public:
     void adjust_scene() override {}
 
 protected:
-    effect_timer_t m_timer{DURATION};
+    void on_construct() { m_timer.total = DURATION; }
 };
 
 class headstand_gift_u : public party_gift_u {
@@ -121,8 +113,6 @@ class headstand_gift_u : public party_gift_u {
 
 public:
     static constexpr float DURATION = 7.0f;
-    bool is_finished() const override { return !m_timer.is_running(); }
-    const effect_timer_t &get_timer() const { return m_timer; }
     static constexpr float TURN_TIME = 0.5f;
     static constexpr float UPSIDE_DOWN_GRAVITY = 2.0f;
     static constexpr float NORMAL_GRAVITY = -9.81f;
@@ -143,7 +133,7 @@ public:
     int32_t get_phase() const { return m_phase; }
 
 protected:
-    effect_timer_t m_timer{DURATION};
+    void on_construct() { m_timer.total = DURATION; }
 
 private:
     int32_t m_phase = PHASE_NONE;

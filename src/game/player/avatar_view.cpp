@@ -4,6 +4,7 @@
 #include "game/visuals/physics/physics_body.h"
 #include "game/visuals/physics/physics_scene.h"
 #include "game/visuals/physics/physics_shape.h"
+#include "game/world/map_scene.h"
 #include "qrncore/system/messages.h"
 
 namespace quarn {
@@ -33,7 +34,7 @@ void avatar_view_t::attach_to_scene(physics_scene_t *scene) {
         return;
     }
     m_avatar->set_position({0.0f, 0.0f, 0.0f});
-    m_avatar->set_collision_group(AVATAR_GROUP);
+    m_avatar->set_collision_group(world_link_t::GROUP_AVATAR);
     if (physics_shape_t *shape = m_avatar->get_shape()) {
         shape->set_draw_mode(AVATAR_DRAW_MODE);
         shape->set_material(AVATAR_MATERIAL);

@@ -2,8 +2,9 @@
 // avatar_view_t: a scene object that is also a camera and walks the world as a physics
 // avatar (docs/player.md). It owns the avatar: attach_to_scene makes it in the
 // world's physics scene (an upright capsule of 50 kg, 0.8 long and 0.5 in radius in
-// world units, collision group 4, never drawn, material 0); its position is the
-// avatar's, its camera the avatar body's interpolated pose and its velocity the body's.
+// world units, in collision group world_link_t::GROUP_AVATAR, never drawn, material 0);
+// its position is the avatar's, its camera the avatar body's interpolated pose and its
+// velocity the body's.
 // Before attach_to_scene (or without a scene) it stands at the origin.
 #include <memory>
 
@@ -19,7 +20,6 @@ public:
     static constexpr float AVATAR_MASS = 50.0f;
     static constexpr float AVATAR_LENGTH = 0.8f;
     static constexpr float AVATAR_RADIUS = 0.5f;
-    static constexpr int AVATAR_GROUP = 4;
     static constexpr int AVATAR_DRAW_MODE = 2;  // never drawn
     static constexpr int AVATAR_MATERIAL = 0;
 

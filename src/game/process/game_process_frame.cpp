@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/one_shot_sound.h"
 #include "game/process/game_cvars.h"
 #include "game/process/game_process.h"
 #include "game/scene/base_ctrl.h"
@@ -17,7 +18,6 @@
 #include "kernel/oswindow.h"
 #include "kernel/gfx/screenshot.h"
 #include "kernel/sound/sound.h"
-#include "kernel/sound/sound_unit.h"
 #include "outside/qrnshared/cvar.h"
 #include "outside/qrnshared/effect_registry.h"
 #include "outside/qrnshared/ui/ui.h"
@@ -327,10 +327,7 @@ void game_process_t::capture_arrived(const r_image_t *image) {
     if (image && screenshot_save(image, SCREENSHOT_PATTERN)) {
         // The file just written holds the number before the counter's.
         if (game && game->m_draw_logs_with_screenshots) game->write_draw_log_beside(screenshot_counter() - 1);
-        if (sound_u *click = _snd_create_oneshot(CAMERA_CLICK, 0, -1)) {
-            click->attributes.volume = CAMERA_CLICK_VOLUME;
-            click->play();
-        }
+        play_one_shot_sound(CAMERA_CLICK, {.volume = CAMERA_CLICK_VOLUME});
     }
     if (game) game->m_screenshot_pending = false;
 }

@@ -155,7 +155,7 @@ bool body_desc_u::build_instance_shapes(const placement_scale_t &placement, phys
     }
     for (uint32_t i = before; i < out.get_count(); ++i) {
         out[i]->set_material(SHAPE_MATERIAL);
-        out[i]->set_collision_group(SHAPE_GROUP);
+        out[i]->set_collision_group(world_link_t::GROUP_OBJECTS);
     }
     return true;
 }

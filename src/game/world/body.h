@@ -43,10 +43,9 @@ class body_desc_u : public game_unit_u, public updatable_t {
     QRN_UNIT_CLASS(body_desc_u, game_unit_u);
 
 public:
-    // What every shape of a body gets: scene material 2, collision group 2 (map
-    // objects).
+    // The scene material of every shape of a body; its collision group is
+    // world_link_t::GROUP_OBJECTS (map objects).
     static constexpr int SHAPE_MATERIAL = 2;
-    static constexpr int SHAPE_GROUP = 2;
 
     // Queued in / dropped from the current scene's update list.
     bool init_unit() override;
@@ -64,7 +63,7 @@ public:
     virtual bool test_segment(const vec3_t &p0, const vec3_t &p1, model_hit_t &hit);
 
     // Physics shapes of the collision model (set 0, material row 0) in the scene at
-    // the placement, appended to out, each of SHAPE_MATERIAL and SHAPE_GROUP. False
+    // the placement, appended to out, each of SHAPE_MATERIAL and GROUP_OBJECTS. False
     // without a collision model, and (warned, out as before) when a shape cannot be
     // made.
     bool build_instance_shapes(const placement_scale_t &placement, physics_scene_t &scene,

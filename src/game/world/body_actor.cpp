@@ -117,7 +117,7 @@ bool body_actor_inst_u::init_in_scene(physics_scene_t &scene) {
         coll_model_to_physics_shapes(collision->view(), 0, 0, 1.0f, scene, m_body, m_shapes);
         for (uint32_t i = 0; i < m_shapes.get_count(); ++i) {
             m_shapes[i]->set_material(SHAPE_MATERIAL);
-            m_shapes[i]->set_collision_group(SHAPE_GROUP);
+            m_shapes[i]->set_collision_group(world_link_t::GROUP_BODIES);
             m_shapes[i]->set_user_data(static_cast<unit_base_t *>(this));
             mass += m_shapes[i]->get_mass();
         }

@@ -64,8 +64,9 @@ class body_actor_inst_u : public game_unit_base_u, public updatable_t, public ph
     QRN_UNIT_CLASS(body_actor_inst_u, game_unit_base_u);
 
 public:
+    // The scene material of the body's shapes; their collision group is
+    // world_link_t::GROUP_BODIES (loose bodies).
     static constexpr int SHAPE_MATERIAL = 1;
-    static constexpr int SHAPE_GROUP = 3;
     static constexpr float MAX_LINEAR_SPEED = 10.0f;
     static constexpr float MAX_ANGULAR_SPEED = 62.831856f;
 

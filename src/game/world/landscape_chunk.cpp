@@ -31,7 +31,7 @@ landscape_shape_class_t landscape_shape_class(uint32_t collision_material) {
     switch (collision_material) {
     case 1:
         return {5, world_u::GROUP_TERRAIN};
-    case 16:
+    case uint32_t(world_u::WATER_SUBSTANCE):
         return {4, world_u::GROUP_WATER};
     default:
         return {3, world_u::GROUP_TERRAIN};

@@ -1,8 +1,9 @@
 #pragma once
 // What the map objects take from the running scene (the current controller):
 // - world_link_t: the part of the world unit that map objects made in init_unit need
-//   (its physics scene and landscape); the world unit implements it, and
-//   map_current_world finds it on the current controller's world;
+//   (its physics scene, its landscape and the collision groups of the scene's shapes);
+//   the world unit implements it, and map_current_world finds it on the current
+//   controller's world;
 // - whether a sphere or a box can be seen by the active view (its frustum when it
 //   keeps one, else the renderer's loaded camera);
 // - the scene's packet sets, which models of map objects are drawn with.
@@ -19,6 +20,16 @@ class physics_scene_t;
 
 class world_link_t {
 public:
+    // The collision groups of the shapes in the world's physics scene: the landscape's
+    // terrain and water, the map objects on its chunks, the loose bodies, the player's
+    // avatar and the animals' ragdolls. The world sets which of them collide.
+    static constexpr int GROUP_TERRAIN = 0;
+    static constexpr int GROUP_WATER = 1;
+    static constexpr int GROUP_OBJECTS = 2;
+    static constexpr int GROUP_BODIES = 3;
+    static constexpr int GROUP_AVATAR = 4;
+    static constexpr int GROUP_RAGDOLL = 5;
+
     virtual ~world_link_t() = default;
     virtual physics_scene_t *get_physics_scene() = 0;
     virtual landscape_u *get_landscape() = 0;

@@ -93,15 +93,18 @@ void world_u::setup_physics() {
     m_scene->set_gravity({0.0f * s, -GRAVITY * s, 0.0f * s});
     m_scene->set_debug_draw_mode(1);
 
-    // Collision groups: 0 terrain, 1 water, 2 map objects, 3 loose bodies. Rays of
-    // mask 10 see only the terrain, of mask 11 only water.
-    static const int cleared[][2] = {{1, 3}, {1, 4}, {1, 5}, {8, 1}, {7, 4}, {9, 1}, {9, 4}};
+    // Loose bodies, the avatar and ragdolls pass through water, and ragdolls through
+    // each other. Rays of masks 8 and 9 pass through water, shots and rays of mask 9
+    // through the avatar; rays of mask 10 see only the terrain, of mask 11 only water.
+    static const int cleared[][2] = {{GROUP_WATER, GROUP_BODIES}, {GROUP_WATER, GROUP_AVATAR},
+                                     {GROUP_WATER, GROUP_RAGDOLL}, {8, GROUP_WATER}, {MASK_SHOT, GROUP_AVATAR},
+                                     {9, GROUP_WATER}, {9, GROUP_AVATAR}};
     for (const auto &pair : cleared) m_scene->set_pair_collides(pair[0], pair[1], false);
     m_scene->set_group_collides(MASK_TERRAIN, false);
     m_scene->set_pair_collides(MASK_TERRAIN, GROUP_TERRAIN, true);
     m_scene->set_group_collides(MASK_WATER, false);
     m_scene->set_pair_collides(MASK_WATER, GROUP_WATER, true);
-    m_scene->set_pair_collides(5, 5, false);
+    m_scene->set_pair_collides(GROUP_RAGDOLL, GROUP_RAGDOLL, false);
 
     // Only the frictions are the world's; bounce and the third value stay the scene's.
     for (int m = 0; m < 6; ++m) {

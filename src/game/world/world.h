@@ -74,16 +74,13 @@ class world_u : public unit_t, public updatable_t, public hit_receiver_t, public
     QRN_UNIT_CLASS(world_u, unit_t);
 
 public:
-    // Collision groups of the world's shapes and the masks of its rays.
-    static constexpr int GROUP_TERRAIN = 0;
-    static constexpr int GROUP_WATER = 1;
-    static constexpr int GROUP_OBJECTS = 2;
-    static constexpr int GROUP_BODIES = 3;
+    // The masks of the world's rays (its collision groups are world_link_t's).
     static constexpr int MASK_SHOT = 7;
     static constexpr int MASK_TERRAIN = 10;
     static constexpr int MASK_WATER = 11;
-    // The substance of water: the landscape keeps its pieces out of the triangle heap
-    // and no grass grows on it.
+    // The substance of water: its collision shapes go in GROUP_WATER, the landscape
+    // keeps its pieces out of the triangle heap, no grass grows on it and a bullet
+    // leaves no mark on it.
     static constexpr int32_t WATER_SUBSTANCE = 16;
     static constexpr uint32_t STEPS_PER_SECOND = 20;
     static constexpr float GRAVITY = 9.81f;

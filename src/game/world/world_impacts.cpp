@@ -99,7 +99,9 @@ const char *bullet_hit_sound(int32_t substance, float random) {
     }
 }
 
-bool takes_bullet_mark(int32_t substance) { return substance != 0 && substance != 1 && substance != 16; }
+bool takes_bullet_mark(int32_t substance) {
+    return substance != 0 && substance != 1 && substance != world_u::WATER_SUBSTANCE;
+}
 
 bool world_u::spawn_throw_emitter(const vec3_t &position, const vec3_t &normal, int32_t substance) {
     const char *name = throw_emitter_name(substance);

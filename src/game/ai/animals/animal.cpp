@@ -167,7 +167,7 @@ void animal_t::decision_step() {
 }
 
 float animal_t::get_pain() const {
-    return m_wounded ? clamp_value((FULL_HEALTH - m_health) / FULL_HEALTH, 0.0f, 1.0f) : 0.0f;
+    return m_wounded ? clamp01((FULL_HEALTH - m_health) / FULL_HEALTH) : 0.0f;
 }
 
 bool animal_t::is_mortally_wounded() const {

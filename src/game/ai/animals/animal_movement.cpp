@@ -201,7 +201,7 @@ void animal_t::stop_moving() {
 }
 
 void animal_t::set_speed(float speed) {
-    if (m_mind) m_mind->set_processor_value(clamp_value(speed, 0.0f, 1.0f));
+    if (m_mind) m_mind->set_processor_value(clamp01(speed));
 }
 
 void animal_t::set_processor(uint32_t processor) {

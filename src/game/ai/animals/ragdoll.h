@@ -3,9 +3,9 @@
 // joined by universal and hinge joints, read from a unit file per animal and detail
 // level ("ragdoll_hires.unit", "_mires", "_lores" in the animal's hookup folder),
 // fitted to a model's skeleton, simulated in the world's physics scene (shapes in
-// collision group 5), and driving the model's bones through two procedural
-// animations. Unit files name the classes without "_u"; ragdoll_part and
-// ragdoll_joint are abstract.
+// collision group world_link_t::GROUP_RAGDOLL), and driving the model's bones
+// through two procedural animations. Unit files name the classes without "_u";
+// ragdoll_part and ragdoll_joint are abstract.
 //
 // The load refuses what the physics layer or the binding could not take: no parts,
 // joints or root joint, joints without their parts, a part that is the child of two
@@ -17,6 +17,7 @@
 #include "game/visuals/models/model_anim.h"
 #include "qrncore/collections/arrays/array_dyn.h"
 #include "game/visuals/physics/physics_types.h"
+#include "game/world/map_scene.h"
 #include "qrncore/geometry/placement.h"
 #include "qrncore/units/unit_class.h"
 
@@ -30,7 +31,7 @@ class physics_shape_t;
 class ragdoll_joint_u;
 
 // The collision group of every ragdoll shape.
-inline constexpr int RAGDOLL_COLLISION_GROUP = 5;
+inline constexpr int RAGDOLL_COLLISION_GROUP = world_link_t::GROUP_RAGDOLL;
 
 // One rigid part (abstract).
 class ragdoll_part_u : public unit_t {

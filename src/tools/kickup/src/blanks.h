@@ -6,6 +6,13 @@ namespace quarn::kickup {
 
 inline constexpr std::string_view BLANKS = " \t\n\r\f";
 
+// The blanks and the vertical tab: the white space of the C library, which numbers
+// are read past and which separates the names in the driver's extension list.
+inline constexpr std::string_view SPACES = " \t\n\v\f\r";
+
+// Whether c is one of SPACES.
+inline bool is_space(char c) { return SPACES.find(c) != std::string_view::npos; }
+
 // The text without the blanks at either end; empty when it holds nothing else.
 inline std::string_view trim_blanks(std::string_view s) {
     const size_t first = s.find_first_not_of(BLANKS);

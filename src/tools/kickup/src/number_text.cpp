@@ -1,10 +1,10 @@
 #include "number_text.h"
 
+#include "blanks.h"
+
 namespace quarn::kickup {
 
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int digit_value(char c, int base) {
     int d = 99;

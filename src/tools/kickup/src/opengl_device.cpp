@@ -1,5 +1,6 @@
 #include "opengl_device.h"
 
+#include "blanks.h"
 #include "exceptions.h"
 #include "settings.h"
 #include "string_table.h"
@@ -152,9 +153,9 @@ void opengl_device_t::read_modes(const display_answers_t &display) {
 void opengl_device_t::read_extensions(const std::string &text) {
     size_t pos = 0;
     while (pos < text.size()) {
-        const size_t start = text.find_first_not_of(" \t\n\r\f\v", pos);
+        const size_t start = text.find_first_not_of(SPACES, pos);
         if (start == std::string::npos) break;
-        size_t end = text.find_first_of(" \t\n\r\f\v", start);
+        size_t end = text.find_first_of(SPACES, start);
         if (end == std::string::npos) end = text.size();
         m_extensions.insert(text.substr(start, end - start));
         pos = end;
