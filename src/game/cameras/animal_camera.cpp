@@ -128,7 +128,7 @@ void animal_camera_t::pick_spot() {
         const float distance = between(min_distance, max_distance, sys_rand());
         const vec3_t candidate = position + yaw_direction(yaw) * distance;
         physics_ray_hit_t hit;
-        if (world && world->find_ground(hit, candidate, QUERY_MASK)) {
+        if (world && world->find_ground(hit, candidate, world_u::MASK_GROUND)) {
             m_shot_position = hit.position + vec3_t{0.0f, sys_rand() * m_height_range + min_height, 0.0f};
             m_has_spot = true;
             return;
@@ -163,7 +163,7 @@ void animal_camera_t::ride_step() {
     m_shot_position = m_target->get_position() + yaw_direction(m_ride_yaw) * m_ride_distance;
     physics_ray_hit_t hit;
     world_u *world = scene_world();
-    if (world && world->find_ground(hit, m_shot_position, QUERY_MASK))
+    if (world && world->find_ground(hit, m_shot_position, world_u::MASK_GROUND))
         m_shot_position = hit.position + vec3_t{0.0f, m_ride_height, 0.0f};
     aim(get_aim_point(), m_saved_fov);
 }
@@ -180,7 +180,7 @@ bool animal_camera_t::line_of_sight() const {
     const float reach = std::max(distance - SIGHT_SHORTFALL, MIN_SIGHT);
     physics_ray_hit_t hit;
     return !world->trace_segment_filtered(hit, m_shot_position, m_shot_position + to_animal * (reach / distance),
-                                          QUERY_MASK);
+                                          world_u::MASK_GROUND);
 }
 
 void animal_camera_t::update(float dt) {

@@ -35,8 +35,6 @@ public:
 
     enum shot_kind_t : uint32_t { SHOT_TRACKING = 0, SHOT_ZOOMING = 1, SHOT_RIDING = 2, SHOT_KINDS = 3 };
 
-    // The world query mask of the ground and sight tests.
-    static constexpr int QUERY_MASK = 9;
     static constexpr float SIGHT_CHECK_INTERVAL = 0.5f;
     // The sight segment stops this short of the animal, and is at least MIN_SIGHT long.
     static constexpr float SIGHT_SHORTFALL = 0.5f;

@@ -82,7 +82,7 @@ bool gift_target_u::place(trail_u *trail, const char *gift, uint32_t random_valu
     vec3_t drop;
     if (!pick_drop(camera, random_value, drop)) return false;
     physics_ray_hit_t hit;
-    if (!world->find_ground(hit, drop, GROUND_MASK)) return false;
+    if (!world->find_ground(hit, drop, world_u::MASK_GROUND)) return false;
     m_ground = hit.position;
     // Something between the eye and the ground point: the gift lands there, in sight.
     if (world->trace_segment(hit, camera.position, m_ground, SIGHT_MASK)) m_ground = hit.position;

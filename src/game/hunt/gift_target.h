@@ -50,7 +50,6 @@ public:
     static constexpr float GROW_TIME = 0.3f;
     static constexpr float STAY_TIME = 2.0f;
     static constexpr float SHRINK_TIME = 0.3f;
-    static constexpr int GROUND_MASK = 9;
     static constexpr int SIGHT_MASK = 6;
     static constexpr uint32_t COIN_ROUND = 3;
     static constexpr const char *TARGET_MODEL = "gift.target";

@@ -47,9 +47,6 @@ namespace {
 // play request while it is not heard (a loop).
 constexpr uint32_t SOUND_PLAIN = 0;
 constexpr uint32_t SOUND_LOOP = sound_u::KEEP;
-// The probe masks: the start point's drop to the ground, and the hunter's.
-constexpr int START_GROUND_MASK = 9;
-constexpr int HUNTER_GROUND_MASK = 10;
 constexpr float HUNTER_EYE_LIFT = 0.5f;
 constexpr uint32_t BLACK = 0xff000000u;
 constexpr float AMBIENT_RETURN_RATE = 0.1f;
@@ -243,7 +240,7 @@ void hunt_ctrl_u::place_at_start(const array_dyn_t<owner_ptr_t<unit_base_t>> &st
     placement_scale_t placement = start->get_placement();
     if (world_u *world = get_world()) {
         physics_ray_hit_t hit;
-        if (world->find_ground(hit, placement.position, START_GROUND_MASK)) placement.position = hit.position;
+        if (world->find_ground(hit, placement.position, world_u::MASK_GROUND)) placement.position = hit.position;
     }
     if (!m_player) return;
     m_player->set_position(placement.position);
@@ -291,12 +288,12 @@ void hunt_ctrl_u::activate() {
     if (m_player && world) {
         physics_ray_hit_t hit;
         vec3_t probe = m_player->get_position();
-        if (world->find_ground(hit, probe, HUNTER_GROUND_MASK)) {
+        if (world->find_ground(hit, probe, world_u::MASK_TERRAIN)) {
             m_player->set_position(hit.position + vec3_t{0.0f, HUNTER_EYE_LIFT, 0.0f});
         } else {
             m_player->set_position({0.0f, 100.0f, 0.0f});
             probe = {0.1f, 100.0f, 0.1f};
-            if (world->find_ground(hit, probe, HUNTER_GROUND_MASK))
+            if (world->find_ground(hit, probe, world_u::MASK_TERRAIN))
                 m_player->set_position(hit.position + vec3_t{0.0f, HUNTER_EYE_LIFT, 0.0f});
         }
     }

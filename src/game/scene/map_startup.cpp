@@ -27,8 +27,6 @@ namespace {
 
 // A wind direction shorter than this (squared) is no direction: a random one is taken.
 constexpr float SHORTEST_WIND_SQUARED = 0.1f;
-// The collision groups the player's start is dropped onto (terrain and map objects).
-constexpr int START_GROUND_MASK = 9;
 
 }  // namespace
 
@@ -103,7 +101,7 @@ void game_ctrl_u::start_map(const def_pool_t &mission, const def_pool_t *game) {
     }
     world_u *world = get_world();
     physics_ray_hit_t ground;
-    if (world && world->find_ground(ground, start.position, START_GROUND_MASK)) start.position = ground.position;
+    if (world && world->find_ground(ground, start.position, world_u::MASK_GROUND)) start.position = ground.position;
 
     message("[game] positioning avatar...");
     if (scene_object_t *player = get_player()) {

@@ -335,7 +335,7 @@ void weapon_rifle_u::eject_casing(const placement_t &view) {
     base_ctrl_u *ctrl = get_current_ctrl();
     world_u *world = ctrl ? ctrl->get_world<world_u>() : nullptr;
     physics_ray_hit_t ground;
-    if (world && world->find_ground(ground, probe, CASING_GROUND_MASK)) spot = ground.position;
+    if (world && world->find_ground(ground, probe, world_u::MASK_GROUND)) spot = ground.position;
     projectile_u *projectile = get_projectile();
     if (casing_u *casing = projectile ? projectile->get_casing() : nullptr) casing->place(placement_t(spot, quat_t{}));
 }

@@ -33,8 +33,6 @@ class weapon_rifle_u : public weapon_u {
 public:
     static constexpr float FLASH_TIME = 0.06f;
     static constexpr float SHOT_LENGTH = 1000.0f;
-    // The ground the casing falls on.
-    static constexpr int CASING_GROUND_MASK = 9;
 
     bool raise() override;
     void lower() override;

@@ -29,6 +29,14 @@ public:
     static constexpr int GROUP_BODIES = 3;
     static constexpr int GROUP_AVATAR = 4;
     static constexpr int GROUP_RAGDOLL = 5;
+    // The masks of the world's rays, as the world sets them (world_u::make_scene): a
+    // shot passes the avatar; the dry ground passes water; the ground below a point
+    // passes water and the avatar; the terrain alone; water alone.
+    static constexpr int MASK_SHOT = 7;
+    static constexpr int MASK_DRY = 8;
+    static constexpr int MASK_GROUND = 9;
+    static constexpr int MASK_TERRAIN = 10;
+    static constexpr int MASK_WATER = 11;
 
     virtual ~world_link_t() = default;
     virtual physics_scene_t *get_physics_scene() = 0;

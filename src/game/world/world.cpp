@@ -94,11 +94,11 @@ void world_u::setup_physics() {
     m_scene->set_debug_draw_mode(1);
 
     // Loose bodies, the avatar and ragdolls pass through water, and ragdolls through
-    // each other. Rays of masks 8 and 9 pass through water, shots and rays of mask 9
-    // through the avatar; rays of mask 10 see only the terrain, of mask 11 only water.
+    // each other. Dry and ground rays pass through water, shots and ground rays through
+    // the avatar; terrain rays see only the terrain, water rays only water.
     static const int cleared[][2] = {{GROUP_WATER, GROUP_BODIES}, {GROUP_WATER, GROUP_AVATAR},
-                                     {GROUP_WATER, GROUP_RAGDOLL}, {8, GROUP_WATER}, {MASK_SHOT, GROUP_AVATAR},
-                                     {9, GROUP_WATER}, {9, GROUP_AVATAR}};
+                                     {GROUP_WATER, GROUP_RAGDOLL}, {MASK_DRY, GROUP_WATER}, {MASK_SHOT, GROUP_AVATAR},
+                                     {MASK_GROUND, GROUP_WATER}, {MASK_GROUND, GROUP_AVATAR}};
     for (const auto &pair : cleared) m_scene->set_pair_collides(pair[0], pair[1], false);
     m_scene->set_group_collides(MASK_TERRAIN, false);
     m_scene->set_pair_collides(MASK_TERRAIN, GROUP_TERRAIN, true);

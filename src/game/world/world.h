@@ -74,10 +74,6 @@ class world_u : public unit_t, public updatable_t, public hit_receiver_t, public
     QRN_UNIT_CLASS(world_u, unit_t);
 
 public:
-    // The masks of the world's rays (its collision groups are world_link_t's).
-    static constexpr int MASK_SHOT = 7;
-    static constexpr int MASK_TERRAIN = 10;
-    static constexpr int MASK_WATER = 11;
     // The substance of water: its collision shapes go in GROUP_WATER, the landscape
     // keeps its pieces out of the triangle heap, no grass grows on it and a bullet
     // leaves no mark on it.
