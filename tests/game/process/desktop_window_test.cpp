@@ -68,7 +68,7 @@ constexpr ui_rect_t HUD_TOP[] = {
     {20, 716, 180, 752}, {200, 716, 420, 752}, {442, 716, 582, 752}, {804, 716, 1004, 752}};
 // Beside the main menu's title and entries: the upper scene (mostly sky) at both sides
 // and the ground across the bottom of the scene.
-constexpr ui_rect_t MENU_SKY[] = {{16, 628, 240, 708}, {784, 628, 1008, 708}};
+constexpr ui_rect_t MENU_SKY[] = {{16, 600, 240, 708}, {784, 600, 1008, 708}};
 constexpr ui_rect_t MENU_GROUND = {16, 68, 1008, 188};
 
 pixel_rect_t pixels(const picture_t &p, const ui_rect_t &r) {

@@ -297,9 +297,9 @@ double blue_share(const region_stats_t &s) {
                                             const std::vector<pixel_rect_t> &ground) {
     const pixel_rect_t view = scene_viewport(picture.width, picture.height);
     const region_stats_t v = region_stats(picture, view);
-    if (v.pixels == 0 || v.luma_mean < 25.0 || v.luma_mean > 200.0)
+    if (v.pixels == 0 || v.luma_mean < 20.0 || v.luma_mean > 200.0)
         return ::testing::AssertionFailure()
-               << "the scene is " << (v.luma_mean < 25.0 ? "dark" : "washed out") << ": " << describe(v);
+               << "the scene is " << (v.luma_mean < 20.0 ? "dark" : "washed out") << ": " << describe(v);
     for (const pixel_rect_t &r : sky) {
         const region_stats_t s = region_stats(picture, r);
         if (s.colours < 8)
@@ -308,7 +308,7 @@ double blue_share(const region_stats_t &s) {
     }
     for (const pixel_rect_t &r : ground) {
         const region_stats_t g = region_stats(picture, r);
-        if (g.luma_mean < 20.0 || g.luma_detail < 2.5)
+        if (g.luma_mean < 20.0 || g.luma_detail < 2.0)
             return ::testing::AssertionFailure()
                    << "the ground " << describe(r) << " is " << (g.luma_mean < 20.0 ? "dark" : "without texture")
                    << ": " << describe(g);

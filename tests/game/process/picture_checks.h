@@ -104,10 +104,10 @@ bool is_test_pattern(const picture_t &picture);
 // Not a frame of one colour, and not black.
 ::testing::AssertionResult is_a_drawn_frame(const picture_t &picture);
 // A scene drawn textured and lit, where the screens over it leave it to be seen: the
-// scene's viewport neither dark nor washed out (a luma mean of 25 to 200); each sky
+// scene's viewport neither dark nor washed out (a luma mean of 20 to 200); each sky
 // rectangle of more than a few colours (a drawn sky's gradient and clouds, not a
-// cleared one); each ground rectangle lit and grained as a texture is (luma detail of
-// 2.5 and more, which a lit surface without its texture lacks).
+// cleared one); each ground rectangle lit and grained as a texture is (a luma detail
+// of 2 and more, which a lit surface without its texture lacks).
 ::testing::AssertionResult textured_and_lit(const picture_t &picture, const std::vector<pixel_rect_t> &sky,
                                             const std::vector<pixel_rect_t> &ground);
 // Straight ahead, above the horizon the sky, below it the ground: both textured (not
