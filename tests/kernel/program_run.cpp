@@ -111,6 +111,20 @@ program_result_t program_copy_t::run_with(const std::vector<std::string> &variab
     return run_command(all, m_dir.file("run.log"));
 }
 
+bool program_copy_t::start_with(child_process_t &child, const std::vector<std::string> &environment,
+                                const std::vector<std::string> &args) {
+    child_options_t options;
+    options.environment = {"XDG_DOCUMENTS_DIR=" + m_dir.file("docs"), "XDG_CONFIG_HOME=" + m_dir.file("config")};
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+    options.out_path = m_dir.file("out.txt");
+    options.err_path = m_dir.file("err.txt");
+    std::vector<std::string> all{m_dir.file("fernwold"), "-log", m_dir.file("run.log")};
+    all.insert(all.end(), args.begin(), args.end());
+    return child.start(all, options);
+}
+
+std::vector<std::string> program_copy_t::log() const { return log_lines(m_dir.file("run.log")); }
+
 std::vector<std::string> log_lines(const std::string &path) {
     std::vector<std::string> lines;
     std::istringstream in(read_file(path));

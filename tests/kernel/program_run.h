@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace quarn::test {
@@ -66,6 +67,14 @@ public:
     // "xvfb-run ...") starts the program when one is given.
     program_result_t run_with(const std::vector<std::string> &variables, const std::vector<std::string> &args,
                               const std::vector<std::string> &wrapper = {});
+    // Starts it beside the test with the changes to the environment ("NAME=value", or
+    // a bare "NAME" to leave one out) for it alone, the user folders' among them; its
+    // output and errors go to "out.txt" and "err.txt" beside it, the log to "run.log"
+    // (log() reads it while it runs). False, with the reason in child.error(), when it
+    // cannot be started.
+    bool start_with(child_process_t &child, const std::vector<std::string> &environment,
+                    const std::vector<std::string> &args);
+    std::vector<std::string> log() const;
     const std::string &path() const { return m_dir.path(); }
     std::string file(const std::string &name) const { return m_dir.file(name); }
     std::string home_file(const std::string &name) const { return m_dir.file("docs/Fernwold/" + name); }

@@ -1,159 +1,322 @@
-// The game on a desktop: the program runs under a virtual X server (Xvfb, which keeps
-// its screen in a file: "-fbdir"), opens its window there and draws into it through
-// an OpenGL context of the window. What the screen shows is read from the server's
-// file while the main menu stands, so that the test sees what a player would; then a
-// key and clicks take the player into a round and out of the program.
+// The game on a desktop, played as a person plays it: the program runs on a virtual X
+// server (virtual_desktop.h) on the real clock, with no input script, in fresh user
+// folders; in a window smaller than the screen, and full screen as a first start opens
+// it. The test sees what the window shows as the server keeps it, and works the
+// server's keyboard and mouse, whose input reaches the game as a person's does: through
+// SDL, the input plug-in, the kernel's triggers and the UI. A key ends the start screen
+// when one shows; the main menu stands over its background hunt, textured and lit;
+// clicks and keys take a new player's road into round 1 ("play", the help pages'
+// "back", "normal", a key on the loading screen, one on the round's intro) until the
+// hunt shows. SIGTERM then ends the program, which exits with 0.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <signal.h>
+
 #include <chrono>
-#include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kernel/program_run.h"
-#include "support/temp_dir.h"
-#include "support/test_paths.h"
+#include "picture_checks.h"
+#include "support/child_process.h"
+#include "virtual_desktop.h"
 
 namespace quarn::test {
 namespace {
 
-constexpr int WIDTH = 1024, HEIGHT = 768;
+using contactsheet::picture_t;
+using steady = std::chrono::steady_clock;
 
-// A screen as Xvfb writes it: an X window dump (big-endian header, 32-bit pixels).
-struct screen_t {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows from the top
+constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
 
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-    // Distinct colours in the rectangle (x0 <= x < x1, y0 <= y < y1, from the top).
-    size_t colours(int x0, int y0, int x1, int y1) const {
-        std::vector<uint32_t> seen;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint32_t c = at(x, y);
-                bool known = false;
-                for (uint32_t s : seen) known |= s == c;
-                if (!known) seen.push_back(c);
-                if (seen.size() > 64) return seen.size();
-            }
-        return seen.size();
-    }
+// How the game shows itself on the desktop: the home's configuration, the size of the
+// game's window and the log's line for it.
+struct desktop_mode_t {
+    const char *config;  // null: none, the game's defaults
+    int width, height;
+    const char *graphics_up;
 };
+// A window smaller than the screen, so that it lies inside it and the UI's layout
+// (1024 x 768 units) is scaled to it.
+constexpr desktop_mode_t IN_A_WINDOW = {"uset r_fullscreen \"0\"\nuset r_mode \"800x600x32x0\"\n", 800, 600,
+                                        "[game] graphics up: 800x600x32 windowed"};
+// The defaults of a first start: full screen in 1024 x 768.
+constexpr desktop_mode_t FULL_SCREEN = {nullptr, 1024, 768, "[game] graphics up: 1024x768x32 fullscreen"};
 
-uint32_t be32(const std::string &b, size_t at) {
-    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
-           uint32_t(uint8_t(b[at + 3]));
+// Rectangles of the layouts (data/builtin/ui/*.esc): UI units, y upward from the
+// bottom edge.
+struct ui_rect_t {
+    float left, bottom, right, top;
+};
+// mmain.esc: the entries, "play" first, and the two links beneath them.
+constexpr ui_rect_t MENU_ENTRIES[] = {{384, 440, 640, 480}, {384, 392, 640, 432}, {384, 344, 640, 384},
+                                      {384, 296, 640, 336}, {384, 248, 640, 288}, {384, 200, 640, 240}};
+constexpr ui_rect_t MENU_LINKS[] = {{8, 40, 320, 64}, {704, 40, 1016, 64}};
+// mhelp.esc: the help pages' "back".
+constexpr ui_rect_t HELP_BACK = {92, 120, 292, 160};
+// mplay.esc: "normal", "expert", "help" and "back".
+constexpr ui_rect_t PLAY_BUTTONS[] = {
+    {392, 440, 632, 480}, {392, 384, 632, 424}, {392, 300, 632, 340}, {392, 200, 632, 240}};
+// ghud.esc: the kill counter, the round, the clock and the score, in the band above
+// the scene.
+constexpr ui_rect_t HUD_TOP[] = {
+    {20, 716, 180, 752}, {200, 716, 420, 752}, {442, 716, 582, 752}, {804, 716, 1004, 752}};
+// Beside the main menu's title and entries: the upper scene (mostly sky) at both sides
+// and the ground across the bottom of the scene.
+constexpr ui_rect_t MENU_SKY[] = {{16, 600, 240, 708}, {784, 600, 1008, 708}};
+constexpr ui_rect_t MENU_GROUND = {16, 68, 1008, 188};
+
+pixel_rect_t pixels(const picture_t &p, const ui_rect_t &r) {
+    return ui_pixels(r.left, r.bottom, r.right, r.top, p.width, p.height);
 }
 
-// The screen in Xvfb's file, or nothing while it is not (yet) one of 32-bit pixels.
-bool read_screen(const std::string &path, screen_t &out) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 100) return false;
-    const uint32_t header = be32(b, 0), width = be32(b, 16), height = be32(b, 20), bits = be32(b, 44);
-    const uint32_t line = be32(b, 48), colours = be32(b, 76), little = be32(b, 28) == 0;
-    const size_t start = size_t(header) + size_t(colours) * 12;
-    if (bits != 32 || width != WIDTH || height != HEIGHT || start + size_t(line) * height > b.size()) return false;
-    out.width = int(width);
-    out.height = int(height);
-    out.pixels.resize(size_t(width) * height);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const size_t p = start + size_t(y) * line + size_t(x) * 4;
-            const uint32_t v = little ? uint32_t(uint8_t(b[p])) | uint32_t(uint8_t(b[p + 1])) << 8 |
-                                            uint32_t(uint8_t(b[p + 2])) << 16
-                                      : be32(b, p);
-            out.pixels[size_t(y) * width + x] = v & 0xFFFFFF;
-        }
-    return true;
-}
-
-// Pixels of the rectangle (x0 <= x < x1, y0 <= y < y1, from the top) that are not black.
-size_t lit(const screen_t &s, int x0, int y0, int x1, int y1) {
-    size_t n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += s.at(x, y) != 0;
+uint32_t count(const picture_t &p, pixel_rect_t r, const std::function<bool(const uint8_t *)> &pass) {
+    r = r.within(p);
+    uint32_t n = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) n += pass(p.at(uint32_t(x), uint32_t(y)));
     return n;
 }
 
-// The main menu stands over the scene behind it: the scene's view between the black
-// bands at the top and the bottom of the window (0.07 of its height: the bottom band
-// from 715 down), the entries' panels in their column (384 to 640 wide, from 288 to
-// 568 down), and the texts where the layout puts them: the two links (left: 8 to 320
-// wide, right: 704 to 1016, 704 to 728 down, reaching into the bottom band), the band
-// black between them.
-bool shows_main_menu(const screen_t &s) {
-    const bool scene = s.colours(40, 200, 340, 500) > 8;
-    const bool panels = s.colours(384, 288, 640, 568) > 2;
-    const bool texts = lit(s, 8, 716, 320, 728) > 20 && lit(s, 704, 716, 1016, 728) > 20;
-    const bool band = lit(s, 340, 716, 690, 740) == 0 && lit(s, 0, 0, WIDTH, 50) == 0;
-    return scene && panels && texts && band;
+bool lit(const uint8_t *c) { return c[0] || c[1] || c[2]; }
+// The white of the menus' texts: bright and grey.
+bool text_white(const uint8_t *c) {
+    const int low = std::min({c[0], c[1], c[2]}), high = std::max({c[0], c[1], c[2]});
+    return low >= 180 && high - low <= 40;
 }
 
-bool have_xvfb() { return std::filesystem::exists("/usr/bin/Xvfb") && std::filesystem::exists("/usr/bin/xvfb-run"); }
+// A button's label, white and centred in it: its middle shows the strokes of white
+// text (1 % of the middle three fifths of its width and half of its height).
+bool label_shown(const picture_t &p, const ui_rect_t &button) {
+    const float w = button.right - button.left, h = button.top - button.bottom;
+    const pixel_rect_t middle =
+        pixels(p, {button.left + w / 5, button.bottom + h / 4, button.right - w / 5, button.top - h / 4});
+    return count(p, middle, text_white) * 100 >= uint32_t(middle.width() * middle.height());
+}
 
-TEST(desktop_window, the_window_shows_the_main_menu_and_clicks_lead_into_a_round) {
-    if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+// The main menu's two links, drawn across the scene's bottom edge into the black band
+// beneath it, the band black between them: no other screen draws there.
+bool links_shown(const picture_t &p) {
+    const pixel_rect_t view = scene_viewport(p.width, p.height);
+    for (const ui_rect_t &link : MENU_LINKS) {
+        pixel_rect_t r = pixels(p, link);
+        r.top = view.bottom;
+        if (count(p, r, lit) < 20) return false;
+    }
+    const pixel_rect_t between{pixels(p, MENU_LINKS[0]).right + 8, view.bottom, pixels(p, MENU_LINKS[1]).left - 8,
+                               int32_t(p.height) - int32_t(p.height) / 24};
+    return count(p, between, lit) == 0;
+}
+
+::testing::AssertionResult main_menu_shown(const picture_t &p) {
+    if (!links_shown(p))
+        return ::testing::AssertionFailure() << "no main menu: its links are not in the band beneath the scene";
+    const pixel_rect_t view = scene_viewport(p.width, p.height);
+    if (count(p, pixel_rect_t{0, 0, int32_t(p.width), view.top}, lit) != 0)
+        return ::testing::AssertionFailure() << "the band above the scene is not black";
+    for (const ui_rect_t &entry : MENU_ENTRIES)
+        if (!label_shown(p, entry))
+            return ::testing::AssertionFailure()
+                   << "the entry at " << entry.left << "," << entry.bottom << " shows no label";
+    std::vector<pixel_rect_t> sky;
+    for (const ui_rect_t &r : MENU_SKY) sky.push_back(pixels(p, r));
+    return textured_and_lit(p, sky, {pixels(p, MENU_GROUND)});
+}
+
+bool play_menu_shown(const picture_t &p) {
+    for (const ui_rect_t &button : PLAY_BUTTONS)
+        if (!label_shown(p, button)) return false;
+    return !links_shown(p);
+}
+
+bool help_shown(const picture_t &p) { return label_shown(p, HELP_BACK) && !links_shown(p) && !play_menu_shown(p); }
+
+// The hunt: the HUD's texts in the band above the scene, whose first rows stay black
+// (the loading screen's picture fills the window; the round's intro leaves the band
+// empty), over the scene drawn (the round fades in from black).
+bool hunt_shown(const picture_t &p) {
+    const pixel_rect_t view = scene_viewport(p.width, p.height);
+    if (count(p, pixel_rect_t{0, 0, int32_t(p.width), view.top / 4}, lit) != 0) return false;
+    uint32_t texts = 0;
+    for (const ui_rect_t &r : HUD_TOP) {
+        pixel_rect_t band = pixels(p, r);
+        band.bottom = std::min(band.bottom, view.top);
+        texts += count(p, band, lit) >= 10;
+    }
+    const region_stats_t scene = region_stats(p, view);
+    return texts >= 3 && scene.luma_mean >= 25.0 && scene.luma_deviation >= 8.0;
+}
+
+// The game started on the desktop, as the test sees and works it.
+class desktop_game_t {
+public:
+    desktop_game_t(virtual_desktop_t &desktop, program_copy_t &program, child_process_t &game,
+                   const desktop_mode_t &mode)
+        : m_desktop(desktop), m_program(program), m_game(game), m_mode(mode) {}
+
+    // Waits until the window shows what check accepts (on_each sees every picture
+    // before); fails when the game ends first or the deadline passes, with what the
+    // check said of the last picture.
+    ::testing::AssertionResult wait_for(const char *what, std::chrono::seconds limit,
+                                        const std::function<::testing::AssertionResult(const picture_t &)> &check,
+                                        const std::function<void(const picture_t &)> &on_each = nullptr) {
+        const auto deadline = steady::now() + limit;
+        std::string last = "the window never showed";
+        while (steady::now() < deadline) {
+            if (m_game.ended()) return ::testing::AssertionFailure() << "the game ended before " << what << ended();
+            if (m_window.width == 0 && !m_desktop.find_window(m_mode.width, m_mode.height, m_window)) {
+                wait_a_little();
+                continue;
+            }
+            picture_t p;
+            if (m_desktop.read_window(m_window, p)) {
+                if (on_each) on_each(p);
+                const ::testing::AssertionResult r = check(p);
+                if (r) return r;
+                last = r.message();
+            }
+            wait_a_little();
+        }
+        return ::testing::AssertionFailure() << what << " did not show within " << limit.count() << " s: " << last;
+    }
+    ::testing::AssertionResult wait_for(const char *what, std::chrono::seconds limit,
+                                        bool (*shown)(const picture_t &)) {
+        return wait_for(what, limit, [shown](const picture_t &p) {
+            return shown(p) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "not yet";
+        });
+    }
+
+    // Waits until the log holds the line (its start).
+    ::testing::AssertionResult wait_for_log(const std::string &line, std::chrono::seconds limit) {
+        const auto deadline = steady::now() + limit;
+        while (steady::now() < deadline) {
+            for (const std::string &l : m_program.log())
+                if (l.rfind(line, 0) == 0) return ::testing::AssertionSuccess();
+            if (m_game.ended())
+                return ::testing::AssertionFailure() << "the game ended before \"" << line << "\"" << ended();
+            wait_a_little();
+        }
+        return ::testing::AssertionFailure() << "no \"" << line << "\" in the log within " << limit.count() << " s";
+    }
+
+    // Moves the mouse until the game's cursor stands at the middle of the layout's
+    // rectangle, then clicks the left button. The cursor starts at the middle of the
+    // window and moves a window pixel a count.
+    void click(const ui_rect_t &r) {
+        const int x = int(std::lround((r.left + r.right) / 2 * float(m_window.width) / 1024.0f));
+        const int y = int(std::lround((768.0f - (r.bottom + r.top) / 2) * float(m_window.height) / 768.0f));
+        if (!m_cursor_known) {
+            m_cursor_x = m_window.width / 2;
+            m_cursor_y = m_window.height / 2;
+            m_cursor_known = true;
+        }
+        m_desktop.move_mouse(x - m_cursor_x, y - m_cursor_y);
+        m_cursor_x = x;
+        m_cursor_y = y;
+        m_desktop.click_button(1);
+    }
+
+    const screen_rect_t &window() const { return m_window; }
+
+private:
+    // The screen's file and the log are looked at again after a tenth of a second.
+    static void wait_a_little() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+    std::string ended() {
+        std::string log;
+        for (const std::string &l : m_program.log()) log += "\n  " + l;
+        return " (exit code " + std::to_string(m_game.exit_code) + "): " + read_file(m_program.file("err.txt")) + log;
+    }
+
+    virtual_desktop_t &m_desktop;
+    program_copy_t &m_program;
+    child_process_t &m_game;
+    const desktop_mode_t &m_mode;
+    screen_rect_t m_window;
+    bool m_cursor_known = false;
+    int m_cursor_x = 0, m_cursor_y = 0;
+};
+
+bool have_xvfb() { return std::filesystem::exists("/usr/bin/Xvfb"); }
+
+// The road from the start into the hunt, and SIGTERM.
+void play_into_a_round(const desktop_mode_t &mode) {
+    virtual_desktop_t desktop(SCREEN_WIDTH, SCREEN_HEIGHT);
+    ASSERT_TRUE(desktop.running()) << desktop.error();
     program_copy_t program;
     program.add_build_plugins();
     program.fresh_user_folders();
-    temp_dir_t screen_dir;
-    // A key ends the start screen at frame 10; the main menu stands until frame 600
-    // (the fixed clock: 24 s of the game). Then clicks lead into round 1 as a new
-    // player goes: "play", the help pages' "back", "normal"; a key closes the loading
-    // screen and another skips the intro. Mid-round, Escape opens the in-game menu,
-    // whose "exit to desktop" asks the quit question, and "yes" ends the program.
-    const std::string script = program.file("menu.script");
-    std::ofstream(script) << "10 key space down\n11 key space up\n"
-                             "600 point 512 460\n601 button 1 down\n602 button 1 up\n"
-                             "620 point 192 140\n621 button 1 down\n622 button 1 up\n"
-                             "640 point 512 460\n641 button 1 down\n642 button 1 up\n"
-                             "700 key space down\n701 key space up\n"
-                             "730 key space down\n731 key space up\n"
-                             "800 key esc down\n801 key esc up\n"
-                             "830 point 512 292\n831 button 1 down\n832 button 1 up\n"
-                             "860 point 407 340\n861 button 1 down\n862 button 1 up\n";
-    const std::string server = "-screen 0 1024x768x24 -fbdir " + screen_dir.path() + " -nolisten tcp";
-    program_result_t run;
-    std::atomic<bool> done{false};
-    std::thread game([&] {
-        // The desktop's libraries (the X client, the driver the window's context loads
-        // and unloads) keep memory to the end of the process, which the leak checker
-        // would take for the program's: it is not asked here.
-        const char *asan = getenv("ASAN_OPTIONS");
-        const std::string no_leaks = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
-        run = program.run_with({"FERNWOLD_FIXED_STEP_US=40000", "FERNWOLD_INPUT_SCRIPT=" + script, no_leaks}, {},
-                               {"xvfb-run", "-a", "-s", server});
-        done = true;
-    });
-    // The screen is read while the game runs: the menu stands for hundreds of frames,
-    // and the wait ends when it is seen, when the game ends, or after two minutes.
-    screen_t screen;
-    bool seen = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!seen && !done && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        seen = read_screen(screen_dir.file("Xvfb_screen0"), screen) && shows_main_menu(screen);
+    if (mode.config) program.set_home_config(mode.config);
+    // The desktop's libraries (the X client, the driver the window's context loads and
+    // unloads) keep memory to the end of the process, which the leak checker would take
+    // for the program's: it is not asked here. Nothing of a scripted run reaches the
+    // program, and no other display.
+    const char *asan = getenv("ASAN_OPTIONS");
+    child_process_t game;
+    ASSERT_TRUE(program.start_with(
+        game,
+        {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "FERNWOLD_INPUT_SCRIPT",
+         "FERNWOLD_FIXED_STEP_US", "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"},
+        {}))
+        << game.error();
+    desktop_game_t player(desktop, program, game, mode);
+    using std::chrono::seconds;
+
+    // Drawing in software under the sanitizers on a busy machine: generous deadlines.
+    bool key_sent = false;
+    ASSERT_TRUE(player.wait_for("the main menu over its background hunt", seconds(240), main_menu_shown,
+                                [&](const picture_t &p) {
+                                    // A picture that is not the main menu's: the start screen.
+                                    if (key_sent || !is_a_drawn_frame(p) || links_shown(p)) return;
+                                    desktop.type_key("space");
+                                    key_sent = true;
+                                }));
+    EXPECT_EQ(player.window().x, (SCREEN_WIDTH - mode.width) / 2) << "the window is centred on the screen";
+    EXPECT_EQ(player.window().y, (SCREEN_HEIGHT - mode.height) / 2);
+
+    // A new player's first "play" opens the help pages; their "back" the play menu.
+    player.click(MENU_ENTRIES[0]);
+    ASSERT_TRUE(player.wait_for("the help pages", seconds(60), help_shown));
+    player.click(HELP_BACK);
+    ASSERT_TRUE(player.wait_for("the play menu", seconds(60), play_menu_shown));
+    player.click(PLAY_BUTTONS[0]);
+    ASSERT_TRUE(player.wait_for_log("[game] Round 1 initialized", seconds(240)));
+    // The loading screen waits for a key once the round is loaded, the round's intro
+    // ends at one: a key now and then until the hunt shows (one before the loading is
+    // done goes unheard; one more in the hunt spends nothing yet).
+    bool hunting = false;
+    for (int strokes = 0; !hunting && strokes < 12; ++strokes) {
+        desktop.type_key("space");
+        hunting = player.wait_for("the hunt", seconds(15), hunt_shown);
     }
-    game.join();
-    std::string log;
-    for (const std::string &l : run.log) log += l + "\n";
-    EXPECT_EQ(run.exit_code, 0) << run.err << log;
-    EXPECT_TRUE(lines_in_order(run.log, {"[gl] OpenGL ", "[game] graphics up: 1024x768x32 fullscreen"}));
+    EXPECT_TRUE(hunting) << "the hunt never showed";
+
+    ASSERT_TRUE(game.signal(SIGTERM));
+    ASSERT_TRUE(game.wait_until(steady::now() + seconds(120))) << "SIGTERM did not end the game";
+    const std::vector<std::string> log = program.log();
+    EXPECT_EQ(game.exit_code, 0) << read_file(program.file("err.txt"));
+    EXPECT_TRUE(lines_in_order(log, {"[sys] windows on the 'x11' video driver", "[gl] OpenGL ", mode.graphics_up}));
     bool on_window = false;
-    for (const std::string &l : run.log) on_window |= l.rfind("[gl] OpenGL ", 0) == 0 && l.find("on the window") != std::string::npos;
+    for (const std::string &l : log)
+        on_window |= l.rfind("[gl] OpenGL ", 0) == 0 && l.find("on the window") != std::string::npos;
     EXPECT_TRUE(on_window) << "the context belongs to the window";
-    EXPECT_TRUE(seen) << "the screen never showed the main menu";
-    EXPECT_TRUE(lines_in_order(run.log, {"init_round 1", "[game] Starting round '1'.", "[game] Round 1 initialized",
-                                         "quit", "[sys] process shutdown"}))
-        << log;
-    EXPECT_TRUE(std::filesystem::exists(program.home_file("savegame"))) << "quitting from a hunt saves the game";
+    EXPECT_TRUE(lines_in_order(log, {"menu", "init_round 1", "[game] Starting round '1'.", "[game] Round 1 initialized",
+                                     "[sys] stop requested", "quit", "[sys] process shutdown"}));
+}
+
+TEST(desktop_window, in_a_window_a_player_sees_the_main_menu_and_clicks_and_keys_lead_into_a_round) {
+    if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    play_into_a_round(IN_A_WINDOW);
+}
+
+TEST(desktop_window, in_full_screen_a_player_sees_the_main_menu_and_clicks_and_keys_lead_into_a_round) {
+    if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    play_into_a_round(FULL_SCREEN);
 }
 
 }  // namespace

@@ -224,7 +224,9 @@ region_stats_t region_stats(const picture_t &picture, pixel_rect_t rect) {
     region_stats_t s;
     rect = rect.within(picture);
     if (rect.empty()) return s;
-    double sum[3] = {0.0, 0.0, 0.0}, luma = 0.0, luma2 = 0.0;
+    double sum[3] = {0.0, 0.0, 0.0}, luma = 0.0, luma2 = 0.0, steps = 0.0;
+    std::vector<uint32_t> colours;
+    colours.reserve(size_t(rect.width()) * size_t(rect.height()));
     for (int32_t y = rect.top; y < rect.bottom; ++y)
         for (int32_t x = rect.left; x < rect.right; ++x) {
             const uint8_t *p = picture.at(uint32_t(x), uint32_t(y));
@@ -232,11 +234,20 @@ region_stats_t region_stats(const picture_t &picture, pixel_rect_t rect) {
             for (int c = 0; c < 3; ++c) sum[c] += p[c];
             luma += l;
             luma2 += l * l;
+            if (x > rect.left) {
+                const uint8_t *q = picture.at(uint32_t(x - 1), uint32_t(y));
+                steps += std::fabs(l - (0.299 * q[0] + 0.587 * q[1] + 0.114 * q[2]));
+            }
+            colours.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
             ++s.pixels;
         }
     for (int c = 0; c < 3; ++c) s.mean[c] = sum[c] / s.pixels;
     s.luma_mean = luma / s.pixels;
     s.luma_deviation = std::sqrt(std::max(0.0, luma2 / s.pixels - s.luma_mean * s.luma_mean));
+    const uint32_t neighbours = uint32_t(rect.width() - 1) * uint32_t(rect.height());
+    s.luma_detail = neighbours ? steps / neighbours : 0.0;
+    std::sort(colours.begin(), colours.end());
+    s.colours = uint32_t(std::unique(colours.begin(), colours.end()) - colours.begin());
     return s;
 }
 
@@ -253,9 +264,9 @@ bool is_test_pattern(const picture_t &picture) {
 namespace {
 
 std::string describe(const region_stats_t &s) {
-    char text[160];
-    snprintf(text, sizeof text, "mean (%.1f %.1f %.1f), luma %.1f +- %.2f over %u pixels", s.mean[0], s.mean[1],
-             s.mean[2], s.luma_mean, s.luma_deviation, s.pixels);
+    char text[200];
+    snprintf(text, sizeof text, "mean (%.1f %.1f %.1f), luma %.1f +- %.2f, detail %.2f, %u colours over %u pixels",
+             s.mean[0], s.mean[1], s.mean[2], s.luma_mean, s.luma_deviation, s.luma_detail, s.colours, s.pixels);
     return text;
 }
 
@@ -279,6 +290,29 @@ double blue_share(const region_stats_t &s) {
     if (s.pixels == 0) return ::testing::AssertionFailure() << "no pixels";
     if (s.luma_mean < 8.0) return ::testing::AssertionFailure() << "a black frame: " << describe(s);
     if (s.luma_deviation < 2.0) return ::testing::AssertionFailure() << "a frame of one colour: " << describe(s);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult textured_and_lit(const picture_t &picture, const std::vector<pixel_rect_t> &sky,
+                                            const std::vector<pixel_rect_t> &ground) {
+    const pixel_rect_t view = scene_viewport(picture.width, picture.height);
+    const region_stats_t v = region_stats(picture, view);
+    if (v.pixels == 0 || v.luma_mean < 20.0 || v.luma_mean > 200.0)
+        return ::testing::AssertionFailure()
+               << "the scene is " << (v.luma_mean < 20.0 ? "dark" : "washed out") << ": " << describe(v);
+    for (const pixel_rect_t &r : sky) {
+        const region_stats_t s = region_stats(picture, r);
+        if (s.colours < 8)
+            return ::testing::AssertionFailure()
+                   << "the sky " << describe(r) << " is a few flat colours: " << describe(s);
+    }
+    for (const pixel_rect_t &r : ground) {
+        const region_stats_t g = region_stats(picture, r);
+        if (g.luma_mean < 20.0 || g.luma_detail < 2.0)
+            return ::testing::AssertionFailure()
+                   << "the ground " << describe(r) << " is " << (g.luma_mean < 20.0 ? "dark" : "without texture")
+                   << ": " << describe(g);
+    }
     return ::testing::AssertionSuccess();
 }
 

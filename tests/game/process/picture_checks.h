@@ -87,6 +87,10 @@ struct region_stats_t {
     double mean[3] = {0.0, 0.0, 0.0};
     double luma_mean = 0.0;
     double luma_deviation = 0.0;  // standard deviation of the luma
+    // The mean luma step between neighbours along a row: a texture's grain, which
+    // smooth shading and gradients lack.
+    double luma_detail = 0.0;
+    uint32_t colours = 0;  // distinct colours
     uint32_t pixels = 0;
 };
 region_stats_t region_stats(const picture_t &picture, pixel_rect_t rect);
@@ -99,6 +103,13 @@ bool is_test_pattern(const picture_t &picture);
 
 // Not a frame of one colour, and not black.
 ::testing::AssertionResult is_a_drawn_frame(const picture_t &picture);
+// A scene drawn textured and lit, where the screens over it leave it to be seen: the
+// scene's viewport neither dark nor washed out (a luma mean of 20 to 200); each sky
+// rectangle of more than a few colours (a drawn sky's gradient and clouds, not a
+// cleared one); each ground rectangle lit and grained as a texture is (a luma detail
+// of 2 and more, which a lit surface without its texture lacks).
+::testing::AssertionResult textured_and_lit(const picture_t &picture, const std::vector<pixel_rect_t> &sky,
+                                            const std::vector<pixel_rect_t> &ground);
 // Straight ahead, above the horizon the sky, below it the ground: both textured (not
 // one colour), neither black, unlike each other, the sky the bluer one. world is the
 // frame's terrain draw.

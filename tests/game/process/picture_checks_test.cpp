@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "picture_checks.h"
 #include "support/noise.h"
@@ -150,6 +151,36 @@ TEST(picture_checks, the_sky_over_the_ground_fails_black_flat_missing_and_upside
     EXPECT_FALSE(sky_over_ground(frame(log, {.sky = false}), world)) << "no sky";
     EXPECT_FALSE(sky_over_ground(frame(log, {.ground = false}), world)) << "no ground";
     EXPECT_FALSE(sky_over_ground(frame(log, {.flipped = true}), world)) << "upside down";
+}
+
+// Over the sky's and the ground's rectangles of a menu (beside its column of entries):
+// only the drawn frame passes.
+TEST(picture_checks, a_scene_textured_and_lit_fails_dark_washed_out_flat_and_smooth_frames) {
+    const logged_frame_t log = read_log();
+    const std::vector<pixel_rect_t> sky = {{16, 60, 240, 140}, {784, 60, 1008, 140}}, ground = {{16, 580, 1008, 700}};
+    const picture_t drawn = frame(log, {});
+    picture_t flat_sky = drawn, smooth_ground = drawn, dark = drawn;
+    for (uint32_t y = 54; y < 714; ++y)
+        for (uint32_t x = 0; x < 1024; ++x) {
+            if (y < 384) flat_sky.set(x, y, 100, 130, 210);
+            // Shading without a texture: a gradient down the rows.
+            else smooth_ground.set(x, y, uint8_t(y / 4), uint8_t(y / 5 + 30), 40);
+            const uint8_t *p = drawn.at(x, y);
+            dark.set(x, y, p[0] / 8, p[1] / 8, p[2] / 8);
+        }
+    const struct {
+        const char *name;
+        picture_t picture;
+        bool passes;
+    } cases[] = {
+        {"drawn", drawn, true},
+        {"black", picture_t(1024, 768), false},
+        {"dark", dark, false},
+        {"washed out", picture_t(1024, 768, 245, 245, 245), false},
+        {"a sky of one colour", flat_sky, false},
+        {"ground without texture", smooth_ground, false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(bool(textured_and_lit(c.picture, sky, ground)), c.passes) << c.name;
 }
 
 TEST(picture_checks, a_model_is_seen_only_where_its_projection_says) {

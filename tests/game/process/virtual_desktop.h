@@ -1,0 +1,64 @@
+#pragma once
+// A desktop of a test's own: a virtual X server (Xvfb) that keeps its screen in a file
+// ("-fbdir"), which the test reads to see what a player would see, and whose keyboard
+// and mouse the test works through the XTest extension. The server sends such input
+// as it sends a device's: the programs on it (SDL, through the X input extension's raw
+// events) cannot tell it from a person's.
+#include <chrono>
+#include <string>
+
+#include "picture.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+
+struct _XDisplay;
+
+namespace quarn::test {
+
+// A window's place on the screen: its top left corner and its size, in pixels.
+struct screen_rect_t {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class virtual_desktop_t {
+public:
+    // Starts the server with one screen of width x height at 24 bits and connects to
+    // it; running() says whether that worked, error() why not.
+    virtual_desktop_t(int width, int height);
+    ~virtual_desktop_t();
+    virtual_desktop_t(const virtual_desktop_t &) = delete;
+    virtual_desktop_t &operator=(const virtual_desktop_t &) = delete;
+
+    bool running() const { return m_x != nullptr; }
+    const std::string &error() const { return m_error; }
+    // The display's name for DISPLAY (":3").
+    const std::string &display() const { return m_display; }
+
+    // The screen as it stands; false while the server's file holds no screen of this
+    // size in 32-bit pixels.
+    bool read_screen(contactsheet::picture_t &out) const;
+    // The part of the screen under the window.
+    bool read_window(const screen_rect_t &window, contactsheet::picture_t &out) const;
+    // The place of a shown top-level window of the size; false while there is none.
+    bool find_window(int width, int height, screen_rect_t &out);
+
+    // A key stroke by the key's X name ("space", "Escape"): pressed, held a tenth of a
+    // second as a finger does, released.
+    void type_key(const char *name);
+    // The mouse moved by counts (right, and toward the user: down the screen), sent as
+    // a mouse reports: at most 127 counts a report, a report every 8 ms.
+    void move_mouse(int dx, int dy);
+    // A button (1 left, 2 middle, 3 right) pressed, held a tenth of a second, released.
+    void click_button(int button);
+
+private:
+    void flush();
+
+    int m_width, m_height;
+    temp_dir_t m_dir;
+    child_process_t m_server;
+    std::string m_display, m_error;
+    _XDisplay *m_x = nullptr;
+};
+
+}  // namespace quarn::test
