@@ -43,6 +43,15 @@ protected:
         return get_current_ctrl();
     }
     bool heard_end() { return heard().find(": 32 ") != std::string::npos; }
+    // A view (id 1) whose smoke, which never ends, runs from its first frame on.
+    uifx_text_view_t *open_running_smoke() {
+        if (!open("entity ui.comp.uifx.text { id: \"1\" coords: \"100 100 300 140\" text: \"Up\" effect_name: "
+                  "\"uifx.smoke.up\"\n  auto_start: \"true\" }"))
+            return nullptr;
+        uifx_text_view_t *v = get<uifx_text_view_t>(1);
+        step();
+        return v;
+    }
 
     unit_bank_t bank;
     unit_system_t *system = nullptr;
@@ -137,11 +146,8 @@ TEST_F(uifx_views, a_view_counts_on_the_controller_it_raised_and_none_without_on
 // and the view starts anew.
 TEST_F(uifx_views, an_effect_destroyed_before_its_end_gives_the_count_back) {
     base_ctrl_u *ctrl = install_ctrl();
-    ASSERT_NE(open("entity ui.comp.uifx.text { id: \"1\" coords: \"100 100 300 140\" text: \"Up\" effect_name: \"uifx.smoke.up\"\n"
-                   "  auto_start: \"true\" }"),
-              nullptr);
-    uifx_text_view_t *v = get<uifx_text_view_t>(1);
-    step();
+    uifx_text_view_t *v = open_running_smoke();
+    ASSERT_NE(v, nullptr);
     ASSERT_NE(v->get_effect(), nullptr);
     ASSERT_EQ(ctrl->get_busy_count(), 1);
     v->get_effect()->destroy();
@@ -163,11 +169,8 @@ TEST_F(uifx_views, an_effect_destroyed_before_its_end_gives_the_count_back) {
 // it on the controller current then, and a start in a hidden window holds nothing.
 TEST_F(uifx_views, a_hidden_window_gives_the_count_back_and_takes_it_again_when_shown) {
     base_ctrl_u *first = install_ctrl();
-    ASSERT_NE(open("entity ui.comp.uifx.text { id: \"1\" coords: \"100 100 300 140\" text: \"Up\" effect_name: \"uifx.smoke.up\"\n"
-                   "  auto_start: \"true\" }"),
-              nullptr);
-    uifx_text_view_t *v = get<uifx_text_view_t>(1);
-    step();
+    uifx_text_view_t *v = open_running_smoke();
+    ASSERT_NE(v, nullptr);
     EXPECT_EQ(first->get_busy_count(), 1);
     ui_whide(window_item);
     EXPECT_EQ(first->get_busy_count(), 0) << "a smoke never ends: the hide gives its count back";
