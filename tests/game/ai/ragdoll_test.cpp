@@ -295,7 +295,7 @@ TEST_F(ragdoll, a_fit_makes_a_body_per_part_in_group_five_and_the_pose_follows_t
     EXPECT_EQ(scene->get_joint_count(), 5u);  // hinge + motor, universal + two motors
     for (uint32_t i = 0; i < r->get_part_count(); ++i) {
         physics_shape_t *shape = r->get_part(i)->get_shape();
-        EXPECT_EQ(shape->get_collision_group(), RAGDOLL_COLLISION_GROUP);
+        EXPECT_EQ(shape->get_collision_group(), world_link_t::GROUP_RAGDOLL);
         EXPECT_EQ(shape->get_draw_mode(), 1);
         EXPECT_EQ(shape->get_material(), 1);
         EXPECT_FLOAT_EQ(shape->get_mass(), r->get_part(i)->mass);

@@ -309,7 +309,7 @@ void animal_model_inst_u::on_contact(physics_shape_t *self, physics_shape_t *oth
     if (now - m_last_effect < CONTACT_EFFECT_PAUSE) return;
     if (m_effect_count >= MAX_CONTACT_EFFECTS) return;
     if (self->get_collision_group() != 0 && other->get_collision_group() != 0) return;
-    const bool self_is_ragdoll = self->get_collision_group() == RAGDOLL_COLLISION_GROUP;
+    const bool self_is_ragdoll = self->get_collision_group() == world_link_t::GROUP_RAGDOLL;
     physics_shape_t *mine = self_is_ragdoll ? self : other;
     physics_body_t *body = mine->get_owner();
     if (!body) return;

@@ -379,7 +379,7 @@ bool ragdoll_u::create_bodies(physics_scene_t *scene) {
             return false;
         }
         shape->set_mass(part->mass);
-        shape->set_collision_group(RAGDOLL_COLLISION_GROUP);
+        shape->set_collision_group(world_link_t::GROUP_RAGDOLL);
         shape->set_material(RAGDOLL_MATERIAL);
         shape->set_draw_mode(RAGDOLL_DRAW_MODE);
         shape->set_user_data(this);

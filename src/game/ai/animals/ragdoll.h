@@ -30,9 +30,6 @@ class physics_scene_t;
 class physics_shape_t;
 class ragdoll_joint_u;
 
-// The collision group of every ragdoll shape.
-inline constexpr int RAGDOLL_COLLISION_GROUP = world_link_t::GROUP_RAGDOLL;
-
 // One rigid part (abstract).
 class ragdoll_part_u : public unit_t {
     QRN_UNIT_CLASS(ragdoll_part_u, unit_t);
