@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "launcher_world.h"
@@ -51,6 +53,28 @@ TEST(launcher_state, finds_the_game_beside_the_launcher_or_where_install_path_sa
     } catch (const base_exception_t &e) {
         EXPECT_EQ(e.message(), "Quarn executable was not found:  [./fernwold]");
     }
+}
+
+// An installed game: its programs in <prefix>/bin, the database and the presets in
+// <prefix>/share/fernwold. The launcher beside the game reads its data there and
+// starts the game in bin/.
+TEST(launcher_state, an_installed_game_keeps_its_data_apart) {
+    launcher_world_t world;
+    EXPECT_EQ(world.state()->data_folder(), world.game_folder());
+
+    world.install("prefix");
+    const std::string bin = world.dir.file("prefix/bin/");
+    auto state = std::make_unique<launcher_state_t>(bin + "launcher", world.machine, world.spawner);
+    EXPECT_EQ(state->game_folder(), bin);
+    EXPECT_EQ(state->data_folder(), std::filesystem::canonical(world.dir.file("prefix/share/fernwold")).string() + "/");
+    state->create_specs();
+    state->specs()->set_quality_level(2);
+    state->save_config_cvars();
+    EXPECT_NE(world.config_text().find("uset g_zclip \"0.7\""), std::string::npos) << "the preset of share/";
+    state->start_game();
+    ASSERT_EQ(world.spawner.started.size(), 1u);
+    EXPECT_EQ(world.spawner.started[0].argv[0], bin + "fernwold");
+    EXPECT_EQ(world.spawner.started[0].folder, bin);
 }
 
 TEST(launcher_state, the_game_gets_its_log_or_runs_as_screensaver) {
