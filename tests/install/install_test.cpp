@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/settings_store.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
@@ -211,6 +213,13 @@ TEST_F(install, the_moved_game_boots_to_the_menu_and_quits_and_the_launcher_conf
     const std::string config = read_file(dir->file("docs/Fernwold/config.cfg"));
     EXPECT_EQ(lines_starting(config, "uset r_device ").size(), 1u) << config;
     EXPECT_EQ(lines_starting(config, "uset g_quality ").size(), 1u) << config;
+    // The installed folder, where the game is, for launchers elsewhere.
+    env_guard_t config_home("XDG_CONFIG_HOME");
+    setenv("XDG_CONFIG_HOME", dir->file("config").c_str(), 1);
+    char install_path[4096] = "";
+    EXPECT_TRUE(platform::settings_read_string("Software\\TZK Software\\Fernwold", "InstallPath", install_path,
+                                               sizeof install_path));
+    EXPECT_EQ(std::string(install_path), prefix + "/bin/");
 }
 
 TEST_F(install, the_desktop_entry_and_metadata_validate_and_the_icon_comes_in_every_size) {

@@ -45,7 +45,14 @@ launcher_state_t::launcher_state_t(const std::string &launcher_path, machine_t &
     : m_machine(machine), m_spawner(spawner), m_launcher_path(launcher_path) {
     load_launcher_registry(m_registry);
     find_game(m_launcher_path);
-    if (!disk_file_readable(m_game)) find_game(m_registry.install_path);
+    if (disk_file_readable(m_game)) {
+        // An installed game keeps its data apart from its programs.
+        if (m_data_folder != m_game_folder && m_registry.install_path != m_game_folder &&
+            save_install_path(m_game_folder))
+            m_registry.install_path = m_game_folder;
+    } else {
+        find_game(m_registry.install_path);
+    }
     if (!disk_file_readable(m_game))
         throw base_exception_t(SOURCE_UNIT, __LINE__, "exception", "Quarn executable was not found:  [" + m_game + "]");
 

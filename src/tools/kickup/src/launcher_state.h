@@ -29,7 +29,9 @@ class launcher_state_t {
 public:
     // Reads the registry, finds the game beside launcher_path (else where InstallPath
     // says) and makes the user folder. Throws base_exception_t "Quarn executable was
-    // not found:  [path]" when the game is in neither place.
+    // not found:  [path]" when the game is in neither place. A launcher of an
+    // installed game that finds the game beside itself stores that folder as
+    // InstallPath, so that a launcher elsewhere finds it.
     launcher_state_t(const std::string &launcher_path, machine_t &machine, spawner_t &spawner);
 
     // The game folder is path up to its last "/" (with it; "./" without one), the game
