@@ -27,6 +27,7 @@ QRN_PLATFORM_API bool user_documents_subdir(const char *name, char *out, size_t 
 // plug-ins in its "lib/"), and is told by that data folder, found from program_dir
 // by a relative path: a prefix moved elsewhere is found again. Both give folders
 // without a trailing "/"; false when the result does not fit size bytes.
+//
 // The folder of the game's data, where the game works.
 QRN_PLATFORM_API bool game_data_dir(const char *program_dir, char *out, size_t size);
 // The folder that library names ("lib/gl") are relative to.
