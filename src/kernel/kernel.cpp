@@ -24,6 +24,7 @@
 #include "qrncore/system/cmdline.h"
 #include "qrncore/system/cpu.h"
 #include "qrncore/system/crash_log.h"
+#include "qrncore/system/dl_lib.h"
 #include "qrncore/system/init.h"
 #include "qrncore/system/messages.h"
 
@@ -41,17 +42,23 @@ int kernel_main(int argc, char **argv) {
     dumper_set_file_name("quarn3d.crash");
     cdl_init(argc, argv);
     // The program's directory comes from the system, not from argv[0], which may be a
-    // bare name found on the search path or a relative path.
-    char program_dir[4096];
-    if (!platform::program_dir(program_dir, sizeof program_dir) || !platform::working_dir_set(program_dir)) {
+    // bare name found on the search path or a relative path. The kernel works in the
+    // game's data folder, which is the program's own unless the game is installed,
+    // and plug-ins come from the game's library folder (docs/files.md).
+    char program_dir[4096], game_dir[4096], library_dir[4096];
+    if (!platform::program_dir(program_dir, sizeof program_dir) ||
+        !platform::game_data_dir(program_dir, game_dir, sizeof game_dir) ||
+        !platform::game_library_dir(program_dir, library_dir, sizeof library_dir) ||
+        !platform::working_dir_set(game_dir)) {
         // No log exists yet: the reason goes to standard error.
         message_stdio_t out;
-        error("[sys] Can not change to the program's directory");
+        error("[sys] Can not change to the game's folder");
     } else {
-        // The crash file lies in the program's directory; named in full, so that the
-        // line a fatal stop leaves on standard error says where it is.
+        dl_set_library_folder(library_dir);
+        // The crash file lies in the game's folder; named in full, so that the line a
+        // fatal stop leaves on standard error says where it is.
         char crash_file[4096 + sizeof "/quarn3d.crash"];
-        snprintf(crash_file, sizeof crash_file, "%s/quarn3d.crash", program_dir);
+        snprintf(crash_file, sizeof crash_file, "%s/quarn3d.crash", game_dir);
         dumper_set_file_name(crash_file);
     }
     const bool identify_cpu = cdl_param("-nocpu", 1) == NOT_FOUND;
@@ -61,6 +68,7 @@ int kernel_main(int argc, char **argv) {
 
     qrncore_shutdown();
     if (have_saved_dir) platform::working_dir_set(saved_dir);
+    dl_set_library_folder(nullptr);
     net_release();
     dumper_shutdown();
     return result;

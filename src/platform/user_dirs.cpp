@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,34 @@ size_t without_trailing_slash(const char *path) {
     size_t len = strlen(path);
     while (len > 1 && path[len - 1] == '/') --len;
     return len;
+}
+
+// The installed layout's folders, relative to the programs' folder; the build sets
+// them from its install directories (cmake/install.cmake).
+#if !defined(FERNWOLD_DATA_FROM_BIN) || !defined(FERNWOLD_LIBRARIES_FROM_BIN)
+#error "the build names the installed data and library folders relative to the programs' folder"
+#endif
+
+// program_dir + "/" + relative, as the system resolves it (no "..", no links) when it
+// exists, else as joined; false when it does not fit size bytes.
+bool beside_programs(const char *program_dir, const char *relative, char *out, size_t size) {
+    char joined[4096];
+    const int n = snprintf(joined, sizeof joined, "%s/%s", program_dir, relative);
+    if (n <= 0 || size_t(n) >= sizeof joined) return false;
+    char resolved[PATH_MAX];
+    const char *path = realpath(joined, resolved) ? resolved : joined;
+    return copy_out(path, strlen(path), out, size);
+}
+
+bool installed_layout(const char *program_dir) {
+    char data[4096];
+    return beside_programs(program_dir, FERNWOLD_DATA_FROM_BIN, data, sizeof data) && is_dir(data);
+}
+
+bool game_dir(const char *program_dir, const char *installed_relative, char *out, size_t size) {
+    if (!program_dir || !*program_dir) return false;
+    if (installed_layout(program_dir)) return beside_programs(program_dir, installed_relative, out, size);
+    return copy_out(program_dir, without_trailing_slash(program_dir), out, size);
 }
 
 }  // namespace
@@ -75,6 +104,14 @@ bool user_documents_subdir(const char *name, char *out, size_t size) {
     if (n <= 0 || size_t(n) >= sizeof path) return false;
     if (!is_dir(path) && mkdir(path, 0755) != 0 && errno != EEXIST) return false;
     return copy_out(path, size_t(n), out, size);
+}
+
+bool game_data_dir(const char *program_dir, char *out, size_t size) {
+    return game_dir(program_dir, FERNWOLD_DATA_FROM_BIN, out, size);
+}
+
+bool game_library_dir(const char *program_dir, char *out, size_t size) {
+    return game_dir(program_dir, FERNWOLD_LIBRARIES_FROM_BIN, out, size);
 }
 
 bool working_dir_get(char *out, size_t size) { return size > 0 && getcwd(out, size) != nullptr; }

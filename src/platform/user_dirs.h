@@ -20,6 +20,19 @@ QRN_PLATFORM_API bool program_dir(char *out, size_t size);
 // A folder named name inside the documents folder, created when missing.
 QRN_PLATFORM_API bool user_documents_subdir(const char *name, char *out, size_t size);
 
+// Where the game's programs, lying in program_dir, find the rest of the game
+// (docs/files.md). A build tree keeps it all beside them: the data in program_dir,
+// the plug-ins in its "lib/". An installed game keeps its programs in <prefix>/bin,
+// its data in <prefix>/share/fernwold and its libraries in <prefix>/lib/fernwold (the
+// plug-ins in its "lib/"), and is told by that data folder, found from program_dir
+// by a relative path: a prefix moved elsewhere is found again. Both give folders
+// without a trailing "/"; false when the result does not fit size bytes.
+//
+// The folder of the game's data, where the game works.
+QRN_PLATFORM_API bool game_data_dir(const char *program_dir, char *out, size_t size);
+// The folder that library names ("lib/gl") are relative to.
+QRN_PLATFORM_API bool game_library_dir(const char *program_dir, char *out, size_t size);
+
 // The process's working directory; false when it does not fit size bytes.
 QRN_PLATFORM_API bool working_dir_get(char *out, size_t size);
 // Makes path the working directory; false when it cannot.

@@ -136,6 +136,33 @@ TEST_F(plugin_loader, libraries_that_cannot_serve_are_released_and_logged) {
     EXPECT_TRUE(log.contains("[sys] Library name too long"));
 }
 
+// Relative names are taken from the library folder the kernel names (an installed
+// game's lib/fernwold), not from the working directory; absolute ones as they are.
+TEST_F(plugin_loader, relative_names_come_from_the_library_folder) {
+    temp_dir_t dir;
+    std::filesystem::create_directory(dir.file("lib"));
+    std::filesystem::copy_file(plugins_dir + "/testplug.so", dir.file("lib/testplug.so"));
+    struct folder_reset_t {
+        ~folder_reset_t() { dl_set_library_folder(nullptr); }
+    } reset;
+    ASSERT_TRUE(dl_set_library_folder(dir.path().c_str()));
+    dl_lib_t *slot = dll_register("lib/testplug");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(is_loaded(dir.file("lib/testplug.so")));
+    EXPECT_STREQ(slot->get_file_name(), "lib/testplug.so") << "the plug-in keeps its name";
+    stop("testplug");
+    EXPECT_FALSE(is_loaded(dir.file("lib/testplug.so")));
+
+    ASSERT_NE(dll_register((plugins_dir + "/testplug").c_str()), nullptr);
+    EXPECT_TRUE(is_loaded(plugins_dir + "/testplug.so"));
+    stop("testplug");
+
+    EXPECT_FALSE(dl_set_library_folder(std::string(5000, 'x').c_str()));
+    ASSERT_TRUE(dl_set_library_folder(nullptr));
+    dl_lib_t from_working_dir("lib/testplug");
+    EXPECT_FALSE(from_working_dir.register_only()) << "the working directory has no lib/testplug.so";
+}
+
 TEST_F(plugin_loader, operations_run_in_order_and_a_refusal_undoes_the_load) {
     struct case_t {
         const char *name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "launcher_world.h"
@@ -50,6 +52,38 @@ TEST(launcher_state, finds_the_game_beside_the_launcher_or_where_install_path_sa
         ADD_FAILURE();
     } catch (const base_exception_t &e) {
         EXPECT_EQ(e.message(), "Quarn executable was not found:  [./fernwold]");
+    }
+}
+
+// An installed game: its programs in <prefix>/bin, the database and the presets in
+// <prefix>/share/fernwold. The launcher beside the game reads its data there, starts
+// the game in bin/ and stores bin/ as InstallPath, which leads a launcher elsewhere to
+// the same game and data; a build tree's launcher stores nothing.
+TEST(launcher_state, an_installed_game_keeps_its_data_apart_and_its_folder_in_install_path) {
+    launcher_world_t world;
+    auto flat = world.state();
+    std::string stored(512, '\0');
+    EXPECT_FALSE(platform::settings_read_string(KEY, "InstallPath", stored.data(), stored.size()));
+    EXPECT_EQ(flat->data_folder(), world.game_folder());
+
+    world.install("prefix");
+    const std::string bin = world.dir.file("prefix/bin/");
+    const std::string data = std::filesystem::canonical(world.dir.file("prefix/share/fernwold")).string() + "/";
+    for (const std::string &launcher : {bin + "launcher", world.dir.file("elsewhere/launcher")}) {
+        auto state = std::make_unique<launcher_state_t>(launcher, world.machine, world.spawner);
+        EXPECT_EQ(state->game_folder(), bin) << launcher;
+        EXPECT_EQ(state->data_folder(), data) << launcher;
+        ASSERT_TRUE(platform::settings_read_string(KEY, "InstallPath", stored.data(), stored.size()));
+        EXPECT_EQ(std::string(stored.c_str()), bin);
+        state->create_specs();
+        state->specs()->set_quality_level(2);
+        state->save_config_cvars();
+        EXPECT_NE(world.config_text().find("uset g_zclip \"0.7\""), std::string::npos) << "the preset of share/";
+        world.spawner.started.clear();
+        state->start_game();
+        ASSERT_EQ(world.spawner.started.size(), 1u);
+        EXPECT_EQ(world.spawner.started[0].argv[0], bin + "fernwold");
+        EXPECT_EQ(world.spawner.started[0].folder, bin);
     }
 }
 

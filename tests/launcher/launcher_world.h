@@ -54,12 +54,7 @@ public:
         setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
         setenv("HOME", dir.path().c_str(), 1);
         write("docs/.keep", "");
-        write("game/fernwold", "#!/bin/sh\n");
-        write("game/specs.settings", TEST_DATABASE);
-        for (int level = 0; level < 3; ++level)
-            write("game/quality" + std::to_string(level) + ".cfg",
-                  "# preset\r\nuset g_quality \"" + std::to_string(level) + "\"\r\nuset g_zclip \"0." +
-                      std::to_string(level + 5) + "\"\r\n");
+        write_game("game/", "game/");
         machine.processor = cpu_info_t("GenuineIntel", "Fake", 1500);  // level 1
         machine.memory_bytes = 1024u << 20;                            // level 1
         machine.gl_connector.driver.renderer = "Fake Renderer";      // level 1
@@ -68,6 +63,10 @@ public:
                                  mode(1600, 1200, 32, 60)};
         machine.screen.desktop = mode(1280, 1024, 32, 60);
     }
+
+    // The game as installed under prefix (a folder of dir): the game in bin/, the
+    // database and the presets in share/fernwold/.
+    void install(const std::string &prefix) const { write_game(prefix + "/bin/", prefix + "/share/fernwold/"); }
 
     std::string game_folder() const { return dir.file("game/"); }
     std::string user_folder() const { return dir.file("docs/Fernwold/"); }
@@ -85,6 +84,15 @@ public:
     recording_spawner_t spawner;
 
 private:
+    void write_game(const std::string &programs, const std::string &data) const {
+        write(programs + "fernwold", "#!/bin/sh\n");
+        write(data + "specs.settings", TEST_DATABASE);
+        for (int level = 0; level < 3; ++level)
+            write(data + "quality" + std::to_string(level) + ".cfg",
+                  "# preset\r\nuset g_quality \"" + std::to_string(level) + "\"\r\nuset g_zclip \"0." +
+                      std::to_string(level + 5) + "\"\r\n");
+    }
+
     test::env_guard_t m_docs, m_config, m_home;
 };
 

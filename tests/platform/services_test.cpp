@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/modules.h"
@@ -113,6 +114,39 @@ TEST(platform_user_dirs, documents_from_the_environment) {
     EXPECT_STREQ(out, "/tmp");
     ASSERT_TRUE(program_dir(out, sizeof out));
     EXPECT_EQ(out[0], '/');
+}
+
+// A build tree keeps the whole game in the programs' folder; an installed game is told
+// by <prefix>/share/fernwold beside its bin/ (a lib/fernwold alone is not enough), and
+// is found again, as real paths, once the prefix has moved.
+TEST(platform_user_dirs, the_game_folders_of_a_build_tree_and_of_an_installed_game) {
+    namespace fs = std::filesystem;
+    test::temp_dir_t dir;
+    for (const char *folder : {"flat/lib", "prefix/bin", "prefix/lib/fernwold/lib", "prefix/share/fernwold", "half/bin",
+                               "half/lib/fernwold"})
+        fs::create_directories(dir.file(folder));
+    fs::rename(dir.file("prefix"), dir.file("moved"));
+    const std::string moved = fs::canonical(dir.file("moved")).string();
+    const struct {
+        std::string programs, data, libraries;
+    } cases[] = {
+        {dir.file("flat"), dir.file("flat"), dir.file("flat")},
+        {dir.file("flat/"), dir.file("flat"), dir.file("flat")},
+        {dir.file("half/bin"), dir.file("half/bin"), dir.file("half/bin")},
+        {dir.file("moved/bin"), moved + "/share/fernwold", moved + "/lib/fernwold"},
+        {dir.file("moved/bin/"), moved + "/share/fernwold", moved + "/lib/fernwold"},
+    };
+    for (const auto &c : cases) {
+        char data[4096], libraries[4096];
+        ASSERT_TRUE(game_data_dir(c.programs.c_str(), data, sizeof data)) << c.programs;
+        ASSERT_TRUE(game_library_dir(c.programs.c_str(), libraries, sizeof libraries)) << c.programs;
+        EXPECT_EQ(std::string(data), c.data) << c.programs;
+        EXPECT_EQ(std::string(libraries), c.libraries) << c.programs;
+    }
+    char small[8];
+    EXPECT_FALSE(game_data_dir(dir.file("moved/bin").c_str(), small, sizeof small));
+    EXPECT_FALSE(game_library_dir(dir.file("flat").c_str(), small, sizeof small));
+    EXPECT_FALSE(game_data_dir("", small, sizeof small));
 }
 
 // The effective user's login name, as the user database has it; a buffer too small

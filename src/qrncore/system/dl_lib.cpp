@@ -9,6 +9,21 @@
 
 namespace quarn {
 
+namespace {
+
+// The folder relative names are joined to; empty for the working directory.
+char library_folder[4096] = "";
+
+}  // namespace
+
+bool dl_set_library_folder(const char *folder) {
+    if (!folder) folder = "";
+    const size_t len = strlen(folder);
+    if (len >= sizeof library_folder) return false;
+    memcpy(library_folder, folder, len + 1);
+    return true;
+}
+
 dl_ops_t::~dl_ops_t() = default;
 bool dl_ops_t::dl_symbols(void *, void *) { return true; }
 bool dl_ops_t::dl_register(void *, void *) { return true; }
@@ -53,11 +68,13 @@ bool dl_lib_t::load() {
         m_module = main_module;
     } else {
         // A name without a folder would make the loader search the system's library
-        // path; plug-ins always live relative to the working directory.
-        string_fixed_t<NAME_SIZE + 2> path;
-        if (!strchr(m_file_name.c_str(), '/')) path.printf("./%s", m_file_name.c_str());
-        else path = m_file_name;
-        void *module = platform::module_open(path.c_str());
+        // path: a relative name is taken from the library folder, or the working
+        // directory.
+        char path[sizeof library_folder + NAME_SIZE + 2];
+        const char *name = m_file_name.c_str();
+        if (name[0] == '/') snprintf(path, sizeof path, "%s", name);
+        else snprintf(path, sizeof path, "%s/%s", library_folder[0] ? library_folder : ".", name);
+        void *module = platform::module_open(path);
         if (!module) {
             // The loader's own explanation stands where Windows gave an error code.
             error("[sys] Can't load library '%s': %s", m_file_name.c_str(), platform::module_error());

@@ -30,6 +30,11 @@ public:
 // The entry function every plug-in exports.
 using dl_get_ops_t = dl_ops_t *(*)();
 
+// The folder that relative library names ("lib/gl") are found in from now on; null or
+// "" for the working directory. The kernel names the game's library folder at start
+// (docs/files.md). False, keeping the folder, for one longer than the system's paths.
+QRNCORE_API bool dl_set_library_folder(const char *folder);
+
 class QRNCORE_API dl_lib_t {
 public:
     // Longest file name kept, terminator included: names are paths of the operating

@@ -45,7 +45,14 @@ launcher_state_t::launcher_state_t(const std::string &launcher_path, machine_t &
     : m_machine(machine), m_spawner(spawner), m_launcher_path(launcher_path) {
     load_launcher_registry(m_registry);
     find_game(m_launcher_path);
-    if (!disk_file_readable(m_game)) find_game(m_registry.install_path);
+    if (disk_file_readable(m_game)) {
+        // An installed game keeps its data apart from its programs.
+        if (m_data_folder != m_game_folder && m_registry.install_path != m_game_folder &&
+            save_install_path(m_game_folder))
+            m_registry.install_path = m_game_folder;
+    } else {
+        find_game(m_registry.install_path);
+    }
     if (!disk_file_readable(m_game))
         throw base_exception_t(SOURCE_UNIT, __LINE__, "exception", "Quarn executable was not found:  [" + m_game + "]");
 
@@ -60,10 +67,13 @@ void launcher_state_t::find_game(const std::string &path) {
     const size_t slash = path.rfind('/');
     m_game_folder = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
     m_game = m_game_folder + load_resource_string(153);
+    char data[4096];
+    m_data_folder = platform::game_data_dir(m_game_folder.c_str(), data, sizeof data) ? data : m_game_folder;
+    if (m_data_folder.back() != '/') m_data_folder += '/';
 }
 
 void launcher_state_t::create_specs() {
-    std::unique_ptr<device_specs_t> specs = device_spec_build(m_machine, m_game_folder + "specs.settings");
+    std::unique_ptr<device_specs_t> specs = device_spec_build(m_machine, m_data_folder + "specs.settings");
     m_specs = std::move(specs);
     load_config_cvars();
 }
@@ -81,7 +91,7 @@ void launcher_state_t::start_game() {
 }
 
 std::string launcher_state_t::preset_path(int32_t level) const {
-    return m_game_folder + "quality" + std::to_string(level) + ".cfg";
+    return m_data_folder + "quality" + std::to_string(level) + ".cfg";
 }
 
 void launcher_state_t::load_config_cvars() {

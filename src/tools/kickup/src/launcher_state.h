@@ -29,13 +29,17 @@ class launcher_state_t {
 public:
     // Reads the registry, finds the game beside launcher_path (else where InstallPath
     // says) and makes the user folder. Throws base_exception_t "Quarn executable was
-    // not found:  [path]" when the game is in neither place.
+    // not found:  [path]" when the game is in neither place. A launcher of an
+    // installed game that finds the game beside itself stores that folder as
+    // InstallPath, so that a launcher elsewhere finds it.
     launcher_state_t(const std::string &launcher_path, machine_t &machine, spawner_t &spawner);
 
     // The game folder is path up to its last "/" (with it; "./" without one), the game
-    // that folder + "fernwold": the last component of path is always dropped.
+    // that folder + "fernwold": the last component of path is always dropped. The
+    // data folder is the game folder's, found as the game finds it
+    // (platform::game_data_dir), with a trailing "/".
     void find_game(const std::string &path);
-    // Builds a new spec record from the machine and the game folder's "specs.settings"
+    // Builds a new spec record from the machine and the data folder's "specs.settings"
     // and reads "config.cfg" into it. When building fails the old record stays and the
     // exception travels on.
     void create_specs();
@@ -61,6 +65,7 @@ public:
     const std::string &launcher_path() const { return m_launcher_path; }
     const std::string &game_folder() const { return m_game_folder; }
     const std::string &game_executable() const { return m_game; }
+    const std::string &data_folder() const { return m_data_folder; }
     const std::string &user_folder() const { return m_user_folder; }
     std::string config_path() const { return m_user_folder + "config.cfg"; }
     std::string preset_path(int32_t level) const;
@@ -79,7 +84,7 @@ private:
     bool m_screensaver = false;
     std::string m_launcher_path;
     config_file_t m_config;
-    std::string m_game_folder, m_game, m_user_folder;
+    std::string m_game_folder, m_game, m_data_folder, m_user_folder;
     std::unique_ptr<device_specs_t> m_specs;
 };
 

@@ -48,6 +48,10 @@ bool registry_key_t::write_bool(const std::string &name, bool value) const {
     return platform::settings_write_number(m_path.c_str(), name.c_str(), value ? 1 : 0);
 }
 
+bool registry_key_t::write_text(const std::string &name, const std::string &value) const {
+    return platform::settings_write_string(m_path.c_str(), name.c_str(), value.c_str());
+}
+
 void load_launcher_registry(launcher_registry_t &values) {
     try {
         const registry_key_t key = registry_key_t::current_user()
@@ -63,14 +67,30 @@ void load_launcher_registry(launcher_registry_t &values) {
     }
 }
 
+namespace {
+
+registry_key_t launcher_key_for_writing() {
+    return registry_key_t::current_user()
+        .open_write("Software")
+        .open_write(load_resource_string(110))
+        .open_write(load_resource_string(111));
+}
+
+}  // namespace
+
 void save_suppress_setup(bool suppress_setup) {
     try {
-        const registry_key_t key = registry_key_t::current_user()
-                                       .open_write("Software")
-                                       .open_write(load_resource_string(110))
-                                       .open_write(load_resource_string(111));
-        key.write_bool("SuppressSetup", suppress_setup);
+        launcher_key_for_writing().write_bool("SuppressSetup", suppress_setup);
     } catch (const base_exception_t &) {
+    }
+}
+
+bool save_install_path(const std::string &install_path) {
+    if (install_path.size() >= INSTALL_PATH_SIZE) return false;
+    try {
+        return launcher_key_for_writing().write_text("InstallPath", install_path);
+    } catch (const base_exception_t &) {
+        return false;
     }
 }
 

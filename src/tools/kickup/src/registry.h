@@ -27,6 +27,7 @@ public:
     bool read_text(const std::string &name, std::string *value, size_t max_size) const;
     // Writes 1 or 0; false when the store cannot be written.
     bool write_bool(const std::string &name, bool value) const;
+    bool write_text(const std::string &name, const std::string &value) const;
 
     const std::string &path() const { return m_path; }
 
@@ -46,5 +47,8 @@ struct launcher_registry_t {
 void load_launcher_registry(launcher_registry_t &values);
 // Writes SuppressSetup as 1 or 0; failures are silent.
 void save_suppress_setup(bool suppress_setup);
+// Writes InstallPath; false when it cannot be written, or would be too long to read
+// back.
+bool save_install_path(const std::string &install_path);
 
 }  // namespace quarn::kickup
