@@ -86,10 +86,10 @@ TEST_F(model_content, animals) {
         SCOPED_TRACE(species);
         const std::string dir = std::string("/model/animal/") + species + "/";
         const model_t m(dir + "animal");
-        expect_sound(m, {"default"}, {"default"});
+        expect_sound(m, {"default"}, {"default", "far"});
         const model_geom_view_t &g = m.geom.view;
         for (const char *bone : {"root", "head", "steam", "a_l", "a_r"}) EXPECT_GE(g.find_bone(bone), 0) << bone;
-        for (const char *part : {"body", "head", "legs"}) EXPECT_GE(g.find_part(part), 0) << part;
+        for (const char *part : {"body", "head", "legs", "far"}) EXPECT_GE(g.find_part(part), 0) << part;
         for (uint32_t p = 0; p < g.get_piece_count(); ++p) EXPECT_GE(g.get_skin_group_size(p), 1u);
         mstring_dyn_t path;
         ASSERT_TRUE(m.desc.view.get_material_path(0, 0, path));
