@@ -1,0 +1,92 @@
+// The animals' gaits as the build packs them: while a hoof or paw carries weight (at
+// the lowest it comes in the cycle), it stays where it stands; the body's root motion
+// matches the legs' stride, species by species.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "model_lib_fixture.h"
+#include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/qrnutils/ufs/zip_device.h"
+#include "support/test_paths.h"
+
+namespace quarn::test {
+namespace {
+
+class animal_gait : public model_lib_fixture_t {
+protected:
+    void SetUp() override {
+        model_lib_fixture_t::SetUp();
+        previous = fs_set_archive_factory(zip_device_create);
+        base = ufs_mount(FS_DEVICE_ZIP, (test_bin_dir() + "/base.tzk").c_str(), "", true, 50);
+        ASSERT_NE(base, nullptr);
+    }
+    void TearDown() override {
+        if (base) ufs_unmount(base);
+        fs_set_archive_factory(previous);
+        model_lib_fixture_t::TearDown();
+    }
+
+    fs_archive_factory_t previous = nullptr;
+    fs_device_t *base = nullptr;
+};
+
+TEST_F(animal_gait, a_hoof_on_the_ground_stays_where_it_stands) {
+    const char *const hooves[] = {"hoof_fl", "hoof_fr", "hoof_bl", "hoof_br"};
+    for (const char *species : {"whitetail", "moose", "grizzly"}) {
+        for (const char *gait : {"walk", "trot", "gallop"}) {
+            SCOPED_TRACE(std::string(species) + " " + gait);
+            const std::string dir = std::string("/model/animal/") + species + "/";
+            model_desc_u *d = desc(dir + "animal.zmd");
+            ASSERT_NE(d, nullptr);
+            owner_ptr_t<model_inst_u> inst(d->create_inst(0, 0));
+            ASSERT_TRUE(inst);
+            model_anim_u *a = anim(dir + gait + ".zma");
+            ASSERT_NE(a, nullptr);
+            // Where each hoof meets the ground: as far below its bone as the bone
+            // stands above the ground at rest.
+            int32_t bones[4];
+            float drop[4];
+            for (int h = 0; h < 4; ++h) {
+                bones[h] = inst->find_bone_by_name(hooves[h]);
+                ASSERT_GE(bones[h], 0);
+                mat4_t m;
+                inst->get_bone_matrix(uint32_t(bones[h]), &m);
+                drop[h] = m[7];
+            }
+            ASSERT_GE(inst->play_animation(a, 0, MODEL_CHANNEL_FADE_IN, 0, 1.0f), 0);
+            // Two cycles: the first finds how low each hoof comes, the second measures.
+            const float dt = 1.0f / 240.0f, cycle = a->get_length();
+            float body = 0.0f, lowest[4] = {1e9f, 1e9f, 1e9f, 1e9f}, travel = 0.0f, slip = 0.0f;
+            float last_z[4] = {}, last_y[4] = {};
+            const int steps = int(cycle / dt + 0.5f);
+            for (int pass = 0; pass < 2; ++pass)
+                for (int s = 0; s <= steps; ++s) {
+                    inst->advance_animations(dt);
+                    vec3_t move;
+                    quat_t turn;
+                    inst->take_root_motion(&move, &turn);
+                    const float before = body;
+                    body += move.z;
+                    for (int h = 0; h < 4; ++h) {
+                        mat4_t m;
+                        inst->get_bone_matrix(uint32_t(bones[h]), &m);
+                        const float y = m[7] - m[5] * drop[h], z = body + m[11] - m[9] * drop[h];
+                        if (pass == 0) lowest[h] = std::fmin(lowest[h], y);
+                        const float low = lowest[h] + 0.01f;
+                        if (pass == 1 && s > 0 && y <= low && last_y[h] <= low) {
+                            slip += std::fabs(z - last_z[h]);
+                            travel += std::fabs(body - before);
+                        }
+                        last_z[h] = z, last_y[h] = y;
+                    }
+                }
+            ASSERT_GT(travel, 0.0f);
+            EXPECT_LT(slip / travel, 0.15f) << "slides " << slip << " over " << travel;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quarn::test
