@@ -53,15 +53,15 @@ struct loft_t {
 
 class cage_builder_t {
 public:
-    cage_builder_t(const body_spec_t &spec, body_cage_t &out, std::string &error, const body_tube_t *&failed)
-        : m_spec(spec), m_out(out), m_error(error), m_failed(failed) {}
+    cage_builder_t(const body_plan_t &plan, body_cage_t &out, std::string &error, const body_tube_t *&failed)
+        : m_plan(plan), m_out(out), m_error(error), m_failed(failed) {}
 
     bool build() {
         m_out = body_cage_t();
-        m_out.bone_count = m_spec.bone_count;
-        for (const body_tube_t &t : m_spec.tubes)
+        m_out.bone_count = m_plan.bone_count;
+        for (const body_tube_t &t : m_plan.tubes)
             if (t.around && !add_loft(t)) return false;
-        for (const body_tube_t &t : m_spec.tubes)
+        for (const body_tube_t &t : m_plan.tubes)
             if (!t.around && !add_branch(t)) return false;
         compact();
         return true;
@@ -282,7 +282,7 @@ private:
         m_out.face_uvs = std::move(uvs);
     }
 
-    const body_spec_t &m_spec;
+    const body_plan_t &m_plan;
     body_cage_t &m_out;
     std::string &m_error;
     const body_tube_t *&m_failed;
@@ -291,9 +291,9 @@ private:
 
 }  // namespace
 
-bool body_build_cage(const body_spec_t &spec, body_cage_t &out, std::string &error, const body_tube_t *&failed) {
+bool body_build_cage(const body_plan_t &plan, body_cage_t &out, std::string &error, const body_tube_t *&failed) {
     failed = nullptr;
-    return cage_builder_t(spec, out, error, failed).build();
+    return cage_builder_t(plan, out, error, failed).build();
 }
 
 }  // namespace zmgen

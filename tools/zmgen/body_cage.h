@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "body_spec.h"
+#include "body_plan.h"
 
 namespace zmgen {
 
@@ -22,9 +22,9 @@ struct body_cage_t {
     std::vector<std::vector<vec2_t>> face_uvs;
 };
 
-// Builds the cage of spec. False, with the message in error and the tube at fault in
+// Builds the cage of plan. False, with the message in error and the tube at fault in
 // failed, when a branch's faces are not on its tube or are taken twice, or a tube is
 // unknown.
-bool body_build_cage(const body_spec_t &spec, body_cage_t &out, std::string &error, const body_tube_t *&failed);
+bool body_build_cage(const body_plan_t &plan, body_cage_t &out, std::string &error, const body_tube_t *&failed);
 
 }  // namespace zmgen

@@ -15,28 +15,28 @@ class body_reader_t {
 public:
     body_reader_t(zm_def_reader_t &r, const body_context_t &c) : r(r), c(c) {}
 
-    bool read(const def_obj_t *body, body_spec_t &spec) {
+    bool read(const def_obj_t *body, body_plan_t &plan) {
         if (!r.check(body, {"material", "levels", "triangles", "far"}, {}, true)) return false;
-        spec.bone_count = uint32_t(c.bones.size());
-        spec.tangents = c.tangents;
+        plan.bone_count = uint32_t(c.bones.size());
+        plan.tangents = c.tangents;
         if (c.bones.empty()) return r.fail(body, nullptr, "a body needs the model's bones");
         if (const char *slot = r.text(body, "material")) {
             size_t i = 0;
             while (i < c.slots.size() && c.slots[i] != slot) ++i;
             if (i == c.slots.size()) return r.fail(body, "material", "'%s' is not one of the material slots", slot);
-            spec.material = uint32_t(i);
+            plan.material = uint32_t(i);
         } else if (c.slots.size() != 1) {
             return r.fail(body, nullptr, "a body needs a 'material' (one of the slots)");
         }
-        if (!r.count(body, "levels", spec.levels, 1, 3)) return false;
+        if (!r.count(body, "levels", plan.levels, 1, 3)) return false;
         if (!r.has(body, "triangles")) return r.fail(body, nullptr, "a body needs its 'triangles' budget");
-        if (!r.count(body, "triangles", spec.near_triangles, 12, 65535)) return false;
+        if (!r.count(body, "triangles", plan.near_triangles, 12, 65535)) return false;
         if (const char *far = r.text(body, "far")) {
             const std::vector<std::string> w = zm_split(far);
-            if (w.size() != 2 || !quarn::is_valid_token(w[0].c_str()) || !zm_parse_uint(w[1], spec.far_triangles) ||
-                spec.far_triangles < 12)
+            if (w.size() != 2 || !quarn::is_valid_token(w[0].c_str()) || !zm_parse_uint(w[1], plan.far_triangles) ||
+                plan.far_triangles < 12)
                 return r.fail(body, "far", "'far' is a part's name and its triangles (12 or more), not \"%s\"", far);
-            spec.far_part = w[0];
+            plan.far_part = w[0];
         }
         const def_obj_t *parts = nullptr;
         for (const def_obj_t *o = body->get_first_child(); o; o = o->get_next()) {
@@ -46,19 +46,19 @@ public:
             }
             body_tube_t tube;
             if (!read_tube(o, tube)) return false;
-            for (const body_tube_t &t : spec.tubes)
+            for (const body_tube_t &t : plan.tubes)
                 if (t.name == tube.name) return r.fail(o, nullptr, "tube '%s' is named twice", o->get_name());
             const char *mirror = r.text(o, "mirror");
-            spec.tubes.push_back(tube);
-            if (mirror && !mirrored(o, mirror, spec.tubes.back(), spec)) return false;
+            plan.tubes.push_back(tube);
+            if (mirror && !mirrored(o, mirror, plan.tubes.back(), plan)) return false;
         }
-        if (spec.tubes.empty()) return r.fail(body, nullptr, "a body needs a loft at least");
+        if (plan.tubes.empty()) return r.fail(body, nullptr, "a body needs a loft at least");
         if (!parts) return r.fail(body, nullptr, "a body needs its 'parts'");
-        return read_parts(parts, spec);
+        return read_parts(parts, plan);
     }
 
 private:
-    bool read_parts(const def_obj_t *parts, body_spec_t &spec) {
+    bool read_parts(const def_obj_t *parts, body_plan_t &plan) {
         if (parts->get_first_child()) return r.fail(parts->get_first_child(), nullptr, "'parts' holds no blocks");
         std::set<int> taken;
         bool rest = false;
@@ -79,9 +79,9 @@ private:
                 rule.bones.push_back(b);
             }
             if (rule.bones.empty() && !rest) return r.fail(parts, v->get_key(), "part '%s' names no bones", v->get_key());
-            spec.parts.push_back(rule);
+            plan.parts.push_back(rule);
         }
-        if (spec.parts.empty()) return r.fail(parts, nullptr, "'parts' names no part");
+        if (plan.parts.empty()) return r.fail(parts, nullptr, "'parts' names no part");
         if (!rest) return r.fail(parts, nullptr, "one part must take the other bones (\"*\")");
         return true;
     }
@@ -173,13 +173,13 @@ private:
         return true;
     }
 
-    // The mirror image of a branch across x = 0, appended to spec.
-    bool mirrored(const def_obj_t *o, const char *mirror, body_tube_t t, body_spec_t &spec) {
+    // The mirror image of a branch across x = 0, appended to plan.
+    bool mirrored(const def_obj_t *o, const char *mirror, body_tube_t t, body_plan_t &plan) {
         if (t.around) return r.fail(o, "mirror", "a loft is not mirrored (it lies across x = 0)");
         const std::vector<std::string> w = zm_split(mirror);
         if (w.size() != 2) return r.fail(o, "mirror", "'mirror' gives the ends of the bone names to swap");
         uint32_t around = 0;
-        for (const body_tube_t &l : spec.tubes)
+        for (const body_tube_t &l : plan.tubes)
             if (l.name == t.on) around = l.around;
         if (!around) return r.fail(o, "on", "'%s' is no loft given before '%s'", t.on.c_str(), o->get_name());
         const uint32_t col0 = t.col0, col1 = t.col1;
@@ -198,7 +198,7 @@ private:
                 if (it != c.bones.end()) b = it->second;
             }
         }
-        spec.tubes.push_back(std::move(t));
+        plan.tubes.push_back(std::move(t));
         return true;
     }
 
@@ -209,20 +209,20 @@ private:
 }  // namespace
 
 bool zm_read_body(zm_def_reader_t &r, const def_obj_t *body, const body_context_t &context, zm_geometry_t &out) {
-    body_spec_t spec;
+    body_plan_t plan;
     body_reader_t reader(r, context);
-    if (!reader.read(body, spec)) return false;
+    if (!reader.read(body, plan)) return false;
     for (const zm_part_t &part : out.parts) {
-        bool twice = spec.far_triangles && part.name == spec.far_part;
-        for (const body_part_rule_t &rule : spec.parts) twice = twice || part.name == rule.name;
+        bool twice = plan.far_triangles && part.name == plan.far_part;
+        for (const body_part_rule_t &rule : plan.parts) twice = twice || part.name == rule.name;
         if (twice) return r.fail(body, nullptr, "the body's part '%s' is a part of 'parts' too", part.name.c_str());
     }
     body_cage_t cage;
     std::string error;
     const body_tube_t *failed = nullptr;
-    if (!body_build_cage(spec, cage, error, failed))
+    if (!body_build_cage(plan, cage, error, failed))
         return r.fail(failed && failed->source ? failed->source : body, nullptr, "%s", error.c_str());
-    if (!body_make_surface(spec, cage, out, error)) return r.fail(body, nullptr, "the body: %s", error.c_str());
+    if (!body_make_surface(plan, cage, out, error)) return r.fail(body, nullptr, "the body: %s", error.c_str());
     return true;
 }
 

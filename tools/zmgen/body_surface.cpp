@@ -223,10 +223,10 @@ std::vector<zm_influence_t> influences(const float *w, uint32_t bones) {
 }
 
 // A piece of the triangles tris (indices into m).
-zm_piece_t make_piece(const body_spec_t &spec, const mesh_t &m, const std::vector<uint32_t> &tris) {
+zm_piece_t make_piece(const body_plan_t &plan, const mesh_t &m, const std::vector<uint32_t> &tris) {
     zm_piece_t piece;
-    piece.material = spec.material;
-    piece.tangents = spec.tangents;
+    piece.material = plan.material;
+    piece.tangents = plan.tangents;
     std::map<uint32_t, uint16_t> local;
     for (uint32_t i : tris) {
         const auto [it, added] = local.emplace(i, uint16_t(piece.vertices.size()));
@@ -235,7 +235,7 @@ zm_piece_t make_piece(const body_spec_t &spec, const mesh_t &m, const std::vecto
             v.position = m.positions[i];
             v.normal = m.normals[i];
             v.uv = m.uvs[i];
-            v.influences = influences(&m.weights[size_t(i) * spec.bone_count], spec.bone_count);
+            v.influences = influences(&m.weights[size_t(i) * plan.bone_count], plan.bone_count);
             piece.vertices.push_back(std::move(v));
         }
         piece.indices.push_back(it->second);
@@ -252,9 +252,9 @@ void add_part(zm_geometry_t &g, const std::string &name, zm_piece_t piece) {
 
 }  // namespace
 
-bool body_make_surface(const body_spec_t &spec, const body_cage_t &cage, zm_geometry_t &geometry, std::string &error) {
+bool body_make_surface(const body_plan_t &plan, const body_cage_t &cage, zm_geometry_t &geometry, std::string &error) {
     mesh_t m;
-    if (!refine(cage, spec.levels, m, error)) return false;
+    if (!refine(cage, plan.levels, m, error)) return false;
     face_out(m);
     if (m.positions.size() > 65535) {
         error = "the refined surface has " + std::to_string(m.positions.size()) + " vertices, more than 65535";
@@ -262,38 +262,38 @@ bool body_make_surface(const body_spec_t &spec, const body_cage_t &cage, zm_geom
     }
 
     // Near: every triangle to the part whose bones weigh most at its corners.
-    const std::vector<uint32_t> near = reduce(m, spec.near_triangles);
-    const std::vector<uint32_t> far = spec.far_triangles ? reduce(m, spec.far_triangles) : std::vector<uint32_t>();
-    if (near.size() > size_t(spec.near_triangles) * 3 || far.size() > size_t(spec.far_triangles) * 3) {
+    const std::vector<uint32_t> near = reduce(m, plan.near_triangles);
+    const std::vector<uint32_t> far = plan.far_triangles ? reduce(m, plan.far_triangles) : std::vector<uint32_t>();
+    if (near.size() > size_t(plan.near_triangles) * 3 || far.size() > size_t(plan.far_triangles) * 3) {
         error = "the surface keeps " + std::to_string(near.size() / 3) + " and " + std::to_string(far.size() / 3) +
                 " triangles, over its budgets";
         return false;
     }
-    std::vector<int> part_of_bone(spec.bone_count, -1);
+    std::vector<int> part_of_bone(plan.bone_count, -1);
     int rest = -1;
-    for (size_t p = 0; p < spec.parts.size(); ++p) {
-        if (spec.parts[p].bones.empty()) rest = int(p);
-        for (int b : spec.parts[p].bones) part_of_bone[size_t(b)] = int(p);
+    for (size_t p = 0; p < plan.parts.size(); ++p) {
+        if (plan.parts[p].bones.empty()) rest = int(p);
+        for (int b : plan.parts[p].bones) part_of_bone[size_t(b)] = int(p);
     }
     for (int &p : part_of_bone)
         if (p < 0) p = rest;
-    std::vector<std::vector<uint32_t>> cut(spec.parts.size());
+    std::vector<std::vector<uint32_t>> cut(plan.parts.size());
     for (size_t i = 0; i < near.size(); i += 3) {
-        std::vector<float> weight(spec.parts.size(), 0.0f);
+        std::vector<float> weight(plan.parts.size(), 0.0f);
         for (size_t c = 0; c < 3; ++c)
-            for (uint32_t b = 0; b < spec.bone_count; ++b)
-                if (part_of_bone[b] >= 0) weight[size_t(part_of_bone[b])] += m.weights[size_t(near[i + c]) * spec.bone_count + b];
+            for (uint32_t b = 0; b < plan.bone_count; ++b)
+                if (part_of_bone[b] >= 0) weight[size_t(part_of_bone[b])] += m.weights[size_t(near[i + c]) * plan.bone_count + b];
         const size_t p = size_t(std::max_element(weight.begin(), weight.end()) - weight.begin());
         cut[p].insert(cut[p].end(), near.begin() + long(i), near.begin() + long(i + 3));
     }
-    for (size_t p = 0; p < spec.parts.size(); ++p) {
+    for (size_t p = 0; p < plan.parts.size(); ++p) {
         if (cut[p].empty()) {
-            error = "no triangle falls to the part '" + spec.parts[p].name + "'";
+            error = "no triangle falls to the part '" + plan.parts[p].name + "'";
             return false;
         }
-        add_part(geometry, spec.parts[p].name, make_piece(spec, m, cut[p]));
+        add_part(geometry, plan.parts[p].name, make_piece(plan, m, cut[p]));
     }
-    if (!far.empty()) add_part(geometry, spec.far_part, make_piece(spec, m, far));
+    if (!far.empty()) add_part(geometry, plan.far_part, make_piece(plan, m, far));
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The animals' picture sheet (scripts/pictures.sh, docs/pictures.md): the models as the
 // build packs them, drawn off-screen through the renderer plug-in with their own
 // materials and hides in daylight: every animal from the side, the front and three
-// quarters at 3 m, the herd at 100 m from a hunter's eye, and the rifles as held.
+// quarters at 3 m (the small ones at 1 m), the herd at 100 m from a hunter's eye, and the rifles as held.
 // Disabled: the script runs it with FERNWOLD_PICTURES_DIR, where it writes one PNG a
 // view.
 #include <gtest/gtest.h>
@@ -48,6 +48,8 @@ const animal_t ANIMALS[] = {
     {"moose_bull", "/model/animal/moose/animal.zmd", 1.0f, "/model/animal/moose/antlers/palm.zmd",
      {0.0f, 1.3f, -0.35f}},
     {"grizzly", "/model/animal/grizzly/animal.zmd", 1.0f, "", {0.0f, 0.65f, -0.2f}},
+    {"squirrel", "/model/ambient/squirrel/ambient.zmd", 1.0f, "", {0.0f, 0.12f, 0.0f}},
+    {"rabbit", "/model/ambient/rabbit/ambient.zmd", 1.0f, "", {0.0f, 0.17f, 0.0f}},
 };
 const char *const RIFLES[] = {"3006bolt", "3030lever", "7mmauto"};
 
@@ -193,8 +195,10 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         {"side", {3.0f, 0.0f, 0.0f}}, {"front", {0.0f, 0.0f, -3.0f}}, {"three_quarter", {2.05f, 0.6f, -2.1f}}};
     for (const animal_t &a : ANIMALS)
         for (const view_t &v : views) {
+            // The small animals as a hunter meets them on a side trail: at 1 m.
+            const float near = a.middle.y < 0.3f ? 1.0f / 3.0f : 1.0f;
             test_packets_t packets;
-            camera(packets, a.middle + v.from, a.middle);
+            camera(packets, a.middle + v.from * near, a.middle);
             place_animal(a, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array);
             shoot(dir, named(std::string(a.name) + "_" + v.name));
         }

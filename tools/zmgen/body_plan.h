@@ -53,7 +53,7 @@ struct body_part_rule_t {
     std::vector<int> bones;  // empty: every bone no other rule names
 };
 
-struct body_spec_t {
+struct body_plan_t {
     uint32_t material = 0;
     uint32_t levels = 2;           // Catmull-Clark refinements of the cage
     uint32_t near_triangles = 0;   // at most, over the near parts
