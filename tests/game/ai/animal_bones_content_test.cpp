@@ -39,7 +39,9 @@ TEST_F(animal_bones_content, every_bone_a_description_or_its_ragdoll_names_is_in
         model_object_u *model = inst->get_model();
         ASSERT_NE(model, nullptr);
         for (const char *bone : {"root", "head"}) EXPECT_GE(model->find_bone_by_name(bone), 0) << bone;
-        if (desc->type != animal_model_desc_u::TYPE_AMBIENT) EXPECT_GE(model->find_bone_by_name("steam"), 0);
+        if (desc->type != animal_model_desc_u::TYPE_AMBIENT) {
+            EXPECT_GE(model->find_bone_by_name("steam"), 0);
+        }
         // Each ragdoll file named binds every joint and end pin to a bone of the model.
         for (uint32_t level = 0; level < desc->ragdoll_lod_filename.get_count(); ++level) {
             const char *file = desc->ragdoll_lod_filename[level].c_str();

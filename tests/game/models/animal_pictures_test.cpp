@@ -153,7 +153,9 @@ protected:
 
     // Draws what is queued and writes the frame as <dir>/<name>.png.
     void shoot(const std::string &dir, const std::string &name) {
-        if (ground) ASSERT_TRUE(gfx_queue_proto(&ground->proto.proto));
+        if (ground) {
+            ASSERT_TRUE(gfx_queue_proto(&ground->proto.proto));
+        }
         for (owner_ptr_t<model_object_u> &o : objects) o->draw();
         frame(0xFFD6B89Du);
         contactsheet::picture_t out(uint32_t(picture.width), uint32_t(picture.height));
