@@ -11,6 +11,7 @@ packages=(
   libegl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libgtk-3-dev xvfb xauth libxtst-dev
   libzip-dev rapidjson-dev
   libfreetype-dev fonts-dejavu-core
+  libosd-dev libmeshoptimizer-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream
   python3

@@ -9,6 +9,7 @@
 #include "qrncore/qrnutils/ufs/file.h"
 #include "qrncore/strings/name_token.h"
 #include "qrncore/system/messages.h"
+#include "body_reader.h"
 #include "zm_builder.h"
 #include "zm_writer.h"
 
@@ -60,7 +61,7 @@ bool zm_builder_t::build(const quarn::def_pool_t &pool) {
 
 bool zm_builder_t::read_model(const def_obj_t *model) {
     if (!r.check(model, {"scale", "tangents", "further", "materials"},
-                 {"bones", "parts", "attributes", "looks", "variants", "collision", "animations"}))
+                 {"bones", "parts", "body", "attributes", "looks", "variants", "collision", "animations"}))
         return false;
     if (!r.real(model, "scale", m_scale)) return false;
     if (!(m_scale > 0.0f)) return r.fail(model, "scale", "'scale' must be above 0");
@@ -75,6 +76,11 @@ bool zm_builder_t::read_model(const def_obj_t *model) {
     if (const def_obj_t *bones = model->find("bones"); bones && !read_bones(bones)) return false;
     m_bind = zm_bind_matrices(m_out.geometry.bones);
     if (const def_obj_t *parts = model->find("parts"); parts && !read_parts(parts)) return false;
+    if (const def_obj_t *body = model->find("body")) {
+        if (!zm_read_body(r, body, {m_bones, m_slots, m_scale, m_tangents}, m_out.geometry)) return false;
+        m_parts.clear();
+        for (const zm_part_t &part : m_out.geometry.parts) m_parts.push_back(part.name);
+    }
     if (!read_looks(model->find("looks"))) return false;
     if (!read_attributes(model->find("attributes"), model->find("variants"))) return false;
     if (const def_obj_t *c = model->find("collision"); c && !read_collision(c)) return false;

@@ -88,15 +88,30 @@ void gl_stream_t::release() {
     m_capacity = m_fill = 0;
 }
 
+void gl_stream_t::orphan(size_t bytes) {
+    // Draws queued on the old store keep it; what comes next starts afresh.
+    glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
+    if (m_capacity < m_limit) m_capacity = m_capacity * 2 < m_limit ? m_capacity * 2 : m_limit;
+    while (m_capacity < bytes) m_capacity *= 2;
+    glBufferData(GL_COPY_WRITE_BUFFER, m_capacity, nullptr, GL_STREAM_DRAW);
+    m_fill = 0;
+}
+
+bool gl_stream_t::reserve(size_t bytes) {
+    if (!m_name) return false;
+    if (m_fill + bytes > m_capacity) {
+        orphan(bytes);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    }
+    return true;
+}
+
 bool gl_stream_t::push(const void *data, size_t bytes, size_t align, size_t *offset) {
     if (!m_name || bytes == 0) return false;
     size_t at = (m_fill + align - 1) / align * align;
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
     if (at + bytes > m_capacity) {
-        // Orphaned: draws queued on the old store keep it; this one starts afresh.
-        if (m_capacity < m_limit) m_capacity = m_capacity * 2 < m_limit ? m_capacity * 2 : m_limit;
-        while (m_capacity < bytes) m_capacity *= 2;
-        glBufferData(GL_COPY_WRITE_BUFFER, m_capacity, nullptr, GL_STREAM_DRAW);
+        orphan(bytes);
         at = 0;
     }
     // Written where no draw of the buffer's store reads: the write need not wait for

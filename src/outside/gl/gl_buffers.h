@@ -36,8 +36,17 @@ public:
     // (OpenGL keeps the old store for the draws that use it) and starts again at 0 in
     // a store twice as large, up to the limit; a push larger than that grows it more.
     bool push(const void *data, size_t bytes, size_t align, size_t *offset);
+    // Makes room for bytes to come in pushes of one draw: when they would not fit
+    // behind what the buffer holds, it is orphaned now, so that no push of the draw
+    // orphans it after another: the draw's earlier streams would then point into a
+    // store it no longer reads. False when the buffer could not be made.
+    bool reserve(size_t bytes);
 
 private:
+    // Orphans the store for a new one of at least bytes; binds the buffer to
+    // GL_COPY_WRITE_BUFFER.
+    void orphan(size_t bytes);
+
     GLenum m_target = GL_ARRAY_BUFFER;
     GLuint m_name = 0;
     size_t m_capacity = 0;

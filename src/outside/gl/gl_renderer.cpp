@@ -238,6 +238,11 @@ bool gl_renderer_t::gather_streams(const r_packet_t &packet, geometry_t &g) {
     if (g.vertex_count == 0) return false;
     const bool tangents = packet.type == R_PACKET_MODEL_TAN || packet.type == R_PACKET_MODEL_TAN_FUR;
     const bool further = packet.type == R_PACKET_MODEL_FUR || packet.type == R_PACKET_MODEL_TAN_FUR;
+    // Every stream of the draw in one store (each pushed at an alignment of 16).
+    size_t streamed = 0;
+    for (uint32_t s = R_STREAM_POSITION; s <= R_STREAM_TANGENT; ++s)
+        streamed += size_t(g.vertex_count) * STREAMS[s].bytes + 16;
+    if (!m_vertices.reserve(streamed)) return false;
     for (uint32_t s = R_STREAM_POSITION; s <= R_STREAM_TANGENT; ++s) {
         if ((s == R_STREAM_TANGENT && !tangents) || (s == R_STREAM_FURTHER && !further)) continue;
         r_stream_location_t at;
@@ -277,6 +282,8 @@ bool gl_renderer_t::gather_immediate(const r_packet_t &packet, geometry_t &g) {
         return false;
     }
     const uint32_t n = g.vertex_count = geo->vertex_count;
+    // Every stream of the draw in one store (each pushed at an alignment of 16).
+    if (!m_vertices.reserve(size_t(n) * (12 + 12 + 8 + 4) + 4 * 16)) return false;
     if (!stream_attribute(g, SLOT_POSITION, geo->positions, size_t(n) * 12, 3, GL_FLOAT)) return false;
     if (normals && !stream_attribute(g, SLOT_NORMAL, geo->normals, size_t(n) * 12, 3, GL_FLOAT)) return false;
     if (texcoords && !stream_attribute(g, SLOT_TEXCOORD, geo->texcoords, size_t(n) * 8, 2, GL_FLOAT)) return false;

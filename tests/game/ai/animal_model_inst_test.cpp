@@ -84,9 +84,9 @@ TEST_F(animal_model_inst, intersect_and_hit_zones_follow_the_nearest_hit_unless_
     const vec3_t offset = at.position;
     model_hit_t hit;
     // Through the skull from the side.
-    ASSERT_TRUE(buck->intersect(hit, at, offset + vec3_t{-5, 1.5f, -0.85f}, offset + vec3_t{5, 1.5f, -0.85f}));
+    ASSERT_TRUE(buck->intersect(hit, at, offset + vec3_t{-5, 1.43f, -0.88f}, offset + vec3_t{5, 1.43f, -0.88f}));
     EXPECT_LT(hit.distance, 5.0f);
-    EXPECT_EQ(buck->find_hit_zone({-5, 1.5f, -0.85f}, {5, 1.5f, -0.85f}), male->get_part(0));
+    EXPECT_EQ(buck->find_hit_zone({-5, 1.43f, -0.88f}, {5, 1.43f, -0.88f}), male->get_part(0));
     // Through the trunk.
     ASSERT_TRUE(buck->intersect(hit, at, offset + vec3_t{-5, 0.95f, 0.1f}, offset + vec3_t{5, 0.95f, 0.1f}));
     EXPECT_EQ(buck->find_hit_zone({-5, 0.95f, 0.1f}, {5, 0.95f, 0.1f}), male->get_part(1));
@@ -96,7 +96,7 @@ TEST_F(animal_model_inst, intersect_and_hit_zones_follow_the_nearest_hit_unless_
 
     // One shot through the skull and the chest: from above the head the head is nearer;
     // from below the chest is, but its fever reward (2) is below the head's (3).
-    const vec3_t above{0.0f, 2.5f, -1.75f}, below{0.0f, 0.5f, 0.05f};
+    const vec3_t above{0.0f, 2.425f, -1.8f}, below{0.0f, 0.415f, 0.0f};
     EXPECT_EQ(buck->find_hit_zone(above, below), male->get_part(0));
     EXPECT_EQ(buck->find_hit_zone(below, above), male->get_part(0));
     // With equal rewards the nearer zone wins.

@@ -20,7 +20,7 @@ namespace {
 // Through the trunk from the left side (the body zone), along the left legs under the
 // body (the immune legs), in the animal's model space.
 const vec3_t TRUNK_FROM{-5.0f, 0.95f, 0.05f}, TRUNK_TO{5.0f, 0.95f, 0.05f};
-const vec3_t LEGS_FROM{-0.15f, 0.3f, -5.0f}, LEGS_TO{-0.15f, 0.3f, 5.0f};
+const vec3_t LEGS_FROM{-0.1f, 0.3f, -5.0f}, LEGS_TO{-0.1f, 0.3f, 5.0f};
 
 class animal_target : public animal_target_fixture_t {
 protected:
@@ -133,7 +133,7 @@ TEST_F(animal_target, expert_wounds_slow_the_buck_to_seventy_percent_and_back_to
     frame(0.0f);
     EXPECT_TRUE(std::isfinite(buck->get_speed()));
     // A zone hit kills at once, whatever hit points are left.
-    shoot_local(buck, {-5.0f, 1.5f, -0.85f}, {5.0f, 1.5f, -0.85f});  // through the skull
+    shoot_local(buck, {-5.0f, 1.43f, -0.88f}, {5.0f, 1.43f, -0.88f});  // through the skull
     EXPECT_TRUE(buck->is_killed());
     EXPECT_EQ(score()->kills, 1u);
 }

@@ -158,7 +158,7 @@ TEST_F(round1_hunt, the_hunter_shoots_the_first_buck_and_the_round_ends_by_time)
     // The turn toward the buck and the view lowered onto it, back to the line of sight,
     // the shot as it crosses.
     until(274);
-    step(-98, 24);
+    step(-98, 26);
     ++frame_number;
     until(434);
     step(98, 0);

@@ -1,8 +1,10 @@
 // The first models as the game gets them from "base.tzk": every descriptor makes an
 // object in each of its looks, every material it names exists and has a pass, and
-// every visible piece reaches the draw log.
+// every visible piece reaches the draw log; the animals' gaits keep their hooves
+// where they stand.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "model_lib_fixture.h"
@@ -69,6 +71,65 @@ TEST_F(model_content_draw, every_model_draws_with_the_materials_it_names) {
                 if (o->is_part_visible(part)) pieces += g.get_part_piece_count(part);
             EXPECT_GT(pieces, 0u);
             EXPECT_EQ(render({o.get()}).draw_count(), pieces);
+        }
+    }
+}
+
+// The animals' gaits: while a hoof or paw carries weight (at the lowest it comes in the
+// cycle), it stays where it stands; the body's root motion matches the legs' stride,
+// species by species.
+TEST_F(model_content_draw, a_hoof_on_the_ground_stays_where_it_stands) {
+    const char *const hooves[] = {"hoof_fl", "hoof_fr", "hoof_bl", "hoof_br"};
+    for (const char *species : {"whitetail", "moose", "grizzly"}) {
+        for (const char *gait : {"walk", "trot", "gallop"}) {
+            SCOPED_TRACE(std::string(species) + " " + gait);
+            const std::string dir = std::string("/model/animal/") + species + "/";
+            model_desc_u *d = desc(dir + "animal.zmd");
+            ASSERT_NE(d, nullptr);
+            owner_ptr_t<model_inst_u> inst(d->create_inst(0, 0));
+            ASSERT_TRUE(inst);
+            model_anim_u *a = anim(dir + gait + ".zma");
+            ASSERT_NE(a, nullptr);
+            // Where each hoof meets the ground: as far below its bone as the bone
+            // stands above the ground at rest.
+            int32_t bones[4];
+            float drop[4];
+            for (int h = 0; h < 4; ++h) {
+                bones[h] = inst->find_bone_by_name(hooves[h]);
+                ASSERT_GE(bones[h], 0);
+                mat4_t m;
+                inst->get_bone_matrix(uint32_t(bones[h]), &m);
+                drop[h] = m[7];
+            }
+            ASSERT_GE(inst->play_animation(a, 0, MODEL_CHANNEL_FADE_IN, 0, 1.0f), 0);
+            // Two cycles: the first finds how low each hoof comes, the second measures.
+            const float dt = 1.0f / 240.0f, cycle = a->get_length();
+            float body = 0.0f, lowest[4] = {1e9f, 1e9f, 1e9f, 1e9f}, travel = 0.0f, slip = 0.0f;
+            float last_z[4] = {}, last_y[4] = {};
+            const int steps = int(cycle / dt + 0.5f);
+            for (int pass = 0; pass < 2; ++pass)
+                for (int s = 0; s <= steps; ++s) {
+                    inst->advance_animations(dt);
+                    vec3_t move;
+                    quat_t turn;
+                    inst->take_root_motion(&move, &turn);
+                    const float before = body;
+                    body += move.z;
+                    for (int h = 0; h < 4; ++h) {
+                        mat4_t m;
+                        inst->get_bone_matrix(uint32_t(bones[h]), &m);
+                        const float y = m[7] - m[5] * drop[h], z = body + m[11] - m[9] * drop[h];
+                        if (pass == 0) lowest[h] = std::fmin(lowest[h], y);
+                        const float low = lowest[h] + 0.01f;
+                        if (pass == 1 && s > 0 && y <= low && last_y[h] <= low) {
+                            slip += std::fabs(z - last_z[h]);
+                            travel += std::fabs(body - before);
+                        }
+                        last_z[h] = z, last_y[h] = y;
+                    }
+                }
+            ASSERT_GT(travel, 0.0f);
+            EXPECT_LT(slip / travel, 0.15f) << "slides " << slip << " over " << travel;
         }
     }
 }

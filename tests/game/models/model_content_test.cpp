@@ -1,6 +1,8 @@
 // The first set of models, as the build packs them into "base.tzk": every file loads
 // and walks, descriptors match their geometry, and each kind of model has what its
-// users look for (bones, parts, looks, variants, collision, animations).
+// users look for (bones, parts, looks, variants, collision, animations); every skinned
+// vertex blends at most four bones whose weights sum to one, and every animal body
+// keeps to its triangle budgets at both levels of detail.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,6 +21,19 @@ namespace quarn {
 namespace {
 
 using bytes_t = std::vector<uint8_t>;
+
+// Every model whose geometry has bones.
+const char *const SKINNED[] = {
+    "/model/animal/whitetail/animal", "/model/animal/moose/animal", "/model/animal/grizzly/animal",
+    "/model/ambient/squirrel/ambient", "/model/ambient/rabbit/ambient", "/model/weapon/3006bolt/weapon", "/model/weapon/3030lever/weapon",
+    "/model/weapon/7mmauto/weapon",
+};
+// The animals' bodies and their budgets: the near parts together, the far part.
+const char *const BODIES[] = {
+    "/model/animal/whitetail/animal", "/model/animal/moose/animal", "/model/animal/grizzly/animal",
+    "/model/ambient/squirrel/ambient", "/model/ambient/rabbit/ambient",
+};
+constexpr uint32_t NEAR_BUDGET = 3000, FAR_BUDGET = 1000;
 
 class model_content : public ::testing::Test {
 protected:
@@ -77,6 +92,21 @@ protected:
         return a;
     }
 
+    // The triangles of the parts a variant shows.
+    static uint32_t shown_triangles(const model_geom_view_t &g, const model_desc_view_t &d, const char *variant) {
+        const int32_t v = d.find_variant(variant);
+        EXPECT_GE(v, 0) << variant;
+        uint32_t triangles = 0;
+        for (uint32_t part = 0; part < g.get_part_count(); ++part) {
+            uint32_t visible = 1;
+            d.get_attribute(part, "visible", uint32_t(v), visible);
+            if (!visible) continue;
+            for (uint32_t p = 0; p < g.get_part_piece_count(part); ++p)
+                triangles += g.get_index_count(g.get_part_first_piece(part) + p) / 3;
+        }
+        return triangles;
+    }
+
     fs_archive_factory_t previous = nullptr;
     fs_device_t *base = nullptr;
 };
@@ -86,10 +116,10 @@ TEST_F(model_content, animals) {
         SCOPED_TRACE(species);
         const std::string dir = std::string("/model/animal/") + species + "/";
         const model_t m(dir + "animal");
-        expect_sound(m, {"default"}, {"default"});
+        expect_sound(m, {"default"}, {"default", "far"});
         const model_geom_view_t &g = m.geom.view;
         for (const char *bone : {"root", "head", "steam", "a_l", "a_r"}) EXPECT_GE(g.find_bone(bone), 0) << bone;
-        for (const char *part : {"body", "head", "legs"}) EXPECT_GE(g.find_part(part), 0) << part;
+        for (const char *part : {"body", "head", "legs", "far"}) EXPECT_GE(g.find_part(part), 0) << part;
         for (uint32_t p = 0; p < g.get_piece_count(); ++p) EXPECT_GE(g.get_skin_group_size(p), 1u);
         mstring_dyn_t path;
         ASSERT_TRUE(m.desc.view.get_material_path(0, 0, path));
@@ -186,6 +216,51 @@ TEST_F(model_content, rigid_models) {
     const uint16_t *i = g.get_indices(0);
     const vec3_t n = cross(p[i[1]] - p[i[0]], p[i[2]] - p[i[0]]);
     EXPECT_LT(dot(n, p[i[0]]), 0.0f);
+}
+
+TEST_F(model_content, every_skinned_vertex_blends_at_most_four_bones_weighing_one) {
+    for (const char *stem : SKINNED) {
+        SCOPED_TRACE(stem);
+        const bytes_t bytes = read(std::string(stem) + ".zmg");
+        test::opened_t<model_geom_view_t> geom(bytes, stem);
+        ASSERT_TRUE(geom.ok);
+        const model_geom_view_t &g = geom.view;
+        ASSERT_GT(g.get_bone_count(), 0u);
+        for (uint32_t piece = 0; piece < g.get_piece_count(); ++piece) {
+            const uint32_t size = g.get_skin_group_size(piece);
+            const uint16_t *groups = g.get_skin_groups(piece);
+            const uint8_t *bones = g.get_skin_bones(piece), *weights = g.get_skin_weights(piece);
+            uint32_t faults = 0;
+            for (uint32_t v = 0; v < g.get_vertex_count(piece); ++v) {
+                const size_t first = size_t(groups[v]) * size;
+                uint32_t sum = 0, used = 0;
+                // A group ends at its size or at its first zero weight.
+                for (uint32_t i = 0; i < size && weights[first + i] != 0; ++i, ++used) {
+                    sum += weights[first + i];
+                    faults += bones[first + i] >= g.get_bone_count();
+                }
+                faults += sum != 255 || used == 0 || used > 4;
+            }
+            EXPECT_EQ(faults, 0u) << "piece " << piece;
+        }
+    }
+}
+
+TEST_F(model_content, every_body_keeps_its_triangle_budgets) {
+    for (const char *stem : BODIES) {
+        SCOPED_TRACE(stem);
+        const bytes_t gb = read(std::string(stem) + ".zmg"), db = read(std::string(stem) + ".zmd");
+        test::opened_t<model_geom_view_t> geom(gb, stem);
+        test::opened_t<model_desc_view_t> desc(db, stem);
+        ASSERT_TRUE(geom.ok && desc.ok);
+        const uint32_t near = shown_triangles(geom.view, desc.view, "default");
+        const uint32_t far = shown_triangles(geom.view, desc.view, "far");
+        EXPECT_LE(near, NEAR_BUDGET);
+        EXPECT_LE(far, FAR_BUDGET);
+        // The far level is a real one: a few times cheaper, and no empty model.
+        EXPECT_GT(far, 100u);
+        EXPECT_LT(far * 3, near);
+    }
 }
 
 }  // namespace

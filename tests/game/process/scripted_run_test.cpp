@@ -467,10 +467,11 @@ TEST(scripted_run, the_buck_in_the_sights_is_where_its_projection_says) {
     const contactsheet::picture_t &picture = r.pictures[0][BUCK_IN_SIGHTS];
     const pixel_rect_t view = scene_viewport(picture.width, picture.height);
     const float centre_x = float(view.left + view.right) / 2.0f, centre_y = float(view.top + view.bottom) / 2.0f;
-    // The whitetail's hide (data/models/animal/quadruped.part): the animal faces -z
-    // from hooves at y 0 to the ears; the model's scale is in its transform.
+    // The whitetail's body (data/models/animal/whitetail/animal.def): the animal faces
+    // -z from hooves at y 0 to the ears' tips, from the nose to the tail; the model's
+    // scale is in its transform.
     model_look_t whitetail;
-    const float low[3] = {-0.35f, 0.0f, -1.0f}, high[3] = {0.35f, 1.75f, 0.9f};
+    const float low[3] = {-0.25f, 0.0f, -1.08f}, high[3] = {0.25f, 1.6f, 0.7f};
     std::copy(low, low + 3, whitetail.low);
     std::copy(high, high + 3, whitetail.high);
     const logged_draw_t *buck = nullptr;

@@ -122,6 +122,39 @@ TEST_F(gl_draw, fog_moves_a_far_surface_toward_the_fog_colour) {
     }
 }
 
+// A draw whose streams together outgrow what is left of the stream buffer still
+// reads them all from one store: a quad whose vertices come with many unused ones
+// (the first draw of a fresh context, larger than the buffer's first store) shows
+// where it stands, in its colour.
+TEST_F(gl_draw, a_draw_larger_than_the_stream_buffer_left_reads_every_stream_from_one_store) {
+    SKIP_WITHOUT_GL();
+    solid_texture("white.tga", 255, 255, 255);
+    c_item_t *white = material("white.mat", "/effect/fw4/fw_dif", "    def textures {\n        texture_sampler: \"/t/white.tga\"\n    }\n");
+    ASSERT_NE(white, nullptr);
+    test_packets_t packets;
+    look(packets);
+    packets.light->ambient = {1.0f, 1.0f, 1.0f, 0.0f};
+    packets.light->diffuse = {0.0f, 0.0f, 0.0f, 0.0f};
+    gl_quad_t quad(white, &packets.array, -2.0f);
+    quad.colours(0xFF30C060u, 0xFF30C060u, 0xFF30C060u, 0xFF30C060u);
+    // 12000 vertices: 432 000 bytes of streams, the first four the quad's.
+    const size_t n = 12000;
+    std::vector<float> positions(n * 3, 0.0f), normals(n * 3, 0.0f), texcoords(n * 2, 0.0f);
+    std::vector<uint32_t> colours(n, 0xFF30C060u);
+    std::copy(quad.positions, quad.positions + 12, positions.begin());
+    std::copy(quad.normals, quad.normals + 12, normals.begin());
+    std::copy(quad.texcoords, quad.texcoords + 8, texcoords.begin());
+    r_geometry_t &g = quad.proto.geometry;
+    g.positions = positions.data();
+    g.normals = normals.data();
+    g.texcoords = texcoords.data();
+    g.colours = colours.data();
+    g.vertex_count = uint32_t(n);
+    ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
+    frame();
+    EXPECT_TRUE(near_colour(pixel(32, 32), rgb_t{0x30, 0xC0, 0x60}, 8));
+}
+
 // A terrain piece of two layers: layer 1 over layer 0 by the alpha of the colour
 // stream, from none at the left edge to all at the right.
 TEST_F(gl_draw, a_terrain_piece_of_two_layers_blends_them_by_the_vertex_weights) {

@@ -1,0 +1,236 @@
+// The animals' picture sheet (scripts/pictures.sh, docs/pictures.md): the models as the
+// build packs them, drawn off-screen through the renderer plug-in with their own
+// materials and hides in daylight: every animal from the side, the front and three
+// quarters at 3 m (the small ones at 1 m), the herd at 100 m from a hunter's eye, and the rifles as held.
+// Disabled: the script runs it with FERNWOLD_PICTURES_DIR, where it writes one PNG a
+// view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../shaders/gl_fixture.h"
+#include "game/visuals/models/model_anim.h"
+#include "game/visuals/models/model_coll.h"
+#include "game/visuals/models/model_desc.h"
+#include "game/visuals/models/model_geom.h"
+#include "game/visuals/models/model_lib.h"
+#include "game/visuals/models/model_object.h"
+#include "kernel/memory/m_server.h"
+#include "picture.h"
+#include "qrncore/geometry/projection.h"
+#include "qrncore/math/matrix.h"
+#include "qrncore/math/matrix_table.h"
+#include "qrncore/math/ypr.h"
+#include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/qrnutils/ufs/zip_device.h"
+#include "qrncore/units/unit_system.h"
+#include "support/test_paths.h"
+
+namespace quarn::test {
+namespace {
+
+// One animal as a player meets it: its model, the scale its description gives, the
+// antler model it wears (none: empty), and where its middle stands for the camera.
+struct animal_t {
+    const char *name;
+    const char *model;
+    float scale;
+    const char *antler;
+    vec3_t middle;
+};
+const animal_t ANIMALS[] = {
+    {"whitetail_buck", "/model/animal/whitetail/animal.zmd", 1.0f, "/model/animal/whitetail/antlers/crown.zmd",
+     {0.0f, 0.9f, -0.2f}},
+    {"whitetail_doe", "/model/animal/whitetail/animal.zmd", 0.9f, "", {0.0f, 0.8f, -0.2f}},
+    {"moose_bull", "/model/animal/moose/animal.zmd", 1.0f, "/model/animal/moose/antlers/palm.zmd",
+     {0.0f, 1.3f, -0.35f}},
+    {"grizzly", "/model/animal/grizzly/animal.zmd", 1.0f, "", {0.0f, 0.65f, -0.2f}},
+    {"squirrel", "/model/ambient/squirrel/ambient.zmd", 1.0f, "", {0.0f, 0.12f, 0.0f}},
+    {"rabbit", "/model/ambient/rabbit/ambient.zmd", 1.0f, "", {0.0f, 0.17f, 0.0f}},
+};
+const char *const RIFLES[] = {"3006bolt", "3030lever", "7mmauto"};
+
+mat4_t world_matrix(const vec3_t &at, float yaw, float scale) {
+    mat4_t s, r, t, rs, out;
+    matrix_pair_set_scale(&s, nullptr, {scale, scale, scale});
+    quat_of(ypr_t{yaw, 0.0f, 0.0f}).get_matrix(&r);
+    fptr_matrix_set_translate(&t, at);
+    mult_matrix_matrix(&rs, s, r);
+    mult_matrix_matrix(&out, rs, t);
+    return out;
+}
+
+class animal_pictures : public gl_fixture_t {
+protected:
+    void SetUp() override {
+        gl_fixture_t::SetUp();
+        ASSERT_TRUE(model_register_classes(*get_engine_ubank()));
+        base = ufs_mount(FS_DEVICE_ZIP, (test_bin_dir() + "/base.tzk").c_str(), "", true, 50);
+        ASSERT_NE(base, nullptr);
+        ASSERT_TRUE(switch_mode("1024x768"));
+        solid_texture("ground.tga", 96, 112, 62);
+        ground_material = material("ground.mat", "/effect/fw4/fw_dif",
+                                   "    def textures { texture_sampler: \"/t/ground.tga\" }\n");
+        ASSERT_NE(ground_material, nullptr);
+    }
+    void TearDown() override {
+        objects.clear();
+        for (resource_unit_u *u : obtained) model_release(u);
+        obtained.clear();
+        unit_system_t::clean_garbage();
+        for (int pass = 0; pass < 2; ++pass)
+            for (const unit_descriptor_t *d : {&model_desc_u::unit_descriptor, &model_geom_u::unit_descriptor,
+                                               &model_coll_u::unit_descriptor, &model_anim_u::unit_descriptor}) {
+                _mm_mem_free_unreferenced(-1, d);
+                mm_remove_unreferenced(-1, d);
+            }
+        if (base) ufs_unmount(base);
+        gl_fixture_t::TearDown();
+    }
+
+    // The camera at eye looking at target, the sun high behind the viewer's left
+    // shoulder, the sky's light round it.
+    void camera(test_packets_t &p, const vec3_t &eye, const vec3_t &target, float fov = 60.0f) {
+        const rectangle_t<float> rect{0.0f, float(width), float(height), 0.0f};
+        r_frustum_projection_matrix(&p.camera->projection, rect, 0.2f, 400.0f, fov, 0.0f);
+        quat_t look;
+        look.set_cartes(target - eye);
+        p.camera->set_placement(placement_t(eye, look));
+        const vec3_t sun = look.inverse_rotate(vec3_t{-0.35f, -0.8f, -0.5f});
+        p.light->ambient = {0.42f, 0.43f, 0.46f, 0.0f};
+        p.light->diffuse = {1.0f, 0.96f, 0.88f, 0.0f};
+        p.light->es_direction = {sun.x, sun.y, sun.z, 0.0f};
+        // The ground: a square of 400 units round the view.
+        ground = std::make_unique<gl_quad_t>(ground_material, &p.array, 0.0f, 200.0f);
+        for (int i = 0; i < 4; ++i) {
+            float *v = &ground->positions[i * 3];
+            v[2] = -v[1] + target.z, v[1] = 0.0f, v[0] += target.x;
+            ground->normals[i * 3 + 1] = 1.0f, ground->normals[i * 3 + 2] = 0.0f;
+        }
+    }
+
+    model_desc_u *desc(const char *path) {
+        model_desc_u *d = model_desc_u_obtain(path);
+        if (d) obtained.push_back(d);
+        return d;
+    }
+
+    // Queues the model at the matrix; false when it does not load.
+    bool place(const char *path, const mat4_t &matrix, const r_parameter_array_t &array) {
+        model_desc_u *d = desc(path);
+        if (!d) return false;
+        model_packets_for_all_t all(const_cast<r_parameter_array_t *>(&array));
+        owner_ptr_t<model_object_u> o(d->create_object(0, 0, &all));
+        if (!o || !o->make_own_packets(array)) return false;
+        o->set_draw_matrix(matrix);
+        objects.push_back(std::move(o));
+        return true;
+    }
+
+    // The animal at a spot, turned by yaw, and its antlers at its mounts.
+    void place_animal(const animal_t &a, const vec3_t &at, float yaw, const r_parameter_array_t &array) {
+        const mat4_t world = world_matrix(at, yaw, a.scale);
+        ASSERT_TRUE(place(a.model, world, array)) << a.model;
+        model_object_u *body = objects.back().get();
+        if (!*a.antler || !exists(a.antler)) return;
+        for (const char *mount : {"a_l", "a_r"}) {
+            const int32_t bone = body->find_bone_by_name(mount);
+            ASSERT_GE(bone, 0) << mount;
+            mat4_t m, at_mount;
+            body->get_bone_matrix(uint32_t(bone), &m);
+            mult_matrix_matrix(&at_mount, m, world);
+            EXPECT_TRUE(place(a.antler, at_mount, array)) << a.antler;
+        }
+    }
+
+    static bool exists(const char *path) {
+        auto_ptr_t<file_t> f = fs_open(path, FS_REALM_VIRTUAL);
+        return bool(f);
+    }
+
+    // Draws what is queued and writes the frame as <dir>/<name>.png.
+    void shoot(const std::string &dir, const std::string &name) {
+        if (ground) {
+            ASSERT_TRUE(gfx_queue_proto(&ground->proto.proto));
+        }
+        for (owner_ptr_t<model_object_u> &o : objects) o->draw();
+        frame(0xFFD6B89Du);
+        contactsheet::picture_t out(uint32_t(picture.width), uint32_t(picture.height));
+        for (int32_t y = 0; y < picture.height; ++y)
+            for (int32_t x = 0; x < picture.width; ++x) {
+                const rgb_t c = picture.at(x, y);
+                out.set(uint32_t(x), uint32_t(y), uint8_t(c.r), uint8_t(c.g), uint8_t(c.b));
+            }
+        std::string error;
+        EXPECT_TRUE(contactsheet::write_png(dir + "/" + name + ".png", out, error)) << error;
+        objects.clear();
+        ground.reset();
+    }
+
+    fs_device_t *base = nullptr;
+    c_item_t *ground_material = nullptr;
+    std::unique_ptr<gl_quad_t> ground;
+    std::vector<resource_unit_u *> obtained;
+    std::vector<owner_ptr_t<model_object_u>> objects;
+};
+
+TEST_F(animal_pictures, DISABLED_sheet) {
+    SKIP_WITHOUT_GL();
+    const char *folder = getenv("FERNWOLD_PICTURES_DIR");
+    ASSERT_NE(folder, nullptr) << "FERNWOLD_PICTURES_DIR names the folder for the pictures";
+    const std::string dir = folder;
+    int number = 1;
+    auto named = [&](const std::string &what) {
+        char prefix[8];
+        snprintf(prefix, sizeof prefix, "%02d_", number++);
+        return prefix + what;
+    };
+    // Near: 3 m from the animal's middle, at its height.
+    struct view_t {
+        const char *name;
+        vec3_t from;  // from the middle
+    };
+    const view_t views[] = {
+        {"side", {3.0f, 0.0f, 0.0f}}, {"front", {0.0f, 0.0f, -3.0f}}, {"three_quarter", {2.05f, 0.6f, -2.1f}}};
+    for (const animal_t &a : ANIMALS)
+        for (const view_t &v : views) {
+            // The small animals as a hunter meets them on a side trail: at 1 m.
+            const float near = a.middle.y < 0.3f ? 1.0f / 3.0f : 1.0f;
+            test_packets_t packets;
+            camera(packets, a.middle + v.from * near, a.middle);
+            place_animal(a, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array);
+            shoot(dir, named(std::string(a.name) + "_" + v.name));
+        }
+    // The herd at 100 m from a hunter standing on a round's start point (eye 1.7 above
+    // the ground), across the view as they cross it: as the eye sees it (60 degrees)
+    // and through the scope (4 times closer, 15 degrees); then at 50 m.
+    const struct {
+        float distance, fov;
+        const char *name;
+    } herds[] = {{100.0f, 60.0f, "herd_at_100_m"}, {100.0f, 15.0f, "herd_at_100_m_in_the_scope"}, {50.0f, 60.0f, "herd_at_50_m"}};
+    for (const auto &h : herds) {
+        const float distance = h.distance;
+        test_packets_t packets;
+        camera(packets, {0.0f, 1.7f, 0.0f}, {0.0f, 0.8f, -distance}, h.fov);
+        const float xs[] = {-9.0f, -3.0f, 3.0f, 9.0f};
+        for (size_t i = 0; i < 4; ++i)
+            place_animal(ANIMALS[i], {xs[i], 0.0f, -distance - 2.0f * float(i % 2)}, i % 2 ? -90.0f : 90.0f,
+                         packets.array);
+        shoot(dir, named(h.name));
+    }
+    // The rifles as the hunter holds them: the stock at the shoulder below the eye, the
+    // barrel along the view.
+    for (const char *rifle : RIFLES) {
+        test_packets_t packets;
+        camera(packets, {0.0f, 1.7f, 0.0f}, {0.0f, 1.7f, -10.0f});
+        const std::string path = std::string("/model/weapon/") + rifle + "/weapon.zmd";
+        ASSERT_TRUE(place(path.c_str(), world_matrix({0.18f, 1.5f, -0.35f}, 0.0f, 1.0f), packets.array)) << path;
+        shoot(dir, named(std::string("rifle_") + rifle));
+    }
+}
+
+}  // namespace
+}  // namespace quarn::test
