@@ -166,6 +166,9 @@ TEST_F(model_content, rigid_models) {
         {"/model/animal/whitetail/antlers/fork", {"default"}},
         {"/model/animal/whitetail/antlers/basket", {"default"}},
         {"/model/animal/whitetail/antlers/crown", {"default"}},
+        {"/model/animal/moose/antlers/young", {"default"}},
+        {"/model/animal/moose/antlers/palmate", {"default"}},
+        {"/model/animal/moose/antlers/heavy", {"default"}},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.stem);
