@@ -11,6 +11,7 @@
 #include "qrncore/system/messages.h"
 #include "body_reader.h"
 #include "zm_builder.h"
+#include "zm_sweep.h"
 #include "zm_writer.h"
 
 namespace zmgen {
@@ -267,10 +268,12 @@ bool zm_builder_t::read_shape(const def_obj_t *part, const def_obj_t *piece, con
         ok = keys({"radius", "top", "length", "segments"});
     else if (k == "quad")
         ok = keys({"size"});
+    else if (k == "sweep")
+        ok = keys({ZM_SWEEP_KEYS});
     else if (k == "vertices")
         ok = keys({"positions", "normals", "uvs", "colors", "further_colors", "triangles", "vertex_weights"});
     else
-        return r.fail(shape, "shape", "unknown shape '%s' (box, sphere, capsule, cylinder, quad or vertices)", kind);
+        return r.fail(shape, "shape", "unknown shape '%s' (box, sphere, capsule, cylinder, quad, sweep or vertices)", kind);
     if (!ok) return false;
 
     zm_shape_t s;
@@ -317,6 +320,8 @@ bool zm_builder_t::read_shape(const def_obj_t *part, const def_obj_t *piece, con
         vec2_t size;
         if (!need("size") || !r.vec2(shape, "size", size)) return false;
         zm_add_quad(out, s, size * m_scale);
+    } else if (k == "sweep") {
+        if (!zm_read_sweep(r, shape, m_scale, s, out)) return false;
     } else if (!read_vertex_list(shape, s, out)) {
         return false;
     }

@@ -211,6 +211,15 @@ void zm_sort_by_skin_group(zm_piece_t &piece) {
         if (index < new_index.size()) index = new_index[index];
 }
 
+void zm_emit(zm_piece_t &piece, const zm_shape_t &shape, const vec3_t &position, const vec3_t &normal,
+             const vec2_t &uv) {
+    emit(piece, shape, position, normal, uv);
+}
+
+void zm_triangle(zm_piece_t &piece, const zm_shape_t &shape, size_t a, size_t b, size_t c) {
+    triangle(piece, shape, a, b, c);
+}
+
 uint8_t zm_weight_byte(float weight) {
     const float b = std::round(weight * 255.0f);
     return uint8_t(std::clamp(b, 0.0f, 255.0f));

@@ -40,6 +40,13 @@ void zm_add_frustum(zm_piece_t &piece, const zm_shape_t &shape, float radius, fl
 // the top left to (1, 1) at the bottom right.
 void zm_add_quad(zm_piece_t &piece, const zm_shape_t &shape, const vec2_t &size);
 
+// The steps every primitive is made of, for shapes built elsewhere (zm_sweep.h): a
+// vertex at a local position and normal carried by the shape's frame, and a triangle
+// wound for the outside unless the shape is inside out.
+void zm_emit(zm_piece_t &piece, const zm_shape_t &shape, const vec3_t &position, const vec3_t &normal,
+             const vec2_t &uv);
+void zm_triangle(zm_piece_t &piece, const zm_shape_t &shape, size_t a, size_t b, size_t c);
+
 // Sets the normals of vertices [first, end) to the area-weighted mean of the faces of
 // the triangles from index position first_index on that use them.
 void zm_compute_normals(zm_piece_t &piece, size_t first, size_t first_index);

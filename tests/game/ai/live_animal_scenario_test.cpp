@@ -138,7 +138,8 @@ TEST_F(live_animals, every_live_kind_of_the_content_comes_alive_without_a_compla
         EXPECT_GE(a->get_hull_part(), 0);
     }
     EXPECT_NE(dynamic_cast<deer_animal_t *>(animal("whitetail_male")), nullptr);
-    EXPECT_EQ(dynamic_cast<deer_animal_t *>(animal("moose_male")), nullptr) << "a moose has no type \"deer\"";
+    EXPECT_NE(dynamic_cast<deer_animal_t *>(animal("moose_male")), nullptr) << "a bull moose carries palms";
+    EXPECT_EQ(dynamic_cast<deer_animal_t *>(animal("moose_female")), nullptr);
 }
 
 TEST_F(live_animals, a_bear_stalks_its_prey_downwind_charges_and_kills_it) {

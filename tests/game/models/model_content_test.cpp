@@ -107,6 +107,34 @@ protected:
         return triangles;
     }
 
+    static vec3_t origin(const mat4_t &m) { return {m.m[3], m.m[7], m.m[11]}; }
+    // The sign of the rotation and scale: below 0 for a mirror.
+    static float determinant(const mat4_t &m) {
+        return m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+               m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+               m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
+    }
+
+    static uint32_t triangles(const model_geom_view_t &g) {
+        uint32_t n = 0;
+        for (uint32_t p = 0; p < g.get_piece_count(); ++p) n += g.get_index_count(p) / 3;
+        return n;
+    }
+
+    // How many vertices of g some influence binds to the bone.
+    static uint32_t bound_to(const model_geom_view_t &g, int32_t bone) {
+        uint32_t n = 0;
+        for (uint32_t p = 0; p < g.get_piece_count(); ++p) {
+            const uint32_t size = g.get_skin_group_size(p);
+            for (uint32_t v = 0; v < g.get_vertex_count(p); ++v) {
+                const uint32_t group = g.get_skin_groups(p)[v];
+                for (uint32_t i = 0; i < size; ++i)
+                    if (g.get_skin_weights(p)[group * size + i] && g.get_skin_bones(p)[group * size + i] == bone) ++n;
+            }
+        }
+        return n;
+    }
+
     fs_archive_factory_t previous = nullptr;
     fs_device_t *base = nullptr;
 };
@@ -159,11 +187,12 @@ TEST_F(model_content, rifles) {
     struct rifle_t {
         const char *folder;
         std::vector<const char *> looks;
+        float length;  // butt to muzzle, metres
     };
     const rifle_t rifles[] = {
-        {"3006bolt", {"default", "3006_default"}},
-        {"3030lever", {"default"}},
-        {"7mmauto", {"default", "7mm_default"}},
+        {"3006bolt", {"default", "3006_default"}, 1.1f},
+        {"3030lever", {"default"}, 0.95f},
+        {"7mmauto", {"default", "7mm_default"}, 1.05f},
     };
     for (const rifle_t &r : rifles) {
         const char *rifle = r.folder;
@@ -174,8 +203,57 @@ TEST_F(model_content, rifles) {
         EXPECT_GE(m.geom.view.find_bone("Bflash"), 0) << "the muzzle";
         for (const char *part : {"stock", "barrel", "action"}) EXPECT_GE(m.geom.view.find_part(part), 0) << part;
         EXPECT_STREQ(m.desc.view.get_material_path(0, 0), "/material/weapon/wood.mat");
-        for (const char *name : {"fire", "reload"})
-            EXPECT_GE(animation(dir + name + ".zma", m.geom.view).view.get_frame_count(), 2u);
+        const model_geom_view_t &g = m.geom.view;
+        // Every bone an animation moves carries a moving part: a bolt, lever, hammer,
+        // handle or magazine that its behaviours would move unseen is a fault.
+        for (const char *name : {"fire", "reload"}) {
+            const auto a = animation(dir + name + ".zma", g);
+            EXPECT_GE(a.view.get_frame_count(), 2u);
+            for (uint32_t t = 0; t < a.view.get_track_count(); ++t) {
+                const uint8_t bone = a.view.get_track_map()[t];
+                EXPECT_GT(bound_to(g, bone), 0u) << name << " moves bone " << int(bone) << " that carries nothing";
+            }
+        }
+        // Held in the first person, within its budget; the muzzle flash starts at the
+        // muzzle: the foremost point of the model lies at "Bflash".
+        EXPECT_LE(triangles(g), 3000u);
+        const aabox_t box = g.get_bounding_box(-1);
+        const vec3_t muzzle = origin(g.get_bone(uint32_t(g.find_bone("Bflash"))).bind);
+        EXPECT_NEAR(muzzle.z, box.min.z, 0.005f);
+        EXPECT_NEAR(box.max.z - box.min.z, r.length, 0.03f) << "butt to muzzle";
+    }
+}
+
+// Antler sets read from the stand and stay within their budget: a set draws one
+// model at each mount, the left one mirrored (its mount scales x by -1), so that each
+// species' pair spreads out from the head on both sides.
+TEST_F(model_content, antlers) {
+    const char *const sets[] = {"whitetail/antlers/spike", "whitetail/antlers/fork", "whitetail/antlers/basket",
+                                "whitetail/antlers/crown", "moose/antlers/young",     "moose/antlers/palmate",
+                                "moose/antlers/heavy"};
+    for (const char *set : sets) {
+        SCOPED_TRACE(set);
+        const model_t m(std::string("/model/animal/") + set);
+        ASSERT_TRUE(m.geom.ok);
+        EXPECT_LE(2 * triangles(m.geom.view), 1500u);
+        // A right antler: it reaches out (+x) from its mount, and up.
+        const aabox_t box = m.geom.view.get_bounding_box(-1);
+        EXPECT_GT(box.max.x, 4 * -box.min.x);
+        EXPECT_GT(box.max.y, 0.25f);
+    }
+    for (const char *species : {"whitetail", "moose"}) {
+        SCOPED_TRACE(species);
+        const model_t m(std::string("/model/animal/") + species + "/animal");
+        ASSERT_TRUE(m.geom.ok);
+        const model_geom_view_t &g = m.geom.view;
+        const int32_t l = g.find_bone("a_l"), r = g.find_bone("a_r");
+        ASSERT_GE(l, 0);
+        ASSERT_GE(r, 0);
+        const mat4_t left = g.get_bone(uint32_t(l)).bind, right = g.get_bone(uint32_t(r)).bind;
+        EXPECT_LT(origin(left).x, 0.0f);
+        EXPECT_GT(origin(right).x, 0.0f);
+        EXPECT_LT(determinant(left), 0.0f) << "the left mount mirrors";
+        EXPECT_GT(determinant(right), 0.0f);
     }
 }
 
@@ -196,6 +274,9 @@ TEST_F(model_content, rigid_models) {
         {"/model/animal/whitetail/antlers/fork", {"default"}},
         {"/model/animal/whitetail/antlers/basket", {"default"}},
         {"/model/animal/whitetail/antlers/crown", {"default"}},
+        {"/model/animal/moose/antlers/young", {"default"}},
+        {"/model/animal/moose/antlers/palmate", {"default"}},
+        {"/model/animal/moose/antlers/heavy", {"default"}},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.stem);

@@ -22,6 +22,7 @@
 #include "support/model_walk.h"
 #include "support/test_paths.h"
 #include "zm_shapes.h"
+#include "zm_sweep.h"
 
 namespace quarn {
 namespace {
@@ -358,6 +359,23 @@ TEST(zm_description, primitives_are_wound_outwards) {
         {"cylinder", [](auto &p, auto &s) { zmgen::zm_add_cylinder(p, s, 0.5f, 2, 8); }},
         {"cone", [](auto &p, auto &s) { zmgen::zm_add_frustum(p, s, 0.5f, 0.0f, 2, 8); }},
         {"frustum", [](auto &p, auto &s) { zmgen::zm_add_frustum(p, s, 0.8f, 0.3f, 2, 8); }},
+        // Swept sections: a flat-sided bar with both ends closed, and a tapering
+        // superellipse on a curve that ends in a point.
+        {"sweep bar",
+         [](auto &p, auto &s) {
+             zmgen::zm_sweep_t bar;
+             bar.stations = {{{0, 0, -1}, 0.6f, 0.3f}, {{0, 0, 0}, 0.6f, 0.3f}, {{0, 0, 1}, 0.6f, 0.3f}};
+             bar.roundness = 6;
+             bar.segments = 16;
+             ASSERT_TRUE(zmgen::zm_add_sweep(p, s, bar));
+         }},
+        {"sweep to a point",
+         [](auto &p, auto &s) {
+             zmgen::zm_sweep_t tip;
+             tip.stations = {{{0, 0, -1}, 0.5f, 0.4f}, {{0, 0.05f, 0}, 0.3f, 0.25f}, {{0, 0, 1}, 0.0f, 0.0f}};
+             tip.steps = 4;
+             ASSERT_TRUE(zmgen::zm_add_sweep(p, s, tip));
+         }},
     };
     const vec3_t centre{1, 2, 3};
     for (const shape_t &shape : shapes)
@@ -422,6 +440,53 @@ TEST(zm_description, a_cylinder_narrows_to_its_top) {
     EXPECT_NEAR(zmgen::zm_piece_box(m.geometry.pieces[1]).max.x, 2.0f, 1e-5f);
 }
 
+// A sweep follows its curve through every station: each section stays square to the
+// path and keeps its sizes (width across, height towards `up`), the ends are closed
+// by fans facing back and on, and v runs along the path by length; a section of no
+// size ends it in a point, whose normals lean towards the tip.
+TEST(zm_description, a_sweep_carries_its_section_along_the_curve) {
+    const char *text = R"(def model {
+    scale: "2"
+    materials: "a"
+    def parts { def bend { def p {
+        def arc { shape: "sweep" path: "0 0 0 0.2 0.1, 1 0 -1 0.2 0.1, 2 0 0 0.2 0.1" steps: "8" segments: "8" round: "2" }
+        def tine { shape: "sweep" path: "0 0 0 0.1 0.1, 0 1 0 0 0" segments: "6" caps: "none" }
+    } } }
+    def looks { def default { a: "a.mat" } }
+})";
+    zmgen::zm_model_t m;
+    ASSERT_TRUE(zmgen::zm_read_description_text(text, "sweep.def", m));
+    const zmgen::zm_piece_t &p = m.geometry.pieces[0];
+    // The arc: 17 rings of 9 (the seam twice), two caps of 1 + 8; then the tine's 2 rings.
+    ASSERT_EQ(p.vertices.size(), 17u * 9 + 2 * 9 + 2 * 7);
+    for (size_t ring = 0; ring < 17; ++ring) {
+        SCOPED_TRACE(ring);
+        const zmgen::zm_vertex_t *v = &p.vertices[ring * 9];
+        vec3_t centre;
+        for (int i = 0; i < 8; ++i) centre += v[i].position / 8.0f;
+        // Width 0.4 across in the plane (the height axis stays +y), height 0.2 up.
+        EXPECT_NEAR(length(v[0].position - centre), 0.4f, 1e-4f);
+        EXPECT_NEAR(v[2].position.y - centre.y, 0.2f, 1e-4f);
+        const vec3_t across = v[0].position - centre;
+        EXPECT_NEAR(across.y, 0.0f, 1e-5f);
+        EXPECT_NEAR(v[0].uv.y, v[8].uv.y, 1e-6f);
+        EXPECT_EQ(v[8].uv.x, 1.0f);
+    }
+    EXPECT_EQ(p.vertices[0].uv.y, 0.0f);
+    EXPECT_NEAR(p.vertices[16 * 9].uv.y, 1.0f, 1e-6f);
+    // The halfway ring lies at the apex of the curve, halfway along by length.
+    EXPECT_NEAR(p.vertices[8 * 9].uv.y, 0.5f, 1e-3f);
+    // Caps: the start's normal is the path's first direction backwards.
+    const zmgen::zm_vertex_t &start = p.vertices[17 * 9];
+    EXPECT_NEAR(dot(start.normal, normalized(vec3_t{-1, 0, 1})), 1.0f, 1e-2f);
+    // The tine narrows to one place and its normals lean up towards the point.
+    const zmgen::zm_vertex_t *tine = &p.vertices[17 * 9 + 18];
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_NEAR(length(tine[7 + i].position - vec3_t{0, 2, 0}), 0.0f, 1e-5f);
+        EXPECT_GT(tine[i].normal.y, 0.05f);
+    }
+}
+
 // The example of docs/formats/model-description.md builds.
 TEST(zm_description, documented_example_builds) {
     std::ifstream doc(test::test_source_dir() + "/docs/formats/model-description.md");
@@ -469,6 +534,15 @@ TEST(zm_description, refuses_broken_descriptions) {
         {"zero radius", model(slot + shape("shape: \"sphere\" radius: \"0\"")), "'radius' must be above 0"},
         {"texture rectangle of three numbers", model(slot + shape("shape: \"quad\" size: \"1 1\" uv: \"0 0 1\"")),
          "bad.def:3: 'uv' needs 4 numbers"},
+        {"sweep of one station", model(slot + shape("shape: \"sweep\" path: \"0 0 0 1 1\"")),
+         "bad.def:3: a sweep's path needs two stations"},
+        {"sweep of a negative size", model(slot + shape("shape: \"sweep\" path: \"0 0 0 1 1, 0 1 0 -1 1\"")),
+         "station 2 of the path is not a place and two sizes of 0 or more"},
+        {"sweep standing still", model(slot + shape("shape: \"sweep\" path: \"0 0 0 1 1, 0 0 0 1 1\"")),
+         "two stations of the path lie in one place"},
+        {"sweep of unknown caps", model(slot + shape("shape: \"sweep\" path: \"0 0 0 1 1, 0 1 0 1 1\" caps: \"top\"")),
+         "'caps' is one of both, start, end or none"},
+        {"sweep without a path", model(slot + shape("shape: \"sweep\" round: \"3\"")), "a sweep needs 'path'"},
         {"negative top", model(slot + shape("shape: \"cylinder\" radius: \"1\" length: \"1\" top: \"-1\"")),
          "'top' must not be below 0"},
         {"material not a slot", model(slot + "def parts { def b { def p { material: \"z\" } } }\n"),
