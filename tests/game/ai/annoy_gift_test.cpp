@@ -31,11 +31,11 @@ TEST_F(annoy_gift, the_animals_come_round_from_the_moose_and_a_head_with_antlers
         uint32_t antlers;
     };
     const case_t expected[] = {
-        {"moose.male.animal.model.desc", 0},   {"whitetail.male.animal.model.desc", 2},
+        {"moose.male.animal.model.desc", 2},   {"whitetail.male.animal.model.desc", 2},
         {"whitetail.female.animal.model.desc", 0}, {"grizzly.male.animal.model.desc", 0},
-        {"moose.male.animal.model.desc", 0},
+        {"moose.male.animal.model.desc", 2},
     };
-    // As at program start. Only the whitetail buck carries antlers in the content.
+    // As at program start. The whitetail buck and the bull moose carry antlers in the content.
     annoy_gift_u::set_last_row(0);
     uint32_t doe_records = 0, buck_records = 0;
     for (const case_t &c : expected) {
