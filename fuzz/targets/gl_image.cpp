@@ -21,8 +21,8 @@ public:
     void process_message(const quarn::string &, quarn::message_t::type_t) override {}
 };
 
-// Cells of 2 x 4 texels for "A" and "B" and the box: a texture of a few texels a side,
-// which the seed "tga_true32_top_first_atlas" may match.
+// Cells of 2 x 4 texels for "A" and "B" and the box, without padding: an atlas of
+// 32 x 64 texels, which the seed "tga_rle_glyph_atlas_32x64" is.
 const quarn::glyph_atlas_t &small_atlas() {
     static quarn::glyph_atlas_t atlas;
     static bool made = false;
