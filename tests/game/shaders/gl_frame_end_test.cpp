@@ -15,7 +15,8 @@
 #include "kernel/gfx/gfx.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// AddressSanitizer's count of the bytes its allocator has handed out and not had back.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace quarn::test {
@@ -107,8 +108,9 @@ TEST_F(gl_frame_end, frames_drawn_off_screen_hold_no_memory_of_the_frames_before
     // much for every frame it runs ahead.
     EXPECT_LT(most - settled, size_t(32) << 20) << "the heap grew from " << (settled >> 20) << " MiB to "
                                                  << (most >> 20) << " MiB";
-    read_frame();
-    EXPECT_EQ(pixel(512, 384), (rgb_t{0x40, 0x60, 0x80})) << "the frames were drawn";
+    for (auto &m : meshes) ASSERT_TRUE(gfx_queue_proto(&m->proto.proto));
+    frame();
+    EXPECT_EQ(pixel(512, 384), (rgb_t{0x40, 0x60, 0x80})) << "the frames are drawn";
 }
 
 }  // namespace
