@@ -187,8 +187,9 @@ TEST_F(herd_writer, herds_are_written_around_the_nearest_start_point_until_the_p
     // The first animal of a herd stands nearest the centre (near list, then far); the
     // whitetail's description scales it by 1.2, the moose has none; the preset's
     // values come first, scaled by the gender's own (fact_enemy 8 x 2). Scores and
-    // weights by size: the whitetails of 1.24 to 1.40 at the top of 10:20 (clamped
-    // from 1.3) and beyond 60:130, the moose of 0.93 a little past a third of 100:200.
+    // weights by size, compared with the band of 1.21 to 2.25 as they are: the
+    // whitetails of 1.24 to 1.40 a little into 10:20 and 60:130, the moose of 0.93
+    // below the band, at the bottom of 100:200 and weighing less than 300.
     EXPECT_EQ(dump(*animals), R"(whitetail_male00
   name: whitetail_male00
   species: whitetail
@@ -204,8 +205,8 @@ TEST_F(herd_writer, herds_are_written_around_the_nearest_start_point_until_the_p
   val_aggression: 0.02968107
   val_mate: 0
   scale: 1.2378362
-  weight: 124.140495
-  score: 19.342825
+  weight: 62.411217
+  score: 10.449096
 whitetail_male01
   name: whitetail_male01
   species: whitetail
@@ -222,8 +223,8 @@ whitetail_male01
   val_aggression: 0.037897233
   val_mate: 0
   scale: 1.3675961
-  weight: 138.18513
-  score: 20
+  weight: 70.60396
+  score: 11.493033
 whitetail_male02
   name: whitetail_male02
   species: whitetail
@@ -240,8 +241,8 @@ whitetail_male02
   val_aggression: 0.019433012
   val_mate: 0
   scale: 1.4017184
-  weight: 151.7938
-  score: 19.999058
+  weight: 77.84002
+  score: 11.820817
 moose_male03
   name: moose_male03
   species: moose
@@ -257,8 +258,8 @@ moose_male03
   val_stress: 0.3
   val_mate: 0
   scale: 0.92964685
-  weight: 398.11444
-  score: 135.81972
+  weight: 209.5702
+  score: 98.224724
 )");
 }
 
