@@ -6,8 +6,9 @@
 # Builds the release tree (build/release, as the run command does) with its
 # benchmark programs when they are missing or stale, then runs two invocations, each
 # with its benchmarks interleaved in random order over the repetitions: the core's
-# figures beside their peers in bench_qrncore, then the game's in bench_game. The
-# medians of the repetitions come from Google Benchmark's JSON output. A developer's
+# figures beside their peers in bench_qrncore, then the game's in bench_game, then the
+# README's run off-screen and in a window for their peak memory. The medians of the
+# repetitions come from Google Benchmark's JSON output. A developer's
 # tool for a release build: never run by the tests.
 #
 # FIGURES_CORE_REPETITIONS (default 9) and FIGURES_GAME_REPETITIONS (default 3) set
@@ -56,6 +57,22 @@ run() {
 }
 run bench_qrncore "$core" "$core_reps" "$out/core.json"
 run bench_game "$game" "$game_reps" "$out/game.json"
+
+# The README's run (the round of scripts/run.sh) off-screen, then in a window of a
+# virtual X server: the program's peak resident memory each way (GNU time's maximum
+# resident set size), in KiB; empty when the run did not end with exit code 0.
+peak_run() {
+  local dir="$out/$1"
+  shift
+  mkdir -p "$dir/documents/Fernwold" "$dir/config"
+  printf 'uset r_fullscreen "0"\r\n' >"$dir/documents/Fernwold/config.cfg"
+  echo "figures: the README's run, $dir (load average $(cut -d' ' -f1-3 /proc/loadavg))" >&2
+  XDG_DOCUMENTS_DIR="$dir/documents" XDG_CONFIG_HOME="$dir/config" FERNWOLD_FIXED_STEP_US=40000 \
+    FERNWOLD_INPUT_SCRIPT="$build/bin/round1.script" "$@" /usr/bin/time -o "$dir/peak" -f '%M' \
+    timeout 900 "$build/bin/fernwold" -lenv g_screenshot_ui=1 >"$dir/out" 2>&1 && tail -n 1 "$dir/peak" || true
+}
+peak_off=$(peak_run off_screen env -u DISPLAY -u WAYLAND_DISPLAY)
+peak_window=$(peak_run window xvfb-run -a -s "-screen 0 1280x1024x24")
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 minutes=$(((SECONDS - seconds_start + 30) / 60))
 
@@ -70,7 +87,7 @@ cpu=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 status=0
 FIG_STARTED=$started FIG_MINUTES=$minutes FIG_COMMIT=$commit FIG_CPU=$cpu FIG_CORES=$(nproc) \
   FIG_LOAD_START=$load_start FIG_LOAD_END=$load_end FIG_CORE_REPS=$core_reps \
-  FIG_GAME_REPS=$game_reps \
+  FIG_GAME_REPS=$game_reps FIG_PEAK_OFF=$peak_off FIG_PEAK_WINDOW=$peak_window \
   python3 - "$out/core.json" "$out/game.json" "$out/performance.md" <<'EOF' || status=$?
 import json, os, sys
 
@@ -162,7 +179,17 @@ r = game.get(render_name, {})
 render_details = (f"{r['draws']:.0f} draws, {r['program_changes']:.0f} program changes, {r['texture_binds']:.0f} "
                   f"texture binds and {r['vertices'] / 1000:.0f} k vertices a frame") if r else "no counts"
 
+# 7. The README's run: peak resident memory off-screen beside the same run in a window.
 env = os.environ
+peaks = [int(env[k]) / 1024 if env.get(k, "").isdigit() else None for k in ("FIG_PEAK_OFF", "FIG_PEAK_WINDOW")]
+for where, peak in zip(("off-screen", "in a window"), peaks):
+    if peak is None:
+        errors.append(f"the README's run {where}: it did not end with exit code 0")
+ratio = peaks[0] / peaks[1] if None not in peaks else None
+rows.append(("7. the README's run, peak resident memory: off-screen vs in a window", f"{num(peaks[0])} MiB",
+             f"{num(peaks[1])} MiB", "—" if ratio is None else f"{ratio:.2f}×", "≤ 1.1×",
+             met(None if ratio is None else ratio <= 1.1)))
+
 lines = [
     "# Performance figures",
     "",
@@ -224,6 +251,12 @@ lines += [
     "   (`BM_render_frame`, bench/game/hunt_frame_bench.cpp); wall clock, 60 frames a",
     f"   repetition: {render_details}. Goal: 33 ms on 8 cores (30 frames a second).",
     "   Analysis: docs/graphics.md.",
+    "7. The README's run (`scripts/run.sh`'s round, 3,540 frames at 1024 × 768) played by",
+    "   the built program off-screen (EGL into a framebuffer object) and again in a",
+    "   window of a virtual X server (Xvfb): the program's peak resident memory each way,",
+    "   as GNU time measures it (`run.sh` prints it for its own run). Both frames' ends",
+    "   wait until the frame is drawn, so the driver holds the same. Goal: off-screen",
+    "   within 10 % of the window. Analysis: docs/graphics.md.",
 ]
 if errors:
     lines += ["", "## Not measured", ""] + [f"- {e}" for e in errors]

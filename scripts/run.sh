@@ -41,7 +41,11 @@ rm -f "$build/bin/quarn3d.log"
 # (timeout's status 124).
 seconds="${FERNWOLD_RUN_SECONDS:-900}"
 status=0
-timeout "$seconds" "$build/bin/fernwold" -lenv g_screenshot_ui=1 "$@" -log || status=$?
+# The program's peak resident memory, as the kernel counts it for the finished process
+# (GNU time's maximum resident set size, which takes in what timeout waited for).
+peak="$run/peak_memory"
+/usr/bin/time -o "$peak" -f '%M' timeout "$seconds" "$build/bin/fernwold" -lenv g_screenshot_ui=1 "$@" -log ||
+  status=$?
 if [ -f "$build/bin/quarn3d.log" ]; then
   cat "$build/bin/quarn3d.log"
 fi
@@ -54,6 +58,12 @@ if [ "$status" -eq 124 ]; then
   echo "run: the input script did not end the run; it was stopped after $seconds s"
 fi
 echo "run: fernwold exited with $status"
+# GNU time writes a line of its own first when the program did not exit 0.
+kib=$(tail -n 1 "$peak" 2>/dev/null || true)
+case "$kib" in
+  '' | *[!0-9]*) echo "run: the peak resident memory was not measured" ;;
+  *) echo "run: peak resident memory $((kib / 1024)) MiB" ;;
+esac
 
 # The script's pictures, numbered in the order it took them, under the names of their
 # moments, and the contact sheet of them all beside them.

@@ -14,7 +14,7 @@ packages=(
   libosd-dev libmeshoptimizer-dev
   clang libclang-rt-14-dev
   desktop-file-utils appstream
-  python3
+  python3 time
 )
 
 missing=()

@@ -486,6 +486,9 @@ void hunt_ctrl_u::round_end(int32_t result) {
     m_state = result;
     m_stats.end_reason = uint32_t(result);
     if (result != STATE_FINISHED) play_sound_once(ROUND_SOUND, ROUND_SOUND_VOLUME);
+    // The round's result, and the hub after it, stand over the scene: the animals'
+    // markers would be drawn over them.
+    if (round_logic_u *round = get_round()) round->close_windows();
     if (front_end_session_t *session = get_front_end_session()) session->show_window(WINDOW_GAME_ROUND);
 }
 

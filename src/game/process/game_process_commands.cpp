@@ -175,11 +175,14 @@ int game_process_t::cmd_start(const cmd_context_t &c) {
 }
 
 int game_process_t::cmd_time(const cmd_context_t &c) {
-    // An hour that is no number is refused like a missing one: read as 0 it would
-    // quietly set midnight.
     float hours = 0.0f;
-    if (c.argc() != 2 || !read_hours(c.argv(1), hours)) {
+    if (c.argc() != 2) {
         error("Unable to change game-time - not enough parameters - usage: g_time <hour>");
+        return FAILED;
+    }
+    // An hour that is no number is refused: read as 0 it would quietly set midnight.
+    if (!read_hours(c.argv(1), hours)) {
+        error("Unable to change game-time - '%s' is no number of hours - usage: g_time <hour>", c.argv(1));
         return FAILED;
     }
     base_ctrl_u *ctrl = get_ctrl();
@@ -212,7 +215,9 @@ int game_process_t::cmd_mode(const cmd_context_t &c) {
     }
     gfx_mode_t mode;
     if (!mode.parse(c.argv(1), c.argv(2), c.argv(3), strcmp(c.argv(4), "1") == 0)) {
-        error("Unable to change mode - not enough params - usage: g_mode driver device modeline fullscreen.");
+        error("Unable to change mode - '%s' is no mode line (WIDTHxHEIGHT[xBITS[xREFRESH]]) - usage: g_mode driver "
+              "device modeline fullscreen.",
+              c.argv(3));
         return FAILED;
     }
     m_requested_mode = mode;

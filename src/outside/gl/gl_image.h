@@ -20,8 +20,10 @@ struct gl_image_t {
     array_dyn_t<uint8_t> rgba;  // width x height x 4 bytes
 };
 
-// False, with why set to the reason, for bytes that are no such image, a damaged
-// one, sides of 0 or above GL_IMAGE_MAX_SIDE, or no memory.
+// False, with why set to the reason and out left empty, for bytes that are no such
+// image, a damaged one (a header that claims more pixels than the file can hold is
+// refused before any room is made for them), sides of 0 or above GL_IMAGE_MAX_SIDE,
+// or no memory.
 bool gl_image_read(const void *data, size_t size, gl_image_t *out, const char **why);
 
 }  // namespace quarn::gl

@@ -85,8 +85,16 @@ bool gl_target_t::read(void *rgb, int32_t x, int32_t y, int32_t width, int32_t h
 }
 
 void gl_target_t::swap() {
-    if (m_window) platform::gl_surface_swap(m_surface);
-    else glFlush();
+    if (m_window) {
+        platform::gl_surface_swap(m_surface);
+        return;
+    }
+    // A window's swap waits for the frame; nothing waits for an off-screen one unless
+    // the frame's end does. Without the wait a driver that draws behind the program (a
+    // software rasteriser's threads) is handed frame after frame and holds each one's
+    // commands and the buffer stores it draws from until it has drawn it: hundreds of
+    // megabytes, more the more the frames carry, when the program runs ahead of it.
+    glFinish();
 }
 
 void gl_target_t::set_vsync(bool on) {

@@ -3,7 +3,8 @@
 // are swapped to the screen, or, without a display (or a window that takes no
 // context), an off-screen context drawing into a framebuffer object of the mode's
 // size (colour and depth). The drawing is the same either way; only the frame buffer
-// bound and what a swap does differ.
+// bound and what a swap does differ: either way a frame's end waits until the frame
+// is drawn, so the driver never holds frames the program has run ahead of.
 #include <cstdint>
 
 #include "outside/gl/gl_api.h"

@@ -17,7 +17,7 @@ namespace quarn::gl {
 namespace {
 
 // Files above this are not read: no texture of the game comes near.
-constexpr uint64_t MAX_FILE_BYTES = 64u << 20;
+constexpr uint64_t MAX_FILE_BYTES = 64u << 20;  // the refusal's message names it
 constexpr uint32_t CHECKER_SIDE = 8;
 constexpr uint32_t FALLOFF_SIDE = 32;
 
@@ -203,8 +203,9 @@ GLuint gl_textures_t::lookup(const char *path, const char *sampler, bool whole) 
         e = add(path, hash);
         if (!e) return m_checker;
         e->whole = whole;  // before the load applies the settings
-        if (!r_texobj_find(path) && !load_file(*e)) {
-            warning("[gl] The texture '%s' is not in the game's data: it is drawn as a checker", path);
+        mstring_dyn_t why;
+        if (!r_texobj_find(path) && !load_file(*e, why)) {
+            warning("[gl] The texture '%s' %s: it is drawn as a checker", path, why.c_str());
             e->name = m_checker;
         }
     } else if (whole && !e->whole) {
@@ -226,7 +227,9 @@ GLuint gl_textures_t::glyph_atlas(const glyph_atlas_t &atlas) {
     if (!e) {
         e = add(path, hash);
         if (!e) return 0;
-        if (!load_file(*e, false, &atlas)) warning("[gl] The glyph atlas '%s' is not in the game's data", path);
+        mstring_dyn_t why;
+        if (!load_file(*e, why, false, &atlas) && !why.is_empty())
+            warning("[gl] The glyph atlas '%s' %s: its glyphs are not drawn", path, why.c_str());
         if (e->name) {
             e->fixed = true;
             const uint32_t top = uint32_t(e->levels - 1);
@@ -238,24 +241,31 @@ GLuint gl_textures_t::glyph_atlas(const glyph_atlas_t &atlas) {
     return e->fixed ? e->name : 0;
 }
 
-bool gl_textures_t::load_file(entry_t &e, bool repeat, const glyph_atlas_t *atlas) {
+bool gl_textures_t::load_file(entry_t &e, mstring_t &why, bool repeat, const glyph_atlas_t *atlas) {
     const char *path = e.path.c_str();
-    if (!fs_file_exists(path, FS_REALM_VIRTUAL)) return false;
+    why.copy("");
+    const auto refused = [&why](const char *reason) {
+        why.copy(reason);
+        return false;
+    };
+    if (!fs_file_exists(path, FS_REALM_VIRTUAL)) return refused("is not in the game's data");
     auto_ptr_t<file_t> f = fs_open(path, FS_REALM_VIRTUAL);
-    if (!f) return false;
+    if (!f) return refused("does not open");
     const uint64_t size = f->size();
-    if (size == 0 || size > MAX_FILE_BYTES) return false;
+    if (size == 0) return refused("is empty");
+    if (size > MAX_FILE_BYTES) return refused("is larger than the 64 MiB a texture file may have");
     array_dyn_t<uint8_t> bytes;
-    if (!bytes.set_size(uint32_t(size)) || !f->block_read(&bytes[0], uint32_t(size), 0)) return false;
+    if (!bytes.set_size(uint32_t(size))) return refused("has no memory to be read into");
+    if (!f->block_read(&bytes[0], uint32_t(size), 0)) return refused("cannot be read");
     gl_image_t image;
-    const char *why = "";
-    if (!gl_image_read(&bytes[0], size_t(size), &image, &why)) {
-        warning("[gl] The texture '%s' does not read: %s", path, why);
+    const char *reason = "";
+    if (!gl_image_read(&bytes[0], size_t(size), &image, &reason)) {
+        why.printf("does not read (%s)", reason);
         return false;
     }
-    if (atlas && !atlas->check_texture(image.width, image.height)) return false;
+    if (atlas && !atlas->check_texture(image.width, image.height)) return false;  // told by the atlas
     e.name = make(&image.rgba[0], image.width, image.height, repeat, &e.levels);
-    if (!e.name) return false;
+    if (!e.name) return refused("has no texture object");
     e.owned = true;
     apply_settings(e);
     return true;

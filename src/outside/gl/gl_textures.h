@@ -77,9 +77,11 @@ private:
     GLuint lookup(const char *path, const char *sampler, bool whole);
     entry_t *find(const char *path, uint32_t hash);
     entry_t *add(const char *path, uint32_t hash);
-    // Reads the file into a new texture; false when it cannot be had. The atlas, when
-    // given, must match the image's size.
-    bool load_file(entry_t &e, bool repeat = true, const glyph_atlas_t *atlas = nullptr);
+    // Reads the file into a new texture; false, with why set to the one true reason
+    // ("is not in the game's data", "is empty", "does not read (...)"), when it cannot
+    // be had. The atlas, when given, must match the image's size; when it does not, the
+    // atlas has told so and why is left empty.
+    bool load_file(entry_t &e, mstring_t &why, bool repeat = true, const glyph_atlas_t *atlas = nullptr);
     // Uploads a texture object's levels; false when it has no usable texels.
     bool upload_texobj(entry_t &e);
     void apply_settings(const entry_t &e);

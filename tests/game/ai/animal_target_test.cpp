@@ -54,6 +54,25 @@ protected:
     uint32_t filled = 0;
 };
 
+// The round's result and the hub stand over the scene: when the round ends, its
+// animals' markers go with their windows, and the animals' later frames make none.
+TEST_F(animal_target, the_markers_go_when_the_round_ends) {
+    ASSERT_NE(start({"trails0.trail0"}), nullptr);
+    trail_use_u *use = hunt->get_round()->get_trail(0);
+    ASSERT_NE(use, nullptr);
+    ASSERT_TRUE(use->spawn_animal(1, "quick_shooter", 7));
+    auto *buck = unit_cast<animal_target_u>(use->get_animal(0));
+    ASSERT_NE(buck, nullptr);
+    animal_hud_u *marker = buck->get_hud();
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(marker->get_window(), nullptr) << "a running animal is marked";
+    frames(5);
+    hunt->round_end(hunt_ctrl_u::STATE_TIME_OVER);
+    EXPECT_EQ(marker->get_window(), nullptr);
+    frames(5);
+    EXPECT_EQ(marker->get_window(), nullptr);
+}
+
 TEST_F(animal_target, a_vital_shot_kills_once_and_the_buck_sinks_and_expires_after_ten_seconds) {
     ASSERT_NE(start(), nullptr);
     fill_ragdolls(true);  // no room for a ragdoll: the death is animated

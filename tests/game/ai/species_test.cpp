@@ -30,23 +30,24 @@ def species { def deer {
 } }
 )");
     const def_obj_t &g = *pool->find("species.deer.buck");
-    // The reference sizes are the lengths of the scale vectors (0.7, 0.7, 0.7) and
-    // (1.3, 1.3, 1.3): an animal of scale 0.7 takes the range's low end, one of 1.3
-    // its high end, and the herds' sizes (0.8 to 1.2) lie between.
+    // The size is compared with the reference sizes as it is: a size of √1.47 takes
+    // the range's low end, one of √5.07 its high end.
+    const float l07 = ANIMAL_SIZE_L07, l13 = ANIMAL_SIZE_L13;
+    const auto between = [&](float size, float lo, float hi) { return lo + (size - l07) / (l13 - l07) * (hi - lo); };
     const struct {
         float size;
         float score_base;  // before the random factor
         float weight_base;
     } cases[] = {
-        {0.7f, 15.0f, 50.0f},
-        {1.3f, 25.0f, 100.0f},
-        {1.0f, 20.0f, 75.0f},
-        {0.8f, 15.0f + 10.0f / 6.0f, 50.0f + 50.0f / 6.0f},
-        {1.2f, 25.0f - 10.0f / 6.0f, 100.0f - 50.0f / 6.0f},
+        {l07, 15.0f, 50.0f},
+        {l13, 25.0f, 100.0f},
+        {2.0f, between(2.0f, 15.0f, 25.0f), between(2.0f, 50.0f, 100.0f)},
         // Above the band the score stays at the top; the weight goes on.
-        {1.8f, 25.0f, 50.0f + (1.8f - 0.7f) / 0.6f * 50.0f},
-        // Below it the score stays at the bottom and the weight falls below the range.
-        {0.5f, 15.0f, 50.0f + (0.5f - 0.7f) / 0.6f * 50.0f},
+        {3.0f, 25.0f, between(3.0f, 50.0f, 100.0f)},
+        // Below it (the herds' sizes, 0.8 to 1.2, lie there) the score stays at the
+        // bottom and the weight falls below the range.
+        {1.0f, 15.0f, between(1.0f, 50.0f, 100.0f)},
+        {0.8f, 15.0f, between(0.8f, 50.0f, 100.0f)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.size);
@@ -59,11 +60,9 @@ def species { def deer {
         }
     }
     randomizer_t r(5);
-    EXPECT_LT(animal_compute_weight(g, 0.6f, &r), 50.0f) << "a size below the band weighs less than the range";
+    EXPECT_LT(animal_compute_weight(g, 1.1f, &r), 50.0f) << "a size below the band weighs less than the range";
     EXPECT_NEAR(ANIMAL_SIZE_L07, std::sqrt(1.47f), 1e-6f);
     EXPECT_NEAR(ANIMAL_SIZE_L13, std::sqrt(5.07f), 1e-6f);
-    EXPECT_NEAR(animal_size_length(0.7f), ANIMAL_SIZE_L07, 1e-6);
-    EXPECT_NEAR(animal_size_length(1.3f), ANIMAL_SIZE_L13, 1e-6);
 }
 
 TEST(species_draws, the_random_factor_stays_in_its_band) {

@@ -320,21 +320,24 @@ TEST_F(game_process_alone, a_round_or_a_mission_that_does_not_start_leads_to_the
     ufs_unmount(script);
 }
 
-// An hour or a mode line that does not read is refused with the usage message, as a
-// missing one is: "g_time abc" would otherwise set midnight.
+// An hour or a mode line that does not read is refused with the usage message, which
+// names the value that is wrong ("g_time abc" would otherwise set midnight); a
+// missing one is refused as too few parameters.
 TEST_F(game_process_alone, g_time_and_g_mode_refuse_what_does_not_read) {
-    const char *time_usage = "Unable to change game-time - not enough parameters - usage: g_time <hour>";
-    const char *mode_usage = "Unable to change mode - not enough params - usage: g_mode driver device modeline "
-                             "fullscreen.";
+    const char *too_few = "Unable to change game-time - not enough parameters - usage: g_time <hour>";
+    const char *mode_usage = "Unable to change mode - '640by480' is no mode line (WIDTHxHEIGHT[xBITS[xREFRESH]]) - "
+                             "usage: g_mode driver device modeline fullscreen.";
     const struct {
         const char *line;
         int result;
         const char *said;
     } cases[] = {
-        {"g_time abc", cmd_t::FAILED, time_usage},
-        {"g_time 12abc", cmd_t::FAILED, time_usage},
-        {"g_time nan", cmd_t::FAILED, time_usage},
-        {"g_time 1e39", cmd_t::FAILED, time_usage},
+        {"g_time abc", cmd_t::FAILED, "Unable to change game-time - 'abc' is no number of hours - usage: g_time <hour>"},
+        {"g_time 12abc", cmd_t::FAILED, "'12abc' is no number of hours"},
+        {"g_time nan", cmd_t::FAILED, "'nan' is no number of hours"},
+        {"g_time 1e39", cmd_t::FAILED, "'1e39' is no number of hours"},
+        {"g_time", cmd_t::FAILED, too_few},
+        {"g_time 1 2", cmd_t::FAILED, too_few},
         {"g_mode gl dev 640by480 1", cmd_t::FAILED, mode_usage},
         // A number of hours passes: here no scene has an environment to take it.
         {"g_time -1.5", cmd_t::DONE, "g_time: the scene has no environment"},
@@ -343,6 +346,7 @@ TEST_F(game_process_alone, g_time_and_g_mode_refuse_what_does_not_read) {
         log.clear();
         EXPECT_EQ(cmd_run_line(c.line, -1), c.result) << c.line;
         EXPECT_TRUE(log.contains(c.said)) << c.line;
+        if (c.said != too_few) EXPECT_FALSE(log.contains("not enough param")) << c.line << ": a value was given";
     }
     EXPECT_FALSE(process->is_mode_switch_requested());
 }

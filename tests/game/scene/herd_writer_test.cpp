@@ -187,8 +187,9 @@ TEST_F(herd_writer, herds_are_written_around_the_nearest_start_point_until_the_p
     // The first animal of a herd stands nearest the centre (near list, then far); the
     // whitetail's description scales it by 1.2, the moose has none; the preset's
     // values come first, scaled by the gender's own (fact_enemy 8 x 2). Scores and
-    // weights by size: the whitetails of 1.24 to 1.40 at the top of 10:20 (clamped
-    // from 1.3) and beyond 60:130, the moose of 0.93 a little past a third of 100:200.
+    // weights by size, compared with the band of 1.21 to 2.25 as they are: the
+    // whitetails of 1.24 to 1.40 a little into 10:20 and 60:130, the moose of 0.93
+    // below the band, at the bottom of 100:200 and weighing less than 300.
     EXPECT_EQ(dump(*animals), R"(whitetail_male00
   name: whitetail_male00
   species: whitetail
@@ -204,8 +205,8 @@ TEST_F(herd_writer, herds_are_written_around_the_nearest_start_point_until_the_p
   val_aggression: 0.02968107
   val_mate: 0
   scale: 1.2378362
-  weight: 124.140495
-  score: 19.342825
+  weight: 62.411217
+  score: 10.449096
 whitetail_male01
   name: whitetail_male01
   species: whitetail
@@ -222,8 +223,8 @@ whitetail_male01
   val_aggression: 0.037897233
   val_mate: 0
   scale: 1.3675961
-  weight: 138.18513
-  score: 20
+  weight: 70.60396
+  score: 11.493033
 whitetail_male02
   name: whitetail_male02
   species: whitetail
@@ -240,8 +241,8 @@ whitetail_male02
   val_aggression: 0.019433012
   val_mate: 0
   scale: 1.4017184
-  weight: 151.7938
-  score: 19.999058
+  weight: 77.84002
+  score: 11.820817
 moose_male03
   name: moose_male03
   species: moose
@@ -257,8 +258,8 @@ moose_male03
   val_stress: 0.3
   val_mate: 0
   scale: 0.92964685
-  weight: 398.11444
-  score: 135.81972
+  weight: 209.5702
+  score: 98.224724
 )");
 }
 
@@ -330,9 +331,10 @@ TEST_F(herd_writer, a_herd_is_shared_among_the_genders_by_their_shares) {
     }
 }
 
-// The shipped game definition's herds hold both genders, and their trophy scores and
-// weights reach across the natural ranges of each gender (times the draws' random
-// factors): a herd of sizes 0.8 to 1.2 does not all score the low end.
+// The shipped game definition's herds hold both genders; their weights reach across
+// the natural ranges of each gender and their trophy scores keep to the natural ones
+// (times the draws' random factors). The herds' sizes, 0.8 to 1.2, lie below the band
+// the scores spread over: a size-scored herd animal scores its range's low end.
 TEST_F(herd_writer, the_shipped_herds_hold_both_genders_across_their_score_and_weight_ranges) {
     fs_device_t *builtin =
         ufs_mount(FS_DEVICE_DIRECTORY, (test_source_dir() + "/data/builtin").c_str(), "/", true, 0);
@@ -367,14 +369,15 @@ TEST_F(herd_writer, the_shipped_herds_hold_both_genders_across_their_score_and_w
         EXPECT_EQ(types, h.five);
     }
 
-    // The natural ranges: score (0 0 for antlered bucks, scored by their antlers) and weight.
+    // The natural ranges' low score (0 for antlered bucks, scored by their antlers) and
+    // weights.
     const struct {
         const char *species, *type;
-        float score_lo, score_hi, weight_lo, weight_hi;
+        float score, weight_lo, weight_hi;
     } ranges[] = {
-        {"whitetail", "male", 0, 0, 60, 130},     {"whitetail", "female", 10, 20, 40, 85},
-        {"moose", "male", 150, 220, 380, 600},    {"moose", "female", 100, 150, 300, 450},
-        {"grizzly", "male", 20, 27, 180, 360},    {"grizzly", "female", 17, 23, 120, 230},
+        {"whitetail", "male", 0, 60, 130},   {"whitetail", "female", 10, 40, 85},
+        {"moose", "male", 150, 380, 600},    {"moose", "female", 100, 300, 450},
+        {"grizzly", "male", 20, 180, 360},   {"grizzly", "female", 17, 120, 230},
     };
     def_pool_t mission;
     def_obj_t *animals = mission.create_object("animals");
@@ -398,11 +401,9 @@ TEST_F(herd_writer, the_shipped_herds_hold_both_genders_across_their_score_and_w
         }
         ASSERT_GE(n, 50u);
         // Within the range times the random factors, and reaching near both its ends.
-        const float sw = r.score_hi - r.score_lo, ww = r.weight_hi - r.weight_lo;
-        EXPECT_GE(score[0], r.score_lo * 0.98f);
-        EXPECT_LE(score[1], r.score_hi * 1.02f);
-        EXPECT_LE(score[0], r.score_lo + 0.1f * sw + 0.02f * r.score_lo);
-        EXPECT_GE(score[1], r.score_hi - 0.1f * sw - 0.02f * r.score_hi);
+        const float ww = r.weight_hi - r.weight_lo;
+        EXPECT_GE(score[0], r.score * 0.98f);
+        EXPECT_LE(score[1], r.score * 1.02f);
         EXPECT_GE(weight[0], r.weight_lo * 0.93f);
         EXPECT_LE(weight[1], r.weight_hi * 1.07f);
         EXPECT_LE(weight[0], r.weight_lo + 0.1f * ww);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -348,6 +349,52 @@ TEST_F(gl_draw, a_texture_not_in_the_data_draws_as_the_checker_and_is_told_once)
     for (const auto &e : messages.entries()) told += e.text.find("'/t/nowhere.tga'") != std::string::npos;
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(messages.contains("[gl] The texture '/t/nowhere.tga' is not in the game's data: it is drawn as a checker"));
+}
+
+// A texture file that is there but cannot be had is told once, in one line with its
+// one true reason, never as missing from the game's data; it draws as the checker.
+TEST_F(gl_draw, a_texture_that_does_not_read_is_told_once_with_its_true_reason) {
+    SKIP_WITHOUT_GL();
+    put("empty.tga", "");
+    put("huge.tga", "");
+    std::filesystem::resize_file(dir.file("huge.tga"), (64u << 20) + 1);  // sparse
+    // An 82-byte TGA whose header claims 8192 x 8192 pixels of 32 bits.
+    std::string claims(18, '\0');
+    claims[2] = 2, claims[13] = claims[15] = char(0x20), claims[16] = 32;
+    put("claims.tga", claims + std::string(64, '\7'));
+    put("damaged.png", "\x89PNG\r\n\x1a\nno chunks at all");
+    const struct {
+        const char *file;
+        const char *reason;
+    } cases[] = {
+        {"/t/empty.tga", "is empty"},
+        {"/t/huge.tga", "is larger than the 64 MiB a texture file may have"},
+        {"/t/claims.tga", "does not read (it is a damaged TGA file, too short for its size)"},
+        {"/t/damaged.png", "does not read (it is a damaged PNG file)"},
+    };
+    test_packets_t packets;
+    packets.light->ambient = {1.0f, 1.0f, 1.0f, 0.0f};
+    packets.light->diffuse = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string name = std::string(c.file).substr(3);
+        c_item_t *m = material(name + ".mat", "/effect/fw4/fw_dif",
+                               std::string("    def textures {\n        texture_sampler: \"") + c.file + "\"\n    }\n");
+        ASSERT_NE(m, nullptr);
+        messages.clear();
+        for (int f = 0; f < 2; ++f) {
+            look(packets);
+            gl_quad_t quad(m, &packets.array, -2.0f);
+            ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
+            frame();
+        }
+        std::vector<std::string> told;
+        for (const auto &e : messages.entries())
+            if (e.text.find(c.file) != std::string::npos) told.push_back(e.text);
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        EXPECT_EQ(told[0], std::string("[gl] The texture '") + c.file + "' " + c.reason + ": it is drawn as a checker");
+        EXPECT_TRUE(near_colour(pixel(11, 11), rgb_t{104, 104, 104})) << "the checker's first square";
+    }
 }
 
 // A texture object's new texels, marked changed as the wave texture marks hers, show

@@ -125,10 +125,8 @@ public:
     // Appends n default elements; false when the array cannot grow.
     bool grow(uint32_t n) {
         if (!make_room(n)) return false;
-        for (uint32_t i = 0; i < n; ++i) {
-            array_detail::make_default(m_data + m_count);
-            ++m_count;
-        }
+        array_detail::make_default_n(m_data + m_count, n);
+        m_count += n;
         return true;
     }
     // Moves the elements from index on up by one and puts a default element at index
@@ -166,15 +164,13 @@ public:
     }
 
     // Ends every element from the last to the first; the storage stays.
-    void clear() {
-        while (m_count) array_detail::destroy(m_data + --m_count);
-    }
+    void clear() { end_down_to(0); }
 
     // Above the count: appends default elements (false when the array cannot grow);
     // below it: ends the surplus from the last element down.
     bool set_size(uint32_t n) {
         if (n > m_count) return grow(n - m_count);
-        while (m_count > n) array_detail::destroy(m_data + --m_count);
+        end_down_to(n);
         return true;
     }
 
@@ -365,6 +361,15 @@ private:
         const uint32_t want = m_count + extra;
         const uint32_t capacity = get_capacity();
         return want <= capacity || expand(want - capacity);
+    }
+
+    // Ends the elements from the last down to index n; the count becomes n.
+    void end_down_to(uint32_t n) {
+        if constexpr (array_detail::ENDS_SILENTLY<T>) {
+            if (m_count > n) m_count = n;
+        } else {
+            while (m_count > n) array_detail::destroy(m_data + --m_count);
+        }
     }
 
     // Moves the elements from index on up by one and counts the slot at index, which

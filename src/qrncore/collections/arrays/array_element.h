@@ -48,6 +48,13 @@ template <class T>
 inline constexpr bool IS_HOLDER = unit_holder_trait_t<T>::IS_UNIT_HOLDER;
 template <class T>
 inline constexpr bool IS_PLAIN = !IS_HOLDER<T> && std::is_trivially_copyable_v<T>;
+// Plain values whose default is all zero bits (numbers, pointers, records of them
+// without constructors of their own): made many at a time by clearing their bytes.
+template <class T>
+inline constexpr bool IS_ZERO_DEFAULT = IS_PLAIN<T> && std::is_trivially_default_constructible_v<T>;
+// Elements whose end does nothing: ended many at a time by forgetting them.
+template <class T>
+inline constexpr bool ENDS_SILENTLY = !IS_HOLDER<T> && std::is_trivially_destructible_v<T>;
 
 // A default element in raw storage: a holder of no unit, or the type's default value
 // (zero for numbers and pointers, the identity for rotations).
@@ -55,6 +62,17 @@ template <class T>
 inline void make_default(T *slot) {
     if constexpr (IS_HOLDER<T>) unit_holder_trait_t<T>::make_null(slot);
     else ::new (static_cast<void *>(slot)) T();
+}
+
+// n default elements in raw storage; plain ones in one clearing, so that a large
+// byte array (a file's image, a picture's pixels) is not made a byte at a time.
+template <class T>
+inline void make_default_n(T *slots, uint32_t n) {
+    if constexpr (IS_ZERO_DEFAULT<T>) {
+        if (n) memset(static_cast<void *>(slots), 0, size_t(n) * sizeof(T));
+    } else {
+        for (uint32_t i = 0; i < n; ++i) make_default(slots + i);
+    }
 }
 
 // Ends the element; the slot is raw storage afterwards.

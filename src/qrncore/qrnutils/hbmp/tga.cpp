@@ -207,6 +207,17 @@ uint32_t tga_x_size(const tga_header_t &header) { return header.width; }
 
 uint32_t tga_y_size(const tga_header_t &header) { return header.height; }
 
+uint64_t tga_least_size(const tga_header_t &h) {
+    uint64_t bytes = TGA_HEADER_SIZE + h.id_length;
+    if (h.colour_map_type != 0) bytes += uint64_t(h.colour_map_length) * ((h.colour_map_entry_bits + 7u) / 8u);
+    const uint64_t pixels = uint64_t(h.width) * h.height;
+    const uint64_t pixel_bytes = (h.pixel_depth + 7u) / 8u;
+    // A run-length packet is a count byte and at least one pixel, for at most 128.
+    if (h.image_type & 8) bytes += (pixels + 127) / 128 * (1 + pixel_bytes);
+    else bytes += pixels * pixel_bytes;
+    return bytes;
+}
+
 bool tga_decompress(void *dst, const void *image, size_t size) {
     tga_reader_t reader(static_cast<const uint8_t *>(image), size);
     return reader.run(static_cast<uint8_t *>(dst));

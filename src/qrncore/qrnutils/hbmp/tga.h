@@ -41,6 +41,12 @@ QRNCORE_API hbmp_type_t tga_type(const tga_header_t &header);
 QRNCORE_API uint32_t tga_x_size(const tga_header_t &header);
 QRNCORE_API uint32_t tga_y_size(const tga_header_t &header);
 
+// The fewest bytes an image with this header can have: the header, the ID field, the
+// colour map and the pixels, plain or, for the run-length types, in packets of 128
+// pixels each. An image shorter than that is damaged: callers check it before they
+// make room for the pixels that the header claims.
+QRNCORE_API uint64_t tga_least_size(const tga_header_t &header);
+
 // Unpacks the pixels of a TGA image of size bytes into dst, which holds width *
 // height pixels of tga_type's size. Handles image types 1 and 9 (8-bit indices into
 // a 24- or 32-bit colour map), 2 and 10 (24 or 32 bits), 3 (8-bit grey). False for
