@@ -123,6 +123,15 @@ bool gl_renderer_t::init(gl_frame_t *frame, uint32_t generation) {
     if (!m_vertices.init(GL_ARRAY_BUFFER, STREAM_VERTEX_FIRST, STREAM_VERTEX_BYTES) ||
         !m_indices.init(GL_ELEMENT_ARRAY_BUFFER, STREAM_INDEX_FIRST, STREAM_INDEX_BYTES))
         return false;
+    // Materials that clamp their textures (cards cut out of one) sample through it:
+    // the edges stretch, and the filtering is the textures' own.
+    glGenSamplers(1, &m_clamp_sampler);
+    if (m_clamp_sampler) {
+        glSamplerParameteri(m_clamp_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(m_clamp_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(m_clamp_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glSamplerParameteri(m_clamp_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
     m_layer_used = false;
     reset_stats();
     return true;
@@ -135,6 +144,8 @@ void gl_renderer_t::release() {
     m_indices.release();
     if (m_vertex_array) glDeleteVertexArrays(1, &m_vertex_array);
     m_vertex_array = 0;
+    if (m_clamp_sampler) glDeleteSamplers(1, &m_clamp_sampler);
+    m_clamp_sampler = 0;
     m_ui_batch.clear();
     m_ui_batch.shrink();
     m_fonts.clear();
@@ -424,11 +435,21 @@ void gl_renderer_t::draw(const r_draw_t &d, const gl_fixed_state_t &fixed, const
     m_state.use_program(program.id);
     upload_uniforms(d, *pass, program, fixed);
     const effect_pass_u &p = *d.pass;
+    const material_t *material = material_of(d.proto->material);
+    const GLuint sampler = material && material->clamp ? m_clamp_sampler : 0;
+    // Every texture is had before any is bound: taking a texture object's new texels
+    // binds it to unit 0, which would take the place of a sampler bound before it.
+    GLuint textures[GL_STATE_UNITS] = {};
     for (uint32_t i = 0; i < d.input_count; ++i) {
         const int32_t unit = pass->units[i];
-        if (unit < 0) continue;
-        m_state.bind_texture(uint32_t(unit), m_textures.get(d.inputs[i].texture, p.get_binding(i).name.c_str()));
-        m_state.bind_sampler(uint32_t(unit), 0);
+        if (unit >= 0 && uint32_t(unit) < GL_STATE_UNITS)
+            textures[unit] = m_textures.get(d.inputs[i].texture, p.get_binding(i).name.c_str());
+    }
+    for (uint32_t i = 0; i < d.input_count; ++i) {
+        const int32_t unit = pass->units[i];
+        if (unit < 0 || uint32_t(unit) >= GL_STATE_UNITS) continue;
+        m_state.bind_texture(uint32_t(unit), textures[unit]);
+        m_state.bind_sampler(uint32_t(unit), sampler);
     }
     bind_geometry(g);
     if (g.index_count) {
