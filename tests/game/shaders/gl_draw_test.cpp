@@ -3,7 +3,9 @@
 // glyph runs, and a program that does not build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -13,6 +15,8 @@
 #include "game/scene/base_ctrl.h"
 #include "game/visuals/shaders/sky_reflection.h"
 #include "gl_fixture.h"
+#include "map_builder.h"
+#include "map_description.h"
 #include "kernel/console/cvars.h"
 #include "kernel/gfx/gfx.h"
 #include "outside/qrnshared/ui/zml.h"
@@ -365,6 +369,112 @@ TEST_F(gl_draw, a_rock_at_noon_shows_its_textures_colour) {
             }
         }
     }
+}
+
+// Where a zone's material meets the ground's, the two blend: a round zone of rock
+// (red) in a meadow (green), built by the map writer with a sample every unit, its
+// pieces drawn from above through the terrain program (a border piece as its two
+// materials' first layers blended by the further colour's alpha). Along the row through
+// the zone's middle the colour passes from green to red over several pixels, never in
+// one step; drawn by triangle, one material each, the border would be a row of teeth
+// of pure colours.
+TEST_F(gl_draw, a_material_border_blends_without_a_row_of_teeth) {
+    SKIP_WITHOUT_GL();
+    const std::string text = R"(
+def textures {
+    def grass { file: "/t/grass.tga" substance: "grass" }
+    def rock { file: "/t/rock.tga" substance: "rock" }
+}
+def materials {
+    def meadow { layers: "grass" }
+    def bare { layers: "rock" }
+}
+def landscape {
+    area: "0 0 16 16"
+    spacing: "1"
+    material: "meadow"
+    def zones { def crag { area: "2 2 14 14" round: "yes" material: "bare" } }
+}
+)";
+    mapgen::map_source_t source;
+    ASSERT_TRUE(mapgen::map_read_description_text(text, "border.def", source));
+    mapgen::map_build_t build;
+    ASSERT_TRUE(mapgen::map_build(source.map, build));
+    ASSERT_EQ(build.chunks.size(), 1u);
+    const mapgen::map_t &map = source.map;
+    solid_texture("grass.tga", 0, 200, 0);
+    solid_texture("rock.tga", 200, 0, 0);
+    const auto layers = [](const char *a, const char *b) {
+        std::string lines = "    pass: \"single_" + std::string(b ? "2" : "1") + "l\"\n    def textures {\n";
+        for (int k = 0; k < (b ? 2 : 1); ++k)
+            lines += "        def l" + std::to_string(k) + " {\n            sampler: \"texture_sampler[" + std::to_string(k) +
+                     "]\"\n            file: \"/t/" + (k ? b : a) + ".tga\"\n        }\n";
+        return lines + "    }\n";
+    };
+    // Each material drawn as its texture; the border as the one under and the one over.
+    const auto texture_of = [&](uint32_t m) { return map.materials[m].name == "bare" ? "rock" : "grass"; };
+    c_item_t *grass = material("meadow.mat", "/effect/fw4/fw_terrain", layers("grass", nullptr));
+    c_item_t *rock = material("bare.mat", "/effect/fw4/fw_terrain", layers("rock", nullptr));
+    const uint32_t pair = map.find_border(map.find_material("meadow"), map.find_material("bare"));
+    ASSERT_NE(pair, mapgen::MAP_NONE);
+    c_item_t *border = material("border.mat", "/effect/fw4/fw_terrain",
+                                layers(texture_of(map.materials[pair].border_of[0]), texture_of(map.materials[pair].border_of[1])));
+    ASSERT_TRUE(grass && rock && border);
+    test_packets_t packets;
+    terrain_look(packets, 1.0f);
+    packets.light->diffuse = {0.0f, 0.0f, 0.0f, 0.0f};
+    r_effect_set_path(14);
+
+    struct mesh_t {
+        std::vector<float> positions, normals, texcoords;
+        std::vector<uint32_t> colours;
+        std::vector<uint16_t> indices;
+        std::unique_ptr<test_proto_t> proto;
+    };
+    std::vector<mesh_t> meshes;
+    const mapgen::map_chunk_t &chunk = build.chunks[0];
+    for (size_t slot = 0; slot < chunk.model.geometry.pieces.size(); ++slot) {
+        const zmgen::zm_piece_t &piece = chunk.model.geometry.pieces[slot];
+        const std::string &path = chunk.model.descriptor.looks[0].materials[slot];
+        const uint32_t m = map.find_material(path.substr(path.rfind('/') + 1, path.rfind('.') - path.rfind('/') - 1));
+        ASSERT_NE(m, mapgen::MAP_NONE) << path;
+        const bool is_border = map.materials[m].border_of[0] != mapgen::MAP_NONE;
+        if (is_border) ASSERT_EQ(m, pair);
+        mesh_t &mesh = meshes.emplace_back();
+        for (const zmgen::zm_vertex_t &v : piece.vertices) {
+            // The map seen from above: x to the right, z down the picture, 16 away.
+            mesh.positions.insert(mesh.positions.end(), {v.position.x - 8.0f, 8.0f - v.position.z, -16.0f});
+            mesh.normals.insert(mesh.normals.end(), {0.0f, 0.0f, 1.0f});
+            mesh.texcoords.insert(mesh.texcoords.end(), {v.uv.x, v.uv.y});
+            mesh.colours.push_back((is_border ? v.further & 0xFF000000u : 0u) | 0x808080u);
+        }
+        mesh.indices.assign(piece.indices.begin(), piece.indices.end());
+        mesh.proto = std::make_unique<test_proto_t>(is_border ? border : map.materials[m].name == "bare" ? rock : grass,
+                                                    &packets.array);
+        r_geometry_t &g = mesh.proto->geometry;
+        g.positions = mesh.positions.data();
+        g.normals = mesh.normals.data();
+        g.colours = mesh.colours.data();
+        g.texcoords = mesh.texcoords.data();
+        g.indices = mesh.indices.data();
+        g.vertex_count = uint32_t(piece.vertices.size());
+        g.index_count = uint32_t(mesh.indices.size());
+        ASSERT_TRUE(gfx_queue_proto(&mesh.proto->proto));
+    }
+    frame();
+    // The zone's middle is rock, the map's corners meadow.
+    EXPECT_GT(pixel(32, 32).r, 150);
+    EXPECT_GT(pixel(8, 8).g, 150);
+    // From the middle to the left edge of the map (x 8 to 0, 28 pixels).
+    int32_t mixed = 0, largest_step = 0;
+    for (int32_t x = 32; x > 5; --x) {
+        const rgb_t c = pixel(x, 32), next = pixel(x - 1, 32);
+        const float red = float(c.r) / float(std::max(1, c.r + c.g));
+        mixed += red > 0.15f && red < 0.85f;
+        largest_step = std::max(largest_step, std::abs(c.r - next.r));
+    }
+    EXPECT_GE(mixed, 4) << "pixels of both materials across the border";
+    EXPECT_LT(largest_step, 100) << "the colour jumps across the border";
 }
 
 // A UI glyph run draws one box a character inside its rectangle (reference units over
