@@ -123,15 +123,6 @@ bool gl_renderer_t::init(gl_frame_t *frame, uint32_t generation) {
     if (!m_vertices.init(GL_ARRAY_BUFFER, STREAM_VERTEX_FIRST, STREAM_VERTEX_BYTES) ||
         !m_indices.init(GL_ELEMENT_ARRAY_BUFFER, STREAM_INDEX_FIRST, STREAM_INDEX_BYTES))
         return false;
-    // Materials that clamp their textures (cards cut out of one) sample through it:
-    // the edges stretch, and the filtering is the textures' own.
-    glGenSamplers(1, &m_clamp_sampler);
-    if (m_clamp_sampler) {
-        glSamplerParameteri(m_clamp_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(m_clamp_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(m_clamp_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glSamplerParameteri(m_clamp_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    }
     m_layer_used = false;
     reset_stats();
     return true;
@@ -144,8 +135,6 @@ void gl_renderer_t::release() {
     m_indices.release();
     if (m_vertex_array) glDeleteVertexArrays(1, &m_vertex_array);
     m_vertex_array = 0;
-    if (m_clamp_sampler) glDeleteSamplers(1, &m_clamp_sampler);
-    m_clamp_sampler = 0;
     m_ui_batch.clear();
     m_ui_batch.shrink();
     m_fonts.clear();
@@ -436,7 +425,9 @@ void gl_renderer_t::draw(const r_draw_t &d, const gl_fixed_state_t &fixed, const
     upload_uniforms(d, *pass, program, fixed);
     const effect_pass_u &p = *d.pass;
     const material_t *material = material_of(d.proto->material);
-    const GLuint sampler = material && material->clamp ? m_clamp_sampler : 0;
+    // Materials that clamp their textures (cards cut out of one) sample through the
+    // sampler of the UI's images: trilinear, clamped at the edges.
+    const GLuint sampler = material && material->clamp ? m_textures.ui_sampler() : 0;
     // Every texture is had before any is bound: taking a texture object's new texels
     // binds it to unit 0, which would take the place of a sampler bound before it.
     GLuint textures[GL_STATE_UNITS] = {};

@@ -146,7 +146,6 @@ private:
     gl_frame_t *m_frame = nullptr;
     uint32_t m_generation = 0;
     GLuint m_vertex_array = 0;
-    GLuint m_clamp_sampler = 0;  // for materials whose textures end at their edges
     gl_state_t m_state;
     gl_programs_t m_programs;
     gl_textures_t m_textures;

@@ -1,7 +1,6 @@
 #include "game/visuals/shaders/sky_reflection.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "kernel/memory/m_server.h"
@@ -80,15 +79,7 @@ bool sky_reflection_t::set_texels(const uint8_t *rgba, uint32_t width, uint32_t 
         error("[game] No memory for the sky the water mirrors (%u x %u texels)", w, h);
         return false;
     }
-    memset(memory, 0, R_PIXEL_BLOCK_HEADER);
-    uint8_t *level = memory + R_PIXEL_BLOCK_HEADER;
-    hbmp_t header;
-    header.width = uint16_t(w);
-    header.height = uint16_t(h);
-    header.mip_levels = int16_t(levels);
-    header.type = HBMP_RGBA;
-    header.pixels = level;
-    memcpy(memory, &header, sizeof header);
+    uint8_t *level = r_pixel_block_header(memory, w, h, levels, HBMP_RGBA);
 
     shrink(rgba, width, height, width < SHRINK || height < SHRINK ? 1 : SHRINK, level);
     for (uint32_t l = 1, lw = w, lh = h; l < levels; ++l) {
