@@ -7,8 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <fstream>
-#include <regex>
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -295,13 +294,14 @@ struct noon_sun_t {
 };
 noon_sun_t content_noon_sun() {
     std::ifstream file(test_source_dir() + "/data/base/map/common/sun.sui");
-    const std::regex row(R"re(ambient_levels\[\]: \((\d+), (\d+), (\d+), \d+\) diffuse_levels\[\]: \((\d+), (\d+), (\d+), \d+\))re");
     int hour = 0;
     for (std::string line; std::getline(file, line);) {
-        std::smatch m;
-        if (!std::regex_search(line, m, row) || hour++ != 12) continue;
-        const auto v = [&](int i) { return std::stof(m[i]) / 255.0f; };
-        return {{v(1), v(2), v(3), 1.0f}, {v(4), v(5), v(6), 1.0f}};
+        float a[3], d[3];
+        if (sscanf(line.c_str(), " ambient_levels[]: (%f, %f, %f, %*f) diffuse_levels[]: (%f, %f, %f", &a[0], &a[1], &a[2],
+                   &d[0], &d[1], &d[2]) != 6 ||
+            hour++ != 12)
+            continue;
+        return {{a[0] / 255, a[1] / 255, a[2] / 255, 1.0f}, {d[0] / 255, d[1] / 255, d[2] / 255, 1.0f}};
     }
     ADD_FAILURE() << "no noon row in sun.sui";
     return {};
@@ -310,12 +310,12 @@ noon_sun_t content_noon_sun() {
 // The valley's ground tint (its vertex colour on flat ground), as its description has it.
 uint32_t content_valley_tint() {
     std::ifstream file(test_source_dir() + "/data/maps/valley/valley.def");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::smatch m;
-    const std::string s = text.str();
-    if (!std::regex_search(s, m, std::regex(R"re(tint: "0x([0-9A-Fa-f]{8})")re"))) ADD_FAILURE() << "no tint in valley.def";
-    return m.empty() ? 0xFF808080u : uint32_t(std::stoul(m[1], nullptr, 16));
+    for (std::string line; std::getline(file, line);) {
+        unsigned tint = 0;
+        if (sscanf(line.c_str(), " tint: \"0x%x\"", &tint) == 1) return tint;
+    }
+    ADD_FAILURE() << "no tint in valley.def";
+    return 0xFF808080u;
 }
 
 // At noon under the clear sky a texture reads as itself: grey rock as grey, neither
@@ -439,7 +439,9 @@ def landscape {
         const uint32_t m = map.find_material(path.substr(path.rfind('/') + 1, path.rfind('.') - path.rfind('/') - 1));
         ASSERT_NE(m, mapgen::MAP_NONE) << path;
         const bool is_border = map.materials[m].border_of[0] != mapgen::MAP_NONE;
-        if (is_border) ASSERT_EQ(m, pair);
+        if (is_border) {
+            ASSERT_EQ(m, pair);
+        }
         mesh_t &mesh = meshes.emplace_back();
         for (const zmgen::zm_vertex_t &v : piece.vertices) {
             // The map seen from above: x to the right, z down the picture, 16 away.
