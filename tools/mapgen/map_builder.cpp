@@ -27,6 +27,13 @@ uint32_t colour(uint32_t tint, float shade, float a) {
 
 float frac(float v) { return v - std::floor(v); }
 
+// The noise that moves the zones' edges, so that borders wander as ground does.
+constexpr uint32_t BORDER_SEED = 977;
+constexpr float BORDER_WAVELENGTH = 24.0f;
+// A triangle whose corners give a second material less than this share (summed) is
+// drawn in its first material alone.
+constexpr float BORDER_LEAST = 0.02f;
+
 bool inside(const vec2_t &p, const vec2_t &lo, const vec2_t &hi) {
     return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
 }
@@ -46,10 +53,14 @@ private:
     };
 
     uint32_t grid(uint32_t i, uint32_t j) const { return j * (nx + 1) + i; }
-    float x_at(uint32_t i) const { return l.lo.x + float(c.cell_x * nx + i) * l.spacing; }
-    float z_at(uint32_t j) const { return l.lo.y + float(c.cell_z * nz + j) * l.spacing; }
-    // The material of a triangle: the first zone that holds it, else the landscape's.
-    uint32_t zone_material(const vec3_t &p0, const vec3_t &p1, const vec3_t &p2) const;
+    float x_at(uint32_t i) const { return l.lo.x + float(c.cell_x * int32_t(nx) + int32_t(i)) * l.spacing; }
+    float z_at(uint32_t j) const { return l.lo.y + float(c.cell_z * int32_t(nz) + int32_t(j)) * l.spacing; }
+    // Each material's share of a vertex: the zones in order, each taking its share
+    // of what those before it left, the landscape's material the rest.
+    void vertex_shares(const vec3_t &p, const vec3_t &normal, float *out) const;
+    // The material of a triangle and, where two meet on it, the weight of the
+    // covering material at each corner (the further colour's alpha).
+    uint32_t triangle_material(const uint32_t corners[3], float cover[3]) const;
     // The slot of a material, made when it is new.
     uint32_t slot_of(uint32_t material);
     // Adds the vertex of key to a piece once; false past 65535 vertices.
@@ -63,22 +74,66 @@ private:
     map_chunk_t &c;
     uint32_t nx, nz;
     std::vector<sample_t> samples;
+    std::vector<float> shares;  // per sample, one share per material
     std::vector<uint32_t> slot_materials;        // material of each slot
     std::vector<zm_piece_t> pieces;              // one per slot
     std::vector<std::map<uint64_t, uint16_t>> seen;  // per piece: vertex key -> index
     zmgen::zm_collision_t collision;
 };
 
-uint32_t chunk_builder_t::zone_material(const vec3_t &p0, const vec3_t &p1, const vec3_t &p2) const {
-    const vec2_t centre{(p0.x + p1.x + p2.x) / 3.0f, (p0.z + p1.z + p2.z) / 3.0f};
-    const float height = (p0.y + p1.y + p2.y) / 3.0f;
-    // The face's own normal: the slope a shot meets on this triangle.
-    vec3_t n = quarn::cross(p1 - p0, p2 - p0);
-    quarn::normalize(n);
-    const float slope = 1.0f - n.y;
-    for (const map_zone_t &z : l.zones)
-        if (z.holds(centre, slope, height)) return z.material;
-    return l.material;
+void chunk_builder_t::vertex_shares(const vec3_t &p, const vec3_t &normal, float *out) const {
+    std::fill(out, out + m.materials.size(), 0.0f);
+    const float jitter = map_fractal_noise(BORDER_SEED, p.x, p.z, BORDER_WAVELENGTH, 3, 0.5f);
+    float rest = 1.0f;
+    // The water's beds and shores first: no zone lays rock or a wood's floor under it.
+    for (const map_water_t &w : l.water) {
+        const float s = w.bed_share(p, jitter);
+        if (s <= 0.0f) continue;
+        out[w.bed] += rest * s;
+        rest *= 1.0f - s;
+    }
+    // The skirt beyond the map is the landscape's ground alone: no rock of a zone
+    // on its rising rim.
+    const bool in_map = m.on_terrain(p.x, p.z);
+    for (const map_zone_t &z : l.zones) {
+        if (!in_map) break;
+        const float s = z.share({p.x, p.z}, 1.0f - normal.y, p.y, jitter);
+        out[z.material] += rest * s;
+        rest *= 1.0f - s;
+    }
+    out[l.material] += rest;
+}
+
+uint32_t chunk_builder_t::triangle_material(const uint32_t corners[3], float cover[3]) const {
+    const size_t n = m.materials.size();
+    uint32_t first = l.material, second = MAP_NONE;
+    float best = -1.0f, next = -1.0f;
+    for (size_t k = 0; k < n; ++k) {
+        float sum = 0.0f;
+        for (int c = 0; c < 3; ++c) sum += shares[corners[c] * n + k];
+        if (sum > best) {
+            second = first, next = best;
+            first = uint32_t(k), best = sum;
+        } else if (sum > next) {
+            second = uint32_t(k), next = sum;
+        }
+    }
+    cover[0] = cover[1] = cover[2] = 0.0f;
+    // Ground under the water is its bed alone, so that nothing of the land around it
+    // (its grass) stands in the water.
+    for (const map_water_t &w : l.water)
+        for (int c = 0; c < 3 && w.bed != MAP_NONE; ++c) {
+            const vec3_t &p = samples[corners[c]].position;
+            if (w.near(p) && p.y < w.level) return w.bed;
+        }
+    const uint32_t border = next > BORDER_LEAST ? m.find_border(first, second) : MAP_NONE;
+    if (border == MAP_NONE) return first;
+    const uint32_t under = m.materials[border].border_of[0], over = m.materials[border].border_of[1];
+    for (int c = 0; c < 3; ++c) {
+        const float u = shares[corners[c] * n + under], o = shares[corners[c] * n + over];
+        cover[c] = u + o > 0.0f ? o / (u + o) : 0.5f;
+    }
+    return border;
 }
 
 uint32_t chunk_builder_t::slot_of(uint32_t material) {
@@ -112,6 +167,7 @@ bool chunk_builder_t::add_vertex(uint32_t slot, uint64_t key, const zm_vertex_t 
 
 bool chunk_builder_t::add_terrain() {
     samples.resize(size_t(nx + 1) * (nz + 1));
+    shares.resize(samples.size() * m.materials.size());
     zmgen::zm_mesh_t mesh;
     for (uint32_t j = 0; j <= nz; ++j) {
         for (uint32_t i = 0; i <= nx; ++i) {
@@ -123,6 +179,7 @@ bool chunk_builder_t::add_terrain() {
             const float shade = 0.6f + 0.4f * s.normal.y;
             s.colour = colour(l.tint, shade, map_layer_weight(l.layers[0], x, z, h, s.normal));
             s.further = colour(l.tint, shade, map_layer_weight(l.layers[1], x, z, h, s.normal));
+            vertex_shares(s.position, s.normal, &shares[grid(i, j) * m.materials.size()]);
             mesh.vertices.push_back(s.position);
         }
     }
@@ -132,18 +189,21 @@ bool chunk_builder_t::add_terrain() {
             const uint32_t a = grid(i, j), b = grid(i + 1, j), cc = grid(i, j + 1), d = grid(i + 1, j + 1);
             const uint32_t tris[2][3] = {{a, cc, b}, {b, cc, d}};
             for (const auto &t : tris) {
-                const uint32_t slot =
-                    slot_of(zone_material(samples[t[0]].position, samples[t[1]].position, samples[t[2]].position));
-                for (uint32_t k : t) {
-                    const sample_t &s = samples[k];
+                float cover[3];
+                const uint32_t material = triangle_material(t, cover);
+                const bool border = m.materials[material].border_of[0] != MAP_NONE;
+                const uint32_t slot = slot_of(material);
+                for (int n = 0; n < 3; ++n) {
+                    const sample_t &s = samples[t[n]];
                     zm_vertex_t v;
                     v.position = s.position;
                     v.normal = s.normal;
                     v.uv = {s.position.x - c.lo.x, s.position.z - c.lo.y};
                     v.color = s.colour;
-                    v.further = s.further;
+                    // A border's covering material comes by the further colour's alpha.
+                    v.further = border ? (s.further & 0x00FFFFFFu) | byte_of(cover[n]) << 24 : s.further;
                     uint16_t index;
-                    if (!add_vertex(slot, k, v, index)) return false;
+                    if (!add_vertex(slot, t[n], v, index)) return false;
                     pieces[slot].indices.push_back(index);
                 }
                 for (uint32_t k : t) mesh.indices.push_back(uint16_t(k));
@@ -157,6 +217,7 @@ bool chunk_builder_t::add_terrain() {
 bool chunk_builder_t::add_water() {
     for (size_t w = 0; w < l.water.size(); ++w) {
         const map_water_t &body = l.water[w];
+        const vec2_t tile = m.materials[body.material].tile;
         zmgen::zm_mesh_t mesh;
         std::map<uint32_t, uint16_t> mesh_seen;
         uint32_t slot = MAP_NONE;
@@ -175,7 +236,9 @@ bool chunk_builder_t::add_water() {
                     zm_vertex_t v;
                     v.position = {g.x, body.level, g.z};
                     v.normal = {0.0f, 1.0f, 0.0f};
-                    v.uv = {g.x - c.lo.x, g.z - c.lo.y};
+                    // In tiles of the water's texture, counted from the world's origin,
+                    // so that the waves run on across the chunks' edges.
+                    v.uv = {g.x / tile.x, g.z / tile.y};
                     if (!add_vertex(slot, uint64_t(w + 1) << 32 | corners[k], v, piece_index[k])) return false;
                     auto found = mesh_seen.find(corners[k]);
                     if (found == mesh_seen.end()) {
@@ -272,17 +335,24 @@ bool map_build(const map_t &map, map_build_t &out) {
     const map_landscape_t &l = map.landscape;
     const uint32_t nx = uint32_t(std::lround((l.hi.x - l.lo.x) / float(l.chunks_x) / l.spacing));
     const uint32_t nz = uint32_t(std::lround((l.hi.y - l.lo.y) / float(l.chunks_z) / l.spacing));
-    for (uint32_t row = 0; row < l.chunks_z; ++row) {
-        for (uint32_t column = 0; column < l.chunks_x; ++column) {
-            map_chunk_t chunk;
-            chunk.index = uint32_t(out.chunks.size());
-            chunk.cell_x = column;
-            chunk.cell_z = row;
-            chunk.lo = {l.lo.x + float(column * nx) * l.spacing, l.lo.y + float(row * nz) * l.spacing};
-            chunk.hi = {l.lo.x + float((column + 1) * nx) * l.spacing, l.lo.y + float((row + 1) * nz) * l.spacing};
-            if (!chunk_builder_t(map, chunk, nx, nz).build()) return false;
-            out.landscape.chunks.push_back(chunk.record);
-            out.chunks.push_back(std::move(chunk));
+    const int32_t skirt = int32_t(l.skirt), columns = int32_t(l.chunks_x), rows = int32_t(l.chunks_z);
+    // The map's chunks first, then the skirt's around them.
+    for (const bool in_skirt : {false, true}) {
+        for (int32_t row = -skirt; row < rows + skirt; ++row) {
+            for (int32_t column = -skirt; column < columns + skirt; ++column) {
+                const bool inside = row >= 0 && row < rows && column >= 0 && column < columns;
+                if (inside == in_skirt) continue;
+                map_chunk_t chunk;
+                chunk.index = uint32_t(out.chunks.size());
+                chunk.cell_x = column;
+                chunk.cell_z = row;
+                chunk.lo = {l.lo.x + float(column * int32_t(nx)) * l.spacing, l.lo.y + float(row * int32_t(nz)) * l.spacing};
+                chunk.hi = {l.lo.x + float((column + 1) * int32_t(nx)) * l.spacing,
+                            l.lo.y + float((row + 1) * int32_t(nz)) * l.spacing};
+                if (!chunk_builder_t(map, chunk, nx, nz).build()) return false;
+                out.landscape.chunks.push_back(chunk.record);
+                out.chunks.push_back(std::move(chunk));
+            }
         }
     }
     return true;

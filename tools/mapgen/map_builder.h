@@ -24,14 +24,16 @@ namespace mapgen {
 
 struct map_chunk_t {
     uint32_t index = 0;
-    uint32_t cell_x = 0, cell_z = 0;  // the chunk's column (x) and row (z)
+    // The chunk's column (x) and row (z); negative and past the counts in the skirt.
+    int32_t cell_x = 0, cell_z = 0;
     vec2_t lo, hi;                    // its x and z extent
     zmgen::zm_model_t model;          // geometry, descriptor and (when wanted) collision
     lnd_chunk_t record;
 };
 
 struct map_build_t {
-    std::vector<map_chunk_t> chunks;  // row by row: chunk index = row × chunks_x + column
+    // Row by row: chunk index = row × chunks_x + column; then the skirt's, row by row.
+    std::vector<map_chunk_t> chunks;
     lnd_file_t landscape;
 };
 

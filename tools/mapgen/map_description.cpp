@@ -17,6 +17,8 @@ using zmgen::zm_def_reader_t;
 namespace {
 
 constexpr uint32_t MAX_CHUNKS_PER_AXIS = 256;
+// Rings of skirt chunks a map may have around it.
+constexpr uint32_t MAX_SKIRT = 4;
 constexpr uint32_t MAX_GRID_COUNT = 4096;
 
 class map_reader_t {
@@ -57,6 +59,8 @@ bool map_reader_t::read(const quarn::def_pool_t &pool) {
             for (const def_obj_t *c = o->get_first_child(); c; c = c->get_next())
                 if (!(strcmp(block, "textures") == 0 ? read_texture(c) : read_material(c))) return false;
         }
+        // The borders between the materials, before the landscape names them.
+        if (strcmp(block, "materials") == 0) map_add_border_materials(m);
     }
     for (const def_obj_t *o = pool.get_first_object(); o; o = o->get_next()) {
         const char *name = o->get_name();
@@ -157,7 +161,7 @@ bool map_reader_t::read_material(const def_obj_t *o) {
 
 bool map_reader_t::read_landscape(const def_obj_t *o) {
     if (m.has_landscape) return r.fail(o, nullptr, "a second 'landscape' block");
-    if (!r.check(o, {"area", "chunks", "spacing", "material", "tint", "collision"},
+    if (!r.check(o, {"area", "chunks", "spacing", "material", "tint", "collision", "skirt", "rim"},
                  {"heights", "layers", "zones", "water"}))
         return false;
     m.has_landscape = true;
@@ -184,6 +188,8 @@ bool map_reader_t::read_landscape(const def_obj_t *o) {
     }
     if (!material_of(o, "material", map_material_t::TERRAIN, l.material)) return false;
     if (!r.color(o, "tint", l.tint) || !r.boolean(o, "collision", l.collision)) return false;
+    if (r.has(o, "skirt") && !r.count(o, "skirt", l.skirt, 0, MAX_SKIRT)) return false;
+    if (r.has(o, "rim") && !r.real(o, "rim", l.rim)) return false;
     for (const def_obj_t *c = o->get_first_child(); c; c = c->get_next()) {
         if (strcmp(c->get_name(), "heights") == 0) {
             if (!r.check(c, {}, {}, true)) return false;
@@ -212,12 +218,13 @@ bool map_reader_t::read_landscape(const def_obj_t *o) {
         } else {
             if (!r.check(c, {}, {}, true)) return false;
             for (const def_obj_t *w = c->get_first_child(); w; w = w->get_next()) {
-                if (!r.check(w, {"area", "level", "material"})) return false;
+                if (!r.check(w, {"area", "level", "material", "bed"})) return false;
                 map_water_t water;
                 water.name = w->get_name();
                 if (!r.has(w, "level")) return r.fail(w, nullptr, "'%s' has no 'level'", w->get_name());
                 if (!read_area(w, water.lo, water.hi) || !r.real(w, "level", water.level) ||
-                    !material_of(w, "material", map_material_t::WATER, water.material))
+                    !material_of(w, "material", map_material_t::WATER, water.material) ||
+                    (r.has(w, "bed") && !material_of(w, "bed", map_material_t::TERRAIN, water.bed)))
                     return false;
                 l.water.push_back(std::move(water));
             }

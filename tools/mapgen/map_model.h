@@ -23,6 +23,8 @@ constexpr uint32_t MAP_WATER_SUBSTANCE = 16;
 // The collision model's physics materials: terrain triangles, water surfaces.
 constexpr uint32_t MAP_GROUND_PHYSICS = 1;
 constexpr uint32_t MAP_WATER_PHYSICS = 16;
+// The texture object of the sky the water mirrors, made by the game (sky_reflection.h).
+constexpr char MAP_SKY_REFLECTION[] = "/procedural/sky_reflection.tobj";
 // Vertices one piece may hold (16-bit indices).
 constexpr uint32_t MAP_PIECE_VERTICES = 65535;
 
@@ -47,6 +49,11 @@ struct map_material_t {
     vec4_t colour{0.1f, 0.25f, 0.3f, 0.6f};
     vec2_t reflection{0.5f, 0.5f};
     vec2_t tile{8.0f, 8.0f};
+
+    // A border material (map_add_border_materials): the material drawn over (layer 0
+    // and, when it has one, layer 1 of the first) and the one that covers it (its layer
+    // 0 as layer 2, by the further colour stream's alpha).
+    uint32_t border_of[2] = {MAP_NONE, MAP_NONE};
 
     std::string path() const { return "/material/map/" + name + ".mat"; }
 };
@@ -117,13 +124,44 @@ struct map_zone_t {
         }
         return slope.holds(slope_of) && height.holds(height_of);
     }
+    // How much of a point the zone holds, 0 to 1: 1 well inside, 0 well outside, and
+    // a ramp across each edge (MAP_ZONE_BLEND_*, centred on the edge) that jitter (-1
+    // to 1) moves, so that borders wander as ground does (map_builder.cpp).
+    float share(const vec2_t &p, float slope_of, float height_of, float jitter) const;
 };
+
+// Widths over which a zone's share ramps across its edges: in world units for its
+// area and heights, in slope (1 - normal.y) for its slopes; and how far jitter of 1
+// moves each edge.
+constexpr float MAP_ZONE_BLEND_AREA = 8.0f;
+constexpr float MAP_ZONE_BLEND_SLOPE = 0.08f;
+constexpr float MAP_ZONE_BLEND_HEIGHT = 3.0f;
+constexpr float MAP_ZONE_JITTER_AREA = 4.0f;
+constexpr float MAP_ZONE_JITTER_SLOPE = 0.03f;
+constexpr float MAP_ZONE_JITTER_HEIGHT = 1.5f;
+// How far beyond its area a water body's bed and shore reach, and the heights above
+// its level over which the shore turns into the ground around it.
+constexpr float MAP_SHORE_REACH = 12.0f;
+constexpr float MAP_SHORE_FULL = 0.1f;
+constexpr float MAP_SHORE_NONE = 0.7f;
 
 struct map_water_t {
     std::string name;
     vec2_t lo, hi;  // x and z
     float level = 0.0f;
     uint32_t material = MAP_NONE;
+    // The ground under the water and along its shore (a terrain material), or none.
+    uint32_t bed = MAP_NONE;
+
+    // Whether a point of the ground lies near enough the area to be its bed or shore.
+    bool near(const vec3_t &p) const {
+        return p.x >= lo.x - MAP_SHORE_REACH && p.x <= hi.x + MAP_SHORE_REACH && p.z >= lo.y - MAP_SHORE_REACH &&
+               p.z <= hi.y + MAP_SHORE_REACH;
+    }
+    // The bed's share of a point of the ground, 0 to 1: all of it up to
+    // MAP_SHORE_FULL above the level, none from MAP_SHORE_NONE above it, near the area
+    // alone; jitter (-1 to 1) moves the shore line up and down a little.
+    float bed_share(const vec3_t &p, float jitter) const;
 };
 
 struct map_landscape_t {
@@ -133,6 +171,10 @@ struct map_landscape_t {
     uint32_t material = MAP_NONE;  // of every terrain triangle outside the zones
     uint32_t tint = 0xFF808080u;   // vertex colour (red, green, blue)
     bool collision = true;         // chunks get collision models
+    // Rings of chunks of land beyond the map's area, so that the world does not end in
+    // sight of the map; the land rises by `rim` toward the skirt's outer edge.
+    uint32_t skirt = 0;
+    float rim = 0.0f;
     std::vector<map_feature_t> heights;
     map_layer_rule_t layers[2];    // layer 1 (colour alpha), layer 2 (further alpha)
     std::vector<map_zone_t> zones;
@@ -160,6 +202,13 @@ struct map_t {
 
     uint32_t find_texture(const std::string &name) const;
     uint32_t find_material(const std::string &name) const;
+    // The border material between two terrain materials (in either order), or MAP_NONE.
+    uint32_t find_border(uint32_t a, uint32_t b) const;
 };
+
+// Adds a border material for every two terrain materials that can share one (three
+// layers at most: the one of fewer layers, of two at most, goes under), named
+// "border_<under>_<over>". Every map draws its material borders with them, blended.
+void map_add_border_materials(map_t &map);
 
 }  // namespace mapgen

@@ -119,8 +119,18 @@ float map_layer_weight(const map_layer_rule_t &rule, float x, float z, float h, 
 }
 
 float map_t::height_at(float x, float z) const {
+    const map_landscape_t &l = landscape;
     float h = 0.0f;
-    for (const map_feature_t &f : landscape.heights) h = map_apply_feature(f, x, z, h);
+    for (const map_feature_t &f : l.heights) h = map_apply_feature(f, x, z, h);
+    if (l.skirt && l.rim != 0.0f) {
+        // Beyond the area the skirt rises smoothly to its rim.
+        const float outside = std::max(std::max(l.lo.x - x, x - l.hi.x), std::max(l.lo.y - z, z - l.hi.y));
+        const float width = float(l.skirt) * std::min((l.hi.x - l.lo.x) / float(l.chunks_x), (l.hi.y - l.lo.y) / float(l.chunks_z));
+        if (outside > 0.0f) {
+            const float t = clamp01(outside / width);
+            h += l.rim * t * t * (3.0f - 2.0f * t);
+        }
+    }
     return h;
 }
 
@@ -163,6 +173,76 @@ uint32_t map_t::find_material(const std::string &name) const {
     for (size_t i = 0; i < materials.size(); ++i)
         if (materials[i].name == name) return uint32_t(i);
     return MAP_NONE;
+}
+
+}  // namespace mapgen
+
+namespace mapgen {
+
+namespace {
+
+// 1 at and above edge + width / 2, 0 at and below edge - width / 2.
+float ramp_up(float v, float edge, float width) { return clamp01(0.5f + (v - edge) / width); }
+
+// How much of a range holds v, its ends ramped; an open end holds everything.
+float range_share(const map_range_t &r, float v, float width) {
+    float s = 1.0f;
+    if (r.min > -3.0e38f) s *= ramp_up(v, r.min, width);
+    if (r.max < 3.0e38f) s *= ramp_up(-v, -r.max, width);
+    return s;
+}
+
+}  // namespace
+
+float map_zone_t::share(const vec2_t &p, float slope_of, float height_of, float jitter) const {
+    float s = range_share(slope, slope_of + jitter * MAP_ZONE_JITTER_SLOPE, MAP_ZONE_BLEND_SLOPE) *
+              range_share(height, height_of + jitter * MAP_ZONE_JITTER_HEIGHT, MAP_ZONE_BLEND_HEIGHT);
+    if (s <= 0.0f || lo.x < -3.0e38f) return s;
+    // How far outside the area the point lies (negative inside), on the ground.
+    float outside;
+    if (round) {
+        const vec2_t half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f};
+        const float dx = (p.x - (lo.x + half.x)) / half.x, dz = (p.y - (lo.y + half.y)) / half.y;
+        outside = (std::sqrt(dx * dx + dz * dz) - 1.0f) * std::min(half.x, half.y);
+    } else {
+        outside = std::max(std::max(lo.x - p.x, p.x - hi.x), std::max(lo.y - p.y, p.y - hi.y));
+    }
+    return s * ramp_up(-(outside + jitter * MAP_ZONE_JITTER_AREA), 0.0f, MAP_ZONE_BLEND_AREA);
+}
+
+float map_water_t::bed_share(const vec3_t &p, float jitter) const {
+    if (bed == MAP_NONE || !near(p)) return 0.0f;
+    const float top = level + (MAP_SHORE_FULL + MAP_SHORE_NONE) * 0.5f;
+    return ramp_up(-(p.y + jitter * 0.15f), -top, MAP_SHORE_NONE - MAP_SHORE_FULL);
+}
+
+uint32_t map_t::find_border(uint32_t a, uint32_t b) const {
+    for (size_t i = 0; i < materials.size(); ++i) {
+        const uint32_t *pair = materials[i].border_of;
+        if ((pair[0] == a && pair[1] == b) || (pair[0] == b && pair[1] == a)) return uint32_t(i);
+    }
+    return MAP_NONE;
+}
+
+void map_add_border_materials(map_t &map) {
+    const size_t count = map.materials.size();
+    for (size_t i = 0; i < count; ++i) {
+        for (size_t j = i + 1; j < count; ++j) {
+            const map_material_t &a = map.materials[i], &b = map.materials[j];
+            if (a.kind != map_material_t::TERRAIN || b.kind != map_material_t::TERRAIN) continue;
+            if (a.border_of[0] != MAP_NONE || b.border_of[0] != MAP_NONE) continue;
+            if (map.find_border(uint32_t(i), uint32_t(j)) != MAP_NONE) continue;  // a second materials block
+            const bool a_under = a.layers.size() <= b.layers.size();
+            const map_material_t &under = a_under ? a : b, &over = a_under ? b : a;
+            if (under.layers.size() > 2) continue;
+            map_material_t border;
+            border.name = "border_" + under.name + "_" + over.name;
+            border.layers = {under.layers[0], under.layers.size() > 1 ? under.layers[1] : under.layers[0], over.layers[0]};
+            border.border_of[0] = uint32_t(a_under ? i : j);
+            border.border_of[1] = uint32_t(a_under ? j : i);
+            map.materials.push_back(std::move(border));
+        }
+    }
 }
 
 }  // namespace mapgen

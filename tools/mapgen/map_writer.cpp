@@ -77,9 +77,11 @@ std::string map_material_text(const map_t &map, const map_material_t &material) 
         out += "    water_colour: \"" +
                numbers({material.colour.x, material.colour.y, material.colour.z, material.colour.w}) + "\"\n";
         out += "    reflection: \"" + numbers({material.reflection.x, material.reflection.y}) + "\"\n";
-        out += "    tile: \"" + numbers({material.tile.x, material.tile.y}) + "\"\n";
+        // The water's texture coordinates count tiles already (map_builder.cpp).
         out += "    def textures {\n";
         out += "        texture_sampler: \"" + t.file + "\"\n";
+        out += "        reflection_sampler: \"" + std::string(MAP_SKY_REFLECTION) + "\"\n";
+        out += "        fresnel_sampler: \"" + std::string(MAP_SKY_REFLECTION) + "\"\n";
         out += "        normal_sampler: \"" + (t.normal.empty() ? std::string("/procedural/water_noise.tobj") : t.normal) +
                "\"\n";
         out += "    }\n";

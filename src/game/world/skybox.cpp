@@ -5,9 +5,11 @@
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
 #include "game/visuals/models/model_desc.h"
+#include "game/visuals/shaders/sky_reflection.h"
 #include "game/world/environment.h"
 #include "game/world/sun.h"
 #include "game/world/wind.h"
+#include "outside/qrnshared/material.h"
 
 namespace quarn {
 
@@ -63,6 +65,7 @@ void skybox_u::set_sky(const char *map_name, const char *look_name) {
         return;
     }
     m_sky->set_packets(&m_packets, m_model_packet.get());
+    mirror_sky(*sky, uint32_t(look));
 
     if (ctrl && !m_listed) m_listed = ctrl->add_list_object(this);
 
@@ -72,6 +75,17 @@ void skybox_u::set_sky(const char *map_name, const char *look_name) {
         // Its own model packet: the disc is placed apart from the sky.
         if (m_sun && !m_sun->make_own_packets(m_packets)) m_sun.reset();
     }
+}
+
+void skybox_u::mirror_sky(const model_desc_u &sky, uint32_t look) {
+    sky_reflection_t *reflection = game_sky_reflection();
+    mstring_dyn_t path;
+    if (!reflection || !sky.get_material_path(look, 0, path)) return;
+    c_item_t *item = get_material(path.c_str());
+    const material_t *material = material_of(item);
+    if (const char *texture = material ? material->texture_for("texture_sampler") : nullptr)
+        reflection->set_image(texture);
+    if (item) item->release_ref();
 }
 
 void skybox_u::update(float dt) {

@@ -431,11 +431,23 @@ void gl_renderer_t::draw(const r_draw_t &d, const gl_fixed_state_t &fixed, const
     m_state.use_program(program.id);
     upload_uniforms(d, *pass, program, fixed);
     const effect_pass_u &p = *d.pass;
+    const material_t *material = material_of(d.proto->material);
+    // Materials that clamp their textures (cards cut out of one) sample through the
+    // sampler of the UI's images: trilinear, clamped at the edges.
+    const GLuint sampler = material && material->clamp ? m_textures.ui_sampler() : 0;
+    // Every texture is had before any is bound: taking a texture object's new texels
+    // binds it to unit 0, which would take the place of a sampler bound before it.
+    GLuint textures[GL_STATE_UNITS] = {};
     for (uint32_t i = 0; i < d.input_count; ++i) {
         const int32_t unit = pass->units[i];
-        if (unit < 0) continue;
-        m_state.bind_texture(uint32_t(unit), m_textures.get(d.inputs[i].texture, p.get_binding(i).name.c_str()));
-        m_state.bind_sampler(uint32_t(unit), 0);
+        if (unit >= 0 && uint32_t(unit) < GL_STATE_UNITS)
+            textures[unit] = m_textures.get(d.inputs[i].texture, p.get_binding(i).name.c_str());
+    }
+    for (uint32_t i = 0; i < d.input_count; ++i) {
+        const int32_t unit = pass->units[i];
+        if (unit < 0 || uint32_t(unit) >= GL_STATE_UNITS) continue;
+        m_state.bind_texture(uint32_t(unit), textures[unit]);
+        m_state.bind_sampler(uint32_t(unit), sampler);
     }
     bind_geometry(g);
     if (g.index_count) {

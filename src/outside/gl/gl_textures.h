@@ -45,7 +45,8 @@ public:
     GLuint ui_image(const char *path, const char *sampler);
     // A UI image whose material names no texture.
     GLuint white() const { return m_white; }
-    // Clamped at the edges, for the UI's images.
+    // Trilinear and clamped at the edges: for the UI's images, and for the materials
+    // that clamp their textures.
     GLuint ui_sampler() const { return m_ui_sampler; }
 
     // Applies the two settings to every texture when they changed.

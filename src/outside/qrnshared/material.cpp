@@ -38,7 +38,7 @@ void untrack(material_t *m) {
 
 const char *const KEYS[] = {"effect",   "pass",    "flags",           "order",      "ambient",     "diffuse",
                             "specular", "specular_exponent", "reflection", "tile", "water_colour", "size",
-                            "substance"};
+                            "substance", "wrap"};
 
 bool known_key(const char *key) {
     for (const char *k : KEYS)
@@ -150,6 +150,14 @@ bool material_parse(const def_pool_t &pool, const char *path, material_t *out) {
         ok = false;
     }
     ok = read_vec(m, "water_colour", &out->water_colour.x, 4) && ok;
+    if (const char *wrap = m->get_value("wrap")) {
+        if (strcmp(wrap, "clamp") == 0) {
+            out->clamp = true;
+        } else if (strcmp(wrap, "repeat") != 0) {
+            report(path, m->get_line(), "wrap must be repeat or clamp in", m->get_name());
+            ok = false;
+        }
+    }
     if (m->get_value("substance")) {
         int32_t substance = 0;
         if (!m->get_int("substance", substance)) {

@@ -59,6 +59,9 @@ public:
     // What the surface is made of: an index of the substance list
     // ("/material/material.db"); 16 (water) keeps terrain pieces out of ground queries.
     uint32_t substance = 0;
+    // The textures end at their edges instead of repeating ("wrap": "clamp"): cards
+    // cut out of a texture (grass, ferns) would show the opposite edge along their own.
+    bool clamp = false;
     array_dyn_t<material_texture_t> textures;
     array_dyn_t<material_state_t> render_state;  // applied under flag 0x20000
 

@@ -44,6 +44,19 @@ void texobj_u::unbind_item(c_item_t *item) {
     resource_unit_u::unbind_item(item);
 }
 
+uint8_t *r_pixel_block_header(void *memory, uint32_t width, uint32_t height, uint32_t levels, hbmp_type_t type) {
+    uint8_t *bytes = static_cast<uint8_t *>(memory);
+    hbmp_t header;
+    header.width = uint16_t(width);
+    header.height = uint16_t(height);
+    header.mip_levels = int16_t(levels);
+    header.type = type;
+    header.pixels = bytes + R_PIXEL_BLOCK_HEADER;
+    memset(bytes, 0, R_PIXEL_BLOCK_HEADER);
+    memcpy(bytes, &header, sizeof header);
+    return bytes + R_PIXEL_BLOCK_HEADER;
+}
+
 c_item_t *r_texobj_create(const char *name, const r_texture_desc_t &desc) {
     if (!name || !*name) {
         error("[gfx] A texture object needs a name");

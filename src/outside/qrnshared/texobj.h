@@ -46,6 +46,12 @@ public:
     c_item_ptr_t pixels;  // the attached pixel block
 };
 
+// Writes a pixel block's header at the start of its memory (an hbmp_t of the sizes,
+// level count and type, padded to R_PIXEL_BLOCK_HEADER bytes, its pixels right
+// behind it) and returns where the texels begin.
+QRNSHARED_API uint8_t *r_pixel_block_header(void *memory, uint32_t width, uint32_t height, uint32_t levels,
+                                            hbmp_type_t type);
+
 // The texture object of that name, counted once for the caller; made when it does
 // not exist, and given the description in any case. Null (logged) for an empty name
 // or without the memory manager.

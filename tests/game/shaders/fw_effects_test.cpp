@@ -265,8 +265,8 @@ TEST_F(fw_effects, terrain_layers_come_from_slot_4) {
     const r_draw_record_t &multi = draw_one(material("m2.mat", "/effect/fw4/fw_terrain", pass_line("multi_2p")), packets);
     EXPECT_EQ(uniform(multi, "layer_transform[0].column[0]"), packets.terrain->columns[1][0]);
     EXPECT_EQ(uniform(multi, "layer_transform[0].column[1]"), packets.terrain->columns[1][1]);
-    // Fixed vertex processing: one matrix whose first rows are the columns; the sun's
-    // ambient on every path (all the light of a slope turned from the sun).
+    // Fixed vertex processing: one matrix whose first rows are the columns; the fixed
+    // paths other than 6 light the ground by the sun's diffuse colour alone.
     packets.light->ambient = {0.5f, 0.5f, 0.5f, 1};
     r_effect_set_path(1);
     const r_draw_record_t &fixed = draw_one(material("m2f.mat", "/effect/fw4/fw_terrain", pass_line("multi_2p")), packets);
@@ -275,8 +275,8 @@ TEST_F(fw_effects, terrain_layers_come_from_slot_4) {
     EXPECT_EQ((vec4_t{m[0], m[1], m[2], m[3]}), packets.terrain->columns[1][0]);
     EXPECT_EQ((vec4_t{m[4], m[5], m[6], m[7]}), packets.terrain->columns[1][1]);
     EXPECT_EQ((vec4_t{m[8], m[9], m[10], m[11]}), (vec4_t{0, 0, 1, 0}));
-    EXPECT_NE(std::string(fixed.states[0].c_str()).find("light 0 ambient (0.4 0.4 0.4 1)"), std::string::npos)
-        << "path 1 dims its lights by 0.8";
+    EXPECT_NE(std::string(fixed.states[0].c_str()).find("light 0 ambient (0 0 0 0)"), std::string::npos)
+        << fixed.states[0].c_str();
     r_effect_set_path(6);
     const r_draw_record_t &path6 = draw_one(material("m2g.mat", "/effect/fw4/fw_terrain", pass_line("multi_2p")), packets);
     EXPECT_NE(std::string(path6.states[0].c_str()).find("light 0 ambient (0.5 0.5 0.5 1)"), std::string::npos);

@@ -3,13 +3,20 @@
 // glyph runs, and a program that does not build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <fstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "game/scene/base_ctrl.h"
+#include "game/visuals/shaders/sky_reflection.h"
 #include "gl_fixture.h"
+#include "map_builder.h"
+#include "map_description.h"
 #include "kernel/console/cvars.h"
 #include "kernel/gfx/gfx.h"
 #include "outside/qrnshared/ui/zml.h"
@@ -187,9 +194,10 @@ TEST_F(gl_draw, a_terrain_piece_of_two_layers_blends_them_by_the_vertex_weights)
     }
 }
 
-// Ground turned from the sun takes the sun's ambient alone, on the programmable paths
-// and the fixed ones alike (path 1 dims it by 0.8): never black.
-TEST_F(gl_draw, ground_turned_from_the_sun_takes_its_ambient_on_every_render_path) {
+// Ground turned from the sun takes the sun's ambient alone on the programmable paths
+// and on path 6; the other fixed paths light the ground by the sun alone, so there it
+// is black.
+TEST_F(gl_draw, ground_turned_from_the_sun_takes_its_ambient_where_the_path_keeps_it) {
     SKIP_WITHOUT_GL();
     solid_texture("meadow.tga", 200, 160, 80);
     c_item_t *ground = material("meadow.mat", "/effect/fw4/fw_terrain",
@@ -200,7 +208,7 @@ TEST_F(gl_draw, ground_turned_from_the_sun_takes_its_ambient_on_every_render_pat
     test_packets_t packets;
     terrain_look(packets, 0.5f);
     packets.light->es_direction = {0.0f, 0.0f, 1.0f, 0.0f};  // from behind the ground
-    for (const auto &[path, scale] : {std::pair{14, 0.5f}, {6, 0.5f}, {3, 0.5f}, {1, 0.4f}}) {
+    for (const auto &[path, scale] : {std::pair{14, 0.5f}, {8, 0.5f}, {6, 0.5f}, {3, 0.0f}, {1, 0.0f}}) {
         SCOPED_TRACE("path " + std::to_string(path));
         r_effect_set_path(path);
         gl_quad_t quad(ground, &packets.array, -2.0f);
@@ -210,6 +218,299 @@ TEST_F(gl_draw, ground_turned_from_the_sun_takes_its_ambient_on_every_render_pat
         const rgb_t shade{int(std::lround(200 * scale)), int(std::lround(160 * scale)), int(std::lround(80 * scale))};
         EXPECT_TRUE(near_colour(pixel(32, 32), shade));
     }
+}
+
+// Still water seen 30 degrees from above mirrors the sky 30 degrees above the horizon,
+// on the programmable paths and the fixed ones: the sky (a texture object the water
+// materials name, laid out as the sky's textures are) has its zenith, its band above
+// the horizon and its ground in three colours, and the water itself is black, so the
+// pixel is the mirrored sky's alone. A reflection worked out in the camera's frame
+// would show the zenith's colour; a sky that is not bound, black.
+TEST_F(gl_draw, still_water_mirrors_the_sky_at_the_height_it_reflects) {
+    SKIP_WITHOUT_GL();
+    const rgb_t zenith{40, 70, 200}, above_horizon{150, 190, 235}, ground{60, 80, 40};
+    // 8 x 32 texels: rows 0-7 the zenith (v 0..0.25), 8-15 above the horizon, 16-31
+    // below it; the texture object keeps it a quarter a side, 2 x 8.
+    std::vector<uint8_t> sky(8 * 32 * 4);
+    for (uint32_t y = 0; y < 32; ++y) {
+        const rgb_t &c = y < 8 ? zenith : y < 16 ? above_horizon : ground;
+        for (uint32_t x = 0; x < 8; ++x) {
+            uint8_t *t = &sky[(y * 8 + x) * 4];
+            t[0] = uint8_t(c.r), t[1] = uint8_t(c.g), t[2] = uint8_t(c.b), t[3] = 255;
+        }
+    }
+    // The same sky as a TGA file (stored bottom row first), as the sky box gives it.
+    std::vector<uint8_t> file(tga_compress_size(8, 32, HBMP_RGBA));
+    ASSERT_TRUE(tga_compress(file.data(), sky.data(), 8, 32, HBMP_RGBA));
+    put("sky.tga", std::string(file.begin(), file.end()));
+    sky_reflection_t reflection("/t/sky_reflection.tobj");
+    ASSERT_TRUE(reflection.is_valid());
+    c_item_t *water = material("still.mat", "/effect/fw4/fw_water",
+                               "    water_colour: \"0 0 0 1\"\n    reflection: \"1 0\"\n    def textures {\n"
+                               "        reflection_sampler: \"/t/sky_reflection.tobj\"\n"
+                               "        fresnel_sampler: \"/t/sky_reflection.tobj\"\n    }\n");
+    ASSERT_NE(water, nullptr);
+    test_packets_t packets;
+    look(packets);
+    // Looking 30 degrees down from 2 units above the water, which lies at y = 0.
+    vec3_t forward{0.0f, -0.5f, -0.8660254f};
+    quat_t facing;
+    facing.set_cartes(forward);
+    packets.camera->set_placement(placement_t(vec3_t{0.0f, 2.0f, 0.0f}, facing));
+    packets.light->ambient = {0.0f, 0.0f, 0.0f, 0.0f};
+    packets.light->specular = {1.0f, 1.0f, 1.0f, 0.0f};
+    for (const char *source : {"texels", "file"}) {
+        if (std::string(source) == "file") ASSERT_TRUE(reflection.set_image("/t/sky.tga"));
+        else ASSERT_TRUE(reflection.set_texels(sky.data(), 8, 32));
+        for (int32_t path : {14, 8, 3}) {
+            SCOPED_TRACE(std::string("sky from ") + source + ", path " + std::to_string(path));
+            r_effect_set_path(path);
+            gl_quad_t quad(water, &packets.array, 0.0f, 6.0f);
+            // The quad laid flat, facing up, around the point the view's centre meets.
+            for (int i = 0; i < 4; ++i) {
+                const float x = quad.positions[i * 3], y = quad.positions[i * 3 + 1];
+                quad.positions[i * 3] = x;
+                quad.positions[i * 3 + 1] = 0.0f;
+                quad.positions[i * 3 + 2] = -3.4641016f - y;
+                quad.normals[i * 3] = 0.0f, quad.normals[i * 3 + 1] = 1.0f, quad.normals[i * 3 + 2] = 0.0f;
+            }
+            ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
+            frame();
+            EXPECT_TRUE(near_colour(pixel(32, 32), above_horizon, 6)) << pixel(32, 32);
+        }
+    }
+    EXPECT_FALSE(messages.contains("does not build"));
+}
+
+// A card cut out of its texture by the alpha (blades rising from the bottom edge,
+// nothing above them): with the texture repeated, the card's top edge filters in the
+// opaque bottom row and shows a line of it; a material that clamps its textures
+// leaves the top clear.
+TEST_F(gl_draw, a_clamped_card_shows_no_line_of_its_opposite_edge) {
+    SKIP_WITHOUT_GL();
+    std::vector<uint8_t> rgba(4 * 4 * 4, 0);
+    for (uint32_t y = 2; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            uint8_t *t = &rgba[(y * 4 + x) * 4];
+            t[0] = 40, t[1] = 200, t[2] = 40, t[3] = 255;
+        }
+    std::vector<uint8_t> file(tga_compress_size(4, 4, HBMP_RGBA));
+    ASSERT_TRUE(tga_compress(file.data(), rgba.data(), 4, 4, HBMP_RGBA));
+    put("tuft.tga", std::string(file.begin(), file.end()));
+    test_packets_t packets;
+    look(packets);
+    packets.light->ambient = {1.0f, 1.0f, 1.0f, 0.0f};
+    packets.light->diffuse = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (const auto &[wrap, top_drawn] : {std::pair{"repeat", true}, {"clamp", false}}) {
+        SCOPED_TRACE(wrap);
+        c_item_t *tuft = material(std::string("tuft_") + wrap + ".mat", "/effect/fw4/fw_dif_opac",
+                                  std::string("    wrap: \"") + wrap +
+                                      "\"\n    def textures {\n        texture_sampler: \"/t/tuft.tga\"\n    }\n");
+        ASSERT_NE(tuft, nullptr);
+        for (int32_t path : {14, 3}) {
+            SCOPED_TRACE("path " + std::to_string(path));
+            r_effect_set_path(path);
+            gl_quad_t quad(tuft, &packets.array, -2.0f);
+            ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
+            frame();
+            // The quad spans rows 5 to 59; its first rows sample the texture's top.
+            EXPECT_EQ(pixel(32, 6) != (rgb_t{0, 0, 0}), top_drawn) << pixel(32, 6);
+            EXPECT_EQ(pixel(32, 20), (rgb_t{0, 0, 0})) << "the texture's clear upper half";
+            EXPECT_GT(pixel(32, 50).g, 150) << "the blades";
+        }
+    }
+}
+
+// The clear day's sun at noon, as the content has it (/map/common/sun.sui, row 12,
+// scaled by 1/255): ambient and diffuse colours.
+struct noon_sun_t {
+    vec4_t ambient, diffuse;
+};
+noon_sun_t content_noon_sun() {
+    std::ifstream file(test_source_dir() + "/data/base/map/common/sun.sui");
+    int hour = 0;
+    for (std::string line; std::getline(file, line);) {
+        float a[3], d[3];
+        if (sscanf(line.c_str(), " ambient_levels[]: (%f, %f, %f, %*f) diffuse_levels[]: (%f, %f, %f", &a[0], &a[1], &a[2],
+                   &d[0], &d[1], &d[2]) != 6 ||
+            hour++ != 12)
+            continue;
+        return {{a[0] / 255, a[1] / 255, a[2] / 255, 1.0f}, {d[0] / 255, d[1] / 255, d[2] / 255, 1.0f}};
+    }
+    ADD_FAILURE() << "no noon row in sun.sui";
+    return {};
+}
+
+// The valley's ground tint (its vertex colour on flat ground), as its description has it.
+uint32_t content_valley_tint() {
+    std::ifstream file(test_source_dir() + "/data/maps/valley/valley.def");
+    for (std::string line; std::getline(file, line);) {
+        unsigned tint = 0;
+        if (sscanf(line.c_str(), " tint: \"0x%x\"", &tint) == 1) return tint;
+    }
+    ADD_FAILURE() << "no tint in valley.def";
+    return 0xFF808080u;
+}
+
+// At noon under the clear sky a texture reads as itself: grey rock as grey, neither
+// chalk nor soot. Flat ground of the valley's tint (the terrain's light is the sun's:
+// its ambient on the programmable paths, the diffuse alone on the default path 3) and
+// a rock's face turned up (the time-of-day light the scene gives rocks and animals) are
+// drawn lit by the content's noon sun, 25.7 degrees high, and each channel comes out
+// within a quarter of the texture's.
+TEST_F(gl_draw, a_rock_at_noon_shows_its_textures_colour) {
+    SKIP_WITHOUT_GL();
+    const noon_sun_t sun = content_noon_sun();
+    const uint32_t tint = content_valley_tint();
+    const rgb_t rock{128, 128, 124};
+    solid_texture("rock.tga", uint8_t(rock.r), uint8_t(rock.g), uint8_t(rock.b));
+    c_item_t *ground = material("rock_face.mat", "/effect/fw4/fw_terrain",
+                                "    pass: \"single_1l\"\n    def textures {\n"
+                                "        def a {\n            sampler: \"texture_sampler[0]\"\n            file: \"/t/rock.tga\"\n        }\n"
+                                "    }\n");
+    c_item_t *boulder = material("boulder.mat", "/effect/fw4/fw_dif", "    def textures {\n        texture_sampler: \"/t/rock.tga\"\n    }\n");
+    ASSERT_TRUE(ground && boulder);
+    const float elevation = 25.714285f / 57.29578f;
+    const float k = scene_root_t::time_of_day_share(12.0f);
+    const struct {
+        const char *what;
+        c_item_t *material;
+        vec4_t ambient, diffuse;
+        uint32_t colour;
+    } cases[] = {
+        {"ground", ground, sun.ambient, sun.diffuse, tint},
+        {"boulder", boulder, sun.ambient + sun.diffuse * k, sun.diffuse * (1.0f - k), 0xFFFFFFFFu},
+    };
+    for (const auto &c : cases) {
+        for (int32_t path : {3, 14}) {
+            SCOPED_TRACE(std::string(c.what) + ", path " + std::to_string(path));
+            r_effect_set_path(path);
+            test_packets_t packets;
+            terrain_look(packets, 0.0f);
+            packets.light->ambient = c.ambient;
+            packets.light->diffuse = c.diffuse;
+            // The face looks at the camera (+z); the sunlight comes down on it 25.7
+            // degrees high.
+            packets.light->es_direction = {std::cos(elevation), 0.0f, -std::sin(elevation), 0.0f};
+            gl_quad_t quad(c.material, &packets.array, -2.0f);
+            quad.colours(c.colour, c.colour, c.colour, c.colour);
+            ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
+            frame();
+            const rgb_t got = pixel(32, 32);
+            for (const auto &[drawn, own] : {std::pair{got.r, rock.r}, {got.g, rock.g}, {got.b, rock.b}}) {
+                EXPECT_GE(drawn, own * 3 / 4) << got;
+                EXPECT_LE(drawn, own * 5 / 4) << got;
+            }
+        }
+    }
+}
+
+// Where a zone's material meets the ground's, the two blend: a round zone of rock
+// (red) in a meadow (green), built by the map writer with a sample every unit, its
+// pieces drawn from above through the terrain program (a border piece as its two
+// materials' first layers blended by the further colour's alpha). Along the row through
+// the zone's middle the colour passes from green to red over several pixels, never in
+// one step; drawn by triangle, one material each, the border would be a row of teeth
+// of pure colours.
+TEST_F(gl_draw, a_material_border_blends_without_a_row_of_teeth) {
+    SKIP_WITHOUT_GL();
+    const std::string text = R"(
+def textures {
+    def grass { file: "/t/grass.tga" substance: "grass" }
+    def rock { file: "/t/rock.tga" substance: "rock" }
+}
+def materials {
+    def meadow { layers: "grass" }
+    def bare { layers: "rock" }
+}
+def landscape {
+    area: "0 0 16 16"
+    spacing: "1"
+    material: "meadow"
+    def zones { def crag { area: "2 2 14 14" round: "yes" material: "bare" } }
+}
+)";
+    mapgen::map_source_t source;
+    ASSERT_TRUE(mapgen::map_read_description_text(text, "border.def", source));
+    mapgen::map_build_t build;
+    ASSERT_TRUE(mapgen::map_build(source.map, build));
+    ASSERT_EQ(build.chunks.size(), 1u);
+    const mapgen::map_t &map = source.map;
+    solid_texture("grass.tga", 0, 200, 0);
+    solid_texture("rock.tga", 200, 0, 0);
+    const auto layers = [](const char *a, const char *b) {
+        std::string lines = "    pass: \"single_" + std::string(b ? "2" : "1") + "l\"\n    def textures {\n";
+        for (int k = 0; k < (b ? 2 : 1); ++k)
+            lines += "        def l" + std::to_string(k) + " {\n            sampler: \"texture_sampler[" + std::to_string(k) +
+                     "]\"\n            file: \"/t/" + (k ? b : a) + ".tga\"\n        }\n";
+        return lines + "    }\n";
+    };
+    // Each material drawn as its texture; the border as the one under and the one over.
+    const auto texture_of = [&](uint32_t m) { return map.materials[m].name == "bare" ? "rock" : "grass"; };
+    c_item_t *grass = material("meadow.mat", "/effect/fw4/fw_terrain", layers("grass", nullptr));
+    c_item_t *rock = material("bare.mat", "/effect/fw4/fw_terrain", layers("rock", nullptr));
+    const uint32_t pair = map.find_border(map.find_material("meadow"), map.find_material("bare"));
+    ASSERT_NE(pair, mapgen::MAP_NONE);
+    c_item_t *border = material("border.mat", "/effect/fw4/fw_terrain",
+                                layers(texture_of(map.materials[pair].border_of[0]), texture_of(map.materials[pair].border_of[1])));
+    ASSERT_TRUE(grass && rock && border);
+    test_packets_t packets;
+    terrain_look(packets, 1.0f);
+    packets.light->diffuse = {0.0f, 0.0f, 0.0f, 0.0f};
+    r_effect_set_path(14);
+
+    struct mesh_t {
+        std::vector<float> positions, normals, texcoords;
+        std::vector<uint32_t> colours;
+        std::vector<uint16_t> indices;
+        std::unique_ptr<test_proto_t> proto;
+    };
+    std::vector<mesh_t> meshes;
+    const mapgen::map_chunk_t &chunk = build.chunks[0];
+    for (size_t slot = 0; slot < chunk.model.geometry.pieces.size(); ++slot) {
+        const zmgen::zm_piece_t &piece = chunk.model.geometry.pieces[slot];
+        const std::string &path = chunk.model.descriptor.looks[0].materials[slot];
+        const uint32_t m = map.find_material(path.substr(path.rfind('/') + 1, path.rfind('.') - path.rfind('/') - 1));
+        ASSERT_NE(m, mapgen::MAP_NONE) << path;
+        const bool is_border = map.materials[m].border_of[0] != mapgen::MAP_NONE;
+        if (is_border) {
+            ASSERT_EQ(m, pair);
+        }
+        mesh_t &mesh = meshes.emplace_back();
+        for (const zmgen::zm_vertex_t &v : piece.vertices) {
+            // The map seen from above: x to the right, z down the picture, 16 away.
+            mesh.positions.insert(mesh.positions.end(), {v.position.x - 8.0f, 8.0f - v.position.z, -16.0f});
+            mesh.normals.insert(mesh.normals.end(), {0.0f, 0.0f, 1.0f});
+            mesh.texcoords.insert(mesh.texcoords.end(), {v.uv.x, v.uv.y});
+            mesh.colours.push_back((is_border ? v.further & 0xFF000000u : 0u) | 0x808080u);
+        }
+        mesh.indices.assign(piece.indices.begin(), piece.indices.end());
+        mesh.proto = std::make_unique<test_proto_t>(is_border ? border : map.materials[m].name == "bare" ? rock : grass,
+                                                    &packets.array);
+        r_geometry_t &g = mesh.proto->geometry;
+        g.positions = mesh.positions.data();
+        g.normals = mesh.normals.data();
+        g.colours = mesh.colours.data();
+        g.texcoords = mesh.texcoords.data();
+        g.indices = mesh.indices.data();
+        g.vertex_count = uint32_t(piece.vertices.size());
+        g.index_count = uint32_t(mesh.indices.size());
+        ASSERT_TRUE(gfx_queue_proto(&mesh.proto->proto));
+    }
+    frame();
+    // The zone's middle is rock, the map's corners meadow.
+    EXPECT_GT(pixel(32, 32).r, 150);
+    EXPECT_GT(pixel(8, 8).g, 150);
+    // From the middle to the left edge of the map (x 8 to 0, 28 pixels).
+    int32_t mixed = 0, largest_step = 0;
+    for (int32_t x = 32; x > 5; --x) {
+        const rgb_t c = pixel(x, 32), next = pixel(x - 1, 32);
+        const float red = float(c.r) / float(std::max(1, c.r + c.g));
+        mixed += red > 0.15f && red < 0.85f;
+        largest_step = std::max(largest_step, std::abs(c.r - next.r));
+    }
+    EXPECT_GE(mixed, 4) << "pixels of both materials across the border";
+    EXPECT_LT(largest_step, 100) << "the colour jumps across the border";
 }
 
 // A UI glyph run draws one box a character inside its rectangle (reference units over

@@ -29,11 +29,11 @@ struct shipped_t {
     float ambient_noon;  // row 12 of the sun's ambient table, red
 };
 const shipped_t shipped[] = {
-    {"clear", 0.1f, "flat", 0.2f, 1000.0f, {0.604f, 0.667f, 0.8f}, false, 20, 36, 0.1f, 120},
-    {"sunset", 0.1f, "flat_sunset", 0.2f, 1000.0f, {0.686f, 0.396f, 0.251f}, false, 20, 36, 0.1f, 130},
-    {"rain", 0.85f, "flat_c", 0.1f, 1000.0f, {0.067f, 0.231f, 0.318f}, false, 18, 31, 2.0f, 98},
-    {"fog", 0.0f, "flat_f", 0.2f, 110.0f, {0.762f, 0.793f, 0.77f}, true, 11, 26, 0.1f, 120},
-    {"violet", 0.1f, "flat_violet", 0.2f, 1000.0f, {0.666f, 0.522f, 0.506f}, false, 20, 36, 0.1f, 120},
+    {"clear", 0.1f, "flat", 0.2f, 1000.0f, {0.604f, 0.667f, 0.8f}, false, 20, 36, 0.1f, 26},
+    {"sunset", 0.1f, "flat_sunset", 0.2f, 1000.0f, {0.686f, 0.396f, 0.251f}, false, 20, 36, 0.1f, 29},
+    {"rain", 0.85f, "flat_c", 0.1f, 1000.0f, {0.067f, 0.231f, 0.318f}, false, 18, 31, 2.0f, 49},
+    {"fog", 0.0f, "flat_f", 0.2f, 110.0f, {0.762f, 0.793f, 0.77f}, true, 11, 26, 0.1f, 26},
+    {"violet", 0.1f, "flat_violet", 0.2f, 1000.0f, {0.666f, 0.522f, 0.506f}, false, 20, 36, 0.1f, 26},
 };
 
 TEST_F(environment_preset, every_map_ships_its_presets_with_the_table_values) {
@@ -61,11 +61,11 @@ TEST_F(environment_preset, every_map_ships_its_presets_with_the_table_values) {
             EXPECT_EQ(p->get_wind()->get_speed(), s.wind);
         }
     }
-    // The clear day's noon: rows 12 and 13 blend to 117.5 at 12:30.
+    // The clear day's noon: rows 12 and 13 blend to 25.5 at 12:30.
     owner_ptr_t<environment_preset_u> clear(load_environment_preset("valley", "clear"));
     ASSERT_TRUE(clear);
     clear->get_sun()->recompute(45000.0f);
-    EXPECT_NEAR(clear->get_sun()->get_ambient().x, 117.5f / 255.0f, 1e-6f);
+    EXPECT_NEAR(clear->get_sun()->get_ambient().x, 25.5f / 255.0f, 1e-6f);
 }
 
 TEST_F(environment_preset, a_missing_a_broken_or_a_foreign_file_gives_its_message_and_nothing) {
@@ -140,7 +140,7 @@ TEST_F(environment_preset, applying_copies_the_climate_and_lists_it_with_the_lay
     EXPECT_NE(wind, rain->get_wind());
     for (uint32_t h = 0; h < 24; ++h)  // the copy's rows are not scaled a second time
         ASSERT_EQ(sun->get_ambient_levels()[h], rain->get_sun()->get_ambient_levels()[h]) << h;
-    EXPECT_NEAR(sun->get_ambient_levels()[12].x, 98.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(sun->get_ambient_levels()[12].x, 49.0f / 255.0f, 1e-6f);
     // The wind's copy starts over from its base: class 2 for 2.0, a first target up to
     // 20 degrees to the negative side.
     EXPECT_EQ(wind->get_strength(), 2);

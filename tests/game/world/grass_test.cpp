@@ -11,6 +11,7 @@
 #include "game/world/landscape.h"
 #include "grass_fixture.h"
 #include "map_builder.h"
+#include "map_description.h"
 #include "qrncore/qrnutils/substance/substance_db.h"
 #include "qrncore/qrnutils/ufs/zip_device.h"
 #include "support/test_paths.h"
@@ -614,6 +615,40 @@ TEST_F(grass_content, every_map_grows_grass_around_its_start) {
         }
         EXPECT_GE(hunters, 2u);
         EXPECT_FALSE(messages.contains("too many vertexes"));
+        grass.reset();
+        world.reset();
+        free_cached();
+    }
+}
+
+// Nothing grows in the water: around each map's water no grass vertex lies below the
+// water's level where the ground under it is below the level too (where the water is
+// drawn). The maps' water and ground come from their descriptions.
+TEST_F(grass_content, no_map_grows_grass_in_its_water) {
+    for (const char *map : {"valley", "peaks", "cross"}) {
+        SCOPED_TRACE(map);
+        mapgen::map_source_t source;
+        const std::string description = test_source_dir() + "/data/maps/" + map + "/" + map + ".def";
+        ASSERT_TRUE(mapgen::map_read_description(description.c_str(), source));
+        const mapgen::map_t &m = source.map;
+        ASSERT_FALSE(m.landscape.water.empty());
+        make_world()->load(("/map/" + std::string(map) + "/").c_str());
+        ASSERT_TRUE(reload_grass(map));
+        uint32_t looked_at = 0, in_water = 0;
+        for (const mapgen::map_water_t &w : m.landscape.water) {
+            grass->update_cells({(w.lo.x + w.hi.x) * 0.5f, w.level + 2.0f, (w.lo.y + w.hi.y) * 0.5f});
+            for (uint32_t c = 0; c < grass->get_cell_count(); ++c) {
+                const grass_cell_u *cell = grass->get_cell(c);
+                for (uint32_t v = 0; v < cell->get_vertex_count(); ++v) {
+                    const vec3_t &p = cell->get_vertex(v).position;
+                    if (p.x < w.lo.x || p.x > w.hi.x || p.z < w.lo.y || p.z > w.hi.y) continue;
+                    ++looked_at;
+                    if (p.y < w.level && m.ground_at(p.x, p.z) < w.level) ++in_water;
+                }
+            }
+        }
+        EXPECT_GT(looked_at, 0u) << "grass grows along the water's edges";
+        EXPECT_EQ(in_water, 0u) << "grass vertices under the water, of " << looked_at;
         grass.reset();
         world.reset();
         free_cached();

@@ -20,6 +20,7 @@
 #include "game/visuals/effects/visual_objects.h"
 #include "game/visuals/models/model_lib.h"
 #include "kernel/memory/m_server.h"
+#include "map_description.h"
 #include "map_objects_fixture.h"
 #include "qrncore/qrnutils/ufs/zip_device.h"
 #include "support/test_paths.h"
@@ -320,6 +321,51 @@ TEST_F(map_objects_content, the_valleys_first_start_is_on_the_flat_centre) {
     const vec3_t eye = start->get_placement().position;
     EXPECT_LT(std::hypot(eye.x, eye.z), 10.0f);
     EXPECT_NEAR(eye.y, 1.5f, 0.01f);
+}
+
+// From every start of every map, wherever the hunter may turn, the land goes on to
+// the far plane (300 units) or rises to the eye's height on the way, hiding whatever
+// lies beyond it: nowhere does the view reach the world's end. The land and its heights
+// are the maps' descriptions' (their skirts included), the starts the built units.
+TEST_F(map_objects_content, every_start_looks_over_land_to_the_horizon) {
+    constexpr float FAR = 300.0f, STEP = 2.0f, EYE = 1.7f;
+    for (const char *map : {"valley", "peaks", "cross"}) {
+        SCOPED_TRACE(map);
+        mapgen::map_source_t source;
+        const std::string description = test_source_dir() + "/data/maps/" + map + "/" + map + ".def";
+        ASSERT_TRUE(mapgen::map_read_description(description.c_str(), source));
+        const mapgen::map_landscape_t &l = source.map.landscape;
+        const float skirt = float(l.skirt) * (l.hi.x - l.lo.x) / float(l.chunks_x);
+        const auto on_land = [&](float x, float z) {
+            return x >= l.lo.x - skirt && x <= l.hi.x + skirt && z >= l.lo.y - skirt && z <= l.hi.y + skirt;
+        };
+        ASSERT_TRUE(load_map_units(map));
+        uint32_t hunters = 0;
+        for (const start_point_u *start : all<start_point_u>()) {
+            if (start->get_category() != start_point_u::CATEGORY_hunter) continue;
+            ++hunters;
+            SCOPED_TRACE(start->name_text().c_str());
+            const vec3_t at = start->get_placement().position;
+            const float eye = source.map.height_at(at.x, at.z) + EYE;
+            const vec3_t facing = start->get_placement().rotation.get_cartes();
+            const float heading = std::atan2(facing.x, facing.z) * DEGREES;
+            for (float turn = -start->get_view_limit(); turn <= start->get_view_limit(); turn += 5.0f) {
+                const float a = (heading + turn) / DEGREES;
+                const float dx = std::sin(a), dz = std::cos(a);
+                float d = STEP;
+                for (; d < FAR; d += STEP) {
+                    const float x = at.x + dx * d, z = at.z + dz * d;
+                    if (!on_land(x, z) || source.map.height_at(x, z) >= eye) break;
+                }
+                const float x = at.x + dx * d, z = at.z + dz * d;
+                EXPECT_TRUE(d >= FAR || on_land(x, z))
+                    << "turned " << turn << " degrees, the land ends " << d << " units ahead, below the eye";
+            }
+        }
+        EXPECT_GE(hunters, 2u);
+        files.clear();
+        free_cached();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that run on across chunk edges, layer weights, zones, water and its collision).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -218,6 +219,8 @@ TEST(map_builder, pond_water_and_its_collision) {
     for (const zmgen::zm_vertex_t &v : water.vertices) {
         EXPECT_EQ(v.position.y, -1.0f);
         EXPECT_EQ(v.normal, (vec3_t{0, 1, 0}));
+        // In tiles of the water's texture (8 units by default) from the world's origin.
+        EXPECT_EQ(v.uv, (vec2_t{v.position.x / 8, v.position.z / 8}));
         // Water only near the basin (radius 6 around (8, 8)).
         EXPECT_LE(std::fabs(v.position.x - 8), 6.0f);
         EXPECT_LE(std::fabs(v.position.z - 8), 6.0f);
@@ -270,36 +273,65 @@ TEST(map_builder, zones_step_and_no_collision) {
     const map_chunk_t &c = build.chunks[0];
     EXPECT_EQ(source.map.height_at(6, 3), 0.0f);
     EXPECT_EQ(source.map.height_at(8, 3), 5.0f);
-    // The cliff column (x 6..8) takes "bare": a second slot and piece.
-    ASSERT_EQ(c.model.geometry.pieces.size(), 2u);
-    EXPECT_EQ(c.model.descriptor.looks[0].materials[1], "/material/map/bare.mat");
-    EXPECT_EQ(c.model.geometry.pieces[1].indices.size(), 4u * 2 * 3);
-    EXPECT_EQ(c.record.slots[1].layers[0][0], 0.125f);
-    EXPECT_EQ(c.record.slots[1].layers[1][0], 1.0f);  // one layer: the rest identity
+    // The cliff column (x 6..8) takes "bare", blended into the meadow around it: its
+    // triangles are the border of the two (rock under, the meadow's grass over it).
+    const std::vector<std::string> &materials = c.model.descriptor.looks[0].materials;
+    const auto border = std::find(materials.begin(), materials.end(), "/material/map/border_bare_meadow.mat");
+    ASSERT_NE(border, materials.end());
+    const size_t slot = size_t(border - materials.begin());
+    EXPECT_EQ(c.record.slots[slot].layers[0][0], 0.125f);  // rock, rock, grass
+    EXPECT_EQ(c.record.slots[slot].layers[2][0], 0.25f);
     EXPECT_FALSE(c.model.collision.has_value());
     EXPECT_EQ(c.record.has_collision, 0);
-    EXPECT_EQ(build.chunks[1].model.geometry.pieces.size(), 1u);
     EXPECT_EQ(build.chunks[1].record.box_min.y, 5.0f);
 }
 
-// Zones by the face's slope and the centre's height: the step's face (rising 5 over 2)
-// is the steep one; the high ground beyond it, and nothing of the face, lies above 4.
+// Zones by the vertices' slope and height: the step's face (rising 5 over 2; its
+// vertices' normals, from differences 2 apart, slope 0.38) is the steep one, the high
+// ground beyond it lies above 2.
 TEST(map_builder, zones_by_slope_and_height) {
     std::string text = map_step_text();
     text.insert(text.rfind('}'), R"(    def zones {
-        def face { slope: "0.5 1" material: "bare" }
-        def top { height: "4" material: "bank" }
+        def face { slope: "0.3 1" material: "bare" }
+        def top { height: "2" material: "bank" }
     }
 )");
     const map_source_t source = read_map(text, "step.def");
     map_build_t build;
     ASSERT_TRUE(map_build(source.map, build));
     const map_chunk_t &low = build.chunks[0], &high = build.chunks[1];
-    ASSERT_EQ(low.model.geometry.pieces.size(), 2u);
-    EXPECT_EQ(low.model.descriptor.looks[0].materials[1], "/material/map/bare.mat");
-    EXPECT_EQ(low.model.geometry.pieces[1].indices.size(), 4u * 2 * 3);
-    ASSERT_EQ(high.model.geometry.pieces.size(), 1u);
-    EXPECT_EQ(high.model.descriptor.looks[0].materials[0], "/material/map/bank.mat");
+    const auto has = [](const map_chunk_t &c, const char *name) {
+        const std::vector<std::string> &m = c.model.descriptor.looks[0].materials;
+        return std::find(m.begin(), m.end(), std::string("/material/map/") + name + ".mat") != m.end();
+    };
+    // The flat ground well before the step stays meadow; the face is rock, blended
+    // into the meadow; the high ground beyond it is bank, away from its edge.
+    EXPECT_TRUE(has(low, "meadow"));
+    EXPECT_TRUE(has(low, "border_bare_meadow"));
+    EXPECT_TRUE(has(high, "bank"));
+    // Every border triangle's further alpha (the covering material's part) goes from
+    // 0 to 255 across the borders, not in one step: some corners lie between.
+    uint32_t between = 0;
+    for (const map_chunk_t *c : {&low, &high})
+        for (const zmgen::zm_piece_t &piece : c->model.geometry.pieces)
+            for (const zmgen::zm_vertex_t &v : piece.vertices) between += (v.further >> 24) > 0 && (v.further >> 24) < 255;
+    EXPECT_GT(between, 0u);
+
+    // A zone's share: all of it inside, none well outside, half on its edges, and the
+    // edges moved by the jitter.
+    map_zone_t top;
+    top.lo = {0, 0};
+    top.hi = {16, 8};
+    top.height.min = 4;
+    EXPECT_FLOAT_EQ(top.share({8, 4}, 0, 10, 0), 1.0f);
+    EXPECT_FLOAT_EQ(top.share({8, 4}, 0, 4, 0), 0.5f);
+    EXPECT_FLOAT_EQ(top.share({8, 4}, 0, 0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(top.share({16, 4}, 0, 10, 0), 0.5f);
+    EXPECT_FLOAT_EQ(top.share({40, 4}, 0, 10, 0), 0.0f);
+    map_zone_t raised;
+    raised.height.min = 4;
+    EXPECT_GT(raised.share({8, 4}, 0, 4, 1), 0.5f);
+    EXPECT_LT(raised.share({8, 4}, 0, 4, -1), 0.5f);
 
     // A round zone holds the ellipse within its area, not the area's corners.
     map_zone_t round;
@@ -386,6 +418,8 @@ TEST(map_writer, materials_and_texture_table) {
         {"meadow", "/effect/fw4/fw_terrain", "single_3l", 0, "texture_sampler[2]", "/t/tex/rock.tga"},
         {"bank", "/effect/fw4/fw_terrain", "single_2l", 0, "texture_sampler[1]", "/t/tex/dirt.tga"},
         {"lake", "/effect/fw4/fw_water", "default", 16, "normal_sampler", "/procedural/water_noise.tobj"},
+        {"lake", "/effect/fw4/fw_water", "default", 16, "reflection_sampler", "/procedural/sky_reflection.tobj"},
+        {"lake", "/effect/fw4/fw_water", "default", 16, "fresnel_sampler", "/procedural/sky_reflection.tobj"},
     };
     for (const auto &c : cases) {
         const uint32_t index = source.map.find_material(c.name);

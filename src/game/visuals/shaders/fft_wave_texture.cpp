@@ -163,15 +163,8 @@ bool fft_wave_texture_t::make_texture(const char *texture_name) {
         m_pixels.release();
         return false;
     }
-    m_texels = memory + R_PIXEL_BLOCK_HEADER;
-    memset(memory, 0, R_PIXEL_BLOCK_HEADER + 4 * pixels);
-    hbmp_t header;
-    header.width = uint16_t(m_width);
-    header.height = uint16_t(m_height);
-    header.mip_levels = int16_t(m_mip_count);
-    header.type = HBMP_RGBA;
-    header.pixels = m_texels;
-    memcpy(memory, &header, sizeof header);
+    m_texels = r_pixel_block_header(memory, m_width, m_height, m_mip_count, HBMP_RGBA);
+    memset(m_texels, 0, 4 * pixels);
 
     r_texture_desc_t desc;
     desc.width = m_width;

@@ -85,8 +85,9 @@ void fw_terrain_pass_shared_u::prepare_parameters(r_proto_t *proto) {
             m.at(1, col) = layer_columns[l][1][col];
         }
     }
-    // The sun's ambient lights the ground on every path, the fixed ones too: it is all
-    // the light a slope turned from the sun has.
+    // The fixed paths other than 6 light the ground by the sun alone: its colour
+    // stream carries the ground's own shade.
+    if (fixed_vertex && !fixed_vertex_path6) light_ambient = vec4_t{};
 }
 
 }  // namespace quarn

@@ -1,10 +1,12 @@
 // The shader library's rows in the game module's registration table: its lock hooks
 // and queues at registration, the generic and game effects and the water's wave
-// texture when the guard is made, the updaters on every pass, and the way back.
+// texture and mirrored sky when the guard is made, the updaters on every pass, and the
+// way back.
 #include "game/game_rows.h"
 #include "game/visuals/shaders/fft_wave_texture.h"
 #include "game/visuals/shaders/fw_families.h"
 #include "game/visuals/shaders/shaderlib.h"
+#include "game/visuals/shaders/sky_reflection.h"
 #include "kernel/memory/m_server.h"
 #include "kernel/process_table.h"
 #include "outside/qrnshared/material.h"
@@ -16,6 +18,7 @@ namespace {
 constexpr char WAVE_TEXTURE[] = "/procedural/water_noise.tobj";
 
 fft_wave_texture_t *wave = nullptr;
+sky_reflection_t *sky = nullptr;
 
 bool set_locks(const game_row_args_t &) {
     shaderlib_set_lock_callbacks(game_module_lock, game_module_unlock);
@@ -41,6 +44,20 @@ bool make_wave_texture(const game_row_args_t &) {
     drop_wave_texture();
     wave = made;
     return wave && wave->is_valid() && shaderlib_add_updater(wave) > 0;
+}
+
+// The sky the water mirrors; it replaces an earlier one.
+bool make_sky_reflection(const game_row_args_t &) {
+    sky_reflection_t *made = new sky_reflection_t(SKY_REFLECTION_TEXTURE);
+    delete sky;
+    sky = made;
+    return sky->is_valid();
+}
+
+bool stop_sky_reflection(const game_row_args_t &) {
+    delete sky;
+    sky = nullptr;
+    return true;
 }
 
 bool update(const game_row_args_t &args) {
@@ -72,6 +89,8 @@ bool release_effects(const game_row_args_t &) {
 
 fft_wave_texture_t *game_wave_texture() { return wave; }
 
+sky_reflection_t *game_sky_reflection() { return sky; }
+
 }  // namespace quarn
 
 using quarn::game_row;
@@ -83,7 +102,9 @@ GAME_MODULE_ROWS(shaders,
                  game_row(game_step_t::GUARD_SHADERS, "shaderlib_register", quarn::register_library),
                  game_row(game_step_t::GUARD_EFFECTS, "fw_effects_register", quarn::register_effects),
                  game_row(game_step_t::GUARD_WAVE_TEXTURE, "fft_wave_texture", quarn::make_wave_texture),
+                 game_row(game_step_t::GUARD_WAVE_TEXTURE, "sky_reflection", quarn::make_sky_reflection),
                  game_row(game_step_t::PASS_SHADERS, "shaderlib_update", quarn::update),
                  game_row(game_step_t::STOP_WAVE_TEXTURE, "fft_wave_texture", quarn::stop_wave_texture),
+                 game_row(game_step_t::STOP_WAVE_TEXTURE, "sky_reflection", quarn::stop_sky_reflection),
                  game_row(game_step_t::STOP_SHADER_QUEUES, "shaderlib_free_queues", quarn::free_queues),
                  game_row(game_step_t::DRAIN_SHADERS, "release_effects", quarn::release_effects));

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Draws every map under every weather, as a player sees it at noon, and puts the
+# pictures on one contact sheet (docs/pictures.md, "Maps and weathers"). Builds the
+# release tree as the run command does; each map and weather is a headless run of its
+# own on the fixed clock, in fresh home and settings folders, so the pictures come out
+# the same every time. Arguments: the maps (all three when none).
+#
+# How a run gets there: a mission file written into its home (the map, the weather,
+# noon, a start point; no animals) and a command file "/home/go" that starts it; the
+# input script leaves the start screen, opens the developer console (shown with
+# "g_console" 1 for the run), types "exec /home/go" and, once the map has settled,
+# presses F10 (the game's "screenshot"). The run ends by SIGTERM (the game's "quit")
+# once it has taken the picture. Every map under every weather is seen over its
+# water, from an animals' start that faces it; under the clear sky also from a
+# round's start.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/setup.sh"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFERNWOLD_TESTS=OFF -DFERNWOLD_BENCH=OFF >/dev/null
+cmake --build "$build" ${FERNWOLD_JOBS:+-j "$FERNWOLD_JOBS"}
+
+out="$build/pictures"
+rm -rf "$out"
+mkdir -p "$out"
+maps=("$@")
+[ "${#maps[@]}" -gt 0 ] || maps=(valley peaks cross)
+weathers=(clear sunset rain fog violet)
+
+# Per map, as indices of its start points (hunters' first, then animals'): the
+# animals' start that faces the water, and the round start shown (valley's first;
+# peaks' third, on the north top's flank over the map's south edge; cross's first).
+declare -A water=([valley]=7 [peaks]=4 [cross]=5)
+declare -A start=([valley]=0 [peaks]=2 [cross]=0)
+
+# Plays a run until it has taken its picture, then ends it by SIGTERM.
+play() {
+  local run=$1 code=0 waited=0
+  XDG_DOCUMENTS_DIR="$run/documents" XDG_CONFIG_HOME="$run/config" \
+    FERNWOLD_FIXED_STEP_US=40000 FERNWOLD_INPUT_SCRIPT="$run/input.script" \
+    "$build/bin/fernwold" -lenv g_console=1 -log "$run/game.log" >/dev/null 2>&1 &
+  local pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ -f "$run/documents/Fernwold/screenshots/fernwold_00000.png" ] || [ "$waited" -ge "${FERNWOLD_RUN_SECONDS:-600}" ]; then
+      sleep 2
+      kill -TERM "$pid" 2>/dev/null || true
+      break
+    fi
+    sleep 1
+    waited=$((waited + 1))
+  done
+  wait "$pid" || code=$?
+  return "$code"
+}
+
+# One picture: map, weather, start point index, the picture's name.
+picture() {
+  local map=$1 weather=$2 id=$3 name="$out/$4.png" run="$out/run" code=0
+  rm -rf "$run"
+  local home="$run/documents/Fernwold"
+  mkdir -p "$home" "$run/config"
+  printf 'def animals {\n}\ndef general {\n    area: "%s"\n    time: "12"\n    weather: "%s"\n    start_id: "%s"\n}\n' \
+    "$map" "$weather" "$id" >"$home/picture.def"
+  printf 'start /home/picture.def\n' >"$home/go"
+  {
+    printf '%s\n' "10 key space down" "11 key space up" "40 key grave down" "41 key grave up"
+    local frame=50 key
+    for key in e x e c space slash h o m e slash g o enter; do
+      printf '%s\n' "$frame key $key down" "$((frame + 1)) key $key up"
+      frame=$((frame + 2))
+    done
+    printf '%s\n' "260 key f10 down" "261 key f10 up"
+  } >"$run/input.script"
+  play "$run" || code=$?
+  if [ -f "$home/screenshots/fernwold_00000.png" ]; then
+    mv -f "$home/screenshots/fernwold_00000.png" "$name"
+    pictures+=("$name")
+    echo "  $(basename "$name")"
+  else
+    echo "pictures: $(basename "$name" .png) was not drawn (fernwold exited with $code; log $out/$4.log)"
+    cp -f "$run/game.log" "$out/$4.log" 2>/dev/null || true
+    status=1
+  fi
+}
+
+status=0
+pictures=()
+for map in "${maps[@]}"; do
+  if [ -z "${start[$map]+set}" ]; then
+    echo "pictures: no map '$map' (valley, peaks, cross)"
+    exit 2
+  fi
+  for weather in "${weathers[@]}"; do picture "$map" "$weather" "${water[$map]}" "${map}_${weather}"; done
+  picture "$map" clear "${start[$map]}" "${map}_start${start[$map]}"
+done
+rm -rf "$out/run"
+if [ "${#pictures[@]}" -gt 0 ]; then
+  "$build/host-tools/contactsheet" --columns 3 --shrink 4 \
+    "$root/data/builtin/system/font/default.font" "$build/gen/builtin" "$out/contact_sheet.png" "${pictures[@]}" ||
+    status=1
+  echo "pictures: $out"
+fi
+exit "$status"

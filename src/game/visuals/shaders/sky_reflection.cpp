@@ -1,0 +1,138 @@
+#include "game/visuals/shaders/sky_reflection.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "kernel/memory/m_server.h"
+#include "outside/qrnshared/texobj.h"
+#include "qrncore/qrnutils/hbmp/hbmp_tool.h"
+#include "qrncore/qrnutils/hbmp/tga.h"
+#include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/system/messages.h"
+
+namespace quarn {
+
+namespace {
+
+// The clear sky's haze near the horizon: what the water mirrors before a sky is given.
+constexpr uint8_t PLAIN_SKY[4] = {0x9a, 0xaa, 0xcc, 0xff};
+// TGA descriptor bit: the first row stored is the image's top.
+constexpr uint8_t TGA_TOP_ORIGIN = 0x20;
+// Sky images are made by the game's texture generator, 1024 x 512; far larger files
+// are no sky.
+constexpr uint64_t MAX_FILE_BYTES = 64u << 20;
+
+// The mean of each channel over the block of src (w x h, RGBA) that starts at (x0, y0)
+// and is n a side, cut at the image's edges.
+void block_mean(const uint8_t *src, uint32_t w, uint32_t h, uint32_t x0, uint32_t y0, uint32_t n, uint8_t *out) {
+    uint32_t sum[4] = {0, 0, 0, 0}, count = 0;
+    for (uint32_t y = y0; y < std::min(h, y0 + n); ++y)
+        for (uint32_t x = x0; x < std::min(w, x0 + n); ++x, ++count)
+            for (int c = 0; c < 4; ++c) sum[c] += src[(y * w + x) * 4 + c];
+    for (int c = 0; c < 4; ++c) out[c] = uint8_t((sum[c] + count / 2) / std::max(count, 1u));
+}
+
+// src (w x h) made n times smaller a side into dst.
+void shrink(const uint8_t *src, uint32_t w, uint32_t h, uint32_t n, uint8_t *dst) {
+    const uint32_t dw = std::max(1u, w / n), dh = std::max(1u, h / n);
+    for (uint32_t y = 0; y < dh; ++y)
+        for (uint32_t x = 0; x < dw; ++x) block_mean(src, w, h, x * n, y * n, n, dst + (y * dw + x) * 4);
+}
+
+}  // namespace
+
+sky_reflection_t::sky_reflection_t(const char *texture_name) {
+    r_texture_desc_t desc;
+    desc.width = desc.height = 1;
+    desc.format = HBMP_RGBA;
+    desc.flags = R_TEXTURE_MIPMAPS | R_TEXTURE_LINEAR | R_TEXTURE_REPEAT;
+    c_item_t *texture = r_texobj_create(texture_name, desc);
+    if (!texture) return;
+    m_texture = texture;
+    texture->release_ref();
+    set_texels(PLAIN_SKY, 1, 1);
+}
+
+sky_reflection_t::~sky_reflection_t() {
+    if (texobj_u *tex = r_texobj_of(m_texture.get()))
+        if (tex->pixels.get() == m_pixels.get()) r_texobj_attach(m_texture.get(), nullptr);
+    m_texture.release();
+    if (m_pixels.get()) m_pixels->unlock();
+    m_pixels.release();
+}
+
+bool sky_reflection_t::set_texels(const uint8_t *rgba, uint32_t width, uint32_t height) {
+    texobj_u *tex = r_texobj_of(m_texture.get());
+    if (!tex || !rgba || width == 0 || height == 0) return false;
+    const uint32_t w = std::max(1u, width / SHRINK), h = std::max(1u, height / SHRINK);
+    const uint32_t levels = hbmp_mip_count(w, h);
+    const size_t pixels = hbmp_pixel_count(w, h, int32_t(levels));
+    c_item_t *block = mm_obtain_resource(MM_ANONYMOUS_REF, "", &plain_u::unit_descriptor, c_item_t::MLRU_DISALLOWED);
+    if (!block) {
+        error("[game] No pixel block for the sky the water mirrors");
+        return false;
+    }
+    c_item_ptr_t held(block);
+    block->release_ref();  // the holder counts it now
+    uint8_t *memory = static_cast<uint8_t *>(block->lock_entry(R_PIXEL_BLOCK_HEADER + 4 * pixels));
+    if (!memory) {
+        error("[game] No memory for the sky the water mirrors (%u x %u texels)", w, h);
+        return false;
+    }
+    uint8_t *level = r_pixel_block_header(memory, w, h, levels, HBMP_RGBA);
+
+    shrink(rgba, width, height, width < SHRINK || height < SHRINK ? 1 : SHRINK, level);
+    for (uint32_t l = 1, lw = w, lh = h; l < levels; ++l) {
+        uint8_t *next = level + size_t(lw) * lh * 4;
+        shrink(level, lw, lh, 2, next);
+        level = next;
+        lw = std::max(1u, lw / 2);
+        lh = std::max(1u, lh / 2);
+    }
+
+    tex->desc.width = w;
+    tex->desc.height = h;
+    tex->desc.mip_count = levels;
+    if (m_pixels.get()) m_pixels->unlock();
+    m_pixels = held.get();
+    if (!r_texobj_attach(m_texture.get(), m_pixels.get())) return false;
+    m_texture->flags |= c_item_t::CHANGED;
+    m_pixels->flags |= c_item_t::CHANGED;
+    return true;
+}
+
+bool sky_reflection_t::set_image(const char *path) {
+    if (!path || !*path || !fs_file_exists(path, FS_REALM_VIRTUAL)) {
+        error("[game] The sky '%s' for the water to mirror is not in the game's data", path ? path : "");
+        return false;
+    }
+    auto_ptr_t<file_t> file = fs_open(path, FS_REALM_VIRTUAL);
+    const uint64_t size = file ? file->size() : 0;
+    std::vector<uint8_t> bytes(size > 0 && size <= MAX_FILE_BYTES ? size_t(size) : 0);
+    tga_header_t h;
+    if (bytes.empty() || !file->block_read(bytes.data(), uint32_t(size), 0) ||
+        !tga_read_header(&h, bytes.data(), bytes.size())) {
+        error("[game] The sky '%s' for the water to mirror does not read", path);
+        return false;
+    }
+    const hbmp_type_t type = tga_type(h);
+    const uint32_t w = tga_x_size(h), hgt = tga_y_size(h), bpp = hbmp_pixel_size(type);
+    std::vector<uint8_t> stored(size_t(w) * hgt * bpp), rgba(size_t(w) * hgt * 4);
+    if (bpp < 3 || stored.empty() || !tga_decompress(stored.data(), bytes.data(), bytes.size())) {
+        error("[game] The sky '%s' for the water to mirror does not read", path);
+        return false;
+    }
+    const bool top_first = (h.descriptor & TGA_TOP_ORIGIN) != 0;
+    for (uint32_t y = 0; y < hgt; ++y) {
+        const uint8_t *in = &stored[size_t(top_first ? y : hgt - 1 - y) * w * bpp];
+        uint8_t *out = &rgba[size_t(y) * w * 4];
+        for (uint32_t x = 0; x < w; ++x, in += bpp, out += 4) {
+            // Stored blue first, as TGA keeps its colours.
+            out[0] = in[2], out[1] = in[1], out[2] = in[0];
+            out[3] = bpp == 4 ? in[3] : 255;
+        }
+    }
+    return set_texels(rgba.data(), w, hgt);
+}
+
+}  // namespace quarn
