@@ -41,7 +41,7 @@ TEST_F(shader_rows, set_up_run_and_torn_down_with_the_guard) {
     EXPECT_TRUE(r_effect_is_directory_registered("/effect/generic"));
     EXPECT_TRUE(r_effect_is_directory_registered("/effect/fw4"));
     ASSERT_EQ(shaderlib_updater_count(), 1u) << "the wave texture";
-    EXPECT_EQ(r_texobj_count(), 1u);
+    EXPECT_EQ(r_texobj_count(), 2u) << "the wave texture and the sky the water mirrors";
 
     // A pass updates the wave texture.
     clock.usec += 50000;

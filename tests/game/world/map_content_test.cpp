@@ -1,5 +1,5 @@
 // The game's maps as the build packs them into "base.tzk": each loads as a landscape
-// of 4 × 4 chunks over -256..256 whose textures all have known substances, the
+// of 4 × 4 chunks over -256..256, and a ring of 20 beyond it out to ±384, whose textures all have known substances, the
 // ground is found everywhere, the valley is gentle where the player starts, and the
 // water lies where the navigation cells say.
 #include <gtest/gtest.h>
@@ -57,13 +57,13 @@ TEST_F(map_content_test, every_map_loads_whole) {
         message_capture_t log;
         landscape = landscape_u::create();
         landscape->load(("/map/" + std::string(map) + "/landscape.lnd").c_str(), scene);
-        ASSERT_EQ(landscape->get_chunk_count(), 16u) << map;
+        ASSERT_EQ(landscape->get_chunk_count(), 36u) << map;
         EXPECT_FALSE(log.contains("cannot")) << map << ": " << log.entries().back().text;
         const aabox_t &total = landscape->get_total_box();
-        EXPECT_EQ(total.min.x, -256.0f) << map;
-        EXPECT_EQ(total.max.z, 256.0f) << map;
+        EXPECT_EQ(total.min.x, -384.0f) << map;
+        EXPECT_EQ(total.max.z, 384.0f) << map;
         uint32_t water = 0;
-        for (uint32_t c = 0; c < 16; ++c) {
+        for (uint32_t c = 0; c < 36; ++c) {
             const landscape_chunk_u *chunk = landscape->get_chunk(c);
             ASSERT_NE(chunk->get_model(), nullptr) << map << " " << c;
             ASSERT_NE(chunk->get_collision(), nullptr) << map << " " << c;
@@ -89,7 +89,7 @@ TEST_F(map_content_test, every_map_loads_whole) {
 TEST_F(map_content_test, the_valley_is_gentle_at_the_start_and_wet_where_its_cells_say) {
     landscape = landscape_u::create();
     landscape->load("/map/valley/landscape.lnd", scene);
-    ASSERT_EQ(landscape->get_chunk_count(), 16u);
+    ASSERT_EQ(landscape->get_chunk_count(), 36u);
     // Flat around the centre, where the player starts.
     for (float x = -30; x <= 30; x += 5) {
         for (float z = -30; z <= 30; z += 5) {

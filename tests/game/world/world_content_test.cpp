@@ -72,7 +72,7 @@ TEST_F(world_content, every_map_loads_into_a_world_with_its_bodies_on_chunks) {
         EXPECT_EQ(messages.texts(message_t::ERROR), std::vector<std::string>{});
         EXPECT_EQ(messages.texts(message_t::WARNING), std::vector<std::string>{});
         landscape_u *l = w->get_landscape();
-        ASSERT_EQ(l->get_chunk_count(), 16u);
+        ASSERT_EQ(l->get_chunk_count(), 36u) << "the map's 16 and the ring of land beyond it";
         uint32_t bodies = 0, in_chunks = 0;
         for (uint32_t i = 0; i < w->get_game_unit_count(); ++i)
             bodies += unit_cast<body_inst_u>(w->get_game_unit(i)) ? 1 : 0;
