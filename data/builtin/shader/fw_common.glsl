@@ -100,6 +100,11 @@ vec3 fw_specular(vec3 n, vec3 l, vec3 to_eye) {
 #endif
 }
 
+// A normal map's texel m (x toward growing u, y toward the image's top, which is
+// falling v, z out of the surface) in the frame of the surface: t the direction of
+// growing u, b that of growing v, n the normal.
+vec3 fw_mapped_normal(vec3 m, vec3 t, vec3 b, vec3 n) { return normalize(t * m.x - b * m.y + n * m.z); }
+
 // A direction of the world looked up in a latitude-longitude map (v 0 straight up).
 vec2 fw_direction_uv(vec3 d) {
     d = normalize(d);
