@@ -170,7 +170,7 @@ void main() {
     // reflection weighs s (1 - f + f fresnel).
     vec3 r = reflect(-to_eye, n);
     vec3 world = mat3(transform.v_rot_inv) * r;
-    vec3 mirrored = texture(reflection_sampler, fw_direction_uv(world)).rgb;
+    vec3 mirrored = fw_environment(reflection_sampler, world);
     float fresnel = pow(1.0 - max(dot(n, to_eye), 0.0), 5.0);
     float amount = clamp(environment_factor.w - environment_factor.x + environment_factor.x * fresnel, 0.0, 1.0);
     rgb = mix(rgb, mirrored, amount);

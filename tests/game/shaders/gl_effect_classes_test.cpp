@@ -72,6 +72,11 @@ struct stream_quad_t {
         }
         make_tangents();
     }
+    // Turns the quad about the origin.
+    void turn_about_origin(const quat_t &q) {
+        for (int i = 0; i < 4; ++i) position[i] = q.rotate(position[i]), normal[i] = q.rotate(normal[i]);
+        make_tangents();
+    }
     // Per corner (bottom left, top left, top right, bottom right), 0xAARRGGBB.
     void colours(const uint32_t (&c)[4]) { std::copy(c, c + 4, colour); }
     void further_colours(const uint32_t (&c)[4]) { std::copy(c, c + 4, further); }
@@ -408,38 +413,46 @@ TEST_F(gl_effect_classes, the_offset_classes_shift_the_texture_by_its_height_alo
     }
 }
 
-// The environment classes reflect a known environment, a latitude-longitude map (sky
-// above its middle row, ground below, and a red band in the sky around the world's
-// -z): a mirror tilted up shows the sky, tilted down the ground, whichever way the
-// camera is turned or rolled, since the reflection is of the world; one that faces
-// -z from beyond the origin shows the red band. A reflection of strength 1 weighed
-// wholly by the fresnel term shows the surface's own colour face-on. The "no_env"
-// passes and path 1 reflect nothing.
+// The environment classes reflect a known environment, a latitude-longitude map laid
+// out as the sky looks are (sky above its middle row, ground below, and a red band in
+// the sky around the world's -z, a quarter of the way round): a mirror tilted up shows
+// the sky, tilted down the ground, however the camera is rolled, since the reflection
+// is of the world; one facing -z shows the band; one facing +x, whose reflections
+// cross the map's seam, shows the sky all across with no line of another colour. A
+// reflection of strength 1 weighed wholly by the fresnel term shows the surface's own
+// colour face-on. The "no_env" passes and path 1 reflect nothing.
 TEST_F(gl_effect_classes, the_environment_classes_reflect_a_known_environment) {
     SKIP_WITHOUT_GL();
     const rgb_t sky{40, 90, 230}, ground{120, 80, 40}, band{230, 40, 40}, base{100, 100, 100};
     image("world.tga", 64, 32, [&](uint32_t x, uint32_t y) {
-        const rgb_t c = y >= 16 ? ground : x >= 24 && x < 40 ? band : sky;
+        const rgb_t c = y >= 16 ? ground : x >= 12 && x < 20 ? band : sky;
         return rgba_t{uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255};
     });
     solid_texture("base.tga", 100, 100, 100);
     test_packets_t packets;
     look(packets);
     light(packets, 1.0f, 0.0f);
-    quat_t upright, rolled, turned_round;
-    rolled.set_axis_angle({0.0f, 0.0f, 1.0f}, 180.0f * DEGREE);
-    turned_round.set_axis_angle({0.0f, 1.0f, 0.0f}, 180.0f * DEGREE);
+    const auto about = [](const vec3_t &axis, float degrees) {
+        quat_t q;
+        q.set_axis_angle(axis, degrees * DEGREE);
+        return q;
+    };
+    const vec3_t y_axis{0.0f, 1.0f, 0.0f}, z_axis{0.0f, 0.0f, 1.0f};
     const struct {
         const char *what;
-        const quat_t *camera;
-        float depth;  // the mirror's centre on the camera's z
-        float tilt;   // about x: the mirror's normal lifted up (< 0) or down
+        quat_t camera;
+        float tilt;     // about the mirror's own x: its normal lifted up (< 0) or down
+        quat_t mirror;  // the tilted mirror turned about the origin, from before the camera
         rgb_t seen;
+        bool whole_row;  // the sky all across the mirror's middle row
     } cases[] = {
-        {"tilted up", &upright, -2.0f, -30.0f, sky},
-        {"tilted down", &upright, -2.0f, 30.0f, ground},
-        {"tilted up, the camera rolled over", &rolled, -2.0f, -30.0f, sky},
-        {"facing -z, tilted up", &turned_round, 2.0f, 30.0f, band},
+        {"tilted up", quat_t(), -30.0f, quat_t(), sky, false},
+        {"tilted down", quat_t(), 30.0f, quat_t(), ground, false},
+        {"tilted up, the camera rolled over", about(z_axis, 180.0f), -30.0f, quat_t(), sky, false},
+        {"facing -z, tilted up", about(y_axis, 180.0f), -30.0f, about(y_axis, 180.0f), band, false},
+        // The camera turned a degree past the mirror, so that the seam falls inside a
+        // block of 2 x 2 pixels, where the derivatives are taken.
+        {"facing +x, tilted up", about(y_axis, 91.0f), -30.0f, about(y_axis, 90.0f), sky, true},
     };
     const struct {
         const char *effect;
@@ -463,14 +476,16 @@ TEST_F(gl_effect_classes, the_environment_classes_reflect_a_known_environment) {
             const rgb_t plain = path == 1 ? scaled(base, 0.8f) : base;
             for (const auto &k : cases) {
                 SCOPED_TRACE(trace(c.effect, "default", path) + ", " + k.what);
-                turn_camera(packets, *k.camera);
-                stream_quad_t quad(mirror, &packets.array, k.depth, 1.5f);
-                if (k.depth > 0.0f) quad.turn({0.0f, 1.0f, 0.0f}, 180.0f);
+                turn_camera(packets, k.camera);
+                stream_quad_t quad(mirror, &packets.array, -2.0f, 1.5f);
                 quad.turn({1.0f, 0.0f, 0.0f}, k.tilt);
+                quad.turn_about_origin(k.mirror);
                 draw(quad);
-                EXPECT_TRUE(near_colour(pixel(32, 32), path == 1 ? plain : k.seen, 6));
+                const rgb_t seen = path == 1 ? plain : k.seen;
+                EXPECT_TRUE(near_colour(pixel(32, 32), seen, 6));
+                for (int32_t x = 8; k.whole_row && x < SIZE - 8; ++x) EXPECT_TRUE(near_colour(pixel(x, 32), seen, 6)) << x;
             }
-            turn_camera(packets, upright);
+            turn_camera(packets, quat_t());
             SCOPED_TRACE(trace(c.effect, "default", path) + ", face-on");
             stream_quad_t face_on(fresnel, &packets.array, -2.0f, 1.5f);
             draw(face_on);
