@@ -536,10 +536,11 @@ TEST_F(gl_effect_classes, an_alpha_tested_card_shows_what_lies_behind_its_cut_ou
 }
 
 // The attenuated class fades its texels out with the distance from the camera across
-// the ground (x and z), by the alpha of its "attenuation" texture laid over a disc of
-// FW_ATTENUATION_RANGE around the camera: the stand-in falls off evenly to nothing at
-// the disc's rim. A texture of the material's own is not repeated past the rim, and a
-// surface right below the camera is at the disc's middle however deep it lies.
+// the ground (x and z), by the alpha of its "attenuation" texture laid over the square
+// of the material's tile sizes around the camera: the stand-in falls off evenly to
+// nothing at the rim of the disc inside it. A texture of the material's own is not
+// repeated past the square, and a surface right below the camera is at the disc's
+// middle however deep it lies.
 TEST_F(gl_effect_classes, the_attenuated_class_fades_out_with_the_distance_across_the_ground) {
     SKIP_WITHOUT_GL();
     solid_texture("white.tga", 255, 255, 255);
@@ -549,14 +550,17 @@ TEST_F(gl_effect_classes, the_attenuated_class_fades_out_with_the_distance_acros
         const float d = std::sqrt(dx * dx + dy * dy);
         return rgba_t{255, 255, 255, uint8_t(d < 0.6f ? 255 : d > 0.8f ? 0 : std::lround(255.0f * (0.8f - d) / 0.2f))};
     });
-    c_item_t *stand_in = material("fade.mat", "/effect/fw4/fw_dif_opac_attn", "    def textures { texture: \"/t/white.tga\" }\n");
+    // A disc of radius 50: the texture spans 100 units each way.
+    const float r = 50.0f;
+    c_item_t *stand_in = material("fade.mat", "/effect/fw4/fw_dif_opac_attn",
+                                  "    tile: \"100 100\"\n    def textures { texture: \"/t/white.tga\" }\n");
     c_item_t *own = material("disc.mat", "/effect/fw4/fw_dif_opac_attn",
-                             "    def textures {\n        texture: \"/t/white.tga\"\n        attenuation: \"/t/disc.tga\"\n    }\n");
+                             "    tile: \"100 100\"\n    def textures {\n        texture: \"/t/white.tga\"\n"
+                             "        attenuation: \"/t/disc.tga\"\n    }\n");
     ASSERT_TRUE(stand_in && own);
     test_packets_t packets;
     look(packets);
     light(packets, 1.0f, 0.0f);
-    const float r = FW_ATTENUATION_RANGE;
     const struct {
         c_item_t *material;
         float distance;  // straight ahead, in disc radii
