@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_fixture.h"
@@ -142,6 +143,26 @@ protected:
         normalize(n);
         const auto byte = [](float c) { return uint8_t(std::lround(127.5f + 127.5f * c)); };
         image(name, 4, 4, [&](uint32_t, uint32_t) { return rgba_t{byte(n.x), byte(n.y), byte(n.z), height}; });
+    }
+    // White, and normal maps leaning 45 degrees toward the image's right ("right_n")
+    // and its top ("top_n").
+    void leaning_normal_maps() {
+        solid_texture("white.tga", 255, 255, 255);
+        normal_map("right_n.tga", {1.0f, 0.0f, 1.0f});
+        normal_map("top_n.tga", {0.0f, 1.0f, 1.0f});
+    }
+    // The middle pixel's red with a white light from toward (camera frame, toward the
+    // light) and with one from its mirror image across the view axis; draw_surface
+    // queues and draws the surface anew for each.
+    std::pair<int, int> lit_from_either_side(test_packets_t &packets, const vec3_t &toward,
+                                             const std::function<void()> &draw_surface) {
+        int lit[2];
+        for (int side = 0; side < 2; ++side) {
+            light(packets, 0.0f, 1.0f, side == 0 ? -toward : vec3_t{toward.x, toward.y, -toward.z});
+            draw_surface();
+            lit[side] = pixel(32, 32).r;
+        }
+        return {lit[0], lit[1]};
     }
     // A material of the class: its texture (sampler "texture" for the attenuated
     // class), samplers and further lines.
@@ -301,9 +322,7 @@ TEST_F(gl_effect_classes, the_highlight_lies_where_the_half_vector_meets_the_nor
 // light per vertex and draw no normal map.
 TEST_F(gl_effect_classes, a_normal_map_turns_the_shading_the_way_its_normals_lean) {
     SKIP_WITHOUT_GL();
-    solid_texture("white.tga", 255, 255, 255);
-    normal_map("right_n.tga", {1.0f, 0.0f, 1.0f});
-    normal_map("top_n.tga", {0.0f, 1.0f, 1.0f});
+    leaning_normal_maps();
     test_packets_t packets;
     look(packets);
     const char *const classes[][2] = {
@@ -331,22 +350,18 @@ TEST_F(gl_effect_classes, a_normal_map_turns_the_shading_the_way_its_normals_lea
             for (int32_t path : {14, 8, 3}) {
                 SCOPED_TRACE(trace(c[0], c[1], path) + ", " + k.map + (k.mirrored ? " mirrored" : ""));
                 r_effect_set_path(path);
-                int lit[2];
-                for (int side = 0; side < 2; ++side) {
-                    const vec3_t toward = side == 0 ? k.lit_from : vec3_t{-k.lit_from.x, -k.lit_from.y, k.lit_from.z};
-                    light(packets, 0.0f, 1.0f, -toward);
+                const auto [toward, away] = lit_from_either_side(packets, k.lit_from, [&] {
                     stream_quad_t quad(m, &packets.array, -2.0f);
                     if (k.mirrored && k.map[0] == 'r') quad.span(1.0f, 0.0f, 0.0f, 1.0f);
                     if (k.mirrored && k.map[0] == 't') quad.span(0.0f, 1.0f, 1.0f, 0.0f);
                     draw(quad);
-                    lit[side] = pixel(32, 32).r;
-                }
+                });
                 if (path == 3) {
-                    EXPECT_NEAR(lit[0], 180, 3) << "flat, half lit from either side";
-                    EXPECT_NEAR(lit[1], 180, 3);
+                    EXPECT_NEAR(toward, 180, 3) << "flat, half lit from either side";
+                    EXPECT_NEAR(away, 180, 3);
                 } else {
-                    EXPECT_GT(lit[0], 245) << "lit from the side the normals lean to";
-                    EXPECT_LT(lit[1], 10) << "dark from the other side";
+                    EXPECT_GT(toward, 245) << "lit from the side the normals lean to";
+                    EXPECT_LT(away, 10) << "dark from the other side";
                 }
             }
         }
@@ -661,9 +676,7 @@ TEST_F(gl_effect_classes, each_terrain_pass_draws_its_layers) {
 // to its top from the north; whatever tangents the ground carries.
 TEST_F(gl_effect_classes, the_terrains_normal_maps_lean_as_the_texture_shows_them_on_the_ground) {
     SKIP_WITHOUT_GL();
-    solid_texture("white.tga", 255, 255, 255);
-    normal_map("right_n.tga", {1.0f, 0.0f, 1.0f});
-    normal_map("top_n.tga", {0.0f, 1.0f, 1.0f});
+    leaning_normal_maps();
     test_packets_t packets;
     terrain_look(packets, 0.0f);
     quat_t down;
@@ -685,20 +698,16 @@ TEST_F(gl_effect_classes, the_terrains_normal_maps_lean_as_the_texture_shows_the
         for (int32_t path : {14, 8}) {
             SCOPED_TRACE(std::string(k.map) + " on path " + std::to_string(path));
             r_effect_set_path(path);
-            int lit[2];
-            for (int side = 0; side < 2; ++side) {
-                const vec3_t toward = side == 0 ? k.lit_from : vec3_t{-k.lit_from.x, -k.lit_from.y, k.lit_from.z};
-                light(packets, 0.0f, 1.0f, -toward);
+            const auto [toward, away] = lit_from_either_side(packets, k.lit_from, [&] {
                 // Ground 2 below the camera: u along x, v along z, as the map tools lay it.
                 stream_quad_t ground(m, &packets.array, 0.0f, 1.0f, false, true);
                 ground.colours({0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u});
                 for (vec3_t &p : ground.position) p = {p.x, -2.0f, -p.y};
                 for (vec3_t &n : ground.normal) n = {0.0f, 1.0f, 0.0f};
                 draw(ground);
-                lit[side] = pixel(32, 32).r;
-            }
-            EXPECT_GT(lit[0], 245) << "lit from the side the normals lean to";
-            EXPECT_LT(lit[1], 10) << "dark from the other side";
+            });
+            EXPECT_GT(toward, 245) << "lit from the side the normals lean to";
+            EXPECT_LT(away, 10) << "dark from the other side";
         }
     }
 }
