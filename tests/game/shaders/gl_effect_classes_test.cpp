@@ -199,7 +199,7 @@ rgb_t scaled(const rgb_t &c, float k) {
     return {int(std::lround(c.r * k)), int(std::lround(c.g * k)), int(std::lround(c.b * k))};
 }
 
-// The object classes and their passes, with what they add to a material.
+// The object classes and their passes.
 struct object_pass_t {
     const char *effect;
     const char *pass;
@@ -234,6 +234,7 @@ std::string trace(const char *effect, const char *pass, int32_t path) {
 TEST_F(gl_effect_classes, every_object_class_draws_its_lit_colour_on_every_render_path) {
     SKIP_WITHOUT_GL();
     solid_texture("tan.tga", 200, 150, 100);
+    solid_texture("green.tga", 0, 255, 0);           // what the untextured class leaves alone
     solid_texture("clear.tga", 255, 255, 255, 255);  // an attenuation that keeps everything
     test_packets_t packets;
     look(packets);
@@ -241,7 +242,7 @@ TEST_F(gl_effect_classes, every_object_class_draws_its_lit_colour_on_every_rende
     for (const object_pass_t &c : OBJECT_PASSES) {
         const bool untextured = std::string(c.effect) == "fw_untextured";
         c_item_t *m = object_material(std::string(c.effect) + "_" + c.pass + ".mat", c.effect, c.pass,
-                                      untextured ? "/t/clear.tga" : "/t/tan.tga",
+                                      untextured ? "/t/green.tga" : "/t/tan.tga",
                                       "        attenuation: \"/t/clear.tga\"\n", "    reflection: \"0 0\"\n");
         ASSERT_NE(m, nullptr) << c.effect;
         for (int32_t path : {14, 8, 6, 3, 1}) {
@@ -287,11 +288,11 @@ TEST_F(gl_effect_classes, the_highlight_lies_where_the_half_vector_meets_the_nor
                                       "    reflection: \"0 0\"\n");
         ASSERT_NE(m, nullptr);
         for (int32_t path : {14, 8, 3}) {
+            r_effect_set_path(path);
             // The light's lean k to the right: the half vector meets the normal at x = 2k
             // on the quad at depth 2, which the 60 degree view puts at this column.
             for (float k : {0.0f, 0.25f, -0.25f}) {
                 SCOPED_TRACE(trace(c.effect, c.pass, path) + ", light leaning " + std::to_string(k));
-                r_effect_set_path(path);
                 light(packets, 0.25f, 0.0f, {-k, 0.0f, -1.0f});
                 packets.light->specular = {1.0f, 1.0f, 1.0f, 0.0f};
                 stream_quad_t quad(m, &packets.array, -2.0f, 1.5f);
@@ -389,7 +390,7 @@ TEST_F(gl_effect_classes, the_offset_classes_shift_the_texture_by_its_height_alo
     for (bool along_u : {true, false}) {
         // The quad turned so that its far side (growing u, or growing v) leans away: the
         // eye looks from the near side, and texels toward the eye lie before the middle.
-        // The texture is spread ten times over it, so that the shift shows in pixels.
+        // A tenth of the texture is spread over it, so that the shift shows in pixels.
         const auto red_count = [&](c_item_t *m) {
             stream_quad_t quad(m, &packets.array, -2.5f);
             if (along_u) {
