@@ -1,6 +1,7 @@
 // The first models as the game gets them from "base.tzk": every descriptor makes an
-// object in each of its looks, every material it names exists and has a pass, and
-// every visible piece reaches the draw log.
+// object in each of its looks, every material it names exists, has a pass and names a
+// texture for each of the pass's samplers (else a stand-in would be drawn: black for
+// a reflection, flat for a normal map), and every visible piece reaches the draw log.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,7 +58,15 @@ TEST_F(model_content_draw, every_model_draws_with_the_materials_it_names) {
                 EXPECT_EQ(material.c_str()[0], '/');
                 c_item_t *item = get_material(material.c_str());
                 ASSERT_NE(item, nullptr) << material.c_str();
-                EXPECT_NE(material_pass(item), nullptr) << material.c_str();
+                const effect_pass_u *pass = material_pass(item);
+                EXPECT_NE(pass, nullptr) << material.c_str();
+                for (uint32_t i = 0; pass && i < pass->get_binding_count(); ++i) {
+                    // "normcube" is the renderer's own, named by no material.
+                    const auto &b = pass->get_binding(i);
+                    if (b.kind != EFFECT_INPUT_SAMPLER || b.name == "normcube") continue;
+                    EXPECT_NE(material_of(item)->texture_for(b.name.c_str()), nullptr)
+                        << material.c_str() << " names no texture for " << b.name.c_str();
+                }
                 item->release_ref();
             }
             log.clear();
