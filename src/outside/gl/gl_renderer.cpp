@@ -428,7 +428,7 @@ void gl_renderer_t::draw(const r_draw_t &d, const gl_fixed_state_t &fixed, const
         const int32_t unit = pass->units[i];
         if (unit < 0) continue;
         m_state.bind_texture(uint32_t(unit), m_textures.get(d.inputs[i].texture, p.get_binding(i).name.c_str()));
-        m_state.bind_sampler(uint32_t(unit), pass->clamped[i] ? m_textures.clamped_sampler() : 0);
+        m_state.bind_sampler(uint32_t(unit), pass->clamped[i] ? m_textures.ui_sampler() : 0);
     }
     bind_geometry(g);
     if (g.index_count) {

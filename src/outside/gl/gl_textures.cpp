@@ -105,12 +105,12 @@ bool gl_textures_t::init(gl_state_t *state) {
     m_flat_normal = make(flat, 1, 1, true);
     m_checker = make(checker, CHECKER_SIDE, CHECKER_SIDE, true);
     m_falloff = make(falloff, FALLOFF_SIDE, FALLOFF_SIDE, false);
-    glGenSamplers(1, &m_clamped_sampler);
-    if (m_clamped_sampler) {
-        glSamplerParameteri(m_clamped_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glSamplerParameteri(m_clamped_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glSamplerParameteri(m_clamped_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(m_clamped_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenSamplers(1, &m_ui_sampler);
+    if (m_ui_sampler) {
+        glSamplerParameteri(m_ui_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glSamplerParameteri(m_ui_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(m_ui_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(m_ui_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     m_max_anisotropy = 1.0f;
     // A software rasteriser filters anisotropically at many times the cost of a
@@ -128,7 +128,7 @@ bool gl_textures_t::init(gl_state_t *state) {
     }
     if (!m_index.set_size(64)) return false;
     for (int32_t &i : m_index) i = -1;
-    return m_white && m_black && m_flat_normal && m_checker && m_falloff && m_clamped_sampler;
+    return m_white && m_black && m_flat_normal && m_checker && m_falloff && m_ui_sampler;
 }
 
 void gl_textures_t::release() {
@@ -140,8 +140,8 @@ void gl_textures_t::release() {
         if (*t) glDeleteTextures(1, t);
         *t = 0;
     }
-    if (m_clamped_sampler) glDeleteSamplers(1, &m_clamped_sampler);
-    m_clamped_sampler = 0;
+    if (m_ui_sampler) glDeleteSamplers(1, &m_ui_sampler);
+    m_ui_sampler = 0;
     m_chain.clear();
     m_chain.shrink();
 }

@@ -45,9 +45,8 @@ public:
     GLuint ui_image(const char *path, const char *sampler);
     // A UI image whose material names no texture.
     GLuint white() const { return m_white; }
-    // Clamped at the edges, filtered trilinearly: the UI's images and the textures of
-    // the samplers that clamp (gl_pass_program_t::clamped).
-    GLuint clamped_sampler() const { return m_clamped_sampler; }
+    // Clamped at the edges, for the UI's images.
+    GLuint ui_sampler() const { return m_ui_sampler; }
 
     // Applies the two settings to every texture when they changed.
     void settings(int32_t detail, float anisotropy);
@@ -96,7 +95,7 @@ private:
     // size, and fresh memory for each would be touched anew.
     array_dyn_t<uint8_t> m_chain;
     GLuint m_white = 0, m_black = 0, m_checker = 0, m_flat_normal = 0, m_falloff = 0;
-    GLuint m_clamped_sampler = 0;
+    GLuint m_ui_sampler = 0;
     int32_t m_detail = 0;
     float m_anisotropy = 0.0f;
     float m_max_anisotropy = 1.0f;

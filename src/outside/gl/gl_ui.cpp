@@ -93,7 +93,7 @@ void gl_renderer_t::flush_ui() {
     m_state.use_program(flat->id);
     glUniformMatrix4fv(flat->flat_matrix, 1, GL_TRUE, IDENTITY);
     m_state.bind_texture(0, m_ui_texture);
-    m_state.bind_sampler(0, m_textures.clamped_sampler());
+    m_state.bind_sampler(0, m_textures.ui_sampler());
     m_state.bind_array_buffer(m_vertices.name());
     const GLsizei stride = sizeof(ui_vertex_t);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void *>(offset));
