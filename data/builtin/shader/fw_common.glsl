@@ -100,8 +100,30 @@ vec3 fw_specular(vec3 n, vec3 l, vec3 to_eye) {
 #endif
 }
 
-// A direction of the world looked up in a latitude-longitude map (v 0 straight up).
+// A normal map's texel m (x toward growing u, y toward the image's top, which is
+// falling v, z out of the surface) in the frame of the surface: t the direction of
+// growing u, b that of growing v, n the normal.
+vec3 fw_mapped_normal(vec3 m, vec3 t, vec3 b, vec3 n) { return normalize(t * m.x - b * m.y + n * m.z); }
+
+// A direction of the world looked up in a latitude-longitude map laid out as the sky
+// looks are: u once round the horizon, 0 toward +x, 0.25 toward -z, 0.5 toward -x,
+// 0.75 toward +z; v from the zenith (0) through the horizon (0.5) to the nadir (1).
 vec2 fw_direction_uv(vec3 d) {
     d = normalize(d);
-    return vec2(atan(d.x, -d.z) * 0.15915494 + 0.5, acos(clamp(d.y, -1.0, 1.0)) * 0.31830989);
+    return vec2(fract(atan(-d.z, d.x) * 0.15915494), acos(clamp(d.y, -1.0, 1.0)) * 0.31830989);
 }
+
+#ifdef FRAGMENT_SHADER
+// The environment's colour toward the world direction d. Across the map's seam u jumps
+// by a whole turn, and a filter by those derivatives would read the map's smallest
+// level, a line of its mean colour: there the derivatives of u half a turn round are
+// taken.
+vec3 fw_environment(sampler2D map, vec3 d) {
+    vec2 uv = fw_direction_uv(d);
+    vec2 du = vec2(dFdx(uv.x), dFdy(uv.x));
+    float turned = fract(uv.x + 0.5);
+    vec2 du_turned = vec2(dFdx(turned), dFdy(turned));
+    if (dot(du_turned, du_turned) < dot(du, du)) du = du_turned;
+    return textureGrad(map, uv, vec2(du.x, dFdx(uv.y)), vec2(du.y, dFdy(uv.y))).rgb;
+}
+#endif

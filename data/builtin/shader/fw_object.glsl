@@ -91,6 +91,8 @@ void main() {
     vs_specular = vec3(0.0);
 #endif
 #ifdef BUMPED
+    // The tangent is the direction of growing u; its w tells on which side of n x
+    // tangent growing v lies, as the model files keep it.
     vs_tangent = fw_eye_normal(v_tangent.xyz);
     vs_bitangent = cross(n, vs_tangent) * (v_tangent.w < 0.0 ? -1.0 : 1.0);
 #endif
@@ -140,13 +142,14 @@ void main() {
     vec3 n = normalize(vs_normal);
     vec2 uv = vs_uv;
 #ifdef BUMPED
-    mat3 tbn = mat3(normalize(vs_tangent), normalize(vs_bitangent), n);
+    vec3 t = normalize(vs_tangent), b = normalize(vs_bitangent);
 #ifdef OFFSET
-    // The height in the normal map's alpha shifts the lookup along the view.
+    // The height in the normal map's alpha shifts the lookup along the view: a raised
+    // texel shows what lies toward the eye.
     float height = texture(normal_sampler, uv).a * 0.04 - 0.02;
-    uv += height * (transpose(tbn) * to_eye).xy;
+    uv += height * vec2(dot(to_eye, t), dot(to_eye, b));
 #endif
-    n = normalize(tbn * (texture(normal_sampler, uv).xyz * 2.0 - 1.0));
+    n = fw_mapped_normal(texture(normal_sampler, uv).xyz * 2.0 - 1.0, t, b, n);
 #endif
     vec4 base = base_texture(uv) * vs_colour;
 #ifdef PER_PIXEL
@@ -167,7 +170,7 @@ void main() {
     // reflection weighs s (1 - f + f fresnel).
     vec3 r = reflect(-to_eye, n);
     vec3 world = mat3(transform.v_rot_inv) * r;
-    vec3 mirrored = texture(reflection_sampler, fw_direction_uv(world)).rgb;
+    vec3 mirrored = fw_environment(reflection_sampler, world);
     float fresnel = pow(1.0 - max(dot(n, to_eye), 0.0), 5.0);
     float amount = clamp(environment_factor.w - environment_factor.x + environment_factor.x * fresnel, 0.0, 1.0);
     rgb = mix(rgb, mirrored, amount);

@@ -24,7 +24,7 @@
 #if defined(BOUND_transform_mv_inv)
 #define PER_PIXEL 1
 #endif
-#if defined(PER_PIXEL) && defined(ATTR_v_tangent)
+#if defined(PER_PIXEL)
 #define BUMPED 1
 #endif
 
@@ -52,9 +52,6 @@ layout(location = ATTR_v_color0) in vec4 v_color0;
 #endif
 #ifdef ATTR_v_color1
 layout(location = ATTR_v_color1) in vec4 v_color1;
-#endif
-#ifdef ATTR_v_tangent
-layout(location = ATTR_v_tangent) in vec4 v_tangent;
 #endif
 
 out vec2 vs_uv[3];
@@ -89,8 +86,14 @@ void main() {
 #endif
     vs_light = fw_light(vs_normal, fw_light_vector());
 #ifdef BUMPED
-    vs_tangent = fw_eye_normal(v_tangent.xyz);
-    vs_bitangent = cross(vs_normal, vs_tangent) * (v_tangent.w < 0.0 ? -1.0 : 1.0);
+    // The ground's texture coordinates run along the model's x (u) and z (v): its
+    // normal maps lean in the frame of those axes, whatever tangents the geometry
+    // carries. A face turned along x (no u across it) takes any direction across it.
+    vec3 x_axis = fw_eye_normal(vec3(1.0, 0.0, 0.0));
+    vec3 t = x_axis - vs_normal * dot(vs_normal, x_axis);
+    if (dot(t, t) < 1e-6) t = cross(fw_eye_normal(vec3(0.0, 0.0, 1.0)), vs_normal);
+    vs_tangent = normalize(t);
+    vs_bitangent = cross(vs_tangent, vs_normal);
 #endif
 }
 
@@ -129,7 +132,7 @@ void main() {
 #ifdef PER_PIXEL
     vec3 n = normalize(vs_normal);
 #ifdef BUMPED
-    n = normalize(mat3(normalize(vs_tangent), normalize(vs_bitangent), n) * (bump * 2.0 - 1.0));
+    n = fw_mapped_normal(bump * 2.0 - 1.0, normalize(vs_tangent), normalize(vs_bitangent), n);
 #endif
     vec3 lit = fw_light(n, fw_light_vector());
 #else

@@ -342,7 +342,9 @@ const gl_pass_program_t *gl_programs_t::for_pass(const effect_pass_u &pass, int3
     const gl_program_t &program = *m_programs[uint32_t(index)];
     p->state = gl_render_defaults(effect_name, pass_name);
     const uint32_t count = pass.get_binding_count();
-    if (!p->locations.set_size(count) || !p->types.set_size(count) || !p->units.set_size(count)) return nullptr;
+    if (!p->locations.set_size(count) || !p->types.set_size(count) || !p->units.set_size(count) ||
+        !p->clamped.set_size(count))
+        return nullptr;
     m_state->use_program(program.id);
     int32_t unit = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -350,6 +352,7 @@ const gl_pass_program_t *gl_programs_t::for_pass(const effect_pass_u &pass, int3
         p->locations[i] = -1;
         p->types[i] = 0;
         p->units[i] = -1;
+        p->clamped[i] = b.kind == EFFECT_INPUT_SAMPLER && strcmp(b.name.c_str(), "attenuation") == 0;
         if (b.kind == EFFECT_INPUT_ATTRIBUTE) continue;
         name = "";
         gl_glsl_name(b.name.c_str(), name);

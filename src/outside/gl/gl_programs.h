@@ -63,6 +63,9 @@ struct gl_pass_program_t {
     array_dyn_t<GLint> locations;
     array_dyn_t<GLenum> types;
     array_dyn_t<int32_t> units;
+    // Per binding: a sampler whose texture is clamped at its edges ("attenuation": a
+    // texture laid once over the ground round the camera, whose rim holds beyond it).
+    array_dyn_t<uint8_t> clamped;
     // What the pass's draws start from before the material's own render state.
     gl_render_state_t state;
 };

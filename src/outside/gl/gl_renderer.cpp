@@ -447,7 +447,7 @@ void gl_renderer_t::draw(const r_draw_t &d, const gl_fixed_state_t &fixed, const
         const int32_t unit = pass->units[i];
         if (unit < 0 || uint32_t(unit) >= GL_STATE_UNITS) continue;
         m_state.bind_texture(uint32_t(unit), textures[unit]);
-        m_state.bind_sampler(uint32_t(unit), sampler);
+        m_state.bind_sampler(uint32_t(unit), pass->clamped[i] ? m_textures.ui_sampler() : sampler);
     }
     bind_geometry(g);
     if (g.index_count) {

@@ -1,13 +1,15 @@
 // The first models as the game gets them from "base.tzk": every descriptor makes an
-// object in each of its looks, every material it names exists and has a pass, and
-// every visible piece reaches the draw log; the animals' gaits keep their hooves
-// where they stand.
+// object in each of its looks, every material it names exists, has a pass and names a
+// texture for each of the pass's samplers (else a stand-in would be drawn: black for
+// a reflection, flat for a normal map), and every visible piece reaches the draw log;
+// the animals' gaits keep their hooves where they stand.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "model_lib_fixture.h"
+#include "outside/qrnshared/material.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/qrnutils/ufs/zip_device.h"
 #include "support/test_paths.h"
@@ -59,7 +61,15 @@ TEST_F(model_content_draw, every_model_draws_with_the_materials_it_names) {
                 EXPECT_EQ(material.c_str()[0], '/');
                 c_item_t *item = get_material(material.c_str());
                 ASSERT_NE(item, nullptr) << material.c_str();
-                EXPECT_NE(material_pass(item), nullptr) << material.c_str();
+                const effect_pass_u *pass = material_pass(item);
+                EXPECT_NE(pass, nullptr) << material.c_str();
+                for (uint32_t i = 0; pass && i < pass->get_binding_count(); ++i) {
+                    // "normcube" is the renderer's own, named by no material.
+                    const auto &b = pass->get_binding(i);
+                    if (b.kind != EFFECT_INPUT_SAMPLER || b.name == "normcube") continue;
+                    EXPECT_NE(material_of(item)->texture_for(b.name.c_str()), nullptr)
+                        << material.c_str() << " names no texture for " << b.name.c_str();
+                }
                 item->release_ref();
             }
             log.clear();
@@ -133,6 +143,42 @@ TEST_F(model_content_draw, a_hoof_on_the_ground_stays_where_it_stands) {
             EXPECT_LT(slip / travel, 0.15f) << "slides " << slip << " over " << travel;
         }
     }
+}
+
+// A normal map leans in the frame of its surface's tangents: every piece of every
+// model that one of its looks draws with a normal-mapped material (its pass binds
+// "normal_sampler") carries them, or its normal map would lean any way at all.
+TEST_F(model_content_draw, every_piece_drawn_with_a_normal_map_carries_tangents) {
+    auto_ptr_t<fs_dirlist_t> list = fs_match_files("/model", FS_REALM_VIRTUAL, ".zmd", true);
+    ASSERT_TRUE(list);
+    uint32_t mapped = 0;
+    for (const fs_direntry_t &e : *list) {
+        SCOPED_TRACE(e.name.c_str());
+        model_desc_u *d = desc(e.name.c_str());
+        ASSERT_NE(d, nullptr);
+        model_geom_u *geometry = d->get_geometry();
+        ASSERT_NE(geometry, nullptr);
+        const model_geom_view_t &g = geometry->view();
+        for (uint32_t look = 0; look < d->view().get_look_count(); ++look)
+            for (uint32_t slot = 0; slot < d->get_material_count(); ++slot) {
+                mstring_dyn_t path;
+                ASSERT_TRUE(d->get_material_path(look, slot, path));
+                c_item_t *item = get_material(path.c_str());
+                ASSERT_NE(item, nullptr) << path.c_str();
+                const effect_pass_u *pass = material_pass(item);
+                bool normal_mapped = false;
+                for (uint32_t i = 0; pass && i < pass->get_binding_count(); ++i)
+                    normal_mapped |= pass->get_binding(i).name == "normal_sampler";
+                item->release_ref();
+                if (!normal_mapped) continue;
+                for (uint32_t piece = 0; piece < g.get_piece_count(); ++piece) {
+                    if (g.get_material_slot(piece) != slot) continue;
+                    EXPECT_TRUE(g.has_tangents(piece)) << "piece " << piece << " drawn with " << path.c_str();
+                    ++mapped;
+                }
+            }
+    }
+    EXPECT_GT(mapped, 0u) << "the bark and the boulders are normal-mapped";
 }
 
 }  // namespace

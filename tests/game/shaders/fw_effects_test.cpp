@@ -314,10 +314,11 @@ TEST_F(fw_effects, water_and_attenuation_values) {
     EXPECT_EQ(fixed.value("water.fresnel_matrix")[3], 0.0f) << "the camera's rotation alone";
 
     r_effect_set_path(14);
-    const r_draw_record_t &attn = draw_one(material("attn.mat", "/effect/fw4/fw_dif_opac_attn"), packets);
-    const float k = 0.5f / FW_ATTENUATION_RANGE;
-    EXPECT_EQ(uniform(attn, "es_attenuation_texgen.s"), (vec4_t{k, 0, 0, 0.5f}));
-    EXPECT_EQ(uniform(attn, "es_attenuation_texgen.t"), (vec4_t{0, 0, k, 0.5f}));
+    // The attenuation spans the tile sizes around the camera, whatever its position.
+    const r_draw_record_t &attn =
+        draw_one(material("attn.mat", "/effect/fw4/fw_dif_opac_attn", "    tile: \"100 250\"\n"), packets);
+    EXPECT_EQ(uniform(attn, "es_attenuation_texgen.s"), (vec4_t{0.01f, 0, 0, 0.5f}));
+    EXPECT_EQ(uniform(attn, "es_attenuation_texgen.t"), (vec4_t{0, 0, 0.004f, 0.5f}));
 }
 
 TEST_F(fw_effects, registration_order_and_packets) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kernel/memory/m_server.h"
+#include "outside/qrnshared/material.h"
 #include "outside/visbase/render.h"
 #include "qrncore/system/messages.h"
 #include "qrncore/units/unit_bank.h"
@@ -126,11 +127,13 @@ bool fw_dif_opac_attn_pass_u::bind_family(r_context_t *context) {
 void fw_dif_opac_attn_pass_u::prepare_parameters(r_proto_t *proto) {
     const fw_packet_view_t p(proto);
     prepare_basic(p);
-    // Scale and bias 0.5 take the disc of radius R around the camera into 0..1.
-    const float scale = 0.5f / FW_ATTENUATION_RANGE;
+    // The bias 0.5 puts the camera in the middle of the texture, which spans the tile
+    // sizes around it.
+    const vec2_t &tile = material().tile;
+    const float sx = 1.0f / tile.x, sz = 1.0f / tile.y;
     const mat4_t &c = *p.camera;
-    texgen_s = {scale * c.at(0, 0), scale * c.at(0, 1), scale * c.at(0, 2), 0.5f};
-    texgen_t = {scale * c.at(2, 0), scale * c.at(2, 1), scale * c.at(2, 2), 0.5f};
+    texgen_s = {sx * c.at(0, 0), sx * c.at(0, 1), sx * c.at(0, 2), 0.5f};
+    texgen_t = {sz * c.at(2, 0), sz * c.at(2, 1), sz * c.at(2, 2), 0.5f};
 }
 
 // ---- registration ----

@@ -27,9 +27,9 @@
 //   and the light packet's specular colour; "water.tex_coord_0_matrix" has the u and v
 //   rows above (0, 0, 1, 0), (0, 0, 0, 1); "water.fresnel_matrix" is the camera's
 //   rotation;
-// - attenuation: a disc of radius FW_ATTENUATION_RANGE around the camera in world x
-//   and z: s = 0.5 / R * (camera row 0 without its translation) + 0.5, t likewise from
-//   row 2, for camera-space positions.
+// - attenuation: the texture laid once over the square of the material's tile sizes
+//   (world x and z) centred on the camera: s = (camera row 0 without its translation)
+//   / tile x + 0.5, t likewise from row 2 and tile z, for camera-space positions.
 #include <cstdint>
 
 #include "game/visuals/shaders/fw_effect.h"
@@ -37,7 +37,6 @@
 namespace quarn {
 
 constexpr uint32_t FW_TERRAIN_ALT_COLOUR = 0x1;
-constexpr float FW_ATTENUATION_RANGE = 50.0f;
 
 // ---- effects ----
 #define FW_EFFECT_CLASS(name)                                                \
