@@ -3,7 +3,8 @@
 // above and outside the reference band (infinite and not a number among them). Every
 // result must be a number; a malformed range gives 0. Each object's "thirst_pattern"
 // and "rest_pattern" are read as day curves at hours inside, between, outside and
-// beyond them: the value is the default or a finite number.
+// beyond them: the value is the default or a finite number. Each object's "scale" is
+// read as a gender's: a positive finite number comes out.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +41,9 @@ void draw_all(const def_obj_t *o, randomizer_t &random, int depth) {
             // as a number the writer would store as "nan".
             if (std::isfinite(s) && std::fabs(s) < 10.0f && (std::isnan(score) || std::isnan(weight))) abort();
         }
+        // What a size factor of 1 is drawn at is always a positive number.
+        const float drawn = animal_drawn_per_size(*o, "fuzz");
+        if (!(drawn > 0.0f) || !std::isfinite(drawn)) abort();
         for (const char *key : {"thirst_pattern", "rest_pattern"})
             for (float hour : {-1.0f, 0.0f, 6.5f, 12.0f, 24.0f, 1e9f, INFINITY, NAN}) {
                 const float v = read_species_curve(*o, key, hour, 0.25f);

@@ -180,7 +180,9 @@ bool hunt_ctrl_u::load_round(owner_ptr_ret_t<round_logic_u> taken) {
         error("[game] The round's map name '%s' makes no map folder", map_name);
         return false;
     }
-    load_world(folder.c_str());
+    // A round is played on the ground: a map without it is refused, and the game leads
+    // back to the menu.
+    if (!load_world(folder.c_str(), true)) return false;
     if (game_data_t *data = get_game_data()) data->map_name = round->map_name;
     if (!round->resolve_trails()) return false;
 

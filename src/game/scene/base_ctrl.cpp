@@ -113,13 +113,22 @@ void scene_root_t::load_hookup_units() {
     }
 }
 
-void scene_root_t::load_world(const char *map_folder) {
+bool scene_root_t::load_world(const char *map_folder, bool ground_required) {
     world_u *world = get_world();
-    if (world) world->load(map_folder);
+    if (world) {
+        // Without ground the map's bodies stand on no chunk and the hunter on nothing.
+        if (!world->load_terrain(map_folder) && ground_required) {
+            error("[game] The map %s has no ground: its landscape.lnd is missing, does not load or holds no chunk",
+                  map_folder ? map_folder : "");
+            return false;
+        }
+        world->load_units(map_folder);
+    }
     if (m_ai_world) {
         m_ai_world->load_navigation(map_folder);
         m_ai_world->set_world_link(world ? &world->get_attract_areas() : nullptr);
     }
+    return true;
 }
 
 bool scene_root_t::load_hookup_file(const char *path) {

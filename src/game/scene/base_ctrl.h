@@ -87,7 +87,9 @@ public:
     bits_t *get_bits() const { return m_bits; }
     // Loads a map folder ("/map/<area>/"): the world loads it, then the AI world loads
     // its "sector.ai" and is linked to the world's attraction areas, in that order.
-    void load_world(const char *map_folder);
+    // With ground_required a map whose terrain gives no ground is refused (logged)
+    // before anything else of it loads: false.
+    bool load_world(const char *map_folder, bool ground_required = false);
     // The units loaded from the hookup files, file by file in sorted name order.
     uint32_t get_hookup_count() const { return m_hookup_units.get_count(); }
     unit_base_t *get_hookup_unit(uint32_t index) const {

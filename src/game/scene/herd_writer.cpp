@@ -240,6 +240,11 @@ uint32_t write_herds(const herd_order_t &order, const herd_request_t *requests, 
             const def_obj_t *type = parts[p].type;
             const char *type_name = type->get_name();
             const bool antlered = strcmp(type->get_dvalue("type", ""), "deer") == 0;
+            // An animal is drawn at 0.8 to 1.2 times its description's scale; its size
+            // factor (its "scale", which the scores and weights are drawn from) is what
+            // the gender's "scale" draws at that.
+            const float size_per_drawn = description_scale(request.species, type_name) /
+                                         animal_drawn_per_size(*type, request.species);
             for (uint32_t a = 0; a < parts[p].count; ++a) {
                 const bool first = leader.is_empty();
                 vec3_t position;
@@ -278,8 +283,7 @@ uint32_t write_herds(const herd_order_t &order, const herd_request_t *requests, 
                 animal->set_real("val_mate", 0.0f);
 
                 const float r_size = random.rand();
-                const float scale = (SMALLEST_SCALE * (1.0f - r_size) + LARGEST_SCALE * r_size) *
-                                    description_scale(request.species, type_name);
+                const float scale = (SMALLEST_SCALE * (1.0f - r_size) + LARGEST_SCALE * r_size) * size_per_drawn;
                 animal->set_real("scale", scale);
                 animal->set_real("weight", animal_compute_weight(*type, scale, &random));
                 animal->set_real("score", animal_compute_score(*type, scale, &random));

@@ -117,6 +117,11 @@ void world_u::setup_physics() {
 // ---- loading ----
 
 void world_u::load(const char *folder) {
+    load_terrain(folder);
+    load_units(folder);
+}
+
+bool world_u::load_terrain(const char *folder) {
     const std::string base = folder ? folder : "";
     // A second load replaces what the first one brought (its bodies would otherwise
     // stand twice on the new chunks, its areas twice in the list).
@@ -124,7 +129,11 @@ void world_u::load(const char *folder) {
     release_units();
     m_attract_areas.clear();
     m_landscape->load((base + "landscape.lnd").c_str(), m_scene);
+    return m_landscape->get_chunk_count() > 0;
+}
 
+void world_u::load_units(const char *folder) {
+    const std::string base = folder ? folder : "";
     unit_array_t loaded;
     const int game = load_unit_file(base + "landscape.game.unit", loaded);
     if (game == 0) return;

@@ -92,12 +92,17 @@ public:
     // 1, the collision-group table, the frictions of materials 0 to 5.
     void setup_physics();
 
-    // Loads a map folder (path ending in "/"): the terrain of "landscape.lnd", then
-    // the game units of "landscape.game.unit" (the attraction areas taken out) and
-    // "landscape.trail.unit", their init, and the bodies put into their chunks. A
-    // missing unit file ends the load silently; a unit file that does not load, and
-    // units whose init fails, are logged.
+    // Loads a map folder (path ending in "/"): load_terrain, then load_units, whatever
+    // the terrain's outcome.
     void load(const char *folder);
+    // The terrain of "landscape.lnd" (what an earlier load brought goes first). False
+    // when it gives no ground: the file is missing, does not load or holds no chunk.
+    bool load_terrain(const char *folder);
+    // The game units of "landscape.game.unit" (the attraction areas taken out) and
+    // "landscape.trail.unit", their init, and the bodies put into the terrain's
+    // chunks. A missing unit file ends the load silently; a unit file that does not
+    // load, and units whose init fails, are logged.
+    void load_units(const char *folder);
 
     // updatable_t: the landscape's activation around the viewer, then the physics
     // step; the landscape's draw, then (g_colbox) the shapes near the camera.

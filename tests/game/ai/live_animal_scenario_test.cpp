@@ -11,8 +11,11 @@
 #include <set>
 #include <string>
 
+#include "game/ai/animals/species.h"
 #include "game/ai/mind/ai_simple.h"
+#include "game/scene/herd_writer.h"
 #include "live_animal_fixture.h"
+#include "qrncore/numerics/randomizer.h"
 
 namespace quarn::test {
 namespace {
@@ -214,6 +217,9 @@ TEST_F(live_animals, the_content_missions_doe_walks_to_her_point_calls_and_ends_
     simple_animal_t *buck = animal("buck");
     ASSERT_TRUE(doe && buck);
     EXPECT_EQ(doe->get_leader(), buck);
+    // Their size factors are drawn by the gender's scale: the buck at 1.1, the doe at 1.
+    EXPECT_NEAR(buck->get_scale(), 1.1f, 1e-3f);
+    EXPECT_NEAR(doe->get_scale(), 1.0f, 1e-3f);
     ASSERT_NE(dynamic_cast<deer_animal_t *>(buck), nullptr);
     EXPECT_NE(static_cast<deer_animal_t *>(buck)->get_antler(0), nullptr) << "the buck carries his antlers";
     const ai_script_t &script = doe->get_mind()->get_script();
@@ -247,6 +253,39 @@ TEST_F(live_animals, the_content_missions_doe_walks_to_her_point_calls_and_ends_
     EXPECT_EQ(kinds[0], AI_CMD_MOVE);
     EXPECT_EQ(kinds[1], AI_CMD_PLAY_BEHAVIOR);
     EXPECT_NEAR(doe->get_mind()->get_need(AI_NEED_STRESS), 0.3f, 0.05f) << "the exit factors applied";
+}
+
+// A random mission's herds come alive at their natural sizes, 0.8 to 1.2 times their
+// models' (here no round target's description scales them), though each animal's
+// size factor, its "scale", which its score and weight are drawn from, lies within the
+// band of √1.47 to √5.07: the gender's "scale" draws the factor at the natural size.
+TEST_F(live_animals, a_random_herd_comes_alive_at_its_natural_sizes) {
+    def_pool_t pool;
+    def_obj_t *general = pool.create_object("general");
+    def_obj_t *animals = pool.create_object("animals");
+    ASSERT_TRUE(general && animals);
+    general->set_value("area", "valley");
+    general->set_value("weather", "clear");
+    randomizer_t random(21);
+    for (const char *species : {"whitetail", "moose", "grizzly"}) {
+        herd_order_t order{&pool, animals, shipped_game.get(), "valley", vec3_t{}, 11.0f, &random};
+        const herd_request_t request{species, 5};
+        ASSERT_EQ(write_herds(order, &request, 1), 5u) << species;
+    }
+    ASSERT_NE(make_scene(3), nullptr);
+    ctrl()->start_map(pool, shipped_game.get());
+    ASSERT_EQ(animal_count(), 15u);
+    for (uint32_t i = 0; i < animal_count(); ++i) {
+        simple_animal_t *a = animal(i);
+        SCOPED_TRACE(a->get_name());
+        const def_obj_t *entry = animals->find(a->get_name());
+        float size = 0.0f;
+        ASSERT_TRUE(entry && entry->get_real("scale", size));
+        EXPECT_GE(size, ANIMAL_SIZE_L07);
+        EXPECT_LE(size, ANIMAL_SIZE_L13);
+        EXPECT_GE(a->get_scale(), 0.8f - 1e-5f);
+        EXPECT_LE(a->get_scale(), 1.2f + 1e-5f);
+    }
 }
 
 TEST_F(live_animals, two_runs_of_one_seed_take_the_same_ways) {

@@ -265,6 +265,7 @@ TEST_F(live_animal, the_body_set_up_reads_the_definitions_and_refuses_what_it_ca
     ASSERT_TRUE(b.body_setup(setup_of("turned", "male")));
     EXPECT_TRUE(vec_near(b.get_facing(), vec3_t{1, 0, 0}, TOL_ULPS));
     EXPECT_TRUE(vec_near(b.get_rotation().get_cartes(), vec3_t{1, 0, 0}, TOL_TRIG));
+    EXPECT_FLOAT_EQ(b.get_scale(), 1.0f) << "no size factor: drawn at its natural size";
 
     const struct {
         const char *entry, *gender, *message;

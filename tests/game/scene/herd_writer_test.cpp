@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../world/world_unit_fixture.h"
+#include "game/ai/animals/species.h"
 #include "game/scene/herd_writer.h"
 #include "outside/qrnshared/def_obj.h"
 #include "outside/qrnshared/def_pool.h"
@@ -331,11 +332,10 @@ TEST_F(herd_writer, a_herd_is_shared_among_the_genders_by_their_shares) {
     }
 }
 
-// The shipped game definition's herds hold both genders; their weights reach across
-// the natural ranges of each gender and their trophy scores keep to the natural ones
-// (times the draws' random factors). The herds' sizes, 0.8 to 1.2, lie below the band
-// the scores spread over: a size-scored herd animal scores its range's low end.
-TEST_F(herd_writer, the_shipped_herds_hold_both_genders_across_their_score_and_weight_ranges) {
+// The shipped game definition's herds of five hold both genders. (Their sizes, scores
+// and weights, which the round targets' descriptions take part in, are checked where
+// the shipped hookups load: tests/game/ai/herd_content_test.cpp.)
+TEST_F(herd_writer, the_shipped_herds_hold_both_genders) {
     fs_device_t *builtin =
         ufs_mount(FS_DEVICE_DIRECTORY, (test_source_dir() + "/data/builtin").c_str(), "/", true, 0);
     ASSERT_NE(builtin, nullptr);
@@ -343,12 +343,9 @@ TEST_F(herd_writer, the_shipped_herds_hold_both_genders_across_their_score_and_w
     const bool read = game.read_from("/def/game.def");
     ufs_unmount(builtin);
     ASSERT_TRUE(read);
-    messages.clear();
     std::vector<std::pair<float, float>> points;
-    for (int i = 0; i < 800; ++i) points.emplace_back(float(10 + i % 40), float(i / 40));
+    for (int i = 0; i < 10; ++i) points.emplace_back(float(10 + i), 0.0f);
     put_starts(points);
-
-    // A herd of five of each kind (what a random mission writes), then large ones.
     const struct {
         const char *species;
         const char *five;  // the types of a herd of five
@@ -368,46 +365,69 @@ TEST_F(herd_writer, the_shipped_herds_hold_both_genders_across_their_score_and_w
             types += (types.empty() ? "" : " ") + std::string(o->get_dvalue("type", ""));
         EXPECT_EQ(types, h.five);
     }
+}
 
-    // The natural ranges' low score (0 for antlered bucks, scored by their antlers) and
-    // weights.
+// A gender's "scale" is what an animal of size factor 1 is drawn at: the writer draws
+// an animal's size (0.8 to 1.2 times its description's scale) and writes as its
+// "scale" the size factor that the gender's scale draws at that size; the score and
+// the weight are drawn from that factor. A scale that is no positive number is
+// warned of (or, not read, logged by the definition) and taken as 1.
+TEST_F(herd_writer, the_size_written_is_the_drawn_size_over_the_genders_scale) {
+    put_starts({{5, 0}, {6, 0}, {7, 0}, {8, 0}});
+    const char *warned = "[animal] invalid (scale) value of species (deer.male): taken as 1";
     const struct {
-        const char *species, *type;
-        float score, weight_lo, weight_hi;
-    } ranges[] = {
-        {"whitetail", "male", 0, 60, 130},   {"whitetail", "female", 10, 40, 85},
-        {"moose", "male", 150, 380, 600},    {"moose", "female", 100, 300, 450},
-        {"grizzly", "male", 20, 180, 360},   {"grizzly", "female", 17, 120, 230},
+        const char *scale;  // the gender's, null: none
+        float factor;       // the size factor over the drawn size
+        const char *said;
+    } cases[] = {
+        {nullptr, 1.0f, nullptr},
+        {"0.5", 2.0f, nullptr},
+        {"0.57735", 1.0f / 0.57735f, nullptr},
+        {"0", 1.0f, warned},
+        {"-2", 1.0f, warned},
+        {"inf", 1.0f, "[def] /t/game.def:1: 'scale' of 'species.deer.male' is not a number: \"inf\""},
+        {"abc", 1.0f, "[def] /t/game.def:1: 'scale' of 'species.deer.male' is not a number: \"abc\""},
     };
-    def_pool_t mission;
-    def_obj_t *animals = mission.create_object("animals");
-    randomizer_t random(99);
-    herd_order_t order{&mission, animals, &game, "herd", vec3_t{}, 11.0f, &random};
-    const herd_request_t requests[] = {{"whitetail", 250}, {"moose", 250}, {"grizzly", 250}};
-    ASSERT_EQ(write_herds(order, requests, 3), 750u);
-    // The draws log nothing (the antler files are not mounted here: the bucks get none).
-    for (const std::string &e : messages.texts(message_t::ERROR)) EXPECT_EQ(e.find("[animal]"), std::string::npos) << e;
-    for (const auto &r : ranges) {
-        SCOPED_TRACE(std::string(r.species) + "." + r.type);
-        float score[2] = {1e9f, -1e9f}, weight[2] = {1e9f, -1e9f};
-        uint32_t n = 0;
-        for (const def_obj_t *o = animals->get_first_child(); o; o = o->get_next()) {
-            if (strcmp(o->get_dvalue("species", ""), r.species) || strcmp(o->get_dvalue("type", ""), r.type)) continue;
-            ++n;
-            float s = 0, w = 0;
-            ASSERT_TRUE(o->get_real("score", s) && o->get_real("weight", w));
-            score[0] = std::min(score[0], s), score[1] = std::max(score[1], s);
-            weight[0] = std::min(weight[0], w), weight[1] = std::max(weight[1], w);
+    std::vector<float> drawn;  // the sizes of the herd without a scale
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scale ? c.scale : "none");
+        const std::string text = std::string("def species { def deer { def male { gender: \"1\" score_range: \"0:100\" "
+                                             "weight_range: \"100:200\" ") +
+                                 (c.scale ? std::string("scale: \"") + c.scale + "\" " : "") + "} } }\n";
+        def_pool_t game;
+        ASSERT_TRUE(game.read_text(text.data(), text.size(), "/t/game.def"));
+        def_pool_t mission;
+        def_obj_t *animals = mission.create_object("animals");
+        randomizer_t random(5);
+        herd_order_t order{&mission, animals, &game, "herd", vec3_t{}, 11.0f, &random};
+        messages.clear();
+        const herd_request_t request{"deer", 4};
+        ASSERT_EQ(write_herds(order, &request, 1), 4u);
+        if (c.said) EXPECT_TRUE(messages.contains(c.said)) << c.said;
+        for (const message_t::type_t kind : {message_t::WARNING, message_t::ERROR}) {
+            for (const std::string &m : messages.texts(kind)) {
+                if (!c.said || m != c.said) EXPECT_EQ(m.find("scale"), std::string::npos) << m;
+            }
         }
-        ASSERT_GE(n, 50u);
-        // Within the range times the random factors, and reaching near both its ends.
-        const float ww = r.weight_hi - r.weight_lo;
-        EXPECT_GE(score[0], r.score * 0.98f);
-        EXPECT_LE(score[1], r.score * 1.02f);
-        EXPECT_GE(weight[0], r.weight_lo * 0.93f);
-        EXPECT_LE(weight[1], r.weight_hi * 1.07f);
-        EXPECT_LE(weight[0], r.weight_lo + 0.1f * ww);
-        EXPECT_GE(weight[1], r.weight_hi - 0.1f * ww);
+        uint32_t i = 0;
+        for (const def_obj_t *o = animals->get_first_child(); o; o = o->get_next(), ++i) {
+            float size = 0.0f, score = 0.0f, weight = 0.0f;
+            ASSERT_TRUE(o->get_real("scale", size) && o->get_real("score", score) && o->get_real("weight", weight));
+            if (!c.scale) {
+                EXPECT_GE(size, 0.8f);
+                EXPECT_LE(size, 1.2f);
+                drawn.push_back(size);
+            } else {
+                ASSERT_LT(i, drawn.size());
+                EXPECT_NEAR(size, drawn[i] * c.factor, 1e-5f) << "the same draw, as a size factor";
+            }
+            // Drawn from the size factor: 0 at √1.47 and 100 at √5.07 (held there),
+            // 100 at √1.47 and 200 at √5.07 (extrapolated), times the random factors.
+            const float fraction = (size - ANIMAL_SIZE_L07) / (ANIMAL_SIZE_L13 - ANIMAL_SIZE_L07);
+            const float held = std::clamp(fraction, 0.0f, 1.0f);
+            EXPECT_NEAR(score, 100.0f * held, 2.0f * held + 1e-4f);
+            EXPECT_NEAR(weight, 100.0f + 100.0f * fraction, 7.0f * std::fabs(1.0f + fraction) + 1e-4f);
+        }
     }
 }
 

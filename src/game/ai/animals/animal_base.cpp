@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/ai/mind/ai_world.h"
+#include "game/ai/animals/species.h"
 #include "game/ai/animals/species_interaction.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
@@ -163,9 +164,10 @@ bool animal_base_t::setup(const ai_animal_setup_t &setup) {
         m_facing = normalized(facing);
     m_rotation.set_cartes(m_facing);
     m_target_rotation = m_rotation;
+    // The entry's "scale" is the animal's size factor, drawn at that times its gender's
+    // "scale"; an entry without one is drawn at its natural size.
     float scale = 1.0f;
-    if (entry->get_real("scale", scale)) m_scale *= scale;
-    if (gender->get_real("scale", scale)) m_scale *= scale;
+    if (entry->get_real("scale", scale)) m_scale *= scale * animal_drawn_per_size(*gender, setup.species_name);
 
     const char *model = gender->get_value("model");
     if (!model || !*model) {

@@ -106,4 +106,15 @@ float animal_compute_weight(const def_obj_t &gender, float size, randomizer_t *r
     return weight;
 }
 
+float animal_drawn_per_size(const def_obj_t &gender, const char *species) {
+    float scale = 1.0f;
+    if (!gender.get_real("scale", scale)) return 1.0f;
+    if (!(scale > 0.0f) || !std::isfinite(scale)) {
+        warning("[animal] invalid (scale) value of species (%s.%s): taken as 1", species ? species : "",
+                gender.get_name());
+        return 1.0f;
+    }
+    return scale;
+}
+
 }  // namespace quarn

@@ -31,4 +31,10 @@ float animal_compute_score(const def_obj_t &gender, float size, randomizer_t *ra
 // reference band extrapolates beyond the range); random as above.
 float animal_compute_weight(const def_obj_t &gender, float size, randomizer_t *random = nullptr);
 
+// The gender's "scale": what an animal of size factor 1 is drawn at (a live animal is
+// drawn at its size factor times this). 1 when missing or malformed (the definition
+// logs that); a value that is no positive finite number is warned of ("invalid (scale)
+// value of species (<species>.<gender>)") and taken as 1.
+float animal_drawn_per_size(const def_obj_t &gender, const char *species);
+
 }  // namespace quarn
