@@ -33,24 +33,29 @@ namespace quarn::test {
 namespace {
 
 // One animal as a player meets it: its model, the scale its description gives, the
-// antler model it wears (none: empty), and where its middle stands for the camera.
+// antler model it wears (none: empty), where its middle stands for the camera and how
+// far the near views stand from it.
 struct animal_t {
     const char *name;
     const char *model;
     float scale;
     const char *antler;
     vec3_t middle;
+    float near;
 };
+// The herd: the first five.
 const animal_t ANIMALS[] = {
     {"whitetail_buck", "/model/animal/whitetail/animal.zmd", 1.0f, "/model/animal/whitetail/antlers/crown.zmd",
-     {0.0f, 0.9f, -0.2f}},
-    {"whitetail_doe", "/model/animal/whitetail/animal.zmd", 0.9f, "", {0.0f, 0.8f, -0.2f}},
-    {"moose_bull", "/model/animal/moose/animal.zmd", 1.0f, "/model/animal/moose/antlers/palm.zmd",
-     {0.0f, 1.3f, -0.35f}},
-    {"grizzly", "/model/animal/grizzly/animal.zmd", 1.0f, "", {0.0f, 0.65f, -0.2f}},
-    {"squirrel", "/model/ambient/squirrel/ambient.zmd", 1.0f, "", {0.0f, 0.12f, 0.0f}},
-    {"rabbit", "/model/ambient/rabbit/ambient.zmd", 1.0f, "", {0.0f, 0.17f, 0.0f}},
+     {0.0f, 0.9f, -0.2f}, 3.0f},
+    {"whitetail_doe", "/model/animal/whitetail/animal.zmd", 0.9f, "", {0.0f, 0.8f, -0.2f}, 3.0f},
+    {"moose_bull", "/model/animal/moose/animal.zmd", 1.0f, "/model/animal/moose/antlers/palmate.zmd",
+     {0.0f, 1.3f, -0.35f}, 4.0f},
+    {"moose_cow", "/model/animal/moose/animal.zmd", 0.92f, "", {0.0f, 1.2f, -0.3f}, 4.0f},
+    {"grizzly", "/model/animal/grizzly/animal.zmd", 1.0f, "", {0.0f, 0.65f, -0.2f}, 3.0f},
+    {"squirrel", "/model/ambient/squirrel/ambient.zmd", 1.0f, "", {0.0f, 0.12f, 0.0f}, 1.0f},
+    {"rabbit", "/model/ambient/rabbit/ambient.zmd", 1.0f, "", {0.0f, 0.17f, 0.0f}, 1.0f},
 };
+constexpr size_t HERD = 5;
 const char *const RIFLES[] = {"3006bolt", "3030lever", "7mmauto"};
 
 mat4_t world_matrix(const vec3_t &at, float yaw, float scale) {
@@ -188,19 +193,17 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         snprintf(prefix, sizeof prefix, "%02d_", number++);
         return prefix + what;
     };
-    // Near: 3 m from the animal's middle, at its height.
+    // Near: 3 m from the animal's middle (the moose 4, the small ones 1), at its height.
     struct view_t {
         const char *name;
         vec3_t from;  // from the middle
     };
     const view_t views[] = {
-        {"side", {3.0f, 0.0f, 0.0f}}, {"front", {0.0f, 0.0f, -3.0f}}, {"three_quarter", {2.05f, 0.6f, -2.1f}}};
+        {"side", {1.0f, 0.0f, 0.0f}}, {"front", {0.0f, 0.0f, -1.0f}}, {"three_quarter", {0.683f, 0.2f, -0.7f}}};
     for (const animal_t &a : ANIMALS)
         for (const view_t &v : views) {
-            // The small animals as a hunter meets them on a side trail: at 1 m.
-            const float near = a.middle.y < 0.3f ? 1.0f / 3.0f : 1.0f;
             test_packets_t packets;
-            camera(packets, a.middle + v.from * near, a.middle);
+            camera(packets, a.middle + v.from * a.near, a.middle);
             place_animal(a, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array);
             shoot(dir, named(std::string(a.name) + "_" + v.name));
         }
@@ -215,8 +218,8 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         const float distance = h.distance;
         test_packets_t packets;
         camera(packets, {0.0f, 1.7f, 0.0f}, {0.0f, 0.8f, -distance}, h.fov);
-        const float xs[] = {-9.0f, -3.0f, 3.0f, 9.0f};
-        for (size_t i = 0; i < 4; ++i)
+        const float xs[HERD] = {-10.0f, -5.0f, 0.0f, 5.0f, 10.0f};
+        for (size_t i = 0; i < HERD; ++i)
             place_animal(ANIMALS[i], {xs[i], 0.0f, -distance - 2.0f * float(i % 2)}, i % 2 ? -90.0f : 90.0f,
                          packets.array);
         shoot(dir, named(h.name));
