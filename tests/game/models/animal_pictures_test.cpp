@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,9 @@ namespace quarn::test {
 namespace {
 
 // One animal as a player meets it: its model, the scale its description gives, the
-// antler model it wears (none: empty), where its middle stands for the camera and how
-// far the near views stand from it.
+// antler model it wears (none: empty), where its middle stands for the camera, how far
+// the near views stand from it, and whether it flies (its root at its middle, not on
+// the ground).
 struct animal_t {
     const char *name;
     const char *model;
@@ -42,6 +44,7 @@ struct animal_t {
     const char *antler;
     vec3_t middle;
     float near;
+    bool flies = false;
 };
 // The herd: the first five.
 const animal_t ANIMALS[] = {
@@ -54,6 +57,7 @@ const animal_t ANIMALS[] = {
     {"grizzly", "/model/animal/grizzly/animal.zmd", 1.0f, "", {0.0f, 0.65f, -0.2f}, 3.0f},
     {"squirrel", "/model/ambient/squirrel/ambient.zmd", 1.0f, "", {0.0f, 0.12f, 0.0f}, 1.0f},
     {"rabbit", "/model/ambient/rabbit/ambient.zmd", 1.0f, "", {0.0f, 0.17f, 0.0f}, 1.0f},
+    {"buzzard", "/model/ambient/buzzard/ambient.zmd", 1.0f, "", {0.0f, 2.0f, 0.0f}, 1.8f, true},
 };
 constexpr size_t HERD = 5;
 const char *const RIFLES[] = {"3006bolt", "3030lever", "7mmauto"};
@@ -96,8 +100,8 @@ protected:
         gl_fixture_t::TearDown();
     }
 
-    // The camera at eye looking at target, the sun high behind the viewer's left
-    // shoulder, the sky's light round it.
+    // The camera at eye looking at target, the sun high over the scene (behind the
+    // left shoulder of a viewer looking along -z), the sky's light round it.
     void camera(test_packets_t &p, const vec3_t &eye, const vec3_t &target, float fov = 60.0f) {
         const rectangle_t<float> rect{0.0f, float(width), float(height), 0.0f};
         r_frustum_projection_matrix(&p.camera->projection, rect, 0.2f, 400.0f, fov, 0.0f);
@@ -198,13 +202,17 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         const char *name;
         vec3_t from;  // from the middle
     };
-    const view_t views[] = {
-        {"side", {1.0f, 0.0f, 0.0f}}, {"front", {0.0f, 0.0f, -1.0f}}, {"three_quarter", {0.683f, 0.2f, -0.7f}}};
+    // A bird is seen from below too.
+    const view_t views[] = {{"side", {1.0f, 0.0f, 0.0f}},
+                            {"front", {0.0f, 0.0f, -1.0f}},
+                            {"three_quarter", {0.683f, 0.2f, -0.7f}},
+                            {"below", {0.3f, -0.9f, -0.3f}}};
     for (const animal_t &a : ANIMALS)
         for (const view_t &v : views) {
+            if (v.from.y < 0.0f && !a.flies) continue;
             test_packets_t packets;
             camera(packets, a.middle + v.from * a.near, a.middle);
-            place_animal(a, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array);
+            place_animal(a, {0.0f, a.flies ? a.middle.y : 0.0f, 0.0f}, 0.0f, packets.array);
             shoot(dir, named(std::string(a.name) + "_" + v.name));
         }
     // The herd at 100 m from a hunter standing on a round's start point (eye 1.7 above
@@ -223,6 +231,22 @@ TEST_F(animal_pictures, DISABLED_sheet) {
             place_animal(ANIMALS[i], {xs[i], 0.0f, -distance - 2.0f * float(i % 2)}, i % 2 ? -90.0f : 90.0f,
                          packets.array);
         shoot(dir, named(h.name));
+    }
+    // The buzzard soaring over the hunter, crossing his view 40 m and 60 m away, as
+    // the eye sees it and through the scope.
+    const animal_t &buzzard = ANIMALS[std::size(ANIMALS) - 1];
+    const struct {
+        vec3_t at;
+        float fov;
+        const char *name;
+    } overhead[] = {{{0.0f, 30.0f, -25.0f}, 60.0f, "buzzard_at_40_m"},
+                    {{0.0f, 30.0f, -25.0f}, 15.0f, "buzzard_at_40_m_in_the_scope"},
+                    {{0.0f, 45.0f, -38.0f}, 60.0f, "buzzard_at_60_m"}};
+    for (const auto &o : overhead) {
+        test_packets_t packets;
+        camera(packets, {0.0f, 1.7f, 0.0f}, o.at, o.fov);
+        place_animal(buzzard, o.at, 60.0f, packets.array);
+        shoot(dir, named(o.name));
     }
     // The rifles as the hunter holds them: the stock at the shoulder below the eye, the
     // barrel along the view.
