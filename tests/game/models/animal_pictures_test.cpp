@@ -3,13 +3,16 @@
 // materials and hides in daylight: every animal from the side, the front and three
 // quarters at 3 m (the small ones at 1 m), the herd at 100 m from a hunter's eye, and the rifles as held.
 // Disabled: the script runs it with FERNWOLD_PICTURES_DIR, where it writes one PNG a
-// view.
+// view. Beside it, the buck told from the doe by his antlers at 150 units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../shaders/gl_fixture.h"
@@ -160,13 +163,20 @@ protected:
         return bool(f);
     }
 
-    // Draws what is queued and writes the frame as <dir>/<name>.png.
-    void shoot(const std::string &dir, const std::string &name) {
+    // Draws what is queued into picture, and empties the queue.
+    void snap() {
         if (ground) {
-            ASSERT_TRUE(gfx_queue_proto(&ground->proto.proto));
+            EXPECT_TRUE(gfx_queue_proto(&ground->proto.proto));
         }
         for (owner_ptr_t<model_object_u> &o : objects) o->draw();
         frame(0xFFD6B89Du);
+        objects.clear();
+        ground.reset();
+    }
+
+    // Draws what is queued and writes the frame as <dir>/<name>.png.
+    void shoot(const std::string &dir, const std::string &name) {
+        snap();
         contactsheet::picture_t out(uint32_t(picture.width), uint32_t(picture.height));
         for (int32_t y = 0; y < picture.height; ++y)
             for (int32_t x = 0; x < picture.width; ++x) {
@@ -175,8 +185,6 @@ protected:
             }
         std::string error;
         EXPECT_TRUE(contactsheet::write_png(dir + "/" + name + ".png", out, error)) << error;
-        objects.clear();
-        ground.reset();
     }
 
     fs_device_t *base = nullptr;
@@ -185,6 +193,80 @@ protected:
     std::vector<resource_unit_u *> obtained;
     std::vector<owner_ptr_t<model_object_u>> objects;
 };
+
+// Pixels of the last frame that differ from the same pixels of before (RGB distance
+// above a little), within the box [x0, x1) x [y0, y1) from the top left.
+uint32_t differing(const gl_picture_t &now, const gl_picture_t &before, int32_t x0 = 0, int32_t y0 = 0,
+                   int32_t x1 = 1 << 20, int32_t y1 = 1 << 20) {
+    uint32_t n = 0;
+    for (int32_t y = std::max(0, y0); y < std::min(now.height, y1); ++y)
+        for (int32_t x = std::max(0, x0); x < std::min(now.width, x1); ++x) {
+            const rgb_t a = now.at(x, y), b = before.at(x, y);
+            n += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+        }
+    return n;
+}
+
+// A buck and a doe side by side 150 units away through the scope (15 degrees), as
+// they cross the hunter's view and as they face him: round each head (the same box
+// of the body, from the neck's top to above the antler tips, at each animal's scale)
+// the buck covers more pixels than the doe, whichever antler set a round's buck
+// carries, and his antlers are in them.
+TEST_F(animal_pictures, a_bucks_antlers_cover_more_pixels_than_a_does_head_at_150_units) {
+    SKIP_WITHOUT_GL();
+    const vec3_t eye{0.0f, 1.7f, 0.0f};
+    const vec3_t buck_at{-2.0f, 0.0f, -150.0f}, doe_at{2.0f, 0.0f, -150.0f};
+    const animal_t &doe = ANIMALS[1];
+    struct frame_t {
+        gl_picture_t picture;
+        mat4_t view_projection;
+    };
+    auto draw = [&](const char *antler, float yaw, bool animals = true) {
+        test_packets_t packets;
+        camera(packets, eye, {0.0f, 1.0f, -150.0f}, 15.0f);
+        if (animals) {
+            animal_t buck = ANIMALS[0];
+            buck.antler = antler;
+            place_animal(buck, buck_at, yaw, packets.array);
+            place_animal(doe, doe_at, yaw, packets.array);
+        }
+        frame_t f;
+        mult_matrix_matrix(&f.view_projection, packets.camera->view, packets.camera->projection);
+        snap();
+        f.picture = picture;
+        return f;
+    };
+    // Pixels that differ from the empty frame in the head's box of an animal at a spot.
+    auto head_pixels = [&](const frame_t &f, const gl_picture_t &before, const vec3_t &at, float yaw, float scale) {
+        const mat4_t world = world_matrix(at, yaw, scale);
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const vec3_t model{corner & 1 ? 0.4f : -0.4f, corner & 2 ? 2.1f : 1.3f, corner & 4 ? -1.15f : -0.6f};
+            vec3_t w, clip;
+            fptr_mult_point_matrix(&w, &model, world, 1, sizeof(vec3_t), sizeof(vec3_t));
+            fptr_mult_point_matrix(&clip, &w, f.view_projection, 1, sizeof(vec3_t), sizeof(vec3_t));
+            const float x = (clip.x + 1.0f) * 0.5f * float(width), y = (1.0f - clip.y) * 0.5f * float(height);
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        return differing(f.picture, before, int32_t(std::floor(x0)), int32_t(std::floor(y0)),
+                         int32_t(std::ceil(x1)) + 1, int32_t(std::ceil(y1)) + 1);
+    };
+    for (const float yaw : {90.0f, 180.0f}) {
+        SCOPED_TRACE(yaw == 90.0f ? "crossing" : "facing");
+        const gl_picture_t empty = draw("", yaw, false).picture;
+        const frame_t bare = draw("", yaw);
+        const uint32_t bare_head = head_pixels(bare, empty, buck_at, yaw, 1.0f);
+        for (const char *set : {"spike", "fork", "basket", "crown"}) {
+            SCOPED_TRACE(set);
+            const std::string antler = std::string("/model/animal/whitetail/antlers/") + set + ".zmd";
+            const frame_t f = draw(antler.c_str(), yaw);
+            const uint32_t buck = head_pixels(f, empty, buck_at, yaw, 1.0f);
+            const uint32_t her = head_pixels(f, empty, doe_at, yaw, doe.scale);
+            EXPECT_GT(buck, her);
+            EXPECT_GE(buck, bare_head + 3) << "the antlers show";
+        }
+    }
+}
 
 TEST_F(animal_pictures, DISABLED_sheet) {
     SKIP_WITHOUT_GL();
