@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "../shaders/gl_fixture.h"
