@@ -23,6 +23,8 @@ using quarn::clamp01;
 constexpr float DEGREES = 0.017453292f;  // radians in a degree
 // Trail points seen from a start are taken this far apart along the trail.
 constexpr float SIGHT_STEP = 2.0f;
+// How high a stretch of trail flies over the woods (flies).
+constexpr float FLIGHT_LIFT = 20.0f;
 // The grid that sorts clear shapes and placed objects by place.
 constexpr float BUCKET = 16.0f;
 // What an object placed point by point keeps around it, as a rule's spacing would.
@@ -105,15 +107,19 @@ bool watched(const map_clearance_t &clearance, const map_trail_t &trail) {
     return false;
 }
 
-// The trail's points no farther than step apart, its own points among them.
-std::vector<vec2_t> trail_samples(const map_trail_t &trail) {
+// A stretch of trail lifted FLIGHT_LIFT or more above the ground at both its ends (a
+// bird's) flies over the woods: it keeps no corridor and no one's sight clear.
+bool flies(const map_trail_t &trail, size_t stretch) {
+    return trail.lifts[stretch] >= FLIGHT_LIFT && trail.lifts[stretch + 1] >= FLIGHT_LIFT;
+}
+
+// The points of a stretch of the trail no farther than step apart, its ends among them.
+std::vector<vec2_t> stretch_samples(const map_trail_t &trail, size_t stretch) {
+    const vec2_t a = trail.points[stretch], b = trail.points[stretch + 1];
+    const int n = std::max(1, int(std::ceil(quarn::length(b - a) / SIGHT_STEP)));
     std::vector<vec2_t> out;
-    for (size_t i = 0; i + 1 < trail.points.size(); ++i) {
-        const vec2_t a = trail.points[i], b = trail.points[i + 1];
-        const int n = std::max(1, int(std::ceil(quarn::length(b - a) / SIGHT_STEP)));
-        for (int k = 0; k < n; ++k) out.push_back(a + (b - a) * (float(k) / float(n)));
-    }
-    if (!trail.points.empty()) out.push_back(trail.points.back());
+    for (int k = 0; k < n; ++k) out.push_back(a + (b - a) * (float(k) / float(n)));
+    out.push_back(b);
     return out;
 }
 
@@ -165,7 +171,8 @@ void planter_t::add_clear_shapes(const map_layout_t &layout) {
     // Every trail: the animals walk them, the intro cameras fly them.
     for (const map_trail_t &t : layout.trails) {
         if (!(c.trails > 0.0f)) break;
-        for (size_t i = 0; i + 1 < t.points.size(); ++i) add_clear({t.points[i], t.points[i + 1], {}, c.trails});
+        for (size_t i = 0; i + 1 < t.points.size(); ++i)
+            if (!flies(t, i)) add_clear({t.points[i], t.points[i + 1], {}, c.trails});
     }
     for (const map_start_t &s : layout.starts)
         if (c.starts > 0.0f) add_clear({s.at, s.at, {}, c.starts});
@@ -189,10 +196,13 @@ void planter_t::add_clear_shapes(const map_layout_t &layout) {
         };
         for (const map_trail_t &t : layout.trails) {
             if (!watched(c, t)) continue;
-            const std::vector<vec2_t> points = trail_samples(t);
-            for (size_t i = 0; i + 1 < points.size(); ++i)
-                if (seen(points[i]) && seen(points[i + 1]))
-                    add_clear({s.at, points[i], points[i + 1], c.sight, true});
+            for (size_t stretch = 0; stretch + 1 < t.points.size(); ++stretch) {
+                if (flies(t, stretch)) continue;
+                const std::vector<vec2_t> points = stretch_samples(t, stretch);
+                for (size_t i = 0; i + 1 < points.size(); ++i)
+                    if (seen(points[i]) && seen(points[i + 1]))
+                        add_clear({s.at, points[i], points[i + 1], c.sight, true});
+            }
         }
     }
 }

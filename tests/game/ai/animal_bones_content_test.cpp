@@ -21,6 +21,7 @@ TEST_F(animal_bones_content, every_bone_a_description_or_its_ragdoll_names_is_in
         "moose.male.animal.model.desc",     "moose.female.animal.model.desc",
         "grizzly.male.animal.model.desc",   "grizzly.female.animal.model.desc",
         "squirrel.male.animal.model.desc",  "rabbit.male.animal.model.desc",
+        "buzzard.male.animal.model.desc",
     };
     for (const char *name : descriptions) {
         SCOPED_TRACE(name);

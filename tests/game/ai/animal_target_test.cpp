@@ -1,6 +1,6 @@
-// Round targets in a hunt on "valley" with the whitetail: the shot's road to the
-// animal, the hit decisions, the states from running to sinking, the wound's slower
-// pace, and the round code's spawns and removals.
+// Round targets in a hunt on "valley" with the whitetail and the buzzard of the sky
+// trails: the shot's road to the animal, the hit decisions, the states from running
+// to sinking, the wound's slower pace, and the round code's spawns and removals.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -234,6 +234,30 @@ TEST_F(animal_target, each_kind_of_death_passes_its_states_to_sinking) {
         EXPECT_EQ(hunt->get_ragdolls_alive(), filled) << "a settled ragdoll is counted out";
         targets.clear();
     }
+}
+
+// The buzzard of the sky trails soars along its trail at the trail's own height,
+// and a hit through its body brings it down to the ground.
+TEST_F(animal_target, the_buzzard_soars_at_its_trails_height_and_a_hit_brings_it_down) {
+    ASSERT_NE(start(), nullptr);
+    make_trail("test.sky", {{60.0f, 35.0f, 110.0f}, {60.0f, 35.0f, -110.0f}});
+    animal_target_u *t = spawn("buzzard.male.animal.model.desc", "test.sky");
+    ASSERT_NE(t, nullptr);
+    frames(5);
+    const float soared = travelled(t);
+    frames(100);
+    EXPECT_GT(travelled(t), soared + 1.0f);
+    EXPECT_NEAR(t->get_placement().position.y, 35.0f, 0.01f) << "it keeps the trail's height";
+    EXPECT_EQ(shoot_local(t, {-2.0f, 0.02f, 0.0f}, {2.0f, 0.02f, 0.0f}), t);
+    ASSERT_TRUE(t->is_killed());
+    // Its ragdoll of body and wings takes the fall.
+    ASSERT_TRUE(run_until(t, animal_target_u::STATE_SETTLING));
+    placement_t fallen;
+    ASSERT_NE(t->get_model()->get_ragdoll(), nullptr);
+    ASSERT_TRUE(t->get_model()->get_ragdoll()->get_root_placement(fallen));
+    EXPECT_LT(fallen.position.y, 35.0f - 15.0f) << "it came down to the ground";
+    EXPECT_EQ(states_until_expired(t), "settling > sinking");
+    EXPECT_TRUE(t->is_expired());
 }
 
 TEST_F(animal_target, the_round_spawns_targets_that_walk_their_trails) {

@@ -129,7 +129,8 @@ TEST_F(zba_content, every_behaviour_file_initialises_with_its_packed_model) {
     fs_device_t *base = ufs_mount(FS_DEVICE_ZIP, (test_bin_dir() + "/base.tzk").c_str(), "", true, 50);
     ASSERT_NE(base, nullptr);
     for (const char *file : {"/model/animal/whitetail/animal.zba", "/model/animal/moose/animal.zba",
-                             "/model/animal/grizzly/animal.zba", "/model/ambient/squirrel/ambient.zba"}) {
+                             "/model/animal/grizzly/animal.zba", "/model/ambient/squirrel/ambient.zba",
+                             "/model/ambient/rabbit/ambient.zba", "/model/ambient/buzzard/ambient.zba"}) {
         SCOPED_TRACE(file);
         zba_parser_t parser;
         ASSERT_TRUE(parser.parse_file(file));

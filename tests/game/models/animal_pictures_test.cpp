@@ -3,11 +3,14 @@
 // materials and hides in daylight: every animal from the side, the front and three
 // quarters at 3 m (the small ones at 1 m), the herd at 100 m from a hunter's eye, and the rifles as held.
 // Disabled: the script runs it with FERNWOLD_PICTURES_DIR, where it writes one PNG a
-// view.
+// view. Beside it, the buck told from the doe by his antlers at 150 units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,24 +36,32 @@ namespace quarn::test {
 namespace {
 
 // One animal as a player meets it: its model, the scale its description gives, the
-// antler model it wears (none: empty), and where its middle stands for the camera.
+// antler model it wears (none: empty), where its middle stands for the camera, how far
+// the near views stand from it, and whether it flies (its root at its middle, not on
+// the ground).
 struct animal_t {
     const char *name;
     const char *model;
     float scale;
     const char *antler;
     vec3_t middle;
+    float near;
+    bool flies = false;
 };
+// The herd: the first five.
 const animal_t ANIMALS[] = {
     {"whitetail_buck", "/model/animal/whitetail/animal.zmd", 1.0f, "/model/animal/whitetail/antlers/crown.zmd",
-     {0.0f, 0.9f, -0.2f}},
-    {"whitetail_doe", "/model/animal/whitetail/animal.zmd", 0.9f, "", {0.0f, 0.8f, -0.2f}},
-    {"moose_bull", "/model/animal/moose/animal.zmd", 1.0f, "/model/animal/moose/antlers/palm.zmd",
-     {0.0f, 1.3f, -0.35f}},
-    {"grizzly", "/model/animal/grizzly/animal.zmd", 1.0f, "", {0.0f, 0.65f, -0.2f}},
-    {"squirrel", "/model/ambient/squirrel/ambient.zmd", 1.0f, "", {0.0f, 0.12f, 0.0f}},
-    {"rabbit", "/model/ambient/rabbit/ambient.zmd", 1.0f, "", {0.0f, 0.17f, 0.0f}},
+     {0.0f, 0.9f, -0.2f}, 3.0f},
+    {"whitetail_doe", "/model/animal/whitetail/animal.zmd", 0.9f, "", {0.0f, 0.8f, -0.2f}, 3.0f},
+    {"moose_bull", "/model/animal/moose/animal.zmd", 1.0f, "/model/animal/moose/antlers/palmate.zmd",
+     {0.0f, 1.3f, -0.35f}, 4.0f},
+    {"moose_cow", "/model/animal/moose/animal.zmd", 0.92f, "", {0.0f, 1.2f, -0.3f}, 4.0f},
+    {"grizzly", "/model/animal/grizzly/animal.zmd", 1.0f, "", {0.0f, 0.65f, -0.2f}, 3.0f},
+    {"squirrel", "/model/ambient/squirrel/ambient.zmd", 1.0f, "", {0.0f, 0.12f, 0.0f}, 1.0f},
+    {"rabbit", "/model/ambient/rabbit/ambient.zmd", 1.0f, "", {0.0f, 0.17f, 0.0f}, 1.0f},
+    {"buzzard", "/model/ambient/buzzard/ambient.zmd", 1.0f, "", {0.0f, 2.0f, 0.0f}, 1.8f, true},
 };
+constexpr size_t HERD = 5;
 const char *const RIFLES[] = {"3006bolt", "3030lever", "7mmauto"};
 
 mat4_t world_matrix(const vec3_t &at, float yaw, float scale) {
@@ -91,8 +102,8 @@ protected:
         gl_fixture_t::TearDown();
     }
 
-    // The camera at eye looking at target, the sun high behind the viewer's left
-    // shoulder, the sky's light round it.
+    // The camera at eye looking at target, the sun high over the scene (behind the
+    // left shoulder of a viewer looking along -z), the sky's light round it.
     void camera(test_packets_t &p, const vec3_t &eye, const vec3_t &target, float fov = 60.0f) {
         const rectangle_t<float> rect{0.0f, float(width), float(height), 0.0f};
         r_frustum_projection_matrix(&p.camera->projection, rect, 0.2f, 400.0f, fov, 0.0f);
@@ -151,13 +162,20 @@ protected:
         return bool(f);
     }
 
-    // Draws what is queued and writes the frame as <dir>/<name>.png.
-    void shoot(const std::string &dir, const std::string &name) {
+    // Draws what is queued into picture, and empties the queue.
+    void snap() {
         if (ground) {
-            ASSERT_TRUE(gfx_queue_proto(&ground->proto.proto));
+            EXPECT_TRUE(gfx_queue_proto(&ground->proto.proto));
         }
         for (owner_ptr_t<model_object_u> &o : objects) o->draw();
         frame(0xFFD6B89Du);
+        objects.clear();
+        ground.reset();
+    }
+
+    // Draws what is queued and writes the frame as <dir>/<name>.png.
+    void shoot(const std::string &dir, const std::string &name) {
+        snap();
         contactsheet::picture_t out(uint32_t(picture.width), uint32_t(picture.height));
         for (int32_t y = 0; y < picture.height; ++y)
             for (int32_t x = 0; x < picture.width; ++x) {
@@ -166,8 +184,6 @@ protected:
             }
         std::string error;
         EXPECT_TRUE(contactsheet::write_png(dir + "/" + name + ".png", out, error)) << error;
-        objects.clear();
-        ground.reset();
     }
 
     fs_device_t *base = nullptr;
@@ -176,6 +192,80 @@ protected:
     std::vector<resource_unit_u *> obtained;
     std::vector<owner_ptr_t<model_object_u>> objects;
 };
+
+// Pixels of the last frame that differ from the same pixels of before (RGB distance
+// above a little), within the box [x0, x1) x [y0, y1) from the top left.
+uint32_t differing(const gl_picture_t &now, const gl_picture_t &before, int32_t x0 = 0, int32_t y0 = 0,
+                   int32_t x1 = 1 << 20, int32_t y1 = 1 << 20) {
+    uint32_t n = 0;
+    for (int32_t y = std::max(0, y0); y < std::min(now.height, y1); ++y)
+        for (int32_t x = std::max(0, x0); x < std::min(now.width, x1); ++x) {
+            const rgb_t a = now.at(x, y), b = before.at(x, y);
+            n += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+        }
+    return n;
+}
+
+// A buck and a doe side by side 150 units away through the scope (15 degrees), as
+// they cross the hunter's view and as they face him: round each head (the same box
+// of the body, from the neck's top to above the antler tips, at each animal's scale)
+// the buck covers more pixels than the doe, whichever antler set a round's buck
+// carries, and his antlers are in them.
+TEST_F(animal_pictures, a_bucks_antlers_cover_more_pixels_than_a_does_head_at_150_units) {
+    SKIP_WITHOUT_GL();
+    const vec3_t eye{0.0f, 1.7f, 0.0f};
+    const vec3_t buck_at{-2.0f, 0.0f, -150.0f}, doe_at{2.0f, 0.0f, -150.0f};
+    const animal_t &doe = ANIMALS[1];
+    struct frame_t {
+        gl_picture_t picture;
+        mat4_t view_projection;
+    };
+    auto draw = [&](const char *antler, float yaw, bool animals = true) {
+        test_packets_t packets;
+        camera(packets, eye, {0.0f, 1.0f, -150.0f}, 15.0f);
+        if (animals) {
+            animal_t buck = ANIMALS[0];
+            buck.antler = antler;
+            place_animal(buck, buck_at, yaw, packets.array);
+            place_animal(doe, doe_at, yaw, packets.array);
+        }
+        frame_t f;
+        mult_matrix_matrix(&f.view_projection, packets.camera->view, packets.camera->projection);
+        snap();
+        f.picture = picture;
+        return f;
+    };
+    // Pixels that differ from the empty frame in the head's box of an animal at a spot.
+    auto head_pixels = [&](const frame_t &f, const gl_picture_t &before, const vec3_t &at, float yaw, float scale) {
+        const mat4_t world = world_matrix(at, yaw, scale);
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const vec3_t model{corner & 1 ? 0.4f : -0.4f, corner & 2 ? 2.1f : 1.3f, corner & 4 ? -1.15f : -0.6f};
+            vec3_t w, clip;
+            fptr_mult_point_matrix(&w, &model, world, 1, sizeof(vec3_t), sizeof(vec3_t));
+            fptr_mult_point_matrix(&clip, &w, f.view_projection, 1, sizeof(vec3_t), sizeof(vec3_t));
+            const float x = (clip.x + 1.0f) * 0.5f * float(width), y = (1.0f - clip.y) * 0.5f * float(height);
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+        return differing(f.picture, before, int32_t(std::floor(x0)), int32_t(std::floor(y0)),
+                         int32_t(std::ceil(x1)) + 1, int32_t(std::ceil(y1)) + 1);
+    };
+    for (const float yaw : {90.0f, 180.0f}) {
+        SCOPED_TRACE(yaw == 90.0f ? "crossing" : "facing");
+        const gl_picture_t empty = draw("", yaw, false).picture;
+        const frame_t bare = draw("", yaw);
+        const uint32_t bare_head = head_pixels(bare, empty, buck_at, yaw, 1.0f);
+        for (const char *set : {"spike", "fork", "basket", "crown"}) {
+            SCOPED_TRACE(set);
+            const std::string antler = std::string("/model/animal/whitetail/antlers/") + set + ".zmd";
+            const frame_t f = draw(antler.c_str(), yaw);
+            const uint32_t buck = head_pixels(f, empty, buck_at, yaw, 1.0f);
+            const uint32_t her = head_pixels(f, empty, doe_at, yaw, doe.scale);
+            EXPECT_GT(buck, her);
+            EXPECT_GE(buck, bare_head + 3) << "the antlers show";
+        }
+    }
+}
 
 TEST_F(animal_pictures, DISABLED_sheet) {
     SKIP_WITHOUT_GL();
@@ -188,20 +278,22 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         snprintf(prefix, sizeof prefix, "%02d_", number++);
         return prefix + what;
     };
-    // Near: 3 m from the animal's middle, at its height.
+    // Near: 3 m from the animal's middle (the moose 4, the small ones 1), at its height.
     struct view_t {
         const char *name;
         vec3_t from;  // from the middle
     };
-    const view_t views[] = {
-        {"side", {3.0f, 0.0f, 0.0f}}, {"front", {0.0f, 0.0f, -3.0f}}, {"three_quarter", {2.05f, 0.6f, -2.1f}}};
+    // A bird is seen from below too.
+    const view_t views[] = {{"side", {1.0f, 0.0f, 0.0f}},
+                            {"front", {0.0f, 0.0f, -1.0f}},
+                            {"three_quarter", {0.683f, 0.2f, -0.7f}},
+                            {"below", {0.3f, -0.9f, -0.3f}}};
     for (const animal_t &a : ANIMALS)
         for (const view_t &v : views) {
-            // The small animals as a hunter meets them on a side trail: at 1 m.
-            const float near = a.middle.y < 0.3f ? 1.0f / 3.0f : 1.0f;
+            if (v.from.y < 0.0f && !a.flies) continue;
             test_packets_t packets;
-            camera(packets, a.middle + v.from * near, a.middle);
-            place_animal(a, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array);
+            camera(packets, a.middle + v.from * a.near, a.middle);
+            place_animal(a, {0.0f, a.flies ? a.middle.y : 0.0f, 0.0f}, 0.0f, packets.array);
             shoot(dir, named(std::string(a.name) + "_" + v.name));
         }
     // The herd at 100 m from a hunter standing on a round's start point (eye 1.7 above
@@ -215,11 +307,27 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         const float distance = h.distance;
         test_packets_t packets;
         camera(packets, {0.0f, 1.7f, 0.0f}, {0.0f, 0.8f, -distance}, h.fov);
-        const float xs[] = {-9.0f, -3.0f, 3.0f, 9.0f};
-        for (size_t i = 0; i < 4; ++i)
+        const float xs[HERD] = {-10.0f, -5.0f, 0.0f, 5.0f, 10.0f};
+        for (size_t i = 0; i < HERD; ++i)
             place_animal(ANIMALS[i], {xs[i], 0.0f, -distance - 2.0f * float(i % 2)}, i % 2 ? -90.0f : 90.0f,
                          packets.array);
         shoot(dir, named(h.name));
+    }
+    // The buzzard soaring over the hunter, crossing his view 40 m and 60 m away, as
+    // the eye sees it and through the scope.
+    const animal_t &buzzard = ANIMALS[std::size(ANIMALS) - 1];
+    const struct {
+        vec3_t at;
+        float fov;
+        const char *name;
+    } overhead[] = {{{0.0f, 30.0f, -25.0f}, 60.0f, "buzzard_at_40_m"},
+                    {{0.0f, 30.0f, -25.0f}, 15.0f, "buzzard_at_40_m_in_the_scope"},
+                    {{0.0f, 45.0f, -38.0f}, 60.0f, "buzzard_at_60_m"}};
+    for (const auto &o : overhead) {
+        test_packets_t packets;
+        camera(packets, {0.0f, 1.7f, 0.0f}, o.at, o.fov);
+        place_animal(buzzard, o.at, 60.0f, packets.array);
+        shoot(dir, named(o.name));
     }
     // The rifles as the hunter holds them: the stock at the shoulder below the eye, the
     // barrel along the view.

@@ -25,13 +25,14 @@ using bytes_t = std::vector<uint8_t>;
 // Every model whose geometry has bones.
 const char *const SKINNED[] = {
     "/model/animal/whitetail/animal", "/model/animal/moose/animal", "/model/animal/grizzly/animal",
-    "/model/ambient/squirrel/ambient", "/model/ambient/rabbit/ambient", "/model/weapon/3006bolt/weapon", "/model/weapon/3030lever/weapon",
+    "/model/ambient/squirrel/ambient", "/model/ambient/rabbit/ambient", "/model/ambient/buzzard/ambient",
+    "/model/weapon/3006bolt/weapon", "/model/weapon/3030lever/weapon",
     "/model/weapon/7mmauto/weapon",
 };
 // The animals' bodies and their budgets: the near parts together, the far part.
 const char *const BODIES[] = {
     "/model/animal/whitetail/animal", "/model/animal/moose/animal", "/model/animal/grizzly/animal",
-    "/model/ambient/squirrel/ambient", "/model/ambient/rabbit/ambient",
+    "/model/ambient/squirrel/ambient", "/model/ambient/rabbit/ambient", "/model/ambient/buzzard/ambient",
 };
 constexpr uint32_t NEAR_BUDGET = 3000, FAR_BUDGET = 1000;
 

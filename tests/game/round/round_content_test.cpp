@@ -103,7 +103,8 @@ TEST_F(round_content, the_progression_lists_30_rounds_in_three_tiers) {
         EXPECT_EQ(round->ambient_loop.c_str(), "/sound/environment/" + map + ".ogg");
         EXPECT_TRUE(exists(round->ambient_loop.c_str()));
         ASSERT_EQ(round->cameras.get_count(), 2u);
-        EXPECT_EQ(round->get_trail_count(), 12u);
+        // Ten trails and two ambient ones; over peaks' stage 1 a buzzard's sky trail too.
+        EXPECT_EQ(round->get_trail_count(), stage == "peaks.1" ? 13u : 12u);
         EXPECT_TRUE(round->unit_t::is_nameless()) << "names stay in the file, so a second load never clashes";
 
         // Enough scoring animals to reach the kill limit twice over, and every

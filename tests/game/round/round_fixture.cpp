@@ -136,7 +136,7 @@ stand_in_desc_u *round_fixture_t::make_desc(const std::string &name) {
 void round_fixture_t::make_content_descs() {
     for (const char *name :
          {"whitetail.male", "whitetail.female", "moose.male", "moose.female", "grizzly.male", "grizzly.female",
-          "squirrel.male", "rabbit.male"})
+          "squirrel.male", "rabbit.male", "buzzard.male"})
         make_desc(std::string(name) + ".animal.model.desc");
 }
 

@@ -97,7 +97,12 @@ std::vector<vec3_t> samples(const trail_u &t, float step = 1.0f) {
 
 float flat_distance(const vec3_t &a, const vec3_t &b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-bool is_round_trail(const trail_u &t) { return t.name_text().c_str()[0] && !strstr(t.name_text().c_str(), "camera"); }
+// The trails animals walk: not the intro cameras' nor the birds' sky trails, which fly
+// over the woods.
+bool is_round_trail(const trail_u &t) {
+    const auto name = t.name_text();
+    return name.c_str()[0] && !strstr(name.c_str(), "camera") && !strstr(name.c_str(), ".sky");
+}
 
 TEST_F(map_objects_content, every_map_loads_its_objects_side_by_side) {
     for (const char *map : {"valley", "peaks", "cross"}) {

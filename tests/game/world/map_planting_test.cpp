@@ -214,6 +214,37 @@ def trails {
     EXPECT_GT(behind_trail, 0u) << "the sight stops at the trail";
 }
 
+// A bird's trail, lifted 20 units or more over the ground, flies over the woods: the
+// trees stand under it and in the hunter's view of it; where it comes down low it
+// keeps its corridor again.
+TEST(map_planting, a_trail_flying_over_the_woods_keeps_nothing_clear) {
+    const std::string layout = R"(
+def starts {
+    def hunter { name: "PlayerStart.startPoint0" at: "16 64" facing: "1 0" view_limit: "45" }
+}
+def trails {
+    def sky { name: "trails0.sky" points: "64 8, 64 100, 64 120" lift: "30 20 10" }
+}
+)";
+    const planted_t p = plant(field() + layout + "def objects {" + KINDS + R"(
+    def clear { kind: "clearance" trails: "3" starts: "6" sight: "2 100" sight_trails: "trails" }
+    def everywhere { kind: "scatter" of: "oak" density: "0.1" spacing: "0" seed: "4" }
+}
+)");
+    ASSERT_GT(p.points.size(), 1000u);
+    size_t under = 0, in_view = 0;
+    for (const vec2_t &at : p.points) {
+        const float dx = at.x - 16.0f, dz = at.y - 64.0f;
+        const bool on_line = std::fabs(at.x - 64.0f) < 3.0f;
+        under += on_line && at.y > 8.0f && at.y < 100.0f;
+        in_view += dx > 8.0f && at.x < 60.0f && std::fabs(dz) < dx;
+        // Coming down from 20 to 10 it runs low again.
+        EXPECT_FALSE(on_line && at.y > 100.0f && at.y < 120.0f) << "on the low stretch: " << at.x << " " << at.y;
+    }
+    EXPECT_GT(under, 10u);
+    EXPECT_GT(in_view, 50u);
+}
+
 TEST(map_planting, rules_keep_apart_from_earlier_rules_and_from_placements_by_hand) {
     const planted_t p = plant(field() + "def objects {" + KINDS + R"(
     def hand { kind: "place" of: "rock" at: "64 64, 30 90" }
