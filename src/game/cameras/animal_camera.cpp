@@ -231,6 +231,7 @@ void animal_camera_t::update(float dt) {
         if (!ctrl || !ctrl->get_targets().contains(static_cast<hit_receiver_t *>(m_round_target))) stop();
     }
     if (!is_following()) return;
+    const vec3_t spot = m_shot_position;
     switch (m_shot_kind) {
     case SHOT_TRACKING: aim(get_aim_point(), m_saved_fov); break;
     case SHOT_ZOOMING: zoom_step(dt); break;
@@ -246,9 +247,12 @@ void animal_camera_t::update(float dt) {
     const float distance = length(subject_position() - m_shot_position);
     const bool too_near = distance < NEAR_SHARE * min_distance && m_shot_time >= MIN_NEAR_SHOT_TIME;
     if (m_hidden_time > HIDDEN_LIMIT || too_near || m_shot_time > m_shot_length) new_shot(true);
-    // The camera moves toward the shot's spot slowly, but looks at the animal from where
-    // it is: aimed from the spot it has not reached yet, a walking animal would leave
-    // the frame. The look is eased too, so that the frame does not shake with the head.
+    // The camera rides along with a spot that moves with the animal and moves toward
+    // the spot slowly, but looks at the animal from where it is: trailing a riding spot,
+    // or aimed from a spot it has not reached yet, a walking animal would come too near
+    // or leave the frame. The look is eased too, so that the frame does not shake with
+    // the head.
+    if (m_shot_time > 0.0f) m_placement.position += m_shot_position - spot;
     m_placement.position = lerp(m_placement.position, m_shot_position, std::min(dt * MOVE_RATE, 1.0f));
     const float fov = m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov;
     const quat_t turned = m_placement.rotation;

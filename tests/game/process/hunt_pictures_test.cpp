@@ -1,8 +1,8 @@
 // Pictures of a hunt read against their frames' draw logs: the muzzle flash at the
-// rifle's muzzle in the frame of a shot and the mark a shot leaves where it struck.
-// Each run plays the real game on the fixed clock, one the run command's round script
-// up to just after its kill, the others a director's scenario
-// (tests/fixtures/director/).
+// rifle's muzzle in the frame of a shot, the mark a shot leaves where it struck, and
+// the animal camera's frame holding the round's animal it follows. Each run plays the real game on the fixed clock, one
+// the run command's round script up to just after its kill, the others a director's
+// scenario (tests/fixtures/director/).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +85,13 @@ const logged_draw_t *terrain(const logged_frame_t &frame) {
     return nullptr;
 }
 
+// A world point in camera space by the view of the frame's terrain.
+void to_camera(const logged_draw_t &world, const float p[3], float out[3]) {
+    for (int r = 0; r < 3; ++r)
+        out[r] = world.model_view[r * 4] * p[0] + world.model_view[r * 4 + 1] * p[1] + world.model_view[r * 4 + 2] * p[2] +
+                 world.model_view[r * 4 + 3];
+}
+
 // Pixels of the window whose colour changed between the pictures by more than step in
 // any channel.
 uint32_t changed_pixels(const contactsheet::picture_t &a, const contactsheet::picture_t &b, pixel_rect_t window,
@@ -107,6 +114,17 @@ pixel_rect_t around(float x, float y, int32_t half_width, int32_t half_height) {
     return pixel_rect_t{int32_t(x) - half_width, int32_t(y) - half_height, int32_t(x) + half_width + 1,
                         int32_t(y) + half_height + 1};
 }
+
+// The whitetail's hide (data/models/animal/quadruped.part): from the hooves at y 0 to
+// the ears, facing -z; the model's scale is in its transform.
+model_look_t whitetail() {
+    model_look_t look;
+    const float low[3] = {-0.35f, 0.0f, -1.0f}, high[3] = {0.35f, 1.75f, 0.9f};
+    std::copy(low, low + 3, look.low);
+    std::copy(high, high + 3, look.high);
+    return look;
+}
+const char *const WHITETAIL = "/material/animal/whitetail/body.mat";
 
 // The three numbers after the text in the first log line that holds it; false when no
 // line does.
@@ -236,6 +254,41 @@ TEST(hunt_pictures, a_shot_leaves_a_mark_seen_where_it_struck) {
     SKIP_UNLESS_DRAWN(r);
     EXPECT_GE(changed_pixels(shots.pictures[0], shots.pictures[1], around(x, y, 8, 8), 20), 5u)
         << "pixels of the mark at (" << x << ", " << y << ")";
+}
+
+// "animalcam" with the index of the round's first target films it: the whole animal
+// within the frame, its hide where its projection says.
+TEST(hunt_pictures, the_animal_camera_frames_the_round_animal_it_follows) {
+    program_copy_t program(director_program());
+    const program_result_t r = run_director(program, "animalcam");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const shots_t shots(program, 2);
+    ASSERT_EQ(shots.error, "");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        float animal[3], camera_space[3];
+        ASSERT_TRUE(point_after(r.log, "[director] picture " + std::to_string(i) + ": the camera follows the animal at ",
+                                animal));
+        const logged_draw_t *world = terrain(shots.frames[size_t(i)]);
+        ASSERT_NE(world, nullptr);
+        to_camera(*world, animal, camera_space);
+        const logged_draw_t *filmed = nullptr;
+        for (const logged_draw_t *d : shots.frames[size_t(i)].of_material(WHITETAIL)) {
+            float o[3];
+            origin(*d, o);
+            if (distance(o, camera_space) < 0.3f) filmed = d;
+        }
+        ASSERT_NE(filmed, nullptr) << "the followed animal is not drawn";
+        const pixel_rect_t view = scene_viewport(WIDTH, HEIGHT);
+        pixel_rect_t box;
+        ASSERT_TRUE(project_box(*filmed, whitetail().low, whitetail().high, view, box));
+        EXPECT_TRUE(box.left >= view.left && box.right <= view.right && box.top >= view.top &&
+                    box.bottom <= view.bottom)
+            << "the animal's box [" << box.left << ".." << box.right << ") x [" << box.top << ".." << box.bottom
+            << ") leaves the frame";
+        SKIP_UNLESS_DRAWN(r);
+        EXPECT_TRUE(model_seen(shots.pictures[size_t(i)], *filmed, whitetail()));
+    }
 }
 
 }  // namespace
