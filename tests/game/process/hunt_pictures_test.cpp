@@ -1,6 +1,7 @@
 // Pictures of a hunt read against their frames' draw logs: the muzzle flash at the
-// rifle's muzzle in the frame of a shot, the mark a shot leaves where it struck, and
-// the animal camera's frame holding the round's animal it follows. Each run plays the real game on the fixed clock, one
+// rifle's muzzle in the frame of a shot, a carcass that lies still once it has come to
+// rest, the mark a shot leaves where it struck, and the animal camera's frame holding
+// the round's animal it follows. Each run plays the real game on the fixed clock, one
 // the run command's round script up to just after its kill, the others a director's
 // scenario (tests/fixtures/director/).
 #include <gtest/gtest.h>
@@ -90,6 +91,15 @@ void to_camera(const logged_draw_t &world, const float p[3], float out[3]) {
     for (int r = 0; r < 3; ++r)
         out[r] = world.model_view[r * 4] * p[0] + world.model_view[r * 4 + 1] * p[1] + world.model_view[r * 4 + 2] * p[2] +
                  world.model_view[r * 4 + 3];
+}
+
+// A camera-space point in the world by the view of the frame's terrain (a rigid
+// transform: the rotation's transpose undoes it).
+void to_world(const logged_draw_t &world, const float p[3], float out[3]) {
+    float q[3];
+    for (int r = 0; r < 3; ++r) q[r] = p[r] - world.model_view[r * 4 + 3];
+    for (int c = 0; c < 3; ++c)
+        out[c] = world.model_view[c] * q[0] + world.model_view[4 + c] * q[1] + world.model_view[8 + c] * q[2];
 }
 
 // Pixels of the window whose colour changed between the pictures by more than step in
@@ -222,6 +232,55 @@ TEST(hunt_pictures, the_muzzle_flash_burns_at_the_muzzle_in_the_frame_of_the_sho
             fire += p[0] >= 200 && p[1] >= 110 && p[0] >= p[2] + 80;
         }
     EXPECT_GE(fire, 20u) << "flash pixels around (" << x << ", " << y << ")";
+}
+
+// The buck the shot killed falls where it was hit; once down it lies still: a second
+// apart, from the same view, the pictures around where it fell are the same.
+TEST(hunt_pictures, a_carcass_lies_still_a_second_after_it_came_to_rest) {
+    const kill_run_t &r = kill_run();
+    ASSERT_EQ(r.run.exit_code, 0) << r.run.err;
+    ASSERT_EQ(r.shots->error, "");
+    // The buck under the crosshair in the frame of the shot; its model stays where it
+    // was hit (the ragdoll moves its bones). The hunter lowers his rifle after the
+    // shot, so its place is compared in the world.
+    const pixel_rect_t view = scene_viewport(WIDTH, HEIGHT);
+    const float centre_x = float(view.left + view.right) / 2.0f, centre_y = float(view.top + view.bottom) / 2.0f;
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    const logged_draw_t *shot_view = terrain(r.shots->frames[SHOT_PICTURE]);
+    ASSERT_NE(shot_view, nullptr);
+    float hit_at[3] = {}, nearest = 1e30f;
+    for (const logged_draw_t *d : r.shots->frames[SHOT_PICTURE].of_material(WHITETAIL)) {
+        float x, y, o[3];
+        if (project(*d, zero, view, x, y) && std::hypot(x - centre_x, y - centre_y) < nearest) {
+            nearest = std::hypot(x - centre_x, y - centre_y);
+            origin(*d, o);
+            to_world(*shot_view, o, hit_at);
+        }
+    }
+    ASSERT_LT(nearest, 1e30f) << "no whitetail in the frame of the shot";
+    const logged_draw_t *views[2] = {terrain(r.shots->frames[RESTING]), terrain(r.shots->frames[SECOND_LATER])};
+    ASSERT_TRUE(views[0] && views[1]);
+    for (int i = 0; i < 16; ++i) ASSERT_FLOAT_EQ(views[0]->model_view[i], views[1]->model_view[i]) << "the view moved";
+    float x = 0.0f, y = 0.0f;
+    for (const int moment : {RESTING, SECOND_LATER}) {
+        const logged_draw_t *carcass = nullptr;
+        for (const logged_draw_t *d : r.shots->frames[size_t(moment)].of_material(WHITETAIL)) {
+            float o[3], w[3];
+            origin(*d, o);
+            to_world(*views[0], o, w);
+            if (distance(w, hit_at) < 0.1f) carcass = d;
+        }
+        ASSERT_NE(carcass, nullptr) << "the carcass is not drawn where the buck fell, picture " << moment;
+        ASSERT_TRUE(project(*carcass, zero, view, x, y));
+    }
+
+    SKIP_UNLESS_DRAWN(r.run);
+    // Some 4 units of ground about the place of the kill, 67 units away.
+    const pixel_rect_t window = around(x, y, 70, 35);
+    const uint32_t moved =
+        changed_pixels(r.shots->pictures[RESTING], r.shots->pictures[SECOND_LATER], window, 30);
+    EXPECT_LE(moved, uint32_t(window.width() * window.height()) / 100)
+        << "pixels that changed around the carcass in a second";
 }
 
 // ---- the director's scenarios ----
