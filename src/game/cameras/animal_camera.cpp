@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/ai/animals/animal_model_inst.h"
+#include "game/ai/animals/animal_target.h"
 #include "game/ai/mind/ai_animal.h"
 #include "game/game_data.h"
 #include "game/scene/base_ctrl.h"
@@ -34,20 +36,58 @@ float between(float a, float b, float draw) { return a + draw * (b - a); }
 
 }  // namespace
 
-animal_camera_t::~animal_camera_t() { follow(nullptr, 0.0f); }
+animal_camera_t::~animal_camera_t() { stop(); }
+
+void animal_camera_t::stop() {
+    if (is_following())
+        if (game_data_t *data = get_game_data()) data->fov = m_saved_fov;
+    m_target = nullptr;
+    m_round_target = nullptr;
+}
 
 void animal_camera_t::follow(ai_animal_t *animal, float height_range) {
-    if (m_target) {
-        if (game_data_t *data = get_game_data()) data->fov = m_saved_fov;
-        m_target = nullptr;
-    }
+    stop();
     m_target = animal;
-    if (!animal) return;
+    start(height_range);
+}
+
+void animal_camera_t::follow_target(animal_target_u *target, float height_range) {
+    stop();
+    m_round_target = target;
+    start(height_range);
+}
+
+void animal_camera_t::start(float height_range) {
+    if (!is_following()) return;
     m_height_range = height_range;
     game_data_t *data = get_game_data();
     m_saved_fov = data ? data->fov : NO_DATA_FOV;
     m_has_spot = false;
     new_shot(false);
+}
+
+vec3_t animal_camera_t::subject_position() const {
+    return m_target ? m_target->get_position() : m_round_target->get_placement().position;
+}
+
+quat_t animal_camera_t::subject_rotation() const {
+    return m_target ? m_target->get_rotation() : m_round_target->get_placement().rotation;
+}
+
+vec3_t animal_camera_t::subject_head() const {
+    if (!m_target) return subject_body();
+    vec3_t head;
+    m_target->get_head_offset(&head);
+    return head;
+}
+
+// An animal of the AI world stands on its feet: half-way to its head. A target's model
+// keeps the sphere around its body from its last draw (none before the first).
+vec3_t animal_camera_t::subject_body() const {
+    if (m_target) return (m_target->get_position() + subject_head()) * 0.5f;
+    const animal_model_inst_u *model = m_round_target->get_model();
+    if (model && model->get_world_sphere().radius > 0.0f) return model->get_world_sphere().center;
+    return m_round_target->get_placement().position;
 }
 
 float animal_camera_t::ride_side(float draw) {
@@ -62,7 +102,7 @@ void animal_camera_t::new_shot(bool flash) {
 }
 
 void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
-    if (!m_target) return;
+    if (!is_following()) return;
     m_shot_kind = kind < SHOT_KINDS ? kind : SHOT_TRACKING;
     // A zooming shot leaves the field of view narrowed: every other kind films with the
     // saved one again.
@@ -79,7 +119,7 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
         zoom_step(0.0f);
         break;
     default: {
-        const float yaw = yaw_of(m_target->get_rotation());
+        const float yaw = yaw_of(subject_rotation());
         const float side = ride_side(sys_rand());
         m_ride_yaw = sys_rand() * yaw_spread * side + yaw;
         m_ride_distance = between(min_distance, max_distance, sys_rand());
@@ -105,13 +145,9 @@ void animal_camera_t::flash_cut() {
     if (base_ctrl_u *ctrl = get_current_ctrl()) ctrl->flash_color(CUT_FLASH_COLOUR, -1.0f, CUT_FLASH_FADE_OUT);
 }
 
-vec3_t animal_camera_t::get_aim_point() const { return m_target->get_position(); }
+vec3_t animal_camera_t::get_aim_point() const { return subject_body(); }
 
-vec3_t head_animal_camera_t::get_aim_point() const {
-    vec3_t head;
-    get_target()->get_head_offset(&head);
-    return head;
-}
+vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 
 // A spot at a random yaw within yaw_spread of the animal's heading and a random
 // distance, dropped onto the ground and raised by min_height plus a random share of
@@ -121,8 +157,8 @@ vec3_t head_animal_camera_t::get_aim_point() const {
 // the animal.
 void animal_camera_t::pick_spot() {
     world_u *world = scene_world();
-    const vec3_t position = m_target->get_position();
-    const float heading = yaw_of(m_target->get_rotation());
+    const vec3_t position = subject_position();
+    const float heading = yaw_of(subject_rotation());
     for (int i = 0; i < SPOT_TRIES; ++i) {
         const float yaw = heading + (2.0f * sys_rand() - 1.0f) * yaw_spread;
         const float distance = between(min_distance, max_distance, sys_rand());
@@ -138,17 +174,21 @@ void animal_camera_t::pick_spot() {
     m_has_spot = true;
 }
 
-// Looking straight at p, the frame is turned by yaw and pitch in proportion to the
-// field of view, so the animal sits off the centre by a share of the frame. The turn is
-// added to the look's yaw and pitch, so the horizon stays level.
-void animal_camera_t::aim(const vec3_t &p, float fov) {
+// Looking straight at p from a point, the frame is turned by yaw and pitch in proportion
+// to the field of view, so the animal sits off the centre by a share of the frame. The
+// turn is added to the look's yaw and pitch, so the horizon stays level.
+quat_t animal_camera_t::look_at(const vec3_t &from, const vec3_t &p, float fov) {
     ypr_t look;
-    look.set_direction(p - m_shot_position);
+    look.set_direction(p - from);
     look.yaw += AIM_YAW_SHARE * fov;
     look.pitch += AIM_PITCH_SHARE * fov;
     look.roll = 0.0f;
-    m_shot_rotation.set(look);
+    quat_t rotation;
+    rotation.set(look);
+    return rotation;
 }
+
+void animal_camera_t::aim(const vec3_t &p, float fov) { m_shot_rotation = look_at(m_shot_position, p, fov); }
 
 void animal_camera_t::zoom_step(float dt) {
     const float k = dt * 0.5f;
@@ -160,7 +200,7 @@ void animal_camera_t::zoom_step(float dt) {
 // The offset is fixed in the world (yaw and distance from the animal's position), so the
 // camera rides along as the animal moves; over ground it holds ride_height above it.
 void animal_camera_t::ride_step() {
-    m_shot_position = m_target->get_position() + yaw_direction(m_ride_yaw) * m_ride_distance;
+    m_shot_position = subject_position() + yaw_direction(m_ride_yaw) * m_ride_distance;
     physics_ray_hit_t hit;
     world_u *world = scene_world();
     if (world && world->find_ground(hit, m_shot_position, world_u::MASK_GROUND))
@@ -174,7 +214,7 @@ void animal_camera_t::ride_step() {
 bool animal_camera_t::line_of_sight() const {
     world_u *world = scene_world();
     if (!world) return true;
-    const vec3_t to_animal = m_target->get_position() - m_shot_position;
+    const vec3_t to_animal = subject_position() - m_shot_position;
     const float distance = length(to_animal);
     if (!(distance > 0.0f)) return true;
     const float reach = std::max(distance - SIGHT_SHORTFALL, MIN_SIGHT);
@@ -184,7 +224,14 @@ bool animal_camera_t::line_of_sight() const {
 }
 
 void animal_camera_t::update(float dt) {
-    if (!m_target) return;
+    // A target out of the scene's target list may be gone already: the list is asked
+    // by its address alone.
+    if (m_round_target) {
+        base_ctrl_u *ctrl = get_current_ctrl();
+        if (!ctrl || !ctrl->get_targets().contains(static_cast<hit_receiver_t *>(m_round_target))) stop();
+    }
+    if (!is_following()) return;
+    const vec3_t spot = m_shot_position;
     switch (m_shot_kind) {
     case SHOT_TRACKING: aim(get_aim_point(), m_saved_fov); break;
     case SHOT_ZOOMING: zoom_step(dt); break;
@@ -197,10 +244,21 @@ void animal_camera_t::update(float dt) {
         if (line_of_sight()) m_hidden_time = 0.0f;
     }
     m_shot_time += dt;
-    const float distance = length(m_target->get_position() - m_shot_position);
+    const float distance = length(subject_position() - m_shot_position);
     const bool too_near = distance < NEAR_SHARE * min_distance && m_shot_time >= MIN_NEAR_SHOT_TIME;
     if (m_hidden_time > HIDDEN_LIMIT || too_near || m_shot_time > m_shot_length) new_shot(true);
-    m_placement.interpolate(m_placement, placement_t(m_shot_position, m_shot_rotation), std::min(dt * 0.5f, 1.0f));
+    // The camera rides along with a spot that moves with the animal and moves toward
+    // the spot slowly, but looks at the animal from where it is: trailing a riding spot,
+    // or aimed from a spot it has not reached yet, a walking animal would come too near
+    // or leave the frame. The look is eased too, so that the frame does not shake with
+    // the head.
+    if (m_shot_time > 0.0f) m_placement.position += m_shot_position - spot;
+    m_placement.position = lerp(m_placement.position, m_shot_position, std::min(dt * MOVE_RATE, 1.0f));
+    const float fov = m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov;
+    const quat_t turned = m_placement.rotation;
+    m_placement.rotation.slerp_generic(turned, look_at(m_placement.position, get_aim_point(), fov),
+                                       std::min(dt * TURN_RATE, 1.0f));
+    m_placement.rotation.normalize();
     refresh_frustum();
 }
 

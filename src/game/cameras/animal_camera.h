@@ -13,7 +13,8 @@
 //
 // The shot kind is drawn from the scene's random source, every other draw from the
 // kernel's (sys_rand). The camera is a scene object (updatable_t) and a scene view; the
-// plain camera aims at the animal's position, head_animal_camera_t at its head point.
+// plain camera aims at the middle of the animal's body, head_animal_camera_t at its
+// head point. It films an animal of the AI world or a round's target.
 // It reaches the scene through the current controller: the world's ground and sight
 // queries, the environment's sun, the colour flash; and the session's game data for the
 // field of view, which it saves when following begins and gives back when it stops.
@@ -28,6 +29,7 @@
 namespace quarn {
 
 class ai_animal_t;
+class animal_target_u;
 
 class animal_camera_t : public updatable_t, public scene_view_t {
 public:
@@ -44,6 +46,10 @@ public:
     static constexpr float MIN_NEAR_SHOT_TIME = 4.0f;
     static constexpr float ZOOM_LIMIT = 45.0f;
     static constexpr float SUN_OFFSET = 150.0f;
+    // Shares a second by which the camera moves toward the shot's spot and turns toward
+    // the animal.
+    static constexpr float MOVE_RATE = 0.5f;
+    static constexpr float TURN_RATE = 3.0f;
     // The frame is turned off the animal by these shares of the field of view (degrees).
     static constexpr float AIM_YAW_SHARE = 0.07f;
     static constexpr float AIM_PITCH_SHARE = -0.09f;
@@ -73,7 +79,14 @@ public:
     // follows the animal with height_range of random extra height, starting a shot
     // without a flash. Null only stops. The animal must outlive the following.
     void follow(ai_animal_t *animal, float height_range);
+    // The same with a round's target of the current scene. Once the target has left
+    // the scene's target list (the round lets it go when it has sunk out of sight, a
+    // new scene has other targets), the camera stops following.
+    void follow_target(animal_target_u *target, float height_range);
     ai_animal_t *get_target() const { return m_target; }
+    animal_target_u *get_round_target() const { return m_round_target; }
+    // An animal is followed.
+    bool is_following() const { return m_target || m_round_target; }
 
     // A new shot of a kind drawn from the scene's random source (a tracking shot without
     // a scene), and begin_shot of that kind.
@@ -109,22 +122,36 @@ public:
     uint32_t get_shot_count() const { return m_shot_count; }
 
 protected:
-    // The point the camera aims at: the animal's position.
+    // The point the camera aims at: the middle of the animal's body (its feet would
+    // fill the frame with the ground before it).
     virtual vec3_t get_aim_point() const;
+    // The followed animal: where it stands, which way it faces, its head and the middle
+    // of its body in the world (only while following).
+    vec3_t subject_position() const;
+    quat_t subject_rotation() const;
+    vec3_t subject_head() const;
+    vec3_t subject_body() const;
     // The black flash of a cut (the scene's colour flash).
     virtual void flash_cut();
 
 private:
     // A spot on the ground around the animal into the shot position (see the .cpp).
     void pick_spot();
-    // The shot rotation looking from the shot position at p, turned by the shares of f.
+    // The rotation looking from a point at p, turned by the shares of f.
+    static quat_t look_at(const vec3_t &from, const vec3_t &p, float fov);
+    // The shot rotation looking from the shot position at p.
     void aim(const vec3_t &p, float fov);
     void zoom_step(float dt);
     void ride_step();
     bool line_of_sight() const;
     void refresh_frustum();
+    // Gives the field of view back and forgets the animal.
+    void stop();
+    // Starts following what m_target or m_round_target names.
+    void start(float height_range);
 
     ai_animal_t *m_target = nullptr;
+    animal_target_u *m_round_target = nullptr;
     vec3_t m_shot_position;
     quat_t m_shot_rotation;
     placement_t m_placement;

@@ -1,9 +1,7 @@
 #include "game/process/game_commands.h"
 
-#include <charconv>
 #include <cstring>
 
-#include "game/ai/mind/ai_world.h"
 #include "game/game_module.h"
 #include "game/hunt/hunt_ctrl.h"
 #include "game/process/game_hooks.h"
@@ -108,17 +106,11 @@ int cmd_animalcam(const cmd_context_t *c) {
     }
     game_process_t *game = get_game_process();
     base_ctrl_u *ctrl = game ? game->get_ctrl() : nullptr;
-    const int32_t index = game_find_animal(ctrl, c->argv(1));
-    if (index < 0) {
-        say("animal name/index not matched.");
-        return cmd_t::DONE;
-    }
     auto *follow = game_module_factory<game_animal_camera_t>(GAME_HOOK_ANIMAL_CAMERA);
-    if (!follow) {
-        error("[game] animalcam: the scene has no animal camera");
-        return cmd_t::DONE;
-    }
-    if (!follow(*ctrl, uint32_t(index))) error("[game] animalcam: the camera does not follow animal %d", index);
+    const game_animal_camera_result_t result =
+        ctrl && follow ? follow(*ctrl, c->argv(1)) : ctrl ? ANIMAL_CAMERA_FAILED : ANIMAL_CAMERA_NOT_MATCHED;
+    if (result == ANIMAL_CAMERA_NOT_MATCHED) say("animal name/index not matched.");
+    else if (result == ANIMAL_CAMERA_FAILED) error("[game] animalcam: the camera does not follow '%s'", c->argv(1));
     return cmd_t::DONE;
 }
 
@@ -160,19 +152,6 @@ void register_game_commands(bool screensaver) {
 void unregister_game_commands() {
     for (cmd_t *c : commands)
         if (is_registered(c)) cmd_unregister_command(c);
-}
-
-int32_t game_find_animal(base_ctrl_u *ctrl, const char *argument) {
-    const ai_world_t *animals = ctrl ? ctrl->get_ai_navigation() : nullptr;
-    if (!animals || !argument) return -1;
-    const int32_t named = animals->find_animal(argument);
-    if (named >= 0) return named;
-    // A whole decimal number, nothing before or after it.
-    const char *end = argument + strlen(argument);
-    uint32_t index = 0;
-    const auto r = std::from_chars(argument, end, index);
-    if (r.ec != std::errc() || r.ptr != end || end == argument) return -1;
-    return index < animals->get_animal_count() ? int32_t(index) : -1;
 }
 
 }  // namespace quarn

@@ -19,9 +19,4 @@ void unregister_game_commands();
 cmd_t *game_command(uint32_t index);
 constexpr uint32_t GAME_COMMAND_COUNT = 17;
 
-// "animalcam": the index of the animal an argument names among the controller's
-// animals: the first of that name, else the argument read as a whole decimal number
-// below the count. -1 when neither fits (also for a text that is not a whole number).
-int32_t game_find_animal(base_ctrl_u *ctrl, const char *argument);
-
 }  // namespace quarn

@@ -41,10 +41,13 @@ inline constexpr char GAME_HOOK_MENU_VIEW[] = "cameras.menu_view";
 inline constexpr char GAME_HOOK_SCREENSAVER_VIEW[] = "cameras.screensaver_view";
 using game_make_view_t = scene_object_t *();
 
-// "animalcam": points the scene's shared animal camera (made once) at the animal of
-// that index of the controller's animal world and makes it the active view. False
-// when it cannot.
+// "animalcam": points the scene's shared animal camera (made once) at the animal the
+// argument names and makes it the active view. The controller's animals are those of
+// its animal world, then the round's targets in its target list (in the order of the
+// round's trails); the argument is the name of one of the first, else a whole decimal
+// index counting both.
+enum game_animal_camera_result_t { ANIMAL_CAMERA_FOLLOWS, ANIMAL_CAMERA_NOT_MATCHED, ANIMAL_CAMERA_FAILED };
 inline constexpr char GAME_HOOK_ANIMAL_CAMERA[] = "cameras.animal_camera";
-using game_animal_camera_t = bool(base_ctrl_u &ctrl, uint32_t animal_index);
+using game_animal_camera_t = game_animal_camera_result_t(base_ctrl_u &ctrl, const char *animal);
 
 }  // namespace quarn

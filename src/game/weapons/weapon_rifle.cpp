@@ -56,6 +56,10 @@ bool weapon_rifle_u::load() {
     m_flash_packets.clear();
     for (uint32_t slot = 0; slot < r_parameter_array_t::SLOTS; ++slot) m_flash_packets.set(slot, m_packets.get(slot));
     m_flash_packets.set(FW_SLOT_MODEL, m_flash_packet.get());
+    // The flash is read after its rifle (it follows it in the file), so its
+    // prototypes may not be made yet: the array it keeps is what they take when they
+    // are.
+    flash->set_packets(&m_flash_packets, nullptr);
     model_packets_for_all_t provider(&m_flash_packets);
     flash->apply_materials(&provider);
     return true;

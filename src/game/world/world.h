@@ -82,8 +82,11 @@ public:
     static constexpr float GRAVITY = 9.81f;
     // g_colbox draws the collision shapes within this distance of the camera.
     static constexpr float COLBOX_RADIUS = 30.0f;
-    // Friction of the scene materials 0 to 5.
-    static constexpr float FRICTIONS[6] = {10.0f, 1.0f, 50.0f, 100.0f, 0.0f, 0.0f};
+    // Friction of the scene materials 0 to 5. A contact's friction is the product of
+    // its two materials': the ground (5) holds what lies on it, so that a carcass or a
+    // pushed body comes to rest; the avatar (0) touches everything without friction,
+    // since it drives and holds itself (physics_avatar).
+    static constexpr float FRICTIONS[6] = {0.0f, 1.0f, 50.0f, 100.0f, 0.0f, 100.0f};
 
     ~world_u() override;
 

@@ -260,6 +260,27 @@ TEST_F(animal_target, the_buzzard_soars_at_its_trails_height_and_a_hit_brings_it
     EXPECT_TRUE(t->is_expired());
 }
 
+// A buck knocked down at a walk falls with its pace and the shot's push, and the
+// ground stops it: once down it lies still, a second later where it came to rest.
+TEST_F(animal_target, a_knocked_down_buck_comes_to_rest_and_lies_still) {
+    ASSERT_NE(start(), nullptr);
+    animal_target_u *buck = spawn(MALE, "trails0.trail0");
+    ASSERT_NE(buck, nullptr);
+    frames(50);  // up to its walking pace
+    buck->notify(ZBA_NOTICE_INFO, zba_value_t{-1, "skill_start"}, 0);
+    EXPECT_EQ(shoot_local(buck, TRUNK_FROM, TRUNK_TO), buck);
+    ASSERT_TRUE(run_until(buck, animal_target_u::STATE_KNOCKED_DOWN, 1.0f));
+    ragdoll_u *ragdoll = buck->get_model()->get_ragdoll();
+    ASSERT_NE(ragdoll, nullptr);
+    placement_t fallen, later;
+    frames(int(2.0f / DT));
+    ASSERT_TRUE(ragdoll->get_root_placement(fallen));
+    frames(int(1.0f / DT));
+    ASSERT_TRUE(ragdoll->get_root_placement(later));
+    EXPECT_EQ(buck->get_state(), animal_target_u::STATE_KNOCKED_DOWN);
+    EXPECT_LT(length(later.position - fallen.position), 0.05f) << "the carcass slides on";
+}
+
 TEST_F(animal_target, the_round_spawns_targets_that_walk_their_trails) {
     ASSERT_NE(start({"trails0.trail0", "trails0.trail1"}, 2, 4.0f), nullptr);
     round_logic_u *round = hunt->get_round();

@@ -8,6 +8,7 @@
 
 #include "game/ai/mind/ai_simple.h"
 #include "game/visuals/effects/bits.h"
+#include "game/visuals/effects/particle_gen.h"
 #include "game/visuals/effects/particle_set.h"
 #include "game/world/environment.h"
 #include "kernel/console/cvars.h"
@@ -54,6 +55,15 @@ TEST_F(live_animal_body, trails_by_their_names_and_the_breath_only_in_the_cold) 
         doe->update(animal_base_t::BREATH_INTERVAL + 0.01f);
         EXPECT_EQ(doe->get_breath()->is_visible(), c.shows) << c.degrees;
     }
+    // In the cold the first puff (one every seven seconds) starts at the nose.
+    air->set_temperature(0.0f);
+    const particle_gen_u *steam = doe->get_breath()->get_generator(0);
+    ASSERT_NE(steam, nullptr);
+    for (int i = 0; i < 200 && steam->get_particle_count() == 0; ++i) doe->update(0.04f);
+    ASSERT_EQ(steam->get_particle_count(), 1u);
+    vec3_t head;
+    doe->get_head_offset(&head);
+    EXPECT_LT(length(steam->get_particles().begin()->position - head), 0.5f);
 
     cvar_t gore{"g_gore", "0"};
     cvar_register_variable(&gore);

@@ -189,7 +189,8 @@ TEST_F(animal_camera, a_riding_shot_takes_its_side_and_offset_from_the_draws) {
         EXPECT_NEAR(std::hypot(offset.x, offset.z), camera.get_ride_distance(), 1e-3f);
     }
 
-    // The offset stays fixed in the world while the animal walks.
+    // The offset stays fixed in the world while the animal walks, and the camera rides
+    // along with it: trailing the spot it would close on an animal walking toward it.
     const vec3_t offset = camera.get_shot_position() - deer->position;
     for (int i = 0; i < 10; ++i) {
         deer->position = deer->position + vec3_t{0.3f, 0.0f, 0.2f};
@@ -197,6 +198,9 @@ TEST_F(animal_camera, a_riding_shot_takes_its_side_and_offset_from_the_draws) {
         const vec3_t now = camera.get_shot_position() - deer->position;
         EXPECT_NEAR(now.x, offset.x, 1e-3f);
         EXPECT_NEAR(now.z, offset.z, 1e-3f);
+        const vec3_t ridden = camera.get_placement().position - deer->position;
+        EXPECT_NEAR(ridden.x, offset.x, 1e-3f) << i;
+        EXPECT_NEAR(ridden.z, offset.z, 1e-3f) << i;
     }
 }
 

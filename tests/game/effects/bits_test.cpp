@@ -330,7 +330,7 @@ TEST_F(bits_content, the_shipped_kinds_and_trails) {
         uint32_t limit;
         float size;
     } kinds[] = {
-        {"bullet_hole", 64, 0.06f},        {"bullet_mark", 64, 0.06f},       {"blood_trail0", 50, 0.17f},
+        {"bullet_hole", 64, 0.06f},        {"bullet_mark", 64, 0.25f},       {"blood_trail0", 50, 0.17f},
         {"blood_trail1", 200, 0.25f},      {"blood_trail2", 400, 0.16f},     {"nogore_blood_trail0", 50, 0.17f},
         {"nogore_blood_trail2", 400, 0.16f}, {"wtail_trail0", 300, 0.12f},   {"wtail_trail2", 600, 0.12f},
         {"grizzly_trail1", 300, 0.30f},    {"moose_trail2", 600, 0.26f},

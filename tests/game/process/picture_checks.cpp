@@ -138,6 +138,8 @@ bool read_logged_frame(const std::string &text, logged_frame_t &out, std::string
             out.texts.push_back(t);
         } else if (line.rfind("ui image ", 0) == 0) {
             ++out.images;
+        } else if (line.rfind("  slots ", 0) == 0) {
+            if (!out.draws.empty()) out.draws.back().slots = line.substr(8);
         } else if (line.rfind("  vertex_uniform transform.mv ", 0) == 0) {
             if (!read_matrix(line, view)) return fail();
             have_view = true;

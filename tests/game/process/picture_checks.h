@@ -37,6 +37,7 @@ struct pixel_rect_t {
 struct logged_draw_t {
     std::string material;
     std::string effect;
+    std::string slots;  // the classes of its packets, "pp_camera fw4pp_model ... -"
     bool has_transform = false;
     float model_view[16] = {};  // rows; a model-view of the identity when only the product was logged
     float clip[16] = {};        // rows: clip = clip x (x, y, z, 1)

@@ -58,7 +58,7 @@ TEST_F(world_test, the_physics_set_up_gives_the_group_table_the_frictions_and_th
         for (int b = 0; b < 32; ++b) row += scene->get_pair_collides(a, b) ? '1' : '0';
         EXPECT_EQ(row, golden[a]) << "group " << a;
     }
-    const float frictions[6] = {10.0f, 1.0f, 50.0f, 100.0f, 0.0f, 0.0f};
+    const float frictions[6] = {0.0f, 1.0f, 50.0f, 100.0f, 0.0f, 100.0f};
     for (int m = 0; m < 6; ++m) {
         EXPECT_FLOAT_EQ(scene->get_material(m)->friction, frictions[m]) << m;
         EXPECT_FLOAT_EQ(scene->get_material(m)->bounce, 0.0f) << m;
