@@ -40,8 +40,10 @@ TEST(ui_template_fill, markers_take_the_parts_of_the_value) {
         {"[%0]", "", "[%0]"},                       // an empty value has no parts
         {"[%0]", nullptr, "[%0]"},                  // no value: the text as it is
         {"[%0][%1][%2]", "a||c", "[a][][c]"},       // two bars give an empty part
-        {"%0", "%0%0", "%0%0"},                     // inserted text is not scanned again
-        {"%0", "%1|q", "q"},                        // ... but the next part's pass sees it
+        {"%0", "%0%0", "%0%0"},                     // inserted text is not read for markers
+        {"%0-%1", "%1|q", "%1-q"},                  // ... not even a later part's
+        {"[%0][%1]", "a\\|b|c", "[a\\|b][c]"},      // an escaped bar parts nothing
+        {"[%0][%1]", "a\\\\|b", "[a\\\\][b]"},     // an escaped backslash does not escape the bar
         {"%A%B", p12.c_str(), "kl"},          // markers are hexadecimal
         {"%a", p11.c_str(), "%a"},            // upper case only
         {"%1 %10", p17.c_str(), "b b0"},      // seventeen parts: "%1" is found in "%10"
