@@ -154,6 +154,8 @@ void menu_highscore_handler_t::fill_table() {
         char round[16] = "--";
         if (entry->round != 0) snprintf(round, sizeof round, "%u", entry->round);
         mstring_dyn_t row;
+        // The name is markup (the defaults' hold a colour and keys); the name entry
+        // stored what a player typed escaped, so that it shows as typed.
         row.printf("%u|%u|%s|%s", i + 1, entry->score, round, entry->player_name.c_str());
         ui_list_item_t item;
         item.zml = row.c_str();

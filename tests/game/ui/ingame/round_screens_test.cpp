@@ -199,9 +199,9 @@ TEST_F(round_screens, the_standings_list_the_higher_score_first_and_equal_ones_i
         const char *rows;
     };
     const case_t cases[] = {
-        {50, 50, "1|Ann|50 / 1|Bob|50"},
-        {20, 70, "1|Bob|70 / 2|Ann|20"},
-        {20000000, 16777215, "1|Ann|20000000 / 2|Bob|16777215"},
+        {50, 50, "1|Ann|50 / 1|\\<b>\\|Bob|50"},
+        {20, 70, "1|\\<b>\\|Bob|70 / 2|Ann|20"},
+        {20000000, 16777215, "1|Ann|20000000 / 2|\\<b>\\|Bob|16777215"},
     };
     const char *names[] = {"Ann", "Bob"};
     const window_desc_t &standings = WINDOW_DIALOG_MATCHROUND;
@@ -227,10 +227,13 @@ TEST_F(round_screens, the_standings_list_the_higher_score_first_and_equal_ones_i
 
 TEST_F(round_screens, the_intro_shows_the_round_number_a_second_in_for_five_seconds) {
     const window_desc_t &intro = WINDOW_GAME_START_ROUND;
-    const char *names[] = {"Ann", "Bob"};
+    // A name shows as it was typed: none of it is markup or a column.
+    const char *names[] = {"Ann", "<b>|Bob"};
     for (bool party : {false, true}) {
         session->close_all_windows();
         if (party) {
+        step();
+        EXPECT_NE(("," + texts() + ",").find(",<b>|Bob,"), std::string::npos) << texts();
             game().set_party_players(names, 2);
             game().party_round = 2;
         }
