@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "game/game_data.h"
 #include "game/session/score.h"
@@ -129,6 +132,25 @@ TEST_F(menus_title, the_table_shows_its_rows_and_scrolls_with_a_rest_at_the_stop
     step(200);
     EXPECT_GE(table->get_passes(), 2u) << "a short table keeps scrolling and counting";
     EXPECT_FALSE(showing("menu/credits")) << "passes open the credits only in attract mode";
+}
+
+// Each column head stands where its column's rows begin.
+TEST_F(menus_title, the_column_heads_stand_over_their_columns) {
+    table_of({{5000, 7}});
+    ASSERT_NE(open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES), nullptr);
+    step();
+    // The left edge of the first glyph run that shows the text, from the draw log.
+    const std::string log = dump();
+    const auto left = [&](const std::string &text) {
+        const std::regex run("ui glyphs queue \\d+ \"[^\"]*\" rect ([-0-9.]+) [^\\n]*\"" + text + "\"");
+        std::smatch m;
+        return std::regex_search(log, m, run) ? std::stof(m[1]) : -1.0f;
+    };
+    const std::pair<const char *, const char *> columns[] = {{"Place", "1."}, {"Name", "P1"}, {"Score", "5000"}, {"Round", "7"}};
+    for (const auto &[head, cell] : columns) {
+        EXPECT_GE(left(head), 0.0f) << head << " in " << log;
+        EXPECT_EQ(left(head), left(cell)) << head;
+    }
 }
 
 TEST_F(menus_title, a_long_table_rests_where_its_top_meets_the_portal_top) {

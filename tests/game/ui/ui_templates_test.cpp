@@ -136,7 +136,7 @@ TEST_F(ui_templates, the_name_table_lists_the_templates_up_to_the_first_gap) {
 
 TEST_F(ui_templates, controls_fall_back_to_the_default_panel) {
     ASSERT_NE(open("entity ui.comp.common.text { id: \"1\" coords: \"0 0 200 40\" look: \"999\" value: \"Hi\" }\n"
-                   "entity ui.comp.common.text { id: \"2\" coords: \"0 40 200 80\" look: \"12\" value: \"Spare\" }\n"
+                   "entity ui.comp.common.text { id: \"2\" coords: \"0 40 200 80\" look: \"13\" value: \"Spare\" }\n"
                    "entity ui.comp.common.button { id: \"3\" coords: \"0 80 200 120\" look: \"999\" value: \"A\" value2: \"B\" }\n"
                    "entity ui.comp.common.button { id: \"4\" coords: \"0 80 200 120\" look: \"999\" value: \"A\" value2: \"B\" button_type: \"check\" }\n"
                    "entity ui.comp.common.button { id: \"5\" coords: \"0 80 200 120\" look: \"999\" value: \"A\" value2: \"B\" button_type: \"radio\" }"),
