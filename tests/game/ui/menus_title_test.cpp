@@ -247,5 +247,19 @@ TEST_F(menus_title, links_show_the_link_pointer_and_open_their_address) {
     EXPECT_EQ(shown(200), "@@ui_version@@1.52D");
 }
 
+// The online scores are a page of the web: when no browser takes it, the table says so
+// (and shows again without the notice).
+TEST_F(menus_title, online_scores_that_do_not_open_say_so) {
+    for (const bool opens : {true, false}) {
+        process.links_open = opens;
+        ASSERT_NE(open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES), nullptr);
+        EXPECT_FALSE(get<ui_view_t>(menu_highscore_handler_t::ITEM_ONLINE_FAILED)->visible);
+        EXPECT_TRUE(click(menu_highscore_handler_t::BUTTON_ONLINE));
+        EXPECT_EQ(process.calls.back(), "link @@url_online_score_view@@");
+        EXPECT_EQ(get<ui_view_t>(menu_highscore_handler_t::ITEM_ONLINE_FAILED)->visible, !opens);
+        open_row<menu_main_handler_t>(WINDOW_MAIN_MENU);
+    }
+}
+
 }  // namespace
 }  // namespace quarn::test
