@@ -76,6 +76,19 @@ TEST_F(round_screens, the_result_shows_the_round_and_its_statistics) {
     }
 }
 
+// A party turn runs its time out: its result says so, and neither won nor lost.
+TEST_F(round_screens, a_party_turn_that_runs_out_says_the_time_was_up) {
+    const char *names[] = {"Ann", "Bob"};
+    game().set_party_players(names, 2);
+    game().select_player();
+    start_round();
+    run(30.0f, 2);
+    run(0.5f);
+    ASSERT_NE(handler_of<ingame_round_handler_t>(R), nullptr);
+    EXPECT_EQ(shown(R, 52), "@@ui_end_time_over@@");
+    EXPECT_EQ(shown(R, ingame_round_handler_t::ITEM_CAPTION), "1|@@ui_party_turn_over@@");
+}
+
 TEST_F(round_screens, going_on_after_the_result) {
     struct case_t {
         const char *name;
@@ -203,7 +216,8 @@ TEST_F(round_screens, the_standings_list_the_higher_score_first_and_equal_ones_i
         {20, 70, "1|\\<b>\\|Bob|70 / 2|Ann|20"},
         {20000000, 16777215, "1|Ann|20000000 / 2|\\<b>\\|Bob|16777215"},
     };
-    const char *names[] = {"Ann", "Bob"};
+    // A name shows as it was typed: none of it is markup or a column.
+    const char *names[] = {"Ann", "<b>|Bob"};
     const window_desc_t &standings = WINDOW_DIALOG_MATCHROUND;
     for (const case_t &c : cases) {
         session->close_all_windows();
@@ -218,6 +232,8 @@ TEST_F(round_screens, the_standings_list_the_higher_score_first_and_equal_ones_i
         EXPECT_TRUE(ui_wis_shown(window_of(standings)));
         EXPECT_EQ(rows(view<ui_list_t>(standings, ingame_matchround_handler_t::LIST_SCORES)), c.rows);
         EXPECT_EQ(shown(standings, ingame_matchround_handler_t::ITEM_CAPTION), "Standings after party round 1");
+        step();
+        EXPECT_NE(("," + texts() + ",").find(",<b>|Bob,"), std::string::npos) << texts();
     }
     commands.clear();
     EXPECT_TRUE(click(standings, ingame_matchround_handler_t::BUTTON_OK));
@@ -227,13 +243,10 @@ TEST_F(round_screens, the_standings_list_the_higher_score_first_and_equal_ones_i
 
 TEST_F(round_screens, the_intro_shows_the_round_number_a_second_in_for_five_seconds) {
     const window_desc_t &intro = WINDOW_GAME_START_ROUND;
-    // A name shows as it was typed: none of it is markup or a column.
-    const char *names[] = {"Ann", "<b>|Bob"};
+    const char *names[] = {"Ann", "Bob"};
     for (bool party : {false, true}) {
         session->close_all_windows();
         if (party) {
-        step();
-        EXPECT_NE(("," + texts() + ",").find(",<b>|Bob,"), std::string::npos) << texts();
             game().set_party_players(names, 2);
             game().party_round = 2;
         }
