@@ -11,6 +11,7 @@
 #include "game/ui/ingame/gmatchroundhdl.h"
 #include "game/ui/ingame/groundhdl.h"
 #include "game/ui/ingame/gstarthdl.h"
+#include "game/ui/ingame/mperformancehdl.h"
 #include "game/ui/controls/list_control.h"
 #include "ingame_fixture.h"
 #include "kernel/console/cvars.h"
@@ -166,6 +167,32 @@ TEST_F(round_screens, a_slow_machine_gets_the_tip_once_a_run_and_twice_in_all) {
         EXPECT_TRUE(process.paused);
         EXPECT_TRUE(release_key(WINDOW_PERFORMANCE, 1));
         EXPECT_EQ(shown_screens(), "game/hub");
+    }
+}
+
+// With the tip due after a lost round, the screen on top answers the pointer and the
+// keys: the result's "ok", then the tip's, each while the pointer shows and the game is
+// held, also where the tip's window was made before the result's, so that it lies
+// beneath it in the table while it is hidden.
+TEST_F(round_screens, with_the_tip_due_the_screen_on_top_answers) {
+    for (const bool tip_made_first : {false, true}) {
+        SCOPED_TRACE(tip_made_first ? "the tip's window made first" : "the tip's window made after");
+        process.fps = 5.0f;
+        cvar_get("g_performance_tipped")->set("0");
+        performance_tip_offered = false;
+        session->close_all_windows();
+        start_round();
+        if (tip_made_first) ui_whide(menu_screen_handler_t::open(WINDOW_PERFORMANCE));
+        hunt->round_end(hunt_ctrl_u::STATE_TIME_OVER);
+        step();
+        EXPECT_EQ(ui_pindex(), 0) << "the pointer shows over the result";
+        click_at(R, ingame_round_handler_t::BUTTON_OK);
+        ASSERT_EQ(shown_screens(), "menu/performance");
+        EXPECT_TRUE(process.paused);
+        EXPECT_EQ(ui_pindex(), 0) << "the pointer shows over the tip";
+        click_at(WINDOW_PERFORMANCE, menu_performance_handler_t::BUTTON_OK);
+        EXPECT_EQ(shown_screens(), "game/hub");
+        EXPECT_TRUE(process.paused);
     }
 }
 
