@@ -9,7 +9,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/release_run.sh
 . "$root/scripts/release_run.sh"
 release_build
-release_fresh_home "$build/run"
+run="$build/run"
+release_fresh_home "$run"
 # Test support (docs/kernel.md, docs/formats/input-script.md): a clock that moves 40 ms
 # a scheduler pass (25 frames a second, above the 19 below which the round screen
 # offers its performance tip), and the input of a script. The script plays round 1
