@@ -6,22 +6,11 @@
 # are passed on to the program.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DFERNWOLD_TESTS=OFF -DFERNWOLD_BENCH=OFF >/dev/null
-cmake --build "$build" ${FERNWOLD_JOBS:+-j "$FERNWOLD_JOBS"}
-
-# Fresh folders for the game's home ("/home", in the documents folder) and for the
-# settings store.
+# shellcheck source=scripts/release_run.sh
+. "$root/scripts/release_run.sh"
+release_build
 run="$build/run"
-rm -rf "$run"
-mkdir -p "$run/documents" "$run/config"
-export XDG_DOCUMENTS_DIR="$run/documents"
-export XDG_CONFIG_HOME="$run/config"
+release_fresh_home "$run"
 # Test support (docs/kernel.md, docs/formats/input-script.md): a clock that moves 40 ms
 # a scheduler pass (25 frames a second, above the 19 below which the round screen
 # offers its performance tip), and the input of a script. The script plays round 1
@@ -65,30 +54,7 @@ case "$kib" in
   *) echo "run: peak resident memory $((kib / 1024)) MiB" ;;
 esac
 
-# The script's pictures, numbered in the order it took them, under the names of their
-# moments, and the contact sheet of them all beside them.
-shots="$XDG_DOCUMENTS_DIR/Fernwold/screenshots"
-moments=(1_main_menu 2_round_start 3_along_the_clearing 4_buck_in_the_sights 5_after_the_kill
-  6_round_result 7_high_scores)
-pictures=()
-for i in "${!moments[@]}"; do
-  numbered="$shots/$(printf 'fernwold_%05d.png' "$i")"
-  named="$shots/${moments[$i]}.png"
-  if [ -f "$numbered" ]; then
-    mv -f "$numbered" "$named"
-    pictures+=("$named")
-  else
-    echo "run: picture $i (${moments[$i]}) was not taken"
-    [ "$status" -ne 0 ] || status=1
-  fi
-done
-if [ "${#pictures[@]}" -gt 0 ]; then
-  sheet="$shots/contact_sheet.png"
-  "$build/host-tools/contactsheet" "$root/data/builtin/system/font/default.font" "$build/gen/builtin" \
-    "$sheet" "${pictures[@]}" || { [ "$status" -ne 0 ] || status=1; }
-  echo "run: pictures in $shots:"
-  for picture in "${pictures[@]}" "$sheet"; do
-    [ -f "$picture" ] && echo "  $(basename "$picture") ($(stat -c %s "$picture") bytes)"
-  done
-fi
+# The script's pictures under the names of their moments, beside their contact sheet.
+release_name_pictures run 1_main_menu 2_round_start 3_along_the_clearing 4_buck_in_the_sights 5_after_the_kill \
+  6_round_result 7_high_scores
 exit "$status"

@@ -117,6 +117,8 @@ void sys_reset_random() { random_seed = RANDOM_SEED_START; }
 
 bool sys_run_failed() { return run_failed; }
 
+double sys_get_real_step() { return real_timer && real_timer->step > 0.0 ? real_timer->step : 0.0; }
+
 }  // namespace quarn
 
 using namespace quarn;

@@ -43,6 +43,10 @@ void sys_probe_os();
 void sys_init();
 // Frees the timers.
 void sys_shutdown();
+// The real timer's last step in seconds, unclamped: the wall-clock time the last
+// frame took (0 before the first frame and for a clock that went back). What a frame
+// rate is measured over; the game itself steps by sys_get_lastdelta.
+double sys_get_real_step();
 
 // The idle process's pause; replaceable so that tests never sleep.
 using sys_sleep_t = void (*)(uint32_t msec);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/latin1.h"
 #include "platform/window.h"
 
 namespace quarn::platform {
@@ -28,17 +29,9 @@ bool clipboard_get_text(char *out, size_t capacity) {
     char *text = SDL_GetClipboardText();
     if (!text) return false;
     size_t n = 0;
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-    while (*p && n + 1 < capacity) {
-        unsigned c = *p++;
-        if (c >= 0x80) {
-            // The length of the sequence from its first byte; a stray byte counts as one.
-            int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-            unsigned value = c & (0x3F >> more);
-            for (; more > 0 && (*p & 0xC0) == 0x80; --more) value = (value << 6) | (*p++ & 0x3F);
-            c = more == 0 && value >= 0x80 && value <= 0xFF ? value : unsigned(CLIPBOARD_UNKNOWN_CHAR);
-        }
-        out[n++] = char(c);
+    for (const char *p = text; *p && n + 1 < capacity;) {
+        const uint32_t c = utf8_next(&p);
+        out[n++] = c <= 0xFF ? char(c) : CLIPBOARD_UNKNOWN_CHAR;
     }
     if (capacity) out[n] = 0;
     SDL_free(text);

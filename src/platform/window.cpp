@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/gl_surface.h"
+#include "platform/latin1.h"
 
 namespace quarn::platform {
 
@@ -39,18 +40,9 @@ bool try_driver(const char *driver) {
 // Latin-1 characters of a UTF-8 text, at most 3; others are skipped.
 void latin1_append(char *out, const char *utf8) {
     size_t n = strlen(out);
-    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
-    while (*p && n < 3) {
-        unsigned c = *p++;
-        if (c >= 0x80) {
-            if ((c & 0xE0) != 0xC0 || (*p & 0xC0) != 0x80) {
-                while ((*p & 0xC0) == 0x80) ++p;  // a longer sequence: not Latin-1
-                continue;
-            }
-            c = ((c & 0x1F) << 6) | (*p++ & 0x3F);
-            if (c > 0xFF) continue;
-        }
-        out[n++] = char(c);
+    for (const char *p = utf8; *p && n < 3;) {
+        const uint32_t c = utf8_next(&p);
+        if (c <= 0xFF) out[n++] = char(c);
     }
     out[n] = 0;
 }

@@ -273,10 +273,15 @@ TEST_F(ui_layer, the_pointer_enters_leaves_moves_and_clicks_views) {
     EXPECT_EQ(ui_test_log_t::take(), "menu: 0 b1 @150,120 | menu: 15 b1 @150,120 | menu: 12 b1 1")
         << "a passive window above takes no pointer; a press focuses the view";
     EXPECT_TRUE(ui_view_of(ui_window_of(ui_wget("menu", "main"))->child_item(0))->is_focused());
+    // The focus follows the pointer over entries: the entry left gives it up (17)
+    // before it hears the pointer leave, the one entered takes it.
     pointer(350, 120);
     button(false);
     frame();
-    EXPECT_EQ(ui_test_log_t::take(), "menu: 1 b1 @350,120 | menu: 0 b2 @350,120 | menu: 15 b2 @350,120 | menu: 13 b2 1");
+    EXPECT_EQ(ui_test_log_t::take(),
+              "menu: 17 b1 0 | menu: 1 b1 @350,120 | menu: 0 b2 @350,120 | menu: 15 b2 @350,120 | menu: 13 b2 1");
+    ASSERT_NE(ui_window_of(ui_wget("menu", "main"))->get_focus(), nullptr);
+    EXPECT_STREQ(ui_window_of(ui_wget("menu", "main"))->get_focus()->get_name(), "b2");
     // Through the kernel's cursor (-1..1, y upward).
     cursor_x = 0.5f;
     cursor_y = -0.5f;
@@ -285,11 +290,49 @@ TEST_F(ui_layer, the_pointer_enters_leaves_moves_and_clicks_views) {
     ui_pointer_position(&x, &y);
     EXPECT_EQ(x, 768.0f);
     EXPECT_EQ(y, 192.0f);
-    EXPECT_EQ(ui_test_log_t::take(), "menu: 1 b2 @768,192 | menu: 15 -1 @768,192");
+    EXPECT_EQ(ui_test_log_t::take(), "menu: 17 b2 0 | menu: 1 b2 @768,192 | menu: 15 -1 @768,192");
     // Kernel button records: pressed, "0, 1 << button, modifiers".
     keys.push_back(qs_keycode_t{1, 1, {0, 2, 0}});
     frame();
     EXPECT_EQ(ui_test_log_t::take(), "menu: 12 -1 2");
+}
+
+// One entry of a window is lit at most: the one under the pointer, or the keyboard's;
+// and a window shown again lights what the pointer then stands over, never the entry
+// used last.
+TEST_F(ui_layer, one_entry_is_selected_the_pointers_or_the_keyboards) {
+    c_item_t *item = menu();
+    ASSERT_TRUE(item);
+    ui_window_t *w = ui_window_of(item);
+    const auto selected = [&] {
+        std::string out;
+        ui_walk(w, [&](ui_view_t *v) {
+            if (v->is_entry() && v->is_selected()) out += (out.empty() ? "" : " ") + std::string(v->get_name());
+        });
+        return out;
+    };
+    pointer(150, 120);
+    frame();
+    EXPECT_EQ(selected(), "b1");
+    key(UI_KEY_TAB, true);
+    frame();
+    EXPECT_EQ(selected(), "b2") << "the keyboard moved on; the pointer still rests on b1";
+    pointer(600, 600);
+    frame();
+    EXPECT_EQ(selected(), "b2") << "off the entries the keyboard's stays";
+    pointer(150, 120);
+    button(true);
+    button(false);
+    frame();
+    EXPECT_EQ(selected(), "b1");
+    // Hidden, nothing stays selected; the pointer waits where b2 will show.
+    ui_whide(item);
+    pointer(350, 120);
+    frame();
+    EXPECT_EQ(w->get_focus(), nullptr);
+    ui_wshow(item);
+    frame();
+    EXPECT_EQ(selected(), "b2") << "the view under the pointer is found again";
 }
 
 // A plain group only holds views: the pointer passes through it to the views beneath
@@ -313,10 +356,11 @@ TEST_F(ui_layer, a_plain_group_lets_the_pointer_through_to_what_lies_beneath) {
     pointer(350, 120);
     button(false);
     frame();
-    EXPECT_EQ(ui_test_log_t::take(), "menu: 1 b1 @350,120 | menu: 0 b2 @350,120 | menu: 15 b2 @350,120 | menu: 13 b2 1");
+    EXPECT_EQ(ui_test_log_t::take(),
+              "menu: 17 b1 0 | menu: 1 b1 @350,120 | menu: 0 b2 @350,120 | menu: 15 b2 @350,120 | menu: 13 b2 1");
     pointer(600, 600);
     frame();
-    EXPECT_EQ(ui_test_log_t::take(), "menu: 1 b2 @600,600 | menu: 15 -1 @600,600") << "over nothing, the window";
+    EXPECT_EQ(ui_test_log_t::take(), "menu: 17 b2 0 | menu: 1 b2 @600,600 | menu: 15 -1 @600,600") << "over nothing, the window";
 }
 
 TEST_F(ui_layer, a_stale_draw_shows_without_a_dirty_mark_and_ui_recache_mends_it) {

@@ -93,6 +93,7 @@ TEST_F(zml_layout, places_text_lines_images_alignment_and_offsets_exactly) {
          "G 100 480 110 500 ff00ffff 'a' @0\nG 110 480 120 500 ff0000ff 'b' @1\nG 120 480 130 500 ffffffff 'c' @2\n"
          "G 130 480 140 500 ff00ff00 'd' @3"},
         {"a\\\\b\\q", "G 100 480 150 500 ffffffff 'a\\b\\q' @0"},
+        {"\\<ret>\\@\\|\\q", "G 100 480 190 500 ffffffff '<ret>@|\\q' @0"},
         {"<VERBATIM><img src=x>\\y@@k@@</Verbatim>!", "G 100 480 290 500 ffffffff '<img src=x>\\y@@k@@!' @0"},
         {"<b>x</b> a<b <img", "G 100 480 270 500 ffffffff '<b>x</b> a<b <img' @0"},
         {"<color value=red>a", "G 100 480 110 500 ffffffff 'a' @0"},
@@ -120,9 +121,66 @@ TEST_F(zml_layout, keys_are_translated_only_in_localized_mode) {
     // "@@@@" and an unclosed "@@" are text; verbatim text is not translated.
     EXPECT_EQ(layout("@@@@ @@x"), "G 100 480 180 500 ffffffff '@@@@ @@x' @0");
     EXPECT_EQ(layout("<verbatim>@@greet@@</verbatim>"), "G 100 480 190 500 ffffffff '@@greet@@' @0");
+    // An escaped at-sign starts no key, an escaped backslash does not hide one.
+    EXPECT_EQ(layout("\\@@greet@@"), "G 100 480 190 500 ffffffff '@@greet@@' @0");
+    EXPECT_EQ(layout("\\\\@@greet@@"), "G 100 480 170 500 ffffffff '\\Hello ' @0\nG 100 456 120 476 ffffffff '%s' @7");
     EXPECT_TRUE(zml_localized(false));
     lcl_api_release();
     EXPECT_EQ(lcl_get_callback(), nullptr) << "the last release drops the callback";
+}
+
+TEST_F(zml_layout, text_inside_wrap_breaks_before_the_word_that_would_pass_the_right_edge) {
+    // The box holds 20 characters a line.
+    const struct {
+        std::string markup;
+        std::string expected;
+    } cases[] = {
+        // The blank before the moved word is not shown (nor counted); the next line
+        // holds the word.
+        {"<wrap>aaaa bbbb cccc dddd eeee</wrap>",
+         "G 100 480 290 500 ffffffff 'aaaa bbbb cccc dddd' @0\nG 100 456 140 476 ffffffff 'eeee' @19"},
+        // A word begun on the line moves whole, with the characters after it.
+        {"<wrap>aaaaaaaaaaaaaaa bbbbbbbbb</wrap>",
+         "G 100 480 250 500 ffffffff 'aaaaaaaaaaaaaaa' @0\nG 100 456 190 476 ffffffff 'bbbbbbbbb' @15"},
+        {"<wrap>aaaaaaaaaaaaaaaaaa b\\rcd</wrap>",
+         "G 100 480 280 500 ffffffff 'aaaaaaaaaaaaaaaaaa' @0\nG 100 456 110 476 ffffffff 'b' @18\n"
+         "G 110 456 130 476 ff0000ff 'cd' @19"},
+        // A blank that would pass the edge ends the line unseen.
+        {"<wrap>aaaaaaaaaaaaaaaaaaaa bb</wrap>",
+         "G 100 480 300 500 ffffffff 'aaaaaaaaaaaaaaaaaaaa' @0\nG 100 456 120 476 ffffffff 'bb' @20"},
+        // A word longer than a line breaks where it reaches the edge.
+        {"<wrap>ab cdefghijklmnopqrstuvwxyz</wrap>",
+         "G 100 480 120 500 ffffffff 'ab' @0\nG 100 456 300 476 ffffffff 'cdefghijklmnopqrstuv' @2\n"
+         "G 100 432 140 452 ffffffff 'wxyz' @22"},
+        // Each line is aligned by itself; the block as a whole.
+        {"<align hstyle=center vstyle=bottom><wrap>aaaa bbbb cccc dddd eeee</wrap></align>",
+         "G 105 424 295 444 ffffffff 'aaaa bbbb cccc dddd' @0\nG 180 400 220 420 ffffffff 'eeee' @19"},
+        // An image that would pass the edge begins a line.
+        {"<wrap>aaaaaaaaaaaaaaaaaa<img src=" MAT "></wrap>",
+         "G 100 480 280 500 ffffffff 'aaaaaaaaaaaaaaaaaa' @0\nI 100 444 164 476 uv 0 1 0 1 ffffffff " MAT},
+        // Outside the tag nothing wraps.
+        {"<wrap>aa</wrap> bbbbbbbbbbbbbbbbbbbbbbb", "G 100 480 360 500 ffffffff 'aa bbbbbbbbbbbbbbbbbbbbbbb' @0 clipped"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(layout(c.markup), c.expected) << c.markup;
+}
+
+TEST_F(zml_layout, escaped_text_shows_as_written_with_keys_translated) {
+    lcl_api_request();
+    lcl_set_callback(&translate);
+    zml_localized(true);
+    for (const char *raw : {"<color value=ff0", "@@greet@@", "a|b<ret>", "\\y\\", "</verbatim>x", "<verbatim>@@greet@@",
+                            "%s", "@"}) {
+        mstring_dyn_t markup;
+        ASSERT_TRUE(zml_append_escaped(markup, raw));
+        zml_buffer_t b;
+        ASSERT_TRUE(zml_render_to(b, markup.c_str(), BOX));
+        mstring_dyn_t shown;
+        ASSERT_TRUE(b.text(shown));
+        EXPECT_STREQ(shown.c_str(), raw) << markup.c_str();
+        EXPECT_EQ(b.count(), 1u) << raw;
+    }
+    zml_localized(false);
+    lcl_api_release();
 }
 
 TEST_F(zml_layout, buffers_move_copy_append_and_report_bounds) {

@@ -1,6 +1,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+
 #include "inpdev_fixture.h"
 #include "platform/window.h"
 #include "plugins/inpdev/sdl_haptic.h"
@@ -155,6 +158,18 @@ protected:
         posted().clear();
     }
     static void push(SDL_Event e) { SDL_PushEvent(&e); }
+    // A key pressed, and the text it typed (none for null), as SDL queues them.
+    static void type(SDL_Scancode key, const char *text) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = key;
+        push(e);
+        if (!text) return;
+        e = SDL_Event{};
+        e.type = SDL_TEXTINPUT;
+        snprintf(e.text.text, sizeof e.text.text, "%s", text);
+        push(e);
+    }
 
 private:
     std::vector<SDL_Joystick *> m_opened;
@@ -214,10 +229,18 @@ TEST_F(sdl_device, keyboard_and_mouse_events_reach_the_device_and_window_events_
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = SDL_SCANCODE_A;
     push(e);
+    e = SDL_Event{};
+    e.type = SDL_TEXTINPUT;
+    e.text.text[0] = 'a';
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
     e.key.repeat = 1;
     push(e);
     e = SDL_Event{};
     e.type = SDL_TEXTINPUT;
+    e.text.text[0] = 'a';
     push(e);
     e = SDL_Event{};
     e.type = SDL_MOUSEBUTTONDOWN;
@@ -245,7 +268,7 @@ TEST_F(sdl_device, keyboard_and_mouse_events_reach_the_device_and_window_events_
     EXPECT_FALSE(platform::window_poll_event(&w, false)) << "input stays for the device";
 
     device->read_input();
-    EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT), 0) << "text input is dropped";
+    EXPECT_EQ(SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT), 0) << "a repeat's text is dropped";
     ASSERT_EQ(posted().size(), 4u);
     EXPECT_EQ(posted()[0].type, inp_event_t::KEY_DOWN);
     EXPECT_EQ(posted()[0].data[0], 30);
@@ -256,6 +279,39 @@ TEST_F(sdl_device, keyboard_and_mouse_events_reach_the_device_and_window_events_
     EXPECT_EQ(posted()[3].type, inp_event_t::MOUSE_MOVE);
     EXPECT_FLOAT_EQ(posted()[3].get_float(0), 5.0f);
     EXPECT_FLOAT_EQ(posted()[3].get_float(1), -3.0f);
+}
+
+// A press types what the system's text input made of it (layout, dead keys), one
+// Latin-1 character: the game's texts hold nothing else.
+TEST_F(sdl_device, a_press_types_the_latin1_character_of_its_text) {
+    start_sdl();
+    SDL_StartTextInput();
+    const struct {
+        SDL_Scancode key;
+        const char *text;
+        int32_t character;
+    } cases[] = {
+        {SDL_SCANCODE_Z, "Z", 'Z'},
+        {SDL_SCANCODE_LEFTBRACKET, nullptr, 0},  // a dead key types nothing by itself
+        {SDL_SCANCODE_E, "\xc3\xab", 0xEB},     // then "ë"
+        {SDL_SCANCODE_E, "\xc5\x91", 0},        // "ő": beyond Latin-1
+        {SDL_SCANCODE_4, "\xe2\x82\xac", 0},    // "€"
+        {SDL_SCANCODE_B, "\xff", 0},            // not UTF-8
+    };
+    for (const auto &c : cases) type(c.key, c.text);
+    device->read_input();
+    ASSERT_EQ(posted().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(posted()[i].type, inp_event_t::KEY_DOWN) << i;
+        EXPECT_EQ(posted()[i].data[2], cases[i].character) << i;
+    }
+    // Without the system's text input the device's key table types.
+    SDL_StopTextInput();
+    posted().clear();
+    type(SDL_SCANCODE_Q, nullptr);
+    device->read_input();
+    ASSERT_EQ(posted().size(), 1u);
+    EXPECT_EQ(posted()[0].data[2], 'q');
 }
 
 TEST_F(sdl_device, a_read_takes_at_most_the_buffer_and_leaves_the_rest_queued) {

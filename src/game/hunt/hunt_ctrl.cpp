@@ -388,7 +388,9 @@ void hunt_ctrl_u::update(float dt) {
     m_danger_cooldown -= dt;
     step_voice(dt);
     step_gifts();
-    if (m_time_left <= 0.0f) round_end(is_party() ? STATE_FINISHED : STATE_TIME_OVER);
+    // A party turn always runs its time out: it ends finished, and its statistics tell
+    // that the time was up, so that its result says what happened.
+    if (m_time_left <= 0.0f) end_round(is_party() ? STATE_FINISHED : STATE_TIME_OVER, STATE_TIME_OVER);
 }
 
 void hunt_ctrl_u::step_bonuses(float dt) {
@@ -479,6 +481,10 @@ void hunt_ctrl_u::round_end(int32_t result) {
         play_sound_once(ROUND_SOUND, ROUND_SOUND_VOLUME);
         return;
     }
+    end_round(result, result);
+}
+
+void hunt_ctrl_u::end_round(int32_t result, int32_t reason) {
     // The round's record joins the running score once: a round that has ended already
     // keeps its result.
     if (m_state >= STATE_FINISHED) return;
@@ -486,7 +492,7 @@ void hunt_ctrl_u::round_end(int32_t result) {
     score_u *running = data ? data->get_running_score() : nullptr;
     if (running && get_round_score()) running->add(*get_round_score());
     m_state = result;
-    m_stats.end_reason = uint32_t(result);
+    m_stats.end_reason = uint32_t(reason);
     if (result != STATE_FINISHED) play_sound_once(ROUND_SOUND, ROUND_SOUND_VOLUME);
     // The round's result, and the hub after it, stand over the scene: the animals'
     // markers would be drawn over them.

@@ -243,6 +243,8 @@ private:
     };
 
     void on_construct();
+    // Ends the round in that state (2 to 4), its statistics giving the reason.
+    void end_round(int32_t result, int32_t reason);
     bool is_expert() const;
     bool is_party() const;
     void kill_hunter();

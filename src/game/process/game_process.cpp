@@ -421,17 +421,18 @@ void post_activation(bool active) {
 
 }  // namespace
 
-void game_process_t::open_link(const char *key) {
+bool game_process_t::open_link(const char *key) {
     // The game leaves the screen to the browser.
     post_activation(false);
     mstring_dyn_t url;
     const bool opened = lcl_translate_string(url, key ? key : "") && platform::shell_open_page(url.c_str());
-    if (opened) return;
+    if (opened) return true;
     if (!url.is_empty()) error("The page '%s' does not open", url.c_str());
     // No browser comes to take the screen, and the window keeps the focus it had, so
     // the window system would never report the game active again: it takes the
     // screen back at once rather than stay frozen.
     post_activation(true);
+    return false;
 }
 
 bool game_process_t::find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const {

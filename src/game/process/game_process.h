@@ -45,6 +45,8 @@ public:
     static constexpr const char *ROUNDS_PATH = "/script/round/rounds.unit";
     static constexpr const char *MISSION_PATH = "/home/tmp_mission.def";
     static constexpr const char *CONFIG_PATH = "/home/config.cfg";
+    // The longest wall-clock time a hunt frame counts with in the average frame rate.
+    static constexpr double MAX_COUNTED_FRAME = 1.0;
 
     // Installs itself as the screens' process (set_screen_process) and the menu
     // controller's accessor of the menu screens (set_menu_ctrl_access) while it lives.
@@ -104,7 +106,8 @@ public:
     const viewport_t &get_scope_viewport() const { return m_scope; }
     float get_band_height() const { return m_band_height; }
     void set_band_factor(float factor);
-    // Frames per second over the hunt frames counted (10 frames in 1 s before any).
+    // Frames per second over the wall-clock time of the hunt frames counted (10 frames
+    // in 1 s before any).
     float get_average_fps() const override { return float(m_frames_counted) / m_seconds_counted; }
     // Scratch memory of the frame, freed at its end.
     data_cache_t &get_data_cache() { return m_data_cache; }
@@ -139,10 +142,11 @@ public:
     void close_splash() override;
 
     // ---- others' operations ----
-    double get_frame_time() const override { return common_proc_t::get_frame_time(); }
+    double get_wall_frame_time() const override;
     void set_language(const char *language) override;
-    // Opens the translation of the key in the web browser, the window deactivated.
-    void open_link(const char *key) override;
+    // Opens the translation of the key in the web browser, the window deactivated;
+    // false (the window active again) when no browser took it.
+    bool open_link(const char *key) override;
     void request_minimize() { m_minimize_request = true; }
     // Appends the 1-based numbers of the rounds played on the map; true when the
     // progression holds any round.
@@ -186,7 +190,8 @@ private:
     void remove_loading_window();
     void apply_mode_switch();
     void apply_path_change(int32_t path);
-    void count_hunt_frame(double dt);
+    // Counts a hunt frame that took `wall` seconds of wall-clock time.
+    void count_hunt_frame(double wall);
     // After a command let the controller go and started nothing: the loading screen
     // goes and the menu opens, so the player always has a screen that leads on.
     // Answers the command's result (done).

@@ -18,6 +18,7 @@
 #include "kernel/oswindow.h"
 #include "kernel/gfx/screenshot.h"
 #include "kernel/sound/sound.h"
+#include "kernel/sys.h"
 #include "outside/qrnshared/cvar.h"
 #include "outside/qrnshared/effect_registry.h"
 #include "outside/qrnshared/ui/ui.h"
@@ -162,7 +163,7 @@ void game_process_t::frame() {
         if (!m_paused && m_controller_running)
             if (base_ctrl_u *ctrl = get_ctrl()) ctrl->update(float(dt));
         render_frame();
-        if (m_controller_running && is_hunt_ctrl(get_ctrl())) count_hunt_frame(dt);
+        if (m_controller_running && is_hunt_ctrl(get_ctrl())) count_hunt_frame(get_wall_frame_time());
     }
 
     bool path_change = false;
@@ -201,9 +202,13 @@ void game_process_t::frame() {
     if (trigger_down(TRIGGER_LEFT_ALT) && trigger_down(TRIGGER_F4)) cmd_execute("quit");
 }
 
-void game_process_t::count_hunt_frame(double dt) {
+double game_process_t::get_wall_frame_time() const { return sys_get_real_step(); }
+
+void game_process_t::count_hunt_frame(double wall) {
+    // A stall longer than a second (a window dragged, the system busy) is no frame
+    // rate: it counts as one slow frame of a second.
     ++m_frames_counted;
-    m_seconds_counted += float(dt);
+    m_seconds_counted += float(wall < MAX_COUNTED_FRAME ? wall : MAX_COUNTED_FRAME);
 }
 
 void game_process_t::apply_mode_switch() {

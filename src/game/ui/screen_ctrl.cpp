@@ -35,12 +35,13 @@ void screens_set_paused(bool paused) {
 }
 
 bool screens_is_paused() { return installed && installed->is_paused(); }
-void screens_open_link(const char *key) {
-    if (installed) installed->open_link(key ? key : "");
-    else warning("[ui] No game process opens the link '%s'.", key ? key : "");
+bool screens_open_link(const char *key) {
+    if (installed) return installed->open_link(key ? key : "");
+    warning("[ui] No game process opens the link '%s'.", key ? key : "");
+    return false;
 }
 
-double screens_frame_time() { return installed ? installed->get_frame_time() : 0.0; }
+double screens_wall_frame_time() { return installed ? installed->get_wall_frame_time() : 0.0; }
 
 float screens_average_fps() { return installed ? installed->get_average_fps() : -1.0f; }
 

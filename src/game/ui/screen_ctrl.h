@@ -43,11 +43,14 @@ public:
     virtual bool request_mode(const char *driver, const char *device, const char *mode_line, bool fullscreen) = 0;
     // Loads the texts of the language; the UI renders again at the next frame.
     virtual void set_language(const char *language) = 0;
-    // Opens the translation of the key in the web browser.
-    virtual void open_link(const char *key) = 0;
-    // The game process's last step in seconds (0 before its first).
-    virtual double get_frame_time() const { return 0.0; }
-    // Frames per second averaged over the hunt's frames; negative: not measured.
+    // Opens the translation of the key in the web browser; false when no browser
+    // took the page.
+    virtual bool open_link(const char *key) = 0;
+    // The wall-clock time of the last frame in seconds (0 before the first): frame
+    // rates are frames over wall-clock time, whatever step the game took.
+    virtual double get_wall_frame_time() const { return 0.0; }
+    // Frames per second over the wall-clock time of the hunt's frames; negative: not
+    // measured.
     virtual float get_average_fps() const { return -1.0f; }
     // Appends the 1-based numbers of the rounds of the progression played on the map;
     // true when the progression holds any round at all (the list may stay empty).
@@ -69,10 +72,10 @@ screen_process_t *get_screen_process();
 void screens_set_paused(bool paused);
 // Through the installed process: false without one.
 bool screens_is_paused();
-// Through the installed process: nothing without one (logged for the link).
-void screens_open_link(const char *key);
+// Through the installed process: false without one (logged for the link).
+bool screens_open_link(const char *key);
 // Through the installed process: 0 without one.
-double screens_frame_time();
+double screens_wall_frame_time();
 // Through the installed process: negative (not measured) without one.
 float screens_average_fps();
 // Through the installed process: false, nothing appended, without one.

@@ -11,10 +11,12 @@
 // control and released by the last. ui_template_user_t is a control's membership.
 //
 // Expansion: the entry's text with each '|'-separated part n of the value put where
-// its marker "%" n (upper-case hexadecimal: "%0" ... "%9", "%A" ...) stands. Markers
-// are plain substrings, scanned from the left and never inside inserted text, so with
-// seventeen or more parts "%1" also matches the start of "%10": templates keep their
-// markers below that. Texts are cut at UI_TEMPLATE_TEXT_MAX characters.
+// its marker "%" n (upper-case hexadecimal: "%0" ... "%9", "%A" ...) stands; a '|'
+// after a backslash parts nothing ("\|" is the markup's bar). The text is read once
+// from the left, never what a part inserts, and at each '%' the lowest part whose
+// marker stands there wins, so with seventeen or more parts "%1" also matches the
+// start of "%10": templates keep their markers below that. Texts are cut at
+// UI_TEMPLATE_TEXT_MAX characters.
 #include <cstdint>
 
 #include "qrncore/strings/mstring.h"

@@ -39,6 +39,13 @@ inline bool needs_acquire(result_t r) { return r == ERR_INPUT_LOST || r == ERR_N
 struct input_item_t {
     uint32_t offset = 0;
     uint32_t data = 0;
+    // Keyboard: the Latin-1 character the press typed in the system's text input (0:
+    // none, a key such as a dead key or one whose character Latin-1 lacks), or
+    // FROM_KEY_TABLE where the input has no text of its own and the device's key table
+    // gives it.
+    uint32_t character = FROM_KEY_TABLE;
+
+    static constexpr uint32_t FROM_KEY_TABLE = 0xFFFFFFFFu;
 };
 
 constexpr uint32_t MOUSE_X = 0, MOUSE_Y = 4, MOUSE_WHEEL = 8, MOUSE_BUTTON_0 = 12;

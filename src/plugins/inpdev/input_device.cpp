@@ -197,7 +197,10 @@ void input_device_t::poll_keyboard() {
         e.modifiers = m_modifiers;
         e.data[0] = int32_t(code);
         e.data[1] = int32_t(scan & 0x80);
-        e.data[2] = uint8_t(key_character(code, m_modifiers & (MOD_LEFT_SHIFT | MOD_RIGHT_SHIFT)));
+        const uint32_t typed = items[i].character;
+        e.data[2] = typed == input_item_t::FROM_KEY_TABLE
+                        ? uint8_t(key_character(code, m_modifiers & (MOD_LEFT_SHIFT | MOD_RIGHT_SHIFT)))
+                        : int32_t(typed & 0xFF);
         post(e);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/latin1.h"
 #include "platform/window.h"
 #include "plugins/inpdev/plain_device.h"
 #include "plugins/inpdev/sdl_haptic.h"
@@ -46,16 +47,18 @@ private:
     Uint8 m_saved[MAX] = {};
 };
 
-constexpr Uint32 KEY_TYPES[] = {SDL_KEYDOWN, SDL_KEYUP};
-// Text comes from the device's own key table; SDL's text events are not wanted.
-constexpr Uint32 TEXT_TYPES[] = {SDL_TEXTEDITING, SDL_TEXTINPUT, SDL_TEXTEDITING_EXT};
+// A key's character comes from the text event that follows its press (the system's
+// keyboard layout, dead keys and composition), so text is read with the keys.
+constexpr Uint32 KEY_TYPES[] = {SDL_KEYDOWN, SDL_KEYUP, SDL_TEXTINPUT};
+// What an input method shows while the player composes: not wanted.
+constexpr Uint32 TEXT_TYPES[] = {SDL_TEXTEDITING, SDL_TEXTEDITING_EXT};
 constexpr Uint32 MOUSE_TYPES[] = {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL};
 
 // ---- keyboard ----
 
 class sdl_keyboard_t : public plain_device_t {
 public:
-    sdl_keyboard_t() : m_keys(KEY_TYPES, 2), m_text(TEXT_TYPES, 3) {}
+    sdl_keyboard_t() : m_keys(KEY_TYPES, 3), m_text(TEXT_TYPES, 2) {}
 
     result_t acquire() override {
         m_acquired = true;
@@ -72,22 +75,35 @@ public:
         if (!m_acquired) return ERR_NOT_ACQUIRED;
         const uint32_t room = *count;
         *count = 0;
-        SDL_Event events[32];
-        while (*count < room) {
-            const uint32_t want = room - *count < 32 ? room - *count : 32;
-            const int got = SDL_PeepEvents(events, int(want), SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP);
-            if (got <= 0) break;
-            for (int i = 0; i < got; ++i) {
-                const SDL_KeyboardEvent &k = events[i].key;
-                // Held keys repeat in SDL; buffered input reports changes only.
-                if (k.repeat) continue;
-                const uint32_t scan = sdl_raw_scan_code(k.keysym.scancode);
-                if (!scan) continue;
-                items[(*count)++] = input_item_t{scan, k.type == SDL_KEYDOWN ? ITEM_PRESSED : 0u};
+        // While the system's text input is on, characters come from its text alone: a
+        // press without text typed nothing (a dead key, Shift).
+        const uint32_t untyped = SDL_IsTextInputActive() ? 0u : input_item_t::FROM_KEY_TABLE;
+        SDL_Event e;
+        while (*count < room && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) == 1) {
+            if (e.type == SDL_TEXTINPUT) {
+                // Text whose key is gone (read before, or a repeat) types nothing.
+                continue;
             }
+            if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
+            const SDL_KeyboardEvent &k = e.key;
+            // Held keys repeat in SDL; buffered input reports changes only.
+            if (k.repeat) continue;
+            const uint32_t scan = sdl_raw_scan_code(k.keysym.scancode);
+            if (!scan) continue;
+            input_item_t item{scan, k.type == SDL_KEYDOWN ? ITEM_PRESSED : 0u, untyped};
+            SDL_Event text;
+            if (k.type == SDL_KEYDOWN && SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) == 1 &&
+                text.type == SDL_TEXTINPUT) {
+                SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+                // One character a press: the first of the text, when Latin-1 holds it.
+                const char *p = text.text.text;
+                const uint32_t c = *p ? platform::utf8_next(&p) : 0u;
+                item.character = c <= 0xFF ? c : 0u;
+            }
+            items[(*count)++] = item;
         }
-        // Text input that got past the gate (the video part opens it again when it
-        // starts text input) is dropped with each read.
+        // What an input method composes that got past the gate (the video part opens
+        // it again when it starts text input) is dropped with each read.
         for (Uint32 type : TEXT_TYPES) SDL_FlushEvent(type);
         return RESULT_OK;
     }

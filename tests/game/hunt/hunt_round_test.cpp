@@ -159,6 +159,7 @@ TEST_F(hunt_round, the_round_score_joins_the_running_score_once) {
         int32_t state;
         const char *sound;
     };
+    // A party turn that runs out ends finished, and says that the time was up.
     for (const case_t c : {case_t{false, 3, "/sound/game/round.ogg 0.9"}, case_t{true, 2, ""}}) {
         SCOPED_TRACE(c.party ? "party" : "single");
         if (c.party) {
@@ -175,7 +176,7 @@ TEST_F(hunt_round, the_round_score_joins_the_running_score_once) {
         EXPECT_EQ(hunt->get_state(), 0);
         run(0.5f);
         EXPECT_EQ(hunt->get_state(), c.state);
-        EXPECT_EQ(hunt->get_kill_stats()->end_reason, uint32_t(c.state));
+        EXPECT_EQ(hunt->get_kill_stats()->end_reason, uint32_t(hunt_ctrl_u::STATE_TIME_OVER));
         EXPECT_EQ(data->get_running_score()->score, 125u);
         EXPECT_EQ(sounds(), c.sound);
         run(1.0f);

@@ -90,13 +90,17 @@ bool text_white(const uint8_t *c) {
     return low >= 180 && high - low <= 40;
 }
 
-// A button's label, white and centred in it: its middle shows the strokes of white
-// text (1 % of the middle three fifths of its width and half of its height).
-bool label_shown(const picture_t &p, const ui_rect_t &button) {
+// The yellow of the entry under the pointer.
+bool text_yellow(const uint8_t *c) { return c[0] >= 180 && c[1] >= 180 && c[2] <= 120; }
+
+// A button's label, centred in it in that colour (white unless another is asked): its
+// middle shows the strokes of text (1 % of the middle three fifths of its width and
+// half of its height).
+bool label_shown(const picture_t &p, const ui_rect_t &button, bool (*colour)(const uint8_t *) = text_white) {
     const float w = button.right - button.left, h = button.top - button.bottom;
     const pixel_rect_t middle =
         pixels(p, {button.left + w / 5, button.bottom + h / 4, button.right - w / 5, button.top - h / 4});
-    return count(p, middle, text_white) * 100 >= uint32_t(middle.width() * middle.height());
+    return count(p, middle, colour) * 100 >= uint32_t(middle.width() * middle.height());
 }
 
 // The main menu's two links, drawn across the scene's bottom edge into the black band
@@ -119,10 +123,15 @@ bool links_shown(const picture_t &p) {
     const pixel_rect_t view = scene_viewport(p.width, p.height);
     if (count(p, pixel_rect_t{0, 0, int32_t(p.width), view.top}, lit) != 0)
         return ::testing::AssertionFailure() << "the band above the scene is not black";
-    for (const ui_rect_t &entry : MENU_ENTRIES)
-        if (!label_shown(p, entry))
-            return ::testing::AssertionFailure()
-                   << "the entry at " << entry.left << "," << entry.bottom << " shows no label";
+    // The entries' labels, white; the one under the pointer (the pointer stands in the
+    // middle of the window at the start), lit yellow.
+    int lit_entries = 0;
+    for (const ui_rect_t &entry : MENU_ENTRIES) {
+        if (label_shown(p, entry)) continue;
+        if (label_shown(p, entry, text_yellow) && ++lit_entries == 1) continue;
+        return ::testing::AssertionFailure() << "the entry at " << entry.left << "," << entry.bottom
+                                             << " shows no label" << (lit_entries > 1 ? " (a second one lit)" : "");
+    }
     std::vector<pixel_rect_t> sky;
     for (const ui_rect_t &r : MENU_SKY) sky.push_back(pixels(p, r));
     return textured_and_lit(p, sky, {pixels(p, MENU_GROUND)});

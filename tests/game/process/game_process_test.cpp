@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 #include <string>
+#include <tuple>
 
 #include "game/ctrl/menu_ctrl.h"
 #include "game/game_data.h"
@@ -109,11 +110,19 @@ TEST_F(game_process_alone, the_screens_reach_the_process_and_the_menu_controller
     EXPECT_TRUE(process->is_paused());
     EXPECT_TRUE(screens_is_paused());
     EXPECT_NE(cmd_get("profiler"), nullptr);
-    // The screens' frame rate is of the last step, not of the process's whole clock.
-    process->update(0.02);
-    process->update(0.04);
-    EXPECT_DOUBLE_EQ(screens_frame_time(), 0.04);
-    EXPECT_DOUBLE_EQ(process->get_process_time(), 0.06);
+    // The screens' frame rate is of the wall-clock time of the last frame: a frame
+    // of a slow machine takes longer than the step the game takes.
+    {
+        fake_clock_t clock;
+        sys_init();
+        for (const auto &[usec, wall, game] : {std::tuple{250000, 0.25, 0.1}, std::tuple{40000, 0.04, 0.04}}) {
+            clock.usec += uint64_t(usec);
+            sys_frame();
+            EXPECT_DOUBLE_EQ(screens_wall_frame_time(), wall);
+            EXPECT_DOUBLE_EQ(sys_get_lastdelta(), game);
+        }
+        sys_shutdown();
+    }
 
     owner_ptr_ret_t<menu_ctrl_u> menu = menu_ctrl_u::create();
     ASSERT_TRUE(menu);

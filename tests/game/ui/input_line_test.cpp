@@ -131,7 +131,7 @@ TEST_F(input_line, typed_markup_shows_as_typed_and_edits_raise_validate_and_chan
     EXPECT_NE(heard().find(": 2 "), std::string::npos);
 }
 
-TEST_F(input_line, copy_and_paste_go_through_the_clipboard_with_blanks_for_control_bytes) {
+TEST_F(input_line, copy_and_paste_go_through_the_clipboard_with_blanks_for_what_the_font_lacks) {
     ASSERT_TRUE(platform::window_system_start());
     ui_input_line_t *l = line("entity ui.comp.common.inputline { id: \"1\" coords: \"100 100 600 120\" }");
     type("copied!");
@@ -139,9 +139,9 @@ TEST_F(input_line, copy_and_paste_go_through_the_clipboard_with_blanks_for_contr
     char out[32];
     ASSERT_TRUE(platform::clipboard_get_text(out, sizeof out));
     EXPECT_STREQ(out, "copied!");
-    ASSERT_TRUE(platform::clipboard_set_text("a\tb\x01" "c\xe9" "d e"));
+    ASSERT_TRUE(platform::clipboard_set_text("a\tb\x01" "c\xe9" "d\x85" "e"));
     keys({K(47, UI_MOD_RCTRL)});
-    EXPECT_STREQ(l->get_text(), "a b c d e");
+    EXPECT_STREQ(l->get_text(), "a b c\xe9" "d e") << "the font shows \"\xe9\", not the control bytes";
     EXPECT_EQ(l->get_cursor(), 0u);
     ui_wremove(window_item);
     platform::window_system_stop();

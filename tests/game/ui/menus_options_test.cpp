@@ -141,29 +141,30 @@ TEST_F(menus_options, in_game_the_screen_holds_the_game_in_pairs) {
     EXPECT_EQ(impulse_counter(), impulses);
 }
 
-TEST_F(menus_options, the_frame_rate_averages_ten_samples_and_skips_a_zero_step) {
+TEST_F(menus_options, the_frame_rate_counts_frames_over_wall_clock_time) {
     install_ctrl(ctrl_kind_t::MENU);
     auto *options = open_options();
-    // The next sample, 0.1 s of frames away.
+    // The next sample, at least 0.1 s of frames away.
     auto next_sample = [&] {
         const uint32_t before = options->get_sample_count();
         for (int i = 0; i < 10 && options->get_sample_count() == before; ++i) step();
     };
     step(12);
-    EXPECT_EQ(options->get_sample_count(), 0u) << "no step yet: no sample";
+    EXPECT_EQ(options->get_sample_count(), 0u) << "no time measured yet: no sample";
     EXPECT_EQ(shown(80), " ");
-    process.frame_time = 0.02;
+    // A slow machine: 4 frames a second of wall time, whatever step the game took.
+    process.wall_frame_time = 0.25;
     next_sample();
     EXPECT_EQ(options->get_sample_count(), 1u);
-    EXPECT_EQ(shown(80), "50.0");
-    process.frame_time = 0.04;
+    EXPECT_EQ(shown(80), "4.0");
+    process.wall_frame_time = 0.02;
     for (int i = 0; i < 8; ++i) next_sample();
     EXPECT_EQ(options->get_sample_count(), 9u);
     next_sample();
-    EXPECT_EQ(shown(80), "27.5") << "(50 + 9 x 25) / 10";
-    EXPECT_EQ(options->get_sample_count(), 1u) << "restarted from the newest";
+    EXPECT_EQ(shown(80), "40.0") << "(1 + 45 frames) in (0.25 + 45 x 0.02) s, not the mean of 4 and 9 x 50";
+    EXPECT_EQ(options->get_sample_count(), 1u) << "restarted from the newest sample";
     next_sample();
-    EXPECT_EQ(shown(80), "25.0");
+    EXPECT_EQ(shown(80), "50.0");
 }
 
 }  // namespace

@@ -4,16 +4,22 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "game/game_data.h"
 #include "game/session/score.h"
 #include "game/ui/menus/grosterhdl.h"
+#include "game/ui/menus/mmainhdl.h"
 #include "game/ui/controls/input_line.h"
 #include "menus_fixture.h"
 #include "outside/qrnshared/ui/ui.h"
 
 namespace quarn::test {
 namespace {
+
+// The kernel's scan codes of the keys the tests type with.
+constexpr uint32_t KEY_E = 18, KEY_R = 19;
 
 class menus_roster : public menus_fixture_t {
 protected:
@@ -32,6 +38,15 @@ protected:
         return s.str();
     }
     void type_name(const char *name) { get<ui_input_line_t>(ingame_roster_handler_t::ITEM_NAME)->set_text(name, false); }
+    // Keys pressed and released with the characters they typed (as the input device
+    // gives them: Latin-1), then a frame.
+    void type_keys(std::initializer_list<std::pair<uint32_t, uint32_t>> keys) {
+        for (auto [code, character] : keys) {
+            key(code, true, 0, character);
+            key(code, false);
+        }
+        step();
+    }
 };
 
 TEST_F(menus_roster, the_place_is_the_first_entry_with_a_lower_score) {
@@ -83,6 +98,8 @@ TEST_F(menus_roster, the_entry_reaches_the_file_only_when_saved) {
     ingame_roster_handler_t *roster = finish_with(70);
     ASSERT_NE(roster, nullptr);
     EXPECT_EQ(get<ui_input_line_t>(30)->get_text(), std::string("Old")) << "the last name is offered";
+    type_keys({{KEY_E, 'e'}, {KEY_R, 'r'}});
+    EXPECT_EQ(get<ui_input_line_t>(30)->get_text(), std::string("Older")) << "typing goes on after it";
     EXPECT_TRUE(process.paused) << "the hunt is held";
     EXPECT_FALSE(get<ui_view_t>(42)->visible);
     EXPECT_EQ(scores_file(), before) << "in memory only";
@@ -101,6 +118,43 @@ TEST_F(menus_roster, the_entry_reaches_the_file_only_when_saved) {
     EXPECT_NE(scores_file().find("Anna"), std::string::npos);
     EXPECT_EQ(commands, std::vector<std::string>{"menu highscore"});
     EXPECT_EQ(std::string(session->get_high_scores()->get_entry(1)->player_name.c_str()), "Anna");
+}
+
+// What the font shows is taken as typed, shown and stored; what it lacks is refused.
+TEST_F(menus_roster, a_name_keeps_the_characters_the_font_shows) {
+    table_of({{100, 1}});
+    set_var("g_player_name", "Zo");
+    ASSERT_NE(finish_with(200), nullptr);
+    // "ë" as the device gives it; then C1 control 0x85 and DEL, which the font lacks.
+    type_keys({{KEY_E, 0xEB}, {KEY_E, 0x85}, {KEY_E, 0x7F}});
+    EXPECT_EQ(get<ui_input_line_t>(30)->get_text(), std::string("Zo\xeb"));
+    EXPECT_NE(("," + texts() + ",").find(",Zo\xeb,"), std::string::npos) << texts();
+    EXPECT_TRUE(click(ingame_roster_handler_t::BUTTON_SAVE));
+    EXPECT_EQ(std::string(session->get_high_scores()->get_entry(0)->player_name.c_str()), "Zo\xeb");
+}
+
+// A name shows in the table as the player typed it, whatever it holds, and so after a
+// restart: none of it is markup, a key, a column break or a template's marker.
+TEST_F(menus_roster, a_typed_name_shows_as_typed_in_the_table_after_a_restart) {
+    const std::vector<std::string> names = {"<color value=ff0", "@@ui_ok@@", "a|b", "50%2", "\\y\\", "\"Zo\xeb\""};
+    table_of({{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}});
+    for (const std::string &name : names) {
+        ASSERT_NE(finish_with(200 + 10 * uint32_t(&name - names.data())), nullptr) << name;
+        type_name(name.c_str());
+        EXPECT_TRUE(click(ingame_roster_handler_t::BUTTON_SAVE)) << name;
+        session->close_all_windows();
+    }
+    session = std::make_unique<front_end_session_t>();
+    ASSERT_NE(open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES), nullptr);
+    step();
+    // Each row's runs in order: the place, the name, the score, the round; the last
+    // name typed is the best.
+    const std::string drawn = "," + texts() + ",";
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t place = names.size() - i;
+        const std::string row = "," + std::to_string(place) + ".," + names[i] + "," + std::to_string(200 + 10 * i) + ",";
+        EXPECT_NE(drawn.find(row), std::string::npos) << row << " in " << drawn;
+    }
 }
 
 TEST_F(menus_roster, upload_asks_then_opens_the_submission_with_the_token) {

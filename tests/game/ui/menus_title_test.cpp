@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "game/game_data.h"
 #include "game/session/score.h"
@@ -131,6 +134,25 @@ TEST_F(menus_title, the_table_shows_its_rows_and_scrolls_with_a_rest_at_the_stop
     EXPECT_FALSE(showing("menu/credits")) << "passes open the credits only in attract mode";
 }
 
+// Each column head stands where its column's rows begin.
+TEST_F(menus_title, the_column_heads_stand_over_their_columns) {
+    table_of({{5000, 7}});
+    ASSERT_NE(open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES), nullptr);
+    step();
+    // The left edge of the first glyph run that shows the text, from the draw log.
+    const std::string log = dump();
+    const auto left = [&](const std::string &text) {
+        const std::regex run("ui glyphs queue \\d+ \"[^\"]*\" rect ([-0-9.]+) [^\\n]*\"" + text + "\"");
+        std::smatch m;
+        return std::regex_search(log, m, run) ? std::stof(m[1]) : -1.0f;
+    };
+    const std::pair<const char *, const char *> columns[] = {{"Place", "1."}, {"Name", "P1"}, {"Score", "5000"}, {"Round", "7"}};
+    for (const auto &[head, cell] : columns) {
+        EXPECT_GE(left(head), 0.0f) << head << " in " << log;
+        EXPECT_EQ(left(head), left(cell)) << head;
+    }
+}
+
 TEST_F(menus_title, a_long_table_rests_where_its_top_meets_the_portal_top) {
     table_of({{10, 1}, {9, 1}, {8, 1}, {7, 1}, {6, 1}, {5, 1}, {4, 1}, {3, 1}, {2, 1}, {1, 1}, {1, 1}, {1, 1},
               {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}});
@@ -223,6 +245,20 @@ TEST_F(menus_title, links_show_the_link_pointer_and_open_their_address) {
     ASSERT_TRUE(lcl_translate_string(address, "@@url_tzk@@"));
     EXPECT_EQ(std::string(address.c_str()).rfind("https://", 0), 0u);
     EXPECT_EQ(shown(200), "@@ui_version@@1.52D");
+}
+
+// The online scores are a page of the web: when no browser takes it, the table says so
+// (and shows again without the notice).
+TEST_F(menus_title, online_scores_that_do_not_open_say_so) {
+    for (const bool opens : {true, false}) {
+        process.links_open = opens;
+        ASSERT_NE(open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES), nullptr);
+        EXPECT_FALSE(get<ui_view_t>(menu_highscore_handler_t::ITEM_ONLINE_FAILED)->visible);
+        EXPECT_TRUE(click(menu_highscore_handler_t::BUTTON_ONLINE));
+        EXPECT_EQ(process.calls.back(), "link @@url_online_score_view@@");
+        EXPECT_EQ(get<ui_view_t>(menu_highscore_handler_t::ITEM_ONLINE_FAILED)->visible, !opens);
+        open_row<menu_main_handler_t>(WINDOW_MAIN_MENU);
+    }
 }
 
 }  // namespace

@@ -65,15 +65,19 @@ public:
         return true;
     }
     void set_language(const char *language) override { calls.push_back(std::string("language ") + language); }
-    void open_link(const char *key) override { calls.push_back(std::string("link ") + key); }
-    double get_frame_time() const override { return frame_time; }
+    bool open_link(const char *key) override {
+        calls.push_back(std::string("link ") + key);
+        return links_open;
+    }
+    double get_wall_frame_time() const override { return wall_frame_time; }
     bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &found) const override {
         if (rounds_map == map_name)
             for (uint32_t r : rounds) found.append(r);
         return !rounds.empty();
     }
     bool paused = false;
-    double frame_time = 0.0;
+    double wall_frame_time = 0.0;
+    bool links_open = true;  // what open_link answers
     std::string rounds_map;         // the map find_rounds_on_map knows
     std::vector<uint32_t> rounds;   // its rounds
     std::vector<std::string> calls;

@@ -64,7 +64,7 @@ TEST_F(text_control, a_common_text_fills_its_template_and_follows_its_value) {
     fever->set_value("look", "3");
     ui_rect_t b;
     ASSERT_TRUE(fever->get_text_bounds(b));
-    EXPECT_EQ(fever->text, "<align hstyle=center vstyle=center>\\y0.5</align>");
+    EXPECT_EQ(fever->text, "<align hstyle=center vstyle=center><wrap>\\y0.5</wrap></align>");
 }
 
 TEST_F(text_control, a_tooltip_moves_back_inside_the_screen_by_whole_pixels) {

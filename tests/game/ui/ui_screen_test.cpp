@@ -54,7 +54,10 @@ TEST_F(ui_screen, keys_of_the_scripted_device_reach_the_handler_as_the_kernels_r
     dev.frame({scripted_input_device_t::key(30, true, 'a', UI_MOD_LSHIFT)});
     ui_test_log_t::lines.clear();
     step(3);
-    EXPECT_EQ(ui_test_log_t::take(), "quit focus | quit: 8 yes 15 | quit: 7 yes " + std::to_string(30 | UI_MOD_LSHIFT << 16));
+    // The kernel's cursor places the pointer in the middle, over the text 50, which
+    // hears the pointer come.
+    EXPECT_EQ(ui_test_log_t::take(),
+              "quit focus | quit: 8 yes 15 | quit: 0 50 @512,384 | quit: 7 yes " + std::to_string(30 | UI_MOD_LSHIFT << 16));
     // Injected events take the same way from the next step on.
     press(UI_KEY_ENTER);
     step();

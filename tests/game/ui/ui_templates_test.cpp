@@ -40,8 +40,10 @@ TEST(ui_template_fill, markers_take_the_parts_of_the_value) {
         {"[%0]", "", "[%0]"},                       // an empty value has no parts
         {"[%0]", nullptr, "[%0]"},                  // no value: the text as it is
         {"[%0][%1][%2]", "a||c", "[a][][c]"},       // two bars give an empty part
-        {"%0", "%0%0", "%0%0"},                     // inserted text is not scanned again
-        {"%0", "%1|q", "q"},                        // ... but the next part's pass sees it
+        {"%0", "%0%0", "%0%0"},                     // inserted text is not read for markers
+        {"%0-%1", "%1|q", "%1-q"},                  // ... not even a later part's
+        {"[%0][%1]", "a\\|b|c", "[a\\|b][c]"},      // an escaped bar parts nothing
+        {"[%0][%1]", "a\\\\|b", "[a\\\\][b]"},     // an escaped backslash does not escape the bar
         {"%A%B", p12.c_str(), "kl"},          // markers are hexadecimal
         {"%a", p11.c_str(), "%a"},            // upper case only
         {"%1 %10", p17.c_str(), "b b0"},      // seventeen parts: "%1" is found in "%10"
@@ -134,7 +136,7 @@ TEST_F(ui_templates, the_name_table_lists_the_templates_up_to_the_first_gap) {
 
 TEST_F(ui_templates, controls_fall_back_to_the_default_panel) {
     ASSERT_NE(open("entity ui.comp.common.text { id: \"1\" coords: \"0 0 200 40\" look: \"999\" value: \"Hi\" }\n"
-                   "entity ui.comp.common.text { id: \"2\" coords: \"0 40 200 80\" look: \"12\" value: \"Spare\" }\n"
+                   "entity ui.comp.common.text { id: \"2\" coords: \"0 40 200 80\" look: \"13\" value: \"Spare\" }\n"
                    "entity ui.comp.common.button { id: \"3\" coords: \"0 80 200 120\" look: \"999\" value: \"A\" value2: \"B\" }\n"
                    "entity ui.comp.common.button { id: \"4\" coords: \"0 80 200 120\" look: \"999\" value: \"A\" value2: \"B\" button_type: \"check\" }\n"
                    "entity ui.comp.common.button { id: \"5\" coords: \"0 80 200 120\" look: \"999\" value: \"A\" value2: \"B\" button_type: \"radio\" }"),

@@ -241,13 +241,13 @@ TEST_F(uifx_views, a_common_effect_text_fills_its_template_or_shows_the_fallback
                    "entity ui.comp.uifx.common.text { id: \"2\" coords: \"100 200 300 240\" look: \"999\" value: \"Lost\" }"),
               nullptr);
     uifx_common_text_view_t *titled = get<uifx_common_text_view_t>(1), *lost = get<uifx_common_text_view_t>(2);
-    EXPECT_EQ(titled->text, "<align hstyle=center vstyle=center>\\yGo</align>");
+    EXPECT_EQ(titled->text, "<align hstyle=center vstyle=center><wrap>\\yGo</wrap></align>");
     EXPECT_EQ(lost->text, "<img src=/system/ui/default/uidefault.mat xscale=repeat yscale=repeat color=30ffffff><ret>"
                           "<align hstyle=center vstyle=center>\\yLost</align>");
     titled->set_value("value", "Again");
     ui_rect_t b;
     ASSERT_TRUE(titled->get_text_bounds(b));
-    EXPECT_EQ(titled->text, "<align hstyle=center vstyle=center>\\yAgain</align>");
+    EXPECT_EQ(titled->text, "<align hstyle=center vstyle=center><wrap>\\yAgain</wrap></align>");
     // A laid-out text moves with the view without being laid out again.
     titled->move_to(200, 100);
     ui_rect_t moved;

@@ -1,7 +1,5 @@
 #include "game/ui/controls/input_line.h"
 
-#include <strings.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +8,7 @@
 #include "outside/qrnshared/text_format.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/qrnshared/ui/ui_window.h"
+#include "outside/qrnshared/ui/zml.h"
 #include "platform/clipboard.h"
 
 namespace quarn {
@@ -28,8 +27,6 @@ enum : uint32_t {
     KEY_DELETE = 211,
 };
 
-constexpr char VERBATIM_CLOSE[] = "</verbatim>";
-
 // The class of a character for Ctrl with the arrows: letters and digits, the rest.
 bool word_char(char c) { return ui_is_alnum(static_cast<unsigned char>(c)); }
 
@@ -37,22 +34,6 @@ bool word_char(char c) { return ui_is_alnum(static_cast<unsigned char>(c)); }
 
 bool ui_is_alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool ui_is_punct(unsigned char c) { return c > ' ' && c < 127 && !ui_is_alnum(c); }
-
-bool ui_append_verbatim(mstring_t &out, const char *text, uint32_t count) {
-    bool ok = out.append("<VERBATIM>");
-    for (uint32_t i = 0; i < count && text[i]; ++i) {
-        // "</" of a closing tag in the text ends its own section; the rest follows in
-        // a new one, so the reader never meets the closing tag inside a section.
-        if (count - i >= sizeof VERBATIM_CLOSE - 1 && strncasecmp(text + i, VERBATIM_CLOSE, sizeof VERBATIM_CLOSE - 1) == 0) {
-            ok = out.append("</</VERBATIM><VERBATIM>") && ok;
-            ++i;
-            continue;
-        }
-        ok = out.append(text[i]) && ok;
-    }
-    return out.append("</VERBATIM>") && ok;
-}
 
 // ---- ui_input_line_t ----
 
@@ -146,10 +127,11 @@ void ui_input_line_t::copy_to_clipboard() const { platform::clipboard_set_text(m
 void ui_input_line_t::paste_from_clipboard() {
     char pasted[PASTE_MAX + 1];
     if (!platform::clipboard_get_text(pasted, sizeof pasted)) return;
-    for (char *p = pasted; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (!ui_is_alnum(c) && !ui_is_punct(c)) *p = ' ';
-    }
+    // What the font does not show (control characters, those beyond Latin-1) pastes
+    // as blanks.
+    const zml_font_t &font = zml_default_font();
+    for (char *p = pasted; *p; ++p)
+        if (!zml_font_shows(font, static_cast<unsigned char>(*p))) *p = ' ';
     if (limit > 0 && strlen(pasted) > uint32_t(limit)) pasted[limit] = 0;
     edit(pasted, 0);
 }
@@ -202,9 +184,10 @@ bool ui_input_line_t::handle_key(const ui_event_t &event) {
         paste_from_clipboard();
         return true;
     }
-    // Printable Latin-1 characters; control characters (Tab, Escape) are not text.
+    // Characters the UI's font shows; control characters (Tab, Escape) are not text,
+    // and one the font lacks would show as a box, not as typed.
     const uint32_t c = event.character;
-    if (c < 32 || c == 127 || c > 255) return false;
+    if (c > 255 || !zml_font_shows(zml_default_font(), uint8_t(c))) return false;
     if (limit > 0 && m_cursor >= uint32_t(limit)) return true;
     if (m_insert || m_cursor >= length) {
         if (limit > 0 && length >= uint32_t(limit)) return true;
@@ -277,7 +260,7 @@ void ui_input_line_t::handle_event(ui_event_t *event) {
 
 void ui_input_line_t::render_text(uint32_t count) {
     mstring_dyn_t shown, markup;
-    ui_append_verbatim(shown, m_text.c_str(), count);
+    zml_append_escaped(shown, m_text.c_str(), count);
     // The style is data: its "%s" is filled by the checked formatter.
     text_format(markup, style.c_str(), {shown.c_str()});
     zml_render_to(m_text_buffer, markup.c_str(), rect);
@@ -312,7 +295,7 @@ void ui_input_line_t::render() {
     if (m_empty_dirty) {
         m_empty_dirty = false;
         mstring_dyn_t shown, markup;
-        ui_append_verbatim(shown, " ", 1);
+        zml_append_escaped(shown, " ", 1);
         text_format(markup, style.c_str(), {shown.c_str()});
         zml_render_to(m_empty_buffer, markup.c_str(), rect);
     }

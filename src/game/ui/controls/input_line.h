@@ -21,15 +21,8 @@
 
 namespace quarn {
 
-// Appends text (its first count bytes) as a verbatim section of markup: shown as
-// written, tags and escapes included. A "</verbatim>" in the text is split so that it
-// shows too.
-bool ui_append_verbatim(mstring_t &out, const char *text, uint32_t count);
-
 // Letters and digits of the C locale, by unsigned byte; bytes above 127 are neither.
 bool ui_is_alnum(unsigned char c);
-// Printable ASCII that is neither a letter, a digit nor a blank.
-bool ui_is_punct(unsigned char c);
 
 class ui_input_line_t : public ui_view_t {
     UI_ENTITY_VALUES()

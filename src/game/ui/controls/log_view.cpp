@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "game/ui/controls/input_line.h"
 #include "game/ui/ui_classes.h"
 #include "kernel/log_setup.h"
 #include "outside/qrnshared/ui/ui.h"
+#include "outside/qrnshared/ui/zml.h"
 #include "qrncore/system/messages.h"
 
 namespace quarn {
@@ -21,7 +21,7 @@ const evalue_table_t ui_log_view_t::values = {value_defs, sizeof value_defs / si
 namespace {
 
 // A message's text for the text layer: its colour escapes (and "\\" for a backslash)
-// as they stand, everything between them verbatim, so that a tag stays text.
+// as they stand, everything between them escaped, so that a tag stays text.
 bool append_message(mstring_t &out, const char *text, uint32_t count) {
     bool ok = true;
     uint32_t run = 0;  // where the text not yet appended begins
@@ -29,11 +29,11 @@ bool append_message(mstring_t &out, const char *text, uint32_t count) {
         if (text[i] != '\\') continue;
         const char e = text[i + 1];
         if (e != 'y' && e != 'w' && e != 'r' && e != 'g' && e != '\\') continue;
-        if (i > run) ok = ui_append_verbatim(out, text + run, i - run) && ok;
+        if (i > run) ok = zml_append_escaped(out, text + run, i - run) && ok;
         ok = out.append(text[i]) && out.append(e) && ok;
         run = ++i + 1;
     }
-    if (run < count && text[run]) ok = ui_append_verbatim(out, text + run, count - run) && ok;
+    if (run < count && text[run]) ok = zml_append_escaped(out, text + run, count - run) && ok;
     return ok;
 }
 

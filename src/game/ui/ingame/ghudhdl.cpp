@@ -17,6 +17,7 @@
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/qrnshared/ui/ui_window.h"
+#include "outside/qrnshared/ui/zml.h"
 #include "qrncore/strings/string_dyn.h"
 #include "qrncore/system/messages.h"
 #include "qrncore/system/timers.h"
@@ -81,7 +82,9 @@ void ingame_hud_handler_t::on_wcreate() {
     const bool party = data && data->is_party_mode();
     show_item(GROUP_BONUS_UI, !party);
     const score_u *running = data ? data->get_running_score() : nullptr;
-    set_item_text(ITEM_PARTY_PLAYER, running ? running->player_name.c_str() : "");
+    mstring_dyn_t name;
+    if (running) zml_append_escaped(name, running->player_name.c_str());
+    set_item_text(ITEM_PARTY_PLAYER, name.c_str());
     show_item(ITEM_PARTY_PLAYER, party);
 }
 
@@ -332,9 +335,11 @@ void ingame_hud_handler_t::show_message(const char *text, int32_t priority) {
 void ingame_hud_handler_t::show_gift_received(const char *gift_name, const char *sender_name) {
     mstring_dyn_t key;
     key.printf("@@%s_gift@@", gift_name ? gift_name : "");
-    // The translation is data: its "%s" places are filled by the checked formatter.
-    mstring_dyn_t text;
-    lcl_format(text, "@@gift_received@@", {key.c_str(), sender_name});
+    // The translation is data: its "%s" places are filled by the checked formatter,
+    // the sender's name as the player typed it.
+    mstring_dyn_t sender, text;
+    zml_append_escaped(sender, sender_name);
+    lcl_format(text, "@@gift_received@@", {key.c_str(), sender.c_str()});
     ingame_show_effect(*this, ITEM_GIFT_MESSAGE, text.c_str());
 }
 

@@ -6,6 +6,7 @@
 #include "game/ui/menus/party_rows.h"
 #include "game/ui/ui_classes.h"
 #include "outside/qrnshared/ui/lcl.h"
+#include "outside/qrnshared/ui/zml.h"
 #include "qrncore/strings/string_dyn.h"
 
 namespace quarn {
@@ -27,7 +28,9 @@ void ingame_matchround_handler_t::on_wshow() {
     for (uint32_t i = 0; i < count; ++i) {
         party_standing_t standing;
         if (!data->get_party_player(i, &name, &standing)) continue;
-        row.printf("%d|%s|%u", standing.rank, name.c_str(), standing.score);
+        row.printf("%d|", standing.rank);
+        zml_append_escaped(row, name.c_str());
+        row.printf_append("|%u", standing.score);
         ui_list_item_t item;
         item.zml = row.c_str();
         item.text = name.c_str();

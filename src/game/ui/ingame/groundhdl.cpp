@@ -97,8 +97,12 @@ void ingame_round_handler_t::on_wshow() {
         snprintf(text, sizeof text, "%s", key);
         show(ITEM_ROUND_END);
     }
+    // A party turn is neither won nor lost: it is over, whatever ended it.
+    const bool party = data && data->is_party_mode();
     snprintf(text, sizeof text, "%u|%s", ingame_round_number(),
-             stats.end_reason == hunt_ctrl_u::STATE_FINISHED ? "@@ui_round_success@@" : "@@ui_round_failure@@");
+             party                                            ? "@@ui_party_turn_over@@"
+             : stats.end_reason == hunt_ctrl_u::STATE_FINISHED ? "@@ui_round_success@@"
+                                                              : "@@ui_round_failure@@");
     set_item_text(ITEM_CAPTION, text);
 }
 

@@ -17,6 +17,7 @@
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/qrnshared/ui/ui_window.h"
+#include "outside/qrnshared/ui/zml.h"
 #include "qrncore/strings/string_dyn.h"
 
 namespace quarn {
@@ -48,7 +49,9 @@ void ingame_roster_handler_t::on_wcreate() {
     snprintf(text, sizeof text, "%zu", size_t(m_place) + 1);
     set_item_text(ITEM_PLACE, text);
     if (auto *line = ui_get<ui_input_line_t>(ITEM_NAME)) {
+        // The cursor after the name offered, so that typing goes on from it.
         line->set_text(menu_cvar_text("g_player_name"), false);
+        line->set_cursor(0, true);
         if (ui_window_t *window = get_window()) window->set_focus(line);
     }
 }
@@ -74,7 +77,10 @@ void ingame_roster_handler_t::store_name() {
     score_table_u *table = high_scores();
     score_u *entry = table && m_place >= 0 ? table->get_entry(uint32_t(m_place)) : nullptr;
     if (!entry) return;
-    entry->player_name = menu_cvar_text("g_player_name");
+    // The table's names are markup (the defaults' hold a colour and keys): the name
+    // the player typed goes in escaped, to show as typed, never as markup.
+    entry->player_name.copy("");
+    zml_append_escaped(entry->player_name, menu_cvar_text("g_player_name"));
     get_front_end_session()->save_high_scores();
 }
 

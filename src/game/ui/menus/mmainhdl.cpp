@@ -136,6 +136,7 @@ void menu_highscore_handler_t::on_wshow() {
     fill_table();
     m_passes = 0;
     show_item(ITEM_CONTROLS, !menu_attract_mode);
+    show_item(ITEM_ONLINE_FAILED, false);
     ui_pshow(menu_attract_mode ? -1 : 0);
 }
 
@@ -153,6 +154,8 @@ void menu_highscore_handler_t::fill_table() {
         if (!entry) continue;
         char round[16] = "--";
         if (entry->round != 0) snprintf(round, sizeof round, "%u", entry->round);
+        // The name is markup (the defaults' hold a colour and keys); the name entry
+        // stored what a player typed escaped, so that it shows as typed.
         mstring_dyn_t row;
         row.printf("%u|%u|%s|%s", i + 1, entry->score, round, entry->player_name.c_str());
         ui_list_item_t item;
@@ -238,7 +241,9 @@ bool menu_highscore_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_par
         open(WINDOW_MAIN_MENU);
         return true;
     case BUTTON_ONLINE:
-        screens_open_link("@@url_online_score_view@@");
+        // The scores are a page of the web: when no browser takes it, the screen
+        // says so rather than nothing.
+        show_item(ITEM_ONLINE_FAILED, !screens_open_link("@@url_online_score_view@@"));
         return true;
     case BUTTON_RESET:
         if (front_end_session_t *session = get_front_end_session()) m_reset_dialog = session->show_window(WINDOW_DIALOG_RESETSCORE);

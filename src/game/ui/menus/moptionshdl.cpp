@@ -11,7 +11,6 @@
 #include "game/ui/ui_classes.h"
 #include "kernel/gfx/gfx.h"
 #include "kernel/sound/sound.h"
-#include "kernel/sys.h"
 #include "outside/qrnshared/cvar.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/qrnshared/ui/ui_window.h"
@@ -62,6 +61,8 @@ void menu_options_handler_t::set_toggle(int32_t id, bool down) {
 
 void menu_options_handler_t::on_wshow() {
     menu_screen_handler_t::on_wshow();
+    m_since_sample = m_window = frames_t();
+    m_samples = 0;
     show_item(GROUP_STRIPES, show_menu_or_game());
     const bool sfx = cvar_int("s_sfx_enabled") != 0;
     set_toggle(TOGGLE_SFX, sfx);
@@ -146,27 +147,27 @@ bool menu_options_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param
 void menu_options_handler_t::handler() {
     menu_screen_handler_t::handler();
     if (!window_shown()) return;
-    m_countdown -= float(sys_get_lastdelta());
-    if (m_countdown > 0.0f) return;
-    m_countdown = SAMPLE_INTERVAL;
-    sample_frame_rate();
+    count_frame(screens_wall_frame_time());
 }
 
-void menu_options_handler_t::sample_frame_rate() {
-    const double step = screens_frame_time();
-    // No step yet (the first frame) gives no sample: an infinite one would stay in the
-    // average until it restarts.
-    if (!(step > 0.0)) return;
-    const float sample = float(1.0 / step);
-    m_sum += sample;
+void menu_options_handler_t::count_frame(double wall) {
+    // A frame without a measured time (the first) counts in no sample.
+    if (!(wall > 0.0)) return;
+    ++m_since_sample.frames;
+    m_since_sample.seconds += wall;
+    // Within a microsecond: sums of steps such as 0.02 fall just short of 0.1.
+    if (m_since_sample.seconds + 1e-6 < SAMPLE_INTERVAL) return;
+    m_window.frames += m_since_sample.frames;
+    m_window.seconds += m_since_sample.seconds;
     ++m_samples;
     char text[32];
-    snprintf(text, sizeof text, "%.1f", double(m_sum / float(m_samples)));
+    snprintf(text, sizeof text, "%.1f", double(m_window.frames) / m_window.seconds);
     set_item_text(ITEM_FPS, text);
     if (m_samples >= MAX_SAMPLES) {
-        m_sum = sample;
+        m_window = m_since_sample;
         m_samples = 1;
     }
+    m_since_sample = frames_t();
 }
 
 namespace {

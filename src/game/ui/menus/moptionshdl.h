@@ -29,7 +29,8 @@ public:
         SLIDER_GAMMA = 40, SLIDER_GRASS = 50, RADIO_HIGH = 60, RADIO_MEDIUM = 61, RADIO_LOW = 62,
         SLIDER_SHARPNESS = 70, ITEM_FPS = 80, BUTTON_OK = 100, GROUP_STRIPES = 101
     };
-    static constexpr float SAMPLE_INTERVAL = 0.1f;
+    // Seconds of wall-clock time a sample of the frame rate spans, at least.
+    static constexpr double SAMPLE_INTERVAL = 0.1;
     static constexpr uint32_t MAX_SAMPLES = 10;
 
     void on_wcreate() override;
@@ -42,16 +43,22 @@ public:
     void close();
 
     uint32_t get_sample_count() const { return m_samples; }
-    float get_average_fps() const { return m_samples ? m_sum / float(m_samples) : 0.0f; }
 
 private:
     // Sets the slider to the value (clamped by its range), sending its value action.
     void set_slider(int32_t id, double value);
     void set_toggle(int32_t id, bool down);
-    void sample_frame_rate();
+    // Counts the frame that took `wall` seconds; every SAMPLE_INTERVAL of them a sample.
+    void count_frame(double wall);
 
-    float m_countdown = SAMPLE_INTERVAL;
-    float m_sum = 0.0f;
+    // Frames and their wall-clock time: since the last sample, and over the samples
+    // the rate is read from (up to MAX_SAMPLES, then from the newest again).
+    struct frames_t {
+        uint32_t frames = 0;
+        double seconds = 0.0;
+    };
+    frames_t m_since_sample;
+    frames_t m_window;
     uint32_t m_samples = 0;
 };
 

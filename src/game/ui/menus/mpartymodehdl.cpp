@@ -15,6 +15,7 @@
 #include "game/ui/ui_classes.h"
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/ui_window.h"
+#include "outside/qrnshared/ui/zml.h"
 
 namespace quarn {
 
@@ -63,6 +64,7 @@ void menu_party_handler_t::set_name_row(uint32_t row, bool playing) {
         mstring_dyn_t label;
         player_label(label, row);
         line->set_text(label.c_str(), false);
+        line->set_cursor(0, true);
     } else {
         line->set_text(" ", false);
     }
@@ -80,6 +82,7 @@ void menu_party_handler_t::on_wshow() {
             if (auto *toggle = ui_get<ui_button_t>(TOGGLE_FIRST + int32_t(i))) toggle->set_down(true);
             if (auto *line = ui_get<ui_input_line_t>(NAME_FIRST + int32_t(i))) {
                 line->set_text(menu_party_names[i].c_str(), false);
+                line->set_cursor(0, true);
                 line->activate(true);
             }
         }
@@ -116,7 +119,8 @@ void menu_party_handler_t::fill_ranking() {
         if (standing.rank_change >= 1) snprintf(change, sizeof change, "\\g%+i", standing.rank_change);
         else if (standing.rank_change < 0) snprintf(change, sizeof change, "\\r%+i", standing.rank_change);
         const uint32_t points = standing.party_points > 0 ? uint32_t(standing.party_points) : 0;
-        row.printf("%u|%u|%s|%s", uint32_t(standing.rank), points, change, name.c_str());
+        row.printf("%u|%u|%s|", uint32_t(standing.rank), points, change);
+        zml_append_escaped(row, name.c_str());
         ui_list_item_t item;
         item.zml = row.c_str();
         item.text = name.c_str();

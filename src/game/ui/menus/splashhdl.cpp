@@ -16,6 +16,7 @@
 #include "outside/qrnshared/def_obj.h"
 #include "outside/qrnshared/def_pool.h"
 #include "outside/qrnshared/def_resource.h"
+#include "outside/qrnshared/ui/zml.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include <cstring>
 
@@ -106,7 +107,9 @@ void menu_splash_handler_t::finish_loading() {
     if (data && data->is_party_mode()) {
         show_item(ITEM_PARTY_CONTINUE, true);
         const score_u *score = data->get_running_score();
-        set_item_text(ITEM_PARTY_NAME, score ? score->player_name.c_str() : "");
+        mstring_dyn_t name;
+        if (score) zml_append_escaped(name, score->player_name.c_str());
+        set_item_text(ITEM_PARTY_NAME, name.c_str());
         show_item(ITEM_PARTY_NAME, true);
     } else {
         show_item(ITEM_SINGLE_CONTINUE, true);

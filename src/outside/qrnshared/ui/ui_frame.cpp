@@ -36,6 +36,39 @@ c_item_t *pointer_window(const array_dyn_t<c_item_t *> &sorted, float x, float y
     return nullptr;
 }
 
+// The window under the pointer (and so its view under the pointer) changes from
+// window to window; the one left hears so.
+void point_at(c_item_t *target, const array_dyn_t<c_item_t *> &sorted, const ui_event_t &event) {
+    ui_state_t &s = ui_state();
+    if (target != s.pointer_window && s.pointer_window)
+        for (c_item_t *w : sorted)
+            if (w == s.pointer_window) {
+                // The pointer left that window: its view under the pointer hears so.
+                c_item_ptr_t hold(w);
+                ui_window_of(w)->set_hover(nullptr, event);
+            }
+    s.pointer_window = target;
+}
+
+// A pointer that stands still comes to be over other views as windows and views show,
+// hide and move: each frame the view under it is looked for again, so that what is
+// lit is what the pointer is over.
+void refresh_hover() {
+    ui_state_t &s = ui_state();
+    if (!s.pointer_placed) return;
+    array_dyn_t<c_item_t *> sorted;
+    ui_sorted_windows(sorted);
+    ui_event_t here;
+    here.x = s.pointer_x;
+    here.y = s.pointer_y;
+    c_item_t *target = pointer_window(sorted, here.x, here.y);
+    point_at(target, sorted, here);
+    if (!target) return;
+    c_item_ptr_t hold(target);
+    ui_window_t *w = ui_window_of(target);
+    if (!w->get_capture()) w->set_hover(w->view_at(here.x, here.y), here);
+}
+
 void route(ui_event_t &event) {
     ui_state_t &s = ui_state();
     array_dyn_t<c_item_t *> sorted;
@@ -59,14 +92,7 @@ void route(ui_event_t &event) {
         return;
     }
     c_item_t *target = pointer_window(sorted, event.x, event.y);
-    if (target != s.pointer_window && s.pointer_window)
-        for (c_item_t *w : sorted)
-            if (w == s.pointer_window) {
-                // The pointer left that window: its view under the pointer hears so.
-                c_item_ptr_t hold(w);
-                ui_window_of(w)->set_hover(nullptr, event);
-            }
-    s.pointer_window = target;
+    point_at(target, sorted, event);
     if (target) {
         c_item_ptr_t hold(target);
         ui_window_of(target)->feed(&event);
@@ -75,6 +101,7 @@ void route(ui_event_t &event) {
 
 void move_pointer(float x, float y, array_dyn_t<ui_event_t> &events) {
     ui_state_t &s = ui_state();
+    s.pointer_placed = true;
     if (x == s.pointer_x && y == s.pointer_y) return;
     s.pointer_x = x;
     s.pointer_y = y;
@@ -106,6 +133,7 @@ void read_input(array_dyn_t<ui_event_t> &events) {
             // The first reading only places the pointer.
             s.pointer_x = x;
             s.pointer_y = y;
+            s.pointer_placed = true;
         } else if (cx != s.cursor_x || cy != s.cursor_y) {
             move_pointer(x, y, events);
         }
@@ -182,6 +210,7 @@ void ui_process(r_context_t *context) {
     array_dyn_t<ui_event_t> events;
     read_input(events);
     for (ui_event_t &e : events) route(e);
+    refresh_hover();
     place_pointer();
 
     array_dyn_t<c_item_ptr_t> windows;

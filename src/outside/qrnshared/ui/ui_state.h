@@ -25,6 +25,8 @@ struct ui_state_t {
     float pointer_y = UI_REFERENCE_HEIGHT * 0.5f;
     float cursor_x = 0.0f, cursor_y = 0.0f;  // the kernel's last cursor reading (-1..1)
     bool cursor_known = false;
+    // The pointer stands somewhere: the kernel's cursor was read, or a move injected.
+    bool pointer_placed = false;
     // Compared only: the window that took keys and the one under the pointer at the
     // last event (cleared when they leave the table).
     const c_item_t *key_window = nullptr;

@@ -125,6 +125,7 @@ bool ui_init() {
     state.context = ui_render_context_t();
     state.pointer_shown = -1;
     state.cursor_known = false;
+    state.pointer_placed = false;
     if (qrnshared_kernel().cmd_register_command) bindery_t(bindery_t::REGISTER).update_cmd(UI_COMMAND);
     r_effect_register_directory(UI_EFFECT_DIRECTORY);
     entity_register(&SHORTCUT_MANAGER);
@@ -188,6 +189,13 @@ void ui_whide(c_item_t *window) {
     ui_window_t *w = ui_window_of(window);
     if (!w || !w->shown) return;
     w->shown = false;
+    // Nothing stays selected in a hidden window: shown again, it lights what the
+    // pointer or the keyboard then chooses.
+    ui_event_t left;
+    left.x = state.pointer_x;
+    left.y = state.pointer_y;
+    w->set_hover(nullptr, left);
+    w->set_focus(nullptr);
     c_item_ptr_t hold(w->handler_item);
     w->notify(UI_NOTIFY_SHOWN);
     if (ui_handler_t *h = w->get_handler()) h->on_whide();

@@ -134,6 +134,14 @@ void ui_view_t::activate(bool on) {
 void ui_view_t::show(bool on) {
     visible = on;
     mark_dirty();
+    // A hidden entry is selected no more: coming back it is not lit wherever the
+    // pointer is.
+    if (!on && window)
+        for (const ui_view_t *v = window->get_focus(); v; v = v->parent)
+            if (v == this) {
+                window->set_focus(nullptr);
+                break;
+            }
 }
 
 bool ui_view_t::handle_tab(bool backward) {
@@ -163,7 +171,12 @@ bool ui_view_t::is_focused() const { return window && window->get_focus() == thi
 
 bool ui_view_t::is_hovered() const { return window && window->get_hover() == this; }
 
-bool ui_view_t::is_selected() const { return is_focused() || is_hovered(); }
+bool ui_view_t::is_selected() const {
+    if (is_focused()) return true;
+    if (!is_hovered()) return false;
+    const ui_view_t *focus = window->get_focus();
+    return !focus || !focus->is_entry();
+}
 
 void ui_view_t::move_to(float x, float y) { offset(x - rect.left, y - rect.bottom, UI_OFFSET_RECT | UI_OFFSET_AREA); }
 

@@ -122,7 +122,8 @@ public:
     virtual void notify(int32_t flags);
     // Enables or disables the view (marks it dirty).
     virtual void activate(bool active);
-    // Shows or hides the view (marks it dirty).
+    // Shows or hides the view (marks it dirty). Hiding it drops the window's focus
+    // when the view or a view below it holds it.
     virtual void show(bool visible);
     // Tab (backward with Shift) on the focused view: moves the window's focus to the
     // next (previous) focusable view and raises action 17 on this one. False when no
@@ -139,8 +140,12 @@ public:
     // Visible itself and every parent up to the window, and the window shown.
     bool is_visible() const;
     bool is_active() const { return active; }
-    // The pointer is over the view or it holds the keyboard focus.
+    // The view is lit as the one the player acts on: it holds the keyboard focus, or
+    // the pointer is over it while no entry holds the focus. One entry of a window is
+    // selected at most (docs/ui.md, "Selection").
     bool is_selected() const;
+    // A button or a slider: what the pointer and the keyboard select.
+    bool is_entry() const { return (view_flags & (UI_VIEW_BUTTON | UI_VIEW_SLIDER)) != 0; }
     bool is_focused() const;
     bool is_hovered() const;
     // Moves the view so that its left edge lies at x and its bottom edge at y.

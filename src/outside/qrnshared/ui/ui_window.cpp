@@ -151,13 +151,15 @@ void ui_window_t::set_hover(ui_view_t *view, const ui_event_t &event) {
     if (old) {
         c_item_ptr_t hold(old->get_item());
         old->mark_dirty();
+        if (m_focus == old && old->is_entry()) set_focus(nullptr);
         old->action(old, UI_ACT_POINTER_LEAVE, &p);
     }
     // The leave action may have taken the new view out of the window.
     if (view && m_hover == view) {
         c_item_ptr_t hold(view->get_item());
         view->mark_dirty();
-        view->action(view, UI_ACT_POINTER_ENTER, &p);
+        if (view->is_entry() && view->is_active() && (!m_focus || m_focus->is_entry())) set_focus(view);
+        if (m_hover == view) view->action(view, UI_ACT_POINTER_ENTER, &p);
     }
 }
 

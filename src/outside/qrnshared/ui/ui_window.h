@@ -57,7 +57,9 @@ public:
     ui_view_t *view_at(float x, float y);
 
     // The view under the pointer becomes view (null: none); the one left hears
-    // action 1, the one entered action 0.
+    // action 1, the one entered action 0. The focus follows the pointer over entries
+    // (buttons, sliders): an entry entered takes it unless a view that is no entry
+    // (an input line) holds it, and the entry left gives it up.
     void set_hover(ui_view_t *view, const ui_event_t &event);
 
     ui_handler_t *get_handler() const;

@@ -83,6 +83,12 @@ QRNSHARED_API bool zml_atlas_layout(const zml_font_t &font, zml_atlas_layout_t *
 inline bool zml_atlas_has(const zml_font_t &font, uint8_t code) {
     return (font.atlas_chars[code / 32] >> (code % 32) & 1u) != 0;
 }
+// True when text in the font shows the character as itself: its atlas holds it, or,
+// without an atlas, it is a printable character of Latin-1.
+inline bool zml_font_shows(const zml_font_t &font, uint8_t code) {
+    if (font.atlas[0]) return zml_atlas_has(font, code);
+    return (code >= 0x20 && code < 0x7F) || code >= 0xA0;
+}
 
 struct zml_item_t {
     enum kind_t : uint8_t { GLYPHS = 0, IMAGE = 1 };
@@ -150,6 +156,10 @@ public:
 
     // Used by the layout.
     zml_item_t *add() { return m_items.append(zml_item_t()); }
+    // A new item at index (at most count).
+    zml_item_t *insert(uint32_t index) {
+        return index < m_items.get_count() ? m_items.insert(index, zml_item_t()) : add();
+    }
 
 private:
     array_dyn_t<zml_item_t> m_items;
@@ -174,6 +184,11 @@ QRNSHARED_API const ui_rect_t &zml_get_bounds();
 // Lays the markup out in the bounds into the layer's result. False only when memory
 // runs out; bad markup is shown as text.
 QRNSHARED_API bool zml_render(const char *text);
+// Appends markup that shows the text (its first count bytes) as written: a backslash
+// goes before every backslash, '<', '@' and '|', so that nothing of it is read as a
+// tag, an escape, a key or a template's parameter break (docs/formats/zml.md). For
+// every text a player typed. False when memory runs out.
+QRNSHARED_API bool zml_append_escaped(mstring_t &out, const char *text, uint32_t count = UINT32_MAX);
 // Copies the last result into out (position 0, 0).
 QRNSHARED_API bool zml_buffer_get(zml_buffer_t *out);
 // zml_set_bounds, zml_render and zml_buffer_get in one.

@@ -1,8 +1,10 @@
 // The markup reader and its layout (docs/formats/zml.md). One pass over the text:
 // characters go into glyph runs on the current line, images beside them; a line is
 // placed when it ends (its height is its tallest item, its items stand on its
-// bottom); alignment and clipping are applied when the whole text is laid out. Every
-// input is shown: what does not read as markup is text. Work is linear in the text.
+// bottom); alignment and clipping are applied when the whole text is laid out. Inside
+// <wrap> a word that would pass the right edge moves to a new line with what follows
+// it. Every input is shown: what does not read as markup is text. Work is linear in
+// the text, but for the words that move.
 #include <strings.h>
 
 #include <cmath>
@@ -30,8 +32,8 @@ constexpr int MAX_ATTRS = 12;
 enum halign_t : uint8_t { H_LEFT, H_CENTER, H_RIGHT };
 enum valign_t : uint8_t { V_TOP, V_CENTER, V_BOTTOM };
 
-enum tag_t { TAG_IMG, TAG_COLOR, TAG_ALIGN, TAG_FONT, TAG_RET, TAG_OFFSET, TAG_VERBATIM, TAG_NONE };
-const char *const TAG_NAMES[] = {"img", "color", "align", "font", "ret", "offset", "verbatim"};
+enum tag_t { TAG_IMG, TAG_COLOR, TAG_ALIGN, TAG_FONT, TAG_RET, TAG_OFFSET, TAG_WRAP, TAG_VERBATIM, TAG_NONE };
+const char *const TAG_NAMES[] = {"img", "color", "align", "font", "ret", "offset", "wrap", "verbatim"};
 
 struct attr_t {
     const char *name;
@@ -93,6 +95,8 @@ struct parsed_tag_t {
 };
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The characters a backslash makes plain text (docs/formats/zml.md); "\\" is one of them.
+bool is_escaped_char(char c) { return c == '\\' || c == '<' || c == '@' || c == '|'; }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Reads the tag at p ('<'); false when it is no tag of the markup (then it is text).
@@ -159,10 +163,18 @@ bool translate_keys(const char *text, mstring_dyn_t &out) {
     while (p < end) {
         const char *open = p;
         while (open < end && !(*open == '@' && open + 1 < end && open[1] == '@') &&
-               !(*open == '<' && end - open >= 10 && strncasecmp(open, "<verbatim>", 10) == 0))
+               !(*open == '<' && end - open >= 10 && strncasecmp(open, "<verbatim>", 10) == 0) &&
+               !(*open == '\\' && open + 1 < end && is_escaped_char(open[1])))
             ++open;
         ok = out.append(string(p), 0, uint32_t(open - p)) && ok;
         if (open >= end) break;
+        if (*open == '\\') {
+            // An escaped character starts no key and no verbatim section; the markup
+            // reads the pair.
+            ok = out.append(string(open), 0, 2) && ok;
+            p = open + 2;
+            continue;
+        }
         if (*open == '<') {
             const char *close = verbatim_end(open + 10, end);
             const char *stop = close < end ? close + 11 : end;
@@ -222,7 +234,14 @@ private:
 
     const font_slot_t &font() const { return m_fonts[m_font_depth]; }
     void glyph(char c);
+    // Wrapping: true when an item of that width would pass the right edge of a line
+    // that holds items already; the line then breaks (wrap_word for a word).
+    bool passes_edge(float width) const;
+    void wrap_word(float width);
     void image(const parsed_tag_t &t);
+    // Places the items of the current line up to end (not included) and begins the
+    // next line with the rest.
+    void place_line(uint32_t end);
     void finish_line();
     void note_line_start();
     void do_tag(const parsed_tag_t &t);
@@ -250,6 +269,11 @@ private:
     int32_t m_run = -1;  // the glyph run characters join, or -1
     int32_t m_chars = 0;
     bool m_ok = true;
+    // Inside <wrap>: the depth, and where the last word of the line begins (the run
+    // and its character, -1 for none: after the last blank of the line).
+    int m_wrap_depth = 0;
+    int32_t m_word_run = -1;
+    uint32_t m_word_char = 0;
 
     uint32_t m_colours[STACK_DEPTH];
     int m_colour_depth = 0, m_colour_over = 0;
@@ -268,8 +292,21 @@ void layout_t::note_line_start() {
     m_line_block = m_aligns[m_align_depth].block;
 }
 
+bool layout_t::passes_edge(float width) const {
+    return m_wrap_depth > 0 && m_out.count() > m_line_first && m_pen_x + width > m_b.right + CLIP_TOLERANCE;
+}
+
 void layout_t::glyph(char c) {
     const font_slot_t &f = font();
+    if (passes_edge(f.font->glyph_width)) {
+        if (c == ' ') {
+            // A blank at the edge ends the line and is not shown (nor counted among
+            // the characters the markup shows).
+            finish_line();
+            return;
+        }
+        wrap_word(f.font->glyph_width);
+    }
     const uint32_t colour = m_colours[m_colour_depth];
     zml_item_t *run = m_run >= 0 ? &m_out.get(uint32_t(m_run)) : nullptr;
     if (run && (run->colour != colour || run->glyph_width != f.font->glyph_width || !(run->source == f.path) ||
@@ -301,6 +338,68 @@ void layout_t::glyph(char c) {
     ++m_chars;
     m_pen_x += f.font->glyph_width;
     run->rect.right = m_pen_x;
+    if (c == ' ' && m_wrap_depth > 0) {
+        m_word_run = m_run;
+        m_word_char = run->char_count;
+    }
+}
+
+void layout_t::wrap_word(float width) {
+    if (m_word_run < int32_t(m_line_first)) {
+        // One word fills the line: it breaks where it reaches the edge.
+        finish_line();
+        return;
+    }
+    // The word's characters of the run it begins in go into a run of their own.
+    uint32_t first = uint32_t(m_word_run) + 1;
+    zml_item_t &run = m_out.get(uint32_t(m_word_run));
+    if (m_word_char < run.char_count) {
+        zml_item_t *tail = m_out.insert(first);
+        if (!tail) {
+            m_ok = false;
+            finish_line();
+            return;
+        }
+        zml_item_t &head = m_out.get(uint32_t(m_word_run));
+        *tail = head;
+        const uint32_t kept = m_word_char;
+        m_ok = tail->text.copy(string(head.text.c_str() + kept)) && m_ok;
+        tail->char_count = head.char_count - kept;
+        tail->first_char = head.first_char + int32_t(kept);
+        tail->rect.left = head.rect.left + float(kept) * head.glyph_width;
+        head.text.copy(head.text, 0, 0, kept);
+        head.char_count = kept;
+        head.rect.right = tail->rect.left;
+        if (m_run >= int32_t(first) - 1) ++m_run;
+    }
+    // The blanks before the word end the line unseen: they leave the characters the
+    // markup shows.
+    zml_item_t &head = m_out.get(first - 1);
+    uint32_t kept = head.char_count;
+    while (kept > 0 && head.text[kept - 1] == ' ') --kept;
+    if (kept < head.char_count) {
+        const uint32_t dropped = head.char_count - kept;
+        head.rect.right -= float(dropped) * head.glyph_width;
+        head.text.copy(head.text, 0, 0, kept);
+        head.char_count = kept;
+        if (kept == 0) head.flags |= zml_item_t::HIDDEN;
+        for (uint32_t i = first; i < m_out.count(); ++i)
+            if (m_out.get(i).kind == zml_item_t::GLYPHS) m_out.get(i).first_char -= int32_t(dropped);
+        m_chars -= int32_t(dropped);
+    }
+    if (first == m_out.count()) {
+        // The character is the word's first.
+        finish_line();
+        return;
+    }
+    const float dx = m_b.left - m_out.get(first).rect.left;
+    place_line(first);
+    for (uint32_t i = first; i < m_out.count(); ++i) m_out.get(i).rect.move(dx, 0.0f);
+    m_pen_x += dx;
+    m_line_halign = m_aligns[m_align_depth].halign;
+    m_line_block = m_aligns[m_align_depth].block;
+    // Still too long for a line of its own: it breaks at the edge.
+    if (m_pen_x + width > m_b.right + CLIP_TOLERANCE) finish_line();
 }
 
 void layout_t::image(const parsed_tag_t &t) {
@@ -330,6 +429,7 @@ void layout_t::image(const parsed_tag_t &t) {
     // Repeating keeps the texels' size: the coordinates run over as many copies as fit.
     if (t.is("xscale", "repeat") && natural_w > 0.0f) u1 = u0 + (u1 - u0) * (w / natural_w);
     if (t.is("yscale", "repeat") && natural_h > 0.0f) v1 = v0 + (v1 - v0) * (h / natural_h);
+    if (passes_edge(w)) finish_line();
     note_line_start();
     zml_item_t *item = m_out.add();
     if (!item) {
@@ -350,8 +450,7 @@ void layout_t::image(const parsed_tag_t &t) {
     m_pen_x += w;
 }
 
-void layout_t::finish_line() {
-    const uint32_t end = m_out.count();
+void layout_t::place_line(uint32_t end) {
     float height = 0.0f;
     for (uint32_t i = m_line_first; i < end; ++i) {
         const float h = m_out.get(i).rect.top;  // laid out from 0 until placed
@@ -366,9 +465,14 @@ void layout_t::finish_line() {
     }
     if (end > m_line_first) m_ok = m_lines.append(line_t{m_line_first, end, m_line_halign, m_line_block}) && m_ok;
     m_line_first = end;
+    m_word_run = -1;
+    m_line_top = base - font().font->spacing;
+}
+
+void layout_t::finish_line() {
+    place_line(m_out.count());
     m_run = -1;
     m_pen_x = m_b.left;
-    m_line_top = base - font().font->spacing;
 }
 
 void layout_t::do_tag(const parsed_tag_t &t) {
@@ -378,6 +482,13 @@ void layout_t::do_tag(const parsed_tag_t &t) {
             break;
         case TAG_RET:
             if (!t.closing) finish_line();
+            break;
+        case TAG_WRAP:
+            if (t.closing) {
+                if (m_wrap_depth > 0) --m_wrap_depth;
+            } else {
+                ++m_wrap_depth;
+            }
             break;
         case TAG_OFFSET:
             if (t.closing) break;
@@ -518,8 +629,8 @@ bool layout_t::run(const char *text) {
                 p += 2;
                 continue;
             }
-            if (e == '\\') {
-                glyph('\\');
+            if (is_escaped_char(e)) {
+                glyph(e);
                 p += 2;
                 continue;
             }
@@ -568,6 +679,15 @@ bool zml_render(const char *text) {
     }
     layout_t layout(result, bounds);
     return layout.run(text);
+}
+
+bool zml_append_escaped(mstring_t &out, const char *text, uint32_t count) {
+    bool ok = true;
+    for (const char *p = text ? text : ""; count > 0 && *p; ++p, --count) {
+        if (is_escaped_char(*p)) ok = out.append('\\') && ok;
+        ok = out.append(*p) && ok;
+    }
+    return ok;
 }
 
 bool zml_buffer_get(zml_buffer_t *out) { return out && out->copy_from(result); }

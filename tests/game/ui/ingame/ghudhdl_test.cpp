@@ -6,6 +6,7 @@
 #include "game/hunt/hunt_ctrl.h"
 #include "game/session/score.h"
 #include "game/ui/menus/confirmhdl.h"
+#include "game/ui/menus/mquithdl.h"
 #include "game/ui/effects/uifx_view.h"
 #include "game/voiceover/voiceover.h"
 #include "ingame_fixture.h"
@@ -280,6 +281,44 @@ TEST_F(ingame_hud, escape_and_pause_toggle_the_menu_and_what_it_holds) {
     session->close_all_windows();
     EXPECT_FALSE(process.paused);
     EXPECT_EQ(impulse_counter(), impulses);
+}
+
+// Back in the menu after the quit question, as a player comes back with the pointer:
+// the entry under the pointer is lit, and the one clicked last is not.
+TEST_F(ingame_hud, one_entry_is_lit_coming_back_to_the_menu) {
+    const int32_t entries[] = {ingame_hud_handler_t::BUTTON_RETURN, ingame_hud_handler_t::BUTTON_EXIT_GAME,
+                               ingame_hud_handler_t::BUTTON_OPTIONS, ingame_hud_handler_t::BUTTON_EXIT_DESKTOP};
+    const auto lit = [&] {
+        std::string out;
+        for (int32_t id : entries)
+            if (view<ui_view_t>(H, id)->is_selected()) out += (out.empty() ? "" : " ") + std::to_string(id);
+        return out;
+    };
+    key(1, true);
+    key(1, false);
+    step();
+    ASSERT_TRUE(visible(H, ingame_hud_handler_t::GROUP_MENU));
+    click_at(H, ingame_hud_handler_t::BUTTON_EXIT_DESKTOP);
+    ASSERT_EQ(shown_screens(), "menu/quit");
+    click_at(WINDOW_QUIT, menu_quit_handler_t::BUTTON_NO);
+    ASSERT_EQ(shown_screens(), "");
+    // The pointer rests where "leave the hunt" will be; the menu comes back under it.
+    const ui_view_t *leave = view<ui_view_t>(H, ingame_hud_handler_t::BUTTON_EXIT_GAME);
+    pointer((leave->rect.left + leave->rect.right) / 2, (leave->rect.top + leave->rect.bottom) / 2);
+    step();
+    key(1, true);
+    key(1, false);
+    step();
+    ASSERT_TRUE(visible(H, ingame_hud_handler_t::GROUP_MENU));
+    EXPECT_EQ(lit(), std::to_string(ingame_hud_handler_t::BUTTON_EXIT_GAME));
+    // The pointer over another entry lights that one alone; off the entries, none.
+    const ui_view_t *back = view<ui_view_t>(H, ingame_hud_handler_t::BUTTON_RETURN);
+    pointer((back->rect.left + back->rect.right) / 2, (back->rect.top + back->rect.bottom) / 2);
+    step();
+    EXPECT_EQ(lit(), std::to_string(ingame_hud_handler_t::BUTTON_RETURN));
+    pointer(10.0f, 700.0f);
+    step();
+    EXPECT_EQ(lit(), "");
 }
 
 TEST_F(ingame_hud, the_forfeit_question_stops_the_hud_and_its_yes_runs_menu) {

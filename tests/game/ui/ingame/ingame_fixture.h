@@ -35,7 +35,10 @@ public:
     void close_splash() override {}
     bool request_mode(const char *, const char *, const char *, bool) override { return true; }
     void set_language(const char *) override {}
-    void open_link(const char *key) override { calls.push_back(std::string("link ") + key); }
+    bool open_link(const char *key) override {
+        calls.push_back(std::string("link ") + key);
+        return true;
+    }
     float get_average_fps() const override { return fps; }
     bool paused = false;
     float fps = 60.0f;

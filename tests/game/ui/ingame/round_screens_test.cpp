@@ -11,6 +11,7 @@
 #include "game/ui/ingame/gmatchroundhdl.h"
 #include "game/ui/ingame/groundhdl.h"
 #include "game/ui/ingame/gstarthdl.h"
+#include "game/ui/ingame/mperformancehdl.h"
 #include "game/ui/controls/list_control.h"
 #include "ingame_fixture.h"
 #include "kernel/console/cvars.h"
@@ -74,6 +75,19 @@ TEST_F(round_screens, the_result_shows_the_round_and_its_statistics) {
         }
         EXPECT_EQ(shown(R, ingame_round_handler_t::ITEM_CAPTION), c.caption);
     }
+}
+
+// A party turn runs its time out: its result says so, and neither won nor lost.
+TEST_F(round_screens, a_party_turn_that_runs_out_says_the_time_was_up) {
+    const char *names[] = {"Ann", "Bob"};
+    game().set_party_players(names, 2);
+    game().select_player();
+    start_round();
+    run(30.0f, 2);
+    run(0.5f);
+    ASSERT_NE(handler_of<ingame_round_handler_t>(R), nullptr);
+    EXPECT_EQ(shown(R, 52), "@@ui_end_time_over@@");
+    EXPECT_EQ(shown(R, ingame_round_handler_t::ITEM_CAPTION), "1|@@ui_party_turn_over@@");
 }
 
 TEST_F(round_screens, going_on_after_the_result) {
@@ -156,6 +170,32 @@ TEST_F(round_screens, a_slow_machine_gets_the_tip_once_a_run_and_twice_in_all) {
     }
 }
 
+// With the tip due after a lost round, the screen on top answers the pointer and the
+// keys: the result's "ok", then the tip's, each while the pointer shows and the game is
+// held, also where the tip's window was made before the result's, so that it lies
+// beneath it in the table while it is hidden.
+TEST_F(round_screens, with_the_tip_due_the_screen_on_top_answers) {
+    for (const bool tip_made_first : {false, true}) {
+        SCOPED_TRACE(tip_made_first ? "the tip's window made first" : "the tip's window made after");
+        process.fps = 5.0f;
+        cvar_get("g_performance_tipped")->set("0");
+        performance_tip_offered = false;
+        session->close_all_windows();
+        start_round();
+        if (tip_made_first) ui_whide(menu_screen_handler_t::open(WINDOW_PERFORMANCE));
+        hunt->round_end(hunt_ctrl_u::STATE_TIME_OVER);
+        step();
+        EXPECT_EQ(ui_pindex(), 0) << "the pointer shows over the result";
+        click_at(R, ingame_round_handler_t::BUTTON_OK);
+        ASSERT_EQ(shown_screens(), "menu/performance");
+        EXPECT_TRUE(process.paused);
+        EXPECT_EQ(ui_pindex(), 0) << "the pointer shows over the tip";
+        click_at(WINDOW_PERFORMANCE, menu_performance_handler_t::BUTTON_OK);
+        EXPECT_EQ(shown_screens(), "game/hub");
+        EXPECT_TRUE(process.paused);
+    }
+}
+
 TEST_F(round_screens, the_hub_offers_the_coins_left_or_ends_the_game) {
     struct case_t {
         uint32_t coins;
@@ -199,11 +239,12 @@ TEST_F(round_screens, the_standings_list_the_higher_score_first_and_equal_ones_i
         const char *rows;
     };
     const case_t cases[] = {
-        {50, 50, "1|Ann|50 / 1|Bob|50"},
-        {20, 70, "1|Bob|70 / 2|Ann|20"},
-        {20000000, 16777215, "1|Ann|20000000 / 2|Bob|16777215"},
+        {50, 50, "1|Ann|50 / 1|\\<b>\\|Bob|50"},
+        {20, 70, "1|\\<b>\\|Bob|70 / 2|Ann|20"},
+        {20000000, 16777215, "1|Ann|20000000 / 2|\\<b>\\|Bob|16777215"},
     };
-    const char *names[] = {"Ann", "Bob"};
+    // A name shows as it was typed: none of it is markup or a column.
+    const char *names[] = {"Ann", "<b>|Bob"};
     const window_desc_t &standings = WINDOW_DIALOG_MATCHROUND;
     for (const case_t &c : cases) {
         session->close_all_windows();
@@ -218,6 +259,8 @@ TEST_F(round_screens, the_standings_list_the_higher_score_first_and_equal_ones_i
         EXPECT_TRUE(ui_wis_shown(window_of(standings)));
         EXPECT_EQ(rows(view<ui_list_t>(standings, ingame_matchround_handler_t::LIST_SCORES)), c.rows);
         EXPECT_EQ(shown(standings, ingame_matchround_handler_t::ITEM_CAPTION), "Standings after party round 1");
+        step();
+        EXPECT_NE(("," + texts() + ",").find(",<b>|Bob,"), std::string::npos) << texts();
     }
     commands.clear();
     EXPECT_TRUE(click(standings, ingame_matchround_handler_t::BUTTON_OK));
