@@ -95,6 +95,13 @@ bool read_glyphs(const std::string &line, logged_text_t &out) {
     return read_quoted(line, at, out.text);
 }
 
+// A vertex uniform of the draw by its name: the object programs' ("transform.mv") or
+// the generic effect's ("transform.mv_matrix").
+bool uniform_is(const std::string &line, const std::string &name) {
+    const std::string head = "  vertex_uniform " + name;
+    return line.rfind(head + " ", 0) == 0 || line.rfind(head + "_matrix ", 0) == 0;
+}
+
 }  // namespace
 
 bool read_logged_frame(const std::string &text, logged_frame_t &out, std::string &error) {
@@ -140,13 +147,13 @@ bool read_logged_frame(const std::string &text, logged_frame_t &out, std::string
             ++out.images;
         } else if (line.rfind("  slots ", 0) == 0) {
             if (!out.draws.empty()) out.draws.back().slots = line.substr(8);
-        } else if (line.rfind("  vertex_uniform transform.mv ", 0) == 0) {
+        } else if (uniform_is(line, "transform.mv")) {
             if (!read_matrix(line, view)) return fail();
             have_view = true;
-        } else if (line.rfind("  vertex_uniform transform.p ", 0) == 0) {
+        } else if (uniform_is(line, "transform.p")) {
             if (!read_matrix(line, projection)) return fail();
             have_projection = true;
-        } else if (line.rfind("  vertex_uniform transform.mvp ", 0) == 0) {
+        } else if (uniform_is(line, "transform.mvp")) {
             if (!read_matrix(line, product)) return fail();
             have_product = true;
         } else if (!line.empty() && line.rfind("  ", 0) != 0 && line.rfind("call ", 0) != 0) {
