@@ -300,6 +300,20 @@ double wall_micro() {
 
 constexpr uint32_t DRAWN_FRAMES = 60;
 
+// Draws the frame and reads one pixel back (which waits for the rasteriser): its wall
+// clock in frame.draw and the renderer's counts.
+frame_report_t draw_timed(hunt_range_t &r, r_context_t *context, uint32_t targets) {
+    uint8_t probe[3];
+    gfx_reset_stats(context);
+    const double t0 = wall_micro();
+    r.game->begin_render();
+    r.game->render_scene();
+    r.game->render_ui();
+    r.game->end_render();
+    context->device->read_pixels(probe, r_rect_t{0, 0, 1, 1});
+    return {0.0, wall_micro() - t0, 0.0, 0.0, targets, context->get_stats()};
+}
+
 // In the child: boots, starts the round and draws DRAWN_FRAMES frames, sending each
 // one's wall-clock time in frame.draw and the renderer's counts (none when the
 // renderer does not draw here).
@@ -313,15 +327,7 @@ void draw_frames(int out, uint32_t targets, int herd) {
         kernel_step();
         r.game->update(sys_get_lastdelta());
         r.hunt->update(float(r.game->get_frame_time()));
-        gfx_reset_stats(context);
-        const double t0 = wall_micro();
-        r.game->begin_render();
-        r.game->render_scene();
-        r.game->render_ui();
-        r.game->end_render();
-        context->device->read_pixels(probe, r_rect_t{0, 0, 1, 1});
-        const double t1 = wall_micro();
-        message_t m{0, {0.0, t1 - t0, 0.0, 0.0, live_targets(r.hunt), context->get_stats()}};
+        const message_t m{0, draw_timed(r, context, live_targets(r.hunt))};
         r.wave->update(r.next_wave_time());
         r.game->system();
         snd_update_state();
@@ -347,15 +353,7 @@ void draw_menu_frames(int out) {
         kernel_step();
         r.game->update(sys_get_lastdelta());
         menu->update(float(r.game->get_frame_time()));
-        gfx_reset_stats(context);
-        const double t0 = wall_micro();
-        r.game->begin_render();
-        r.game->render_scene();
-        r.game->render_ui();
-        r.game->end_render();
-        context->device->read_pixels(probe, r_rect_t{0, 0, 1, 1});
-        const double t1 = wall_micro();
-        message_t m{0, {0.0, t1 - t0, 0.0, 0.0, 0, context->get_stats()}};
+        const message_t m{0, draw_timed(r, context, 0)};
         r.game->system();
         snd_update_state();
         if (write(out, &m, sizeof m) != ssize_t(sizeof m)) return;
