@@ -11,6 +11,15 @@
 # repetitions come from Google Benchmark's JSON output. A developer's
 # tool for a release build: never run by the tests.
 #
+# The drawn frame (round 1 with 20 targets and a herd of 20 at 1024 x 768 on the
+# software rasteriser with 8 and with 4 threads, its draws, vertices and shaded
+# fragments; the main menu's frame; the same frame in a window of a virtual X server)
+# and the README's run (peak memory and wall time, off-screen and in a window) can be
+# measured beside an earlier commit's: FIGURES_BEFORE=<commit> checks that commit out
+# into build/before-src and builds its release tree in build/before (or
+# FIGURES_BEFORE_BUILD names such a tree already built), and the page gets a "before"
+# column of the same figures (a commit whose benchmark counts no fragments gives none).
+#
 # FIGURES_CORE_REPETITIONS (default 9) and FIGURES_GAME_REPETITIONS (default 3) set
 # the repetitions; with the defaults a run takes some four to nine minutes on a busy
 # machine of 8 cores, most of it the game's figures (each of their repetitions boots
@@ -43,36 +52,80 @@ unset LP_NUM_THREADS
 
 # Each benchmark by its exact name: the core's pairs, then the game's figures.
 core='^(bm_unit_file_read|bm_rapidjson_dom_parse|bm_vptrhash_put|bm_unordered_map_put|bm_crc32_(quarn|zlib)/1048576)$'
-game='^(BM_hunt_frame/targets:0/herd:0/.*|BM_boot_to_menu/.*|BM_render_frame/.*)$'
+game='^(BM_hunt_frame/targets:0/herd:0/.*|BM_boot_to_menu/.*|BM_render_frame/threads:(8|4)/.*|BM_menu_frame/.*)$'
+window_frame='^BM_render_frame/threads:8/.*$'
+
+# The earlier commit's release tree, when asked for.
+before_build="${FIGURES_BEFORE_BUILD:-}"
+if [ -z "$before_build" ] && [ -n "${FIGURES_BEFORE:-}" ]; then
+  before_src="$root/build/before-src"
+  if [ -d "$before_src" ]; then
+    git -C "$before_src" checkout -q --detach "$FIGURES_BEFORE"
+  else
+    git -C "$root" worktree add -q --detach "$before_src" "$FIGURES_BEFORE"
+  fi
+  before_build="$root/build/before"
+  CCACHE_BASEDIR="$before_src" cmake -S "$before_src" -B "$before_build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERNWOLD_TESTS=OFF -DFERNWOLD_BENCH=ON >/dev/null
+  CCACHE_BASEDIR="$before_src" cmake --build "$before_build" -j "${FERNWOLD_JOBS:-3}"
+fi
+before_commit=""
+if [ -n "$before_build" ]; then
+  before_commit=$(git -C "$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$before_build/CMakeCache.txt")" \
+    rev-parse --short HEAD 2>/dev/null || echo unknown)
+fi
 
 started=$(date -u '+%Y-%m-%d %H:%M UTC')
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 seconds_start=$SECONDS
+# run PROGRAM FILTER REPETITIONS JSON LAUNCHER...: a benchmark program of the tree
+# $tree (the release tree unless set), started through the launcher (env, xvfb-run).
+tree=$build
 run() {
   local program=$1 filter=$2 reps=$3 json=$4
-  echo "figures: $program, $reps repetitions (load average $(cut -d' ' -f1-3 /proc/loadavg))"
-  "$build/bench/$program" --benchmark_filter="$filter" \
+  shift 4
+  echo "figures: $tree/bench/$program $filter, $reps repetitions (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+  "$@" "$tree/bench/$program" --benchmark_filter="$filter" \
     --benchmark_enable_random_interleaving=true --benchmark_repetitions="$reps" \
     --benchmark_out="$json" --benchmark_out_format=json
 }
-run bench_qrncore "$core" "$core_reps" "$out/core.json"
-run bench_game "$game" "$game_reps" "$out/game.json"
+off_screen=(env -u DISPLAY -u WAYLAND_DISPLAY)
+in_window=(xvfb-run -a -s "-screen 0 1280x1024x24" env)
+run bench_qrncore "$core" "$core_reps" "$out/core.json" "${off_screen[@]}"
+run bench_game "$game" "$game_reps" "$out/game.json" "${off_screen[@]}"
+run bench_game "$window_frame" "$game_reps" "$out/window.json" "${in_window[@]}"
+# The earlier tree's frame: its benchmark may know no thread argument, so the
+# rasteriser's threads are set from outside (its game inherits them).
+if [ -n "$before_build" ]; then
+  tree=$before_build
+  before_frame='^BM_render_frame/(threads:8/)?iterations:60/manual_time$'
+  run bench_game "$before_frame" "$game_reps" "$out/before8.json" "${off_screen[@]}" LP_NUM_THREADS=8
+  run bench_game "${before_frame/threads:8/threads:4}" "$game_reps" "$out/before4.json" "${off_screen[@]}" \
+    LP_NUM_THREADS=4
+  run bench_game "$before_frame" "$game_reps" "$out/before_window.json" "${in_window[@]}" LP_NUM_THREADS=8
+  tree=$build
+fi
 
-# The README's run (the round of scripts/run.sh) off-screen, then in a window of a
-# virtual X server: the program's peak resident memory each way (GNU time's maximum
-# resident set size), in KiB; empty when the run did not end with exit code 0.
+# The README's run with the program of tree $1: "KiB SECONDS" (GNU time's maximum
+# resident set size and elapsed wall time), empty when the run did not end with exit
+# code 0. The window's frames are not synchronised to a display.
 peak_run() {
-  local dir="$out/$1"
-  shift
+  local tree=$1 dir="$out/$2"
+  shift 2
   mkdir -p "$dir/documents/Fernwold" "$dir/config"
-  printf 'uset r_fullscreen "0"\r\n' >"$dir/documents/Fernwold/config.cfg"
+  printf 'uset r_fullscreen "0"\r\nuset r_vsync "0"\r\n' >"$dir/documents/Fernwold/config.cfg"
   echo "figures: the README's run, $dir (load average $(cut -d' ' -f1-3 /proc/loadavg))" >&2
   XDG_DOCUMENTS_DIR="$dir/documents" XDG_CONFIG_HOME="$dir/config" FERNWOLD_FIXED_STEP_US=40000 \
-    FERNWOLD_INPUT_SCRIPT="$build/bin/round1.script" "$@" /usr/bin/time -o "$dir/peak" -f '%M' \
-    timeout 900 "$build/bin/fernwold" -lenv g_screenshot_ui=1 >"$dir/out" 2>&1 && tail -n 1 "$dir/peak" || true
+    FERNWOLD_INPUT_SCRIPT="$tree/bin/round1.script" "$@" /usr/bin/time -o "$dir/peak" -f '%M %e' \
+    timeout 900 "$tree/bin/fernwold" -lenv g_screenshot_ui=1 >"$dir/out" 2>&1 && tail -n 1 "$dir/peak" || true
 }
-peak_off=$(peak_run off_screen env -u DISPLAY -u WAYLAND_DISPLAY)
-peak_window=$(peak_run window xvfb-run -a -s "-screen 0 1280x1024x24")
+peak_off=$(peak_run "$build" off_screen "${off_screen[@]}")
+peak_window=$(peak_run "$build" window "${in_window[@]}")
+before_off="" before_window=""
+if [ -n "$before_build" ]; then
+  before_off=$(peak_run "$before_build" before_off_screen "${off_screen[@]}")
+  before_window=$(peak_run "$before_build" before_window "${in_window[@]}")
+fi
 load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 minutes=$(((SECONDS - seconds_start + 30) / 60))
 
@@ -87,11 +140,12 @@ cpu=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 status=0
 FIG_STARTED=$started FIG_MINUTES=$minutes FIG_COMMIT=$commit FIG_CPU=$cpu FIG_CORES=$(nproc) \
   FIG_LOAD_START=$load_start FIG_LOAD_END=$load_end FIG_CORE_REPS=$core_reps \
-  FIG_GAME_REPS=$game_reps FIG_PEAK_OFF=$peak_off FIG_PEAK_WINDOW=$peak_window \
-  python3 - "$out/core.json" "$out/game.json" "$out/performance.md" <<'EOF' || status=$?
+  FIG_GAME_REPS=$game_reps FIG_PEAK_OFF=$peak_off FIG_PEAK_WINDOW=$peak_window FIG_BEFORE_COMMIT=$before_commit \
+  FIG_BEFORE_OFF=$before_off FIG_BEFORE_WINDOW=$before_window \
+  python3 - "$out/core.json" "$out/game.json" "$out/performance.md" "$out" <<'EOF' || status=$?
 import json, os, sys
 
-core_path, game_path, page_path = sys.argv[1:4]
+core_path, game_path, page_path, out_dir = sys.argv[1:5]
 errors = []
 
 def load(path):
@@ -170,25 +224,92 @@ boot_details = (f"the median of {r['runs']:.0f} runs a repetition; their mean {b
 alone("5. boot to the first main-menu frame, then quit (wall clock, median run)", f"{num(boot)} ms", boot, 300.0,
       "≤ 300 ms")
 
-# 6. The frame drawn by the renderer at the game's mode: wall clock.
-render_name = "BM_render_frame/iterations:60/manual_time"
-render = median(game, render_name, "real_time")
-alone("6. frame drawn by \"lib/gl\", 1024 × 768, llvmpipe (wall clock)", f"{num(render, 1)} ms", render, 33.0,
-      "≤ 33 ms on 8 cores")
-r = game.get(render_name, {})
-render_details = (f"{r['draws']:.0f} draws, {r['program_changes']:.0f} program changes, {r['texture_binds']:.0f} "
-                  f"texture binds and {r['vertices'] / 1000:.0f} k vertices a frame") if r else "no counts"
+# The drawn frame and the README's run, now and (when measured) before: rows of
+# figure, before, now, goal, met.
+def load_optional(name):
+    path = os.path.join(out_dir, name)
+    if not os.path.exists(path):
+        return {}
+    return load(path)[0]
 
-# 7. The README's run: peak resident memory off-screen beside the same run in a window.
+def frame_run(runs, threads=None):
+    """The median run of BM_render_frame (with that thread argument, or the only one)."""
+    for name, r in runs.items():
+        if name.startswith("BM_render_frame/") and (threads is None or f"/threads:{threads}/" in name
+                                                    or "/threads:" not in name):
+            return r
+    return None
+
+def ms(r):
+    if r is None:
+        return None
+    return r["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r["time_unit"]]
+
 env = os.environ
-peaks = [int(env[k]) / 1024 if env.get(k, "").isdigit() else None for k in ("FIG_PEAK_OFF", "FIG_PEAK_WINDOW")]
-for where, peak in zip(("off-screen", "in a window"), peaks):
+has_before = bool(env.get("FIG_BEFORE_COMMIT"))
+window = load_optional("window.json")
+before = {8: frame_run(load_optional("before8.json")), 4: frame_run(load_optional("before4.json")),
+          "window": frame_run(load_optional("before_window.json"))}
+now = {8: frame_run(game, 8), 4: frame_run(game, 4), "window": frame_run(window, 8)}
+menu = next((r for n, r in game.items() if n.startswith("BM_menu_frame/")), None)
+for key, what in ((8, "the frame with 8 threads"), (4, "the frame with 4 threads"), ("window", "the frame in a window")):
+    if now[key] is None:
+        errors.append(f"{what}: " + ("no result" if not failed else "; ".join(f"{k}: {v}" for k, v in failed.items())))
+if menu is None:
+    errors.append("the main menu's frame: no result")
+
+def fmt(v, unit="", digits=1):
+    return "—" if v is None else f"{v:,.{digits}f}{unit}"
+
+def counter(r, key, scale=1.0):
+    return r[key] * scale if r is not None and key in r else None
+
+def run_figures(text):
+    parts = (text or "").split()
+    if len(parts) != 2:
+        return None, None
+    return int(parts[0]) / 1024, float(parts[1])
+
+peak_off, wall_off = run_figures(env.get("FIG_PEAK_OFF"))
+peak_window, wall_window = run_figures(env.get("FIG_PEAK_WINDOW"))
+before_peak_off, before_wall_off = run_figures(env.get("FIG_BEFORE_OFF"))
+before_peak_window, before_wall_window = run_figures(env.get("FIG_BEFORE_WINDOW"))
+for where, peak in (("off-screen", peak_off), ("in a window", peak_window)):
     if peak is None:
         errors.append(f"the README's run {where}: it did not end with exit code 0")
-ratio = peaks[0] / peaks[1] if None not in peaks else None
-rows.append(("7. the README's run, peak resident memory: off-screen vs in a window", f"{num(peaks[0])} MiB",
-             f"{num(peaks[1])} MiB", "—" if ratio is None else f"{ratio:.2f}×", "≤ 1.1×",
-             met(None if ratio is None else ratio <= 1.1)))
+
+frame_rows = []
+def frame_row(label, b, n, unit, goal_text, ok, digits=1):
+    frame_rows.append((label, fmt(b, unit, digits) if has_before else "—", fmt(n, unit, digits), goal_text, met(ok)))
+
+t8, t4, tw = ms(now[8]), ms(now[4]), ms(now["window"])
+frame_row("6. frame of round 1, 8 threads (wall clock)", ms(before[8]), t8, " ms", "≤ 16.7 ms",
+          None if t8 is None else t8 <= 16.7)
+frame_row("7. the same frame, 4 threads", ms(before[4]), t4, " ms", "≤ 33 ms", None if t4 is None else t4 <= 33.0)
+frame_row("8. draws a frame", counter(before[8], "draws"), counter(now[8], "draws"), "", "—", None, 0)
+frame_row("9. vertices a frame", counter(before[8], "vertices", 1e-3), counter(now[8], "vertices", 1e-3), " k",
+          "—", None, 0)
+frame_row("10. fragments shaded a frame", counter(before[8], "fragments", 1e-6), counter(now[8], "fragments", 1e-6),
+          " M", "—", None, 2)
+frame_row("11. overdraw (fragments over the frame's pixels)", counter(before[8], "overdraw"),
+          counter(now[8], "overdraw"), "×", "—", None, 2)
+frame_row("12. the main menu's frame, 8 threads", None, ms(menu), " ms", "≤ 16.7 ms",
+          None if menu is None else ms(menu) <= 16.7)
+ratio = tw / t8 if tw is not None and t8 else None
+before_ratio = (ms(before["window"]) / ms(before[8])
+                if before["window"] is not None and before[8] is not None else None)
+frame_row("13. the frame in a window (Xvfb, no vsync), 8 threads", ms(before["window"]), tw, " ms", "—", None)
+frame_row("14. window over off-screen", before_ratio, ratio, "×", "≤ 1.1×", None if ratio is None else ratio <= 1.1,
+          2)
+frame_row("15. the README's run off-screen: peak resident memory", before_peak_off, peak_off, " MiB", "≤ 350 MiB",
+          None if peak_off is None else peak_off <= 350, 0)
+frame_row("16. the README's run in a window: peak resident memory", before_peak_window, peak_window, " MiB",
+          "≤ 350 MiB", None if peak_window is None else peak_window <= 350, 0)
+frame_row("17. the README's run off-screen: wall time", before_wall_off, wall_off, " s", "≤ 120 s",
+          None if wall_off is None else wall_off <= 120, 0)
+frame_row("18. the README's run in a window: wall time", before_wall_window, wall_window, " s", "—", None, 0)
+render_details = (f"{now[8]['program_changes']:.0f} program changes and {now[8]['texture_binds']:.0f} texture "
+                  f"binds a frame") if now[8] else "no counts"
 
 lines = [
     "# Performance figures",
@@ -210,6 +331,17 @@ lines = [
     "| --- | ---: | ---: | ---: | --- | --- |",
 ]
 lines += ["| " + " | ".join(row) + " |" for row in rows]
+lines += [
+    "",
+    "## The drawn frame and the README's run",
+    "",
+    ("Before: commit " + env["FIG_BEFORE_COMMIT"] + ", measured in the same run (a figure its benchmark does "
+     "not give is —)." if has_before else "No earlier commit was measured in this run (FIGURES_BEFORE)."),
+    "",
+    "| line | before | now | goal | |",
+    "| --- | ---: | ---: | --- | --- |",
+]
+lines += ["| " + " | ".join(row) + " |" for row in frame_rows]
 lines += [
     "",
     "## The lines",
@@ -245,18 +377,25 @@ lines += [
     "   the run quits right after that frame, so the figure is the boot to the menu",
     f"   plus the program's shutdown: {boot_details}. Goal: 300 ms.",
     "   Analysis: docs/game-process.md.",
-    "6. One frame of round 1 (20 targets, a herd of 20) drawn by the renderer plug-in",
+    "6.-11. One frame of round 1 (20 targets, a herd of 20) drawn by the renderer plug-in",
     "   \"lib/gl\" at the game's mode, 1024 × 768, off-screen on Mesa's software",
-    "   rasteriser (llvmpipe, a thread a core) and one pixel read back",
-    "   (`BM_render_frame`, bench/game/hunt_frame_bench.cpp); wall clock, 60 frames a",
-    f"   repetition: {render_details}. Goal: 33 ms on 8 cores (30 frames a second).",
-    "   Analysis: docs/graphics.md.",
-    "7. The README's run (`scripts/run.sh`'s round, 3,540 frames at 1024 × 768) played by",
-    "   the built program off-screen (EGL into a framebuffer object) and again in a",
-    "   window of a virtual X server (Xvfb): the program's peak resident memory each way,",
-    "   as GNU time measures it (`run.sh` prints it for its own run). Both frames' ends",
-    "   wait until the frame is drawn, so the driver holds the same. Goal: off-screen",
-    "   within 10 % of the window. Analysis: docs/graphics.md.",
+    "   rasteriser (llvmpipe) with 8 threads (`LP_NUM_THREADS`), then 4, and one pixel",
+    "   read back (`BM_render_frame/threads:N`, bench/game/hunt_frame_bench.cpp); wall",
+    "   clock, 60 frames a repetition. Its draws, vertices and the fragments the",
+    "   rasteriser's shaders ran (its pipeline statistics), the overdraw being those",
+    f"   fragments over the 786,432 pixels of the frame; {render_details}. Goals: 16.7 ms",
+    "   (60 frames a second) on 8 threads, 33 ms on 4. Where the time goes, draw by",
+    "   draw: docs/graphics.md (\"What a frame costs\").",
+    "12. The main menu's frame over its background map, drawn the same way",
+    "   (`BM_menu_frame/threads:8`).",
+    "13.-14. Line 6's frame in a window of a virtual X server (Xvfb), vsync off: the",
+    "   same benchmark run under `xvfb-run`. Goal: within 10 % of off-screen.",
+    "15.-18. The README's run (`scripts/run.sh`'s round, 3,547 frames at 1024 × 768,",
+    "   the rasteriser a thread a core) played by the built program off-screen (EGL",
+    "   into a framebuffer object) and in a window of Xvfb: peak resident memory (GNU",
+    "   time's maximum resident set size, as `run.sh` prints it) and wall time. Goals:",
+    "   350 MiB each way; two minutes off-screen on a quiet machine of 8 cores. What",
+    "   holds the memory: docs/graphics.md (\"What a frame costs\").",
 ]
 if errors:
     lines += ["", "## Not measured", ""] + [f"- {e}" for e in errors]

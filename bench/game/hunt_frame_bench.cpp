@@ -27,13 +27,18 @@
 // rasteriser, with 20 targets and a herd of 20: the sky, the scene, the visual
 // objects, the held rifle and the UI, then one pixel read back, which waits until the
 // rasteriser has finished the frame; wall-clock time, as the rasteriser draws on
-// threads of its own. Its counters are the draws, program changes and texture binds
-// of a frame; its goal is 33 ms or less on 8 cores (30 frames a second).
+// threads of its own (its argument: 8 or 4 of them). Its counters are the draws,
+// program changes, texture binds, vertices and fragments shaded of a frame, and the
+// overdraw (those fragments over the frame's pixels); its goals are 16.7 ms on 8
+// threads (60 frames a second) and 33 ms on 4. BM_menu_frame draws the main menu over
+// its background map the same way. On a display (a virtual X server) they draw into a
+// window without vsync, as the figures' window line measures them.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +56,7 @@
 #include "game/round/trail_use.h"
 #include "game/visuals/shaders/fft_wave_texture.h"
 #include "game/visuals/shaders/shaderlib.h"
+#include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
 #include "kernel/console/commands.h"
 #include "kernel/fixed_clock.h"
@@ -109,6 +115,13 @@ struct hunt_range_t {
         fs::create_directories(fs::path(folders) / "documents");
         fs::create_directories(fs::path(folders) / "config");
         fs::create_directories(fs::path(folders) / "runtime");
+        // On a display (the figures' window under a virtual X server) the frame is drawn
+        // into a window, unsynchronised, so that it is timed as off-screen.
+        fs::create_directories(fs::path(folders) / "documents" / "Fernwold");
+        if (FILE *config = fopen((fs::path(folders) / "documents" / "Fernwold" / "config.cfg").c_str(), "w")) {
+            fputs("uset r_fullscreen \"0\"\r\nuset r_vsync \"0\"\r\n", config);
+            fclose(config);
+        }
         setenv("XDG_DOCUMENTS_DIR", (fs::path(folders) / "documents").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (fs::path(folders) / "config").c_str(), 1);
         // The sound library's client keeps its runtime files there, not in a folder of
@@ -231,11 +244,15 @@ struct frame_report_t {
 
 // Frames of round 1 with `targets` walking and a herd of `herd`; or, with `round`
 // above 0, starts of that round; with `drawn` set, frames drawn by the renderer.
+// `threads` above 0 sets the software rasteriser's threads (LP_NUM_THREADS) before
+// the child boots.
+enum drawn_t : int32_t { PLAYED = 0, DRAWN_HUNT = 1, DRAWN_MENU = 2 };
 struct request_t {
     uint32_t targets;
     int32_t herd;
     int32_t round;
     int32_t drawn;
+    int32_t threads;
 };
 // A frame's report, or with done set the end of a request's frames.
 struct message_t {
@@ -283,6 +300,20 @@ double wall_micro() {
 
 constexpr uint32_t DRAWN_FRAMES = 60;
 
+// Draws the frame and reads one pixel back (which waits for the rasteriser): its wall
+// clock in frame.draw and the renderer's counts.
+frame_report_t draw_timed(hunt_range_t &r, r_context_t *context, uint32_t targets) {
+    uint8_t probe[3];
+    gfx_reset_stats(context);
+    const double t0 = wall_micro();
+    r.game->begin_render();
+    r.game->render_scene();
+    r.game->render_ui();
+    r.game->end_render();
+    context->device->read_pixels(probe, r_rect_t{0, 0, 1, 1});
+    return {0.0, wall_micro() - t0, 0.0, 0.0, targets, context->get_stats()};
+}
+
 // In the child: boots, starts the round and draws DRAWN_FRAMES frames, sending each
 // one's wall-clock time in frame.draw and the renderer's counts (none when the
 // renderer does not draw here).
@@ -296,16 +327,33 @@ void draw_frames(int out, uint32_t targets, int herd) {
         kernel_step();
         r.game->update(sys_get_lastdelta());
         r.hunt->update(float(r.game->get_frame_time()));
-        gfx_reset_stats(context);
-        const double t0 = wall_micro();
-        r.game->begin_render();
-        r.game->render_scene();
-        r.game->render_ui();
-        r.game->end_render();
-        context->device->read_pixels(probe, r_rect_t{0, 0, 1, 1});
-        const double t1 = wall_micro();
-        message_t m{0, {0.0, t1 - t0, 0.0, 0.0, live_targets(r.hunt), context->get_stats()}};
+        const message_t m{0, draw_timed(r, context, live_targets(r.hunt))};
         r.wave->update(r.next_wave_time());
+        r.game->system();
+        snd_update_state();
+        if (write(out, &m, sizeof m) != ssize_t(sizeof m)) return;
+    }
+}
+
+// In the child: boots, opens the main menu over its background map and draws
+// DRAWN_FRAMES of its frames as draw_frames does the hunt's (the menu's controller
+// updated before the timing).
+constexpr int MENU_START_PASSES = 50;
+
+void draw_menu_frames(int out) {
+    hunt_range_t &r = range();
+    if (!r.ready || !r.game->open_menu(nullptr)) return;
+    r.game->set_controller_running(true);
+    for (int i = 0; i < MENU_START_PASSES; ++i) r.pass();
+    r_context_t *context = r.game->get_context();
+    base_ctrl_u *menu = get_current_ctrl();
+    uint8_t probe[3];
+    if (!menu || !context || !context->device || !context->device->read_pixels(probe, r_rect_t{0, 0, 1, 1})) return;
+    for (uint32_t f = 0; f < DRAWN_FRAMES; ++f) {
+        kernel_step();
+        r.game->update(sys_get_lastdelta());
+        menu->update(float(r.game->get_frame_time()));
+        const message_t m{0, draw_timed(r, context, 0)};
         r.game->system();
         snd_update_state();
         if (write(out, &m, sizeof m) != ssize_t(sizeof m)) return;
@@ -352,9 +400,12 @@ int request_pipe = -1, result_pipe = -1;
         const pid_t child = fork();
         if (child == 0) {
             close(requests);
+            if (r.threads > 0) setenv("LP_NUM_THREADS", std::to_string(r.threads).c_str(), 1);
             if (r.round > 0)
                 play_round_starts(results, r.round);
-            else if (r.drawn)
+            else if (r.drawn == DRAWN_MENU)
+                draw_menu_frames(results);
+            else if (r.drawn == DRAWN_HUNT)
                 draw_frames(results, r.targets, r.herd);
             else
                 play_frames(results, r.targets, r.herd);
@@ -390,7 +441,7 @@ bool ask_clean_process(const request_t &request, std::vector<frame_report_t> &re
 }
 
 void BM_hunt_frame(benchmark::State &state) {
-    const request_t request{uint32_t(state.range(0)), int32_t(state.range(1)), 0, 0};
+    const request_t request{uint32_t(state.range(0)), int32_t(state.range(1)), 0, PLAYED, 0};
     std::vector<frame_report_t> frames;
     if (!ask_clean_process(request, frames)) {
         state.SkipWithError("no clean process to start the game from");
@@ -444,7 +495,7 @@ BENCHMARK(BM_hunt_frame)
 void BM_round_start(benchmark::State &state) {
     const int round = int(state.range(0));
     std::vector<frame_report_t> starts;
-    if (!ask_clean_process(request_t{0, 0, round, 0}, starts)) {
+    if (!ask_clean_process(request_t{0, 0, round, PLAYED, 0}, starts)) {
         state.SkipWithError("no clean process to start the game from");
         return;
     }
@@ -465,17 +516,19 @@ BENCHMARK(BM_round_start)
     ->UseManualTime()
     ->Iterations(ROUND_STARTS);
 
-void BM_render_frame(benchmark::State &state) {
+// The drawn frames of a request: wall-clock time each, and the renderer's counts a
+// frame (the overdraw: fragments shaded over the pixels of the 1024 x 768 frame).
+void drawn_frames(benchmark::State &state, const request_t &request, const char *what) {
     std::vector<frame_report_t> frames;
-    if (!ask_clean_process(request_t{20, 20, 0, 1}, frames)) {
+    if (!ask_clean_process(request, frames)) {
         state.SkipWithError("no clean process to start the game from");
         return;
     }
     if (frames.size() != DRAWN_FRAMES) {
-        state.SkipWithError("the renderer does not draw here, or round 1 does not reach its targets");
+        state.SkipWithError(what);
         return;
     }
-    double draws = 0.0, programs = 0.0, binds = 0.0, vertices = 0.0;
+    double draws = 0.0, programs = 0.0, binds = 0.0, vertices = 0.0, fragments = 0.0;
     size_t next = 0;
     for (auto _ : state) {
         const frame_report_t &f = frames[next++ % frames.size()];
@@ -484,15 +537,41 @@ void BM_render_frame(benchmark::State &state) {
         programs += f.stats.program_changes;
         binds += f.stats.texture_binds;
         vertices += f.stats.vertices;
+        fragments += double(f.stats.fragments);
     }
     const double n = double(state.iterations());
     state.counters["draws"] = draws / n;
     state.counters["program_changes"] = programs / n;
     state.counters["texture_binds"] = binds / n;
     state.counters["vertices"] = vertices / n;
+    state.counters["fragments"] = fragments / n;
+    state.counters["overdraw"] = fragments / n / (1024.0 * 768.0);
     state.SetLabel("frames");
 }
-BENCHMARK(BM_render_frame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(DRAWN_FRAMES);
+
+// Argument: the rasteriser's threads.
+void BM_render_frame(benchmark::State &state) {
+    drawn_frames(state, request_t{20, 20, 0, DRAWN_HUNT, int32_t(state.range(0))},
+                 "the renderer does not draw here, or round 1 does not reach its targets");
+}
+BENCHMARK(BM_render_frame)
+    ->ArgName("threads")
+    ->Arg(8)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(DRAWN_FRAMES);
+
+void BM_menu_frame(benchmark::State &state) {
+    drawn_frames(state, request_t{0, 0, 0, DRAWN_MENU, int32_t(state.range(0))},
+                 "the renderer does not draw here, or the main menu does not open");
+}
+BENCHMARK(BM_menu_frame)
+    ->ArgName("threads")
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(DRAWN_FRAMES);
 
 }  // namespace
 

@@ -124,11 +124,15 @@ bool gl_renderer_t::init(gl_frame_t *frame, uint32_t generation) {
         !m_indices.init(GL_ELEMENT_ARRAY_BUFFER, STREAM_INDEX_FIRST, STREAM_INDEX_BYTES))
         return false;
     m_layer_used = false;
+    m_depth_slice = UINT32_MAX;
+    depth_slice(0);
+    m_profile.init();
     reset_stats();
     return true;
 }
 
 void gl_renderer_t::release() {
+    m_profile.release();
     m_programs.release();
     m_textures.release();
     m_vertices.release();
@@ -145,10 +149,12 @@ void gl_renderer_t::begin_frame(int32_t texture_detail, float anisotropy) {
     flush_ui();
     m_frame->bind_frame();
     m_textures.settings(texture_detail, anisotropy);
+    m_profile.begin_frame();
 }
 
 void gl_renderer_t::end_frame() {
     flush_ui();
+    m_profile.end_frame();
     m_textures.end_frame();
 }
 
@@ -158,6 +164,7 @@ r_stats_t gl_renderer_t::get_stats() const {
     s.vertices = m_drawn_vertices;
     s.program_changes = m_state.program_changes - m_program_base;
     s.texture_binds = m_state.texture_binds - m_bind_base;
+    s.fragments = m_profile.frame_fragments();
     return s;
 }
 
@@ -199,12 +206,32 @@ void gl_renderer_t::clear(const r_view_t &view, uint32_t colour) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_state.scissor(false);
     m_layer_used = false;
+    depth_slice(0);
+}
+
+// A depth layer's clear of part of the frame is drawn by a software rasteriser as a
+// quad over the view, every pixel of it shaded; a nearer slice of the depth range
+// gives the same picture for nothing: whatever the layer draws lies in front of all the
+// layers before it, and is tested against its own depths only. The view's depth is
+// cleared only when the slices run out.
+void gl_renderer_t::depth_slice(uint32_t slice) {
+    if (slice == m_depth_slice) return;
+    m_depth_slice = slice;
+    const double step = 1.0 / double(DEPTH_SLICES);
+    glDepthRange(1.0 - step * double(slice + 1), 1.0 - step * double(slice));
 }
 
 void gl_renderer_t::depth_layer(const r_proto_t &proto) {
     float key[2];
     if (!depth_row(proto, key)) return;
     if (m_layer_used && (key[0] != m_layer_key[0] || key[1] != m_layer_key[1])) {
+        if (m_depth_slice + 1 < DEPTH_SLICES) {
+            depth_slice(m_depth_slice + 1);
+            m_layer_key[0] = key[0];
+            m_layer_key[1] = key[1];
+            return;
+        }
+        depth_slice(0);
         const GLint top = GLint(std::lround(m_view.y));
         const GLsizei h = GLsizei(std::lround(m_view.height));
         m_state.scissor(true, GLint(std::lround(m_view.x)), m_frame_height - top - h, GLsizei(std::lround(m_view.width)), h);
@@ -450,13 +477,14 @@ void gl_renderer_t::draw(const r_draw_t &d, const gl_fixed_state_t &fixed, const
         m_state.bind_sampler(uint32_t(unit), pass->clamped[i] ? m_textures.ui_sampler() : sampler);
     }
     bind_geometry(g);
-    if (g.index_count) {
+    m_profile.begin_draw();
+    const uint32_t vertices = g.index_count ? g.index_count : g.vertex_count;
+    if (g.index_count)
         glDrawElements(g.mode, GLsizei(g.index_count), GL_UNSIGNED_SHORT, reinterpret_cast<const void *>(g.index_offset));
-        m_drawn_vertices += g.index_count;
-    } else {
+    else
         glDrawArrays(g.mode, 0, GLsizei(g.vertex_count));
-        m_drawn_vertices += g.vertex_count;
-    }
+    m_profile.end_draw(material ? material->path.c_str() : "(no material)", vertices);
+    m_drawn_vertices += vertices;
     ++m_draws;
 }
 

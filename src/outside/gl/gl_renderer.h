@@ -14,8 +14,9 @@
 //   none/back/front);
 // - depth layers: a camera whose projection maps depth otherwise than the one the
 //   depth buffer was drawn with since the last clear (the sky's, the scene's, the held
-//   weapon's) starts from a cleared depth buffer in the view, so that each camera's
-//   geometry is tested only against its own and is drawn over what came before;
+//   weapon's) draws into a nearer slice of the depth range (a cleared depth buffer in
+//   the view when the slices run out), so that each camera's geometry is tested only
+//   against its own and is drawn over what came before;
 // - every bound uniform from its resolved value, the fixed-function state as the
 //   passes set it (ffp.glsl), the textures of the bound samplers (gl_textures.h);
 // - the geometry: render buffers as buffer objects, everything else through the
@@ -25,6 +26,7 @@
 #include <cstdint>
 
 #include "outside/gl/gl_buffers.h"
+#include "outside/gl/gl_profile.h"
 #include "outside/gl/gl_programs.h"
 #include "outside/gl/gl_state.h"
 #include "outside/gl/gl_textures.h"
@@ -157,6 +159,11 @@ private:
     // whether anything was drawn into it since the last clear.
     float m_layer_key[2] = {0.0f, 0.0f};
     bool m_layer_used = false;
+    // The depth layers since the last clear take slices of the depth range, the first
+    // the farthest, each one nearer.
+    static constexpr uint32_t DEPTH_SLICES = 4;
+    uint32_t m_depth_slice = 0;
+    void depth_slice(uint32_t slice);
     struct ui_vertex_t {
         float position[3];
         float uv[2];
@@ -174,6 +181,8 @@ private:
     array_dyn_t<glyph_font_t> m_fonts;
     // The atlas and texture a run of that font draws with; false when none can.
     bool glyph_font(const char *path, const glyph_atlas_t **atlas, GLuint *texture);
+    // Mutable: the frame's fragments are read when the statistics are.
+    mutable gl_profile_t m_profile;
     uint32_t m_draws = 0;
     uint32_t m_drawn_vertices = 0;
     uint32_t m_program_base = 0;

@@ -102,7 +102,9 @@ void gl_renderer_t::flush_ui() {
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                           reinterpret_cast<const void *>(offset + offsetof(ui_vertex_t, colour)));
     for (uint32_t slot = 0; slot < GL_STATE_ATTRIBUTES; ++slot) m_state.attribute_array(slot, slot == 0 || slot == 3 || slot == 8);
+    m_profile.begin_draw();
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(n));
+    m_profile.end_draw(nullptr, n);
     m_drawn_vertices += n;
     ++m_draws;
     m_ui_batch.clear();

@@ -113,6 +113,9 @@ struct r_stats_t {
     uint32_t vertices = 0;         // vertices drawn
     uint32_t program_changes = 0;  // times another program was bound
     uint32_t texture_binds = 0;    // textures bound to a unit that held another
+    // Fragments the shaders ran in the last frame that ended (the rasteriser's own
+    // count: a multiple of the screen's pixels is the overdraw); 0 where none is kept.
+    uint64_t fragments = 0;
 };
 
 class VISBASE_API r_context_base_t {

@@ -129,6 +129,43 @@ TEST_F(animal_model_inst, outside_the_view_neither_the_model_nor_its_antlers_are
     EXPECT_FALSE(buck->is_visible());
 }
 
+// A distant animal is drawn from its far part: it takes it once its sphere covers less
+// than 8 % of half the view's height and leaves it above 10 %, so that one at the
+// edge does not switch from frame to frame; a scope's narrower view (a larger
+// projection scale) brings it back near. The shipped whitetail's far variant draws
+// fewer pieces than its own.
+TEST_F(animal_model_inst, a_distant_animal_takes_its_far_detail_and_keeps_it_until_it_comes_nearer) {
+    const struct {
+        float radius, distance, scale;
+        bool far_now, far;
+    } cases[] = {
+        {1.0f, 10.0f, 1.7f, false, false},   // 17 %
+        {1.0f, 30.0f, 1.7f, false, true},    // 5.7 %
+        {1.0f, 19.0f, 1.7f, false, false},   // 8.9 %: not yet far
+        {1.0f, 19.0f, 1.7f, true, true},     // ... nor near again
+        {1.0f, 16.0f, 1.7f, true, false},    // 10.6 %
+        {1.0f, 30.0f, 8.0f, true, false},    // through a scope: 27 %
+        {1.0f, 0.0f, 1.7f, true, false},     // at the eye
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(animal_model_inst_u::far_detail(c.radius, c.distance, c.scale, c.far_now), c.far)
+            << c.radius << " at " << c.distance << " scale " << c.scale << (c.far_now ? " (far)" : " (near)");
+
+    animal_model_inst_u *buck = make(male);
+    ASSERT_NE(buck, nullptr);
+    buck->set_placement({{0.0f, -1.0f, 0.0f}, quat_t()});
+    model_object_u *model = buck->get_model();
+    ASSERT_NE(model, nullptr);
+    const int32_t far = model->get_desc()->find_variant("far");
+    ASSERT_GE(far, 0);
+    const uint32_t near = model->get_variant();
+    const uint32_t near_draws = frame([&] { buck->draw(0.5f); }).draw_count();
+    ASSERT_TRUE(model->set_variant(uint32_t(far)));
+    EXPECT_LT(frame([&] { buck->draw(0.5f); }).draw_count(), near_draws);
+    ASSERT_TRUE(model->set_variant(near));
+    EXPECT_EQ(frame([&] { buck->draw(0.5f); }).draw_count(), near_draws);
+}
+
 TEST_F(animal_model_inst, a_walk_plays_by_its_code_and_its_root_motion_is_taken_each_frame_scaled) {
     animal_model_inst_u *buck = make(male, 1, 2.0f);
     ASSERT_NE(buck, nullptr);

@@ -20,6 +20,7 @@
 #include "kernel/console/cvars.h"
 #include "kernel/gfx/gfx.h"
 #include "outside/qrnshared/ui/zml.h"
+#include "qrncore/geometry/projection.h"
 #include "qrncore/qrnutils/hbmp/tga.h"
 #include "outside/qrnshared/effect_registry.h"
 #include "qrncore/qrnutils/ufs/fs.h"
@@ -98,6 +99,43 @@ TEST_F(gl_draw, the_nearer_of_two_quads_wins_in_either_order) {
         frame();
         EXPECT_EQ(pixel(32, 32), (rgb_t{0, 255, 0}));
         EXPECT_EQ(pixel(12, 32), (rgb_t{255, 0, 0}));
+    }
+}
+
+// Each camera whose projection maps depth otherwise (the sky's, the scene's, the held
+// rifle's) draws over everything drawn before it and is tested against its own depths
+// only, for as many cameras in a row as a frame holds: here six, each quad farther
+// than the one before, and a nearer quad inside the last camera's layer still wins.
+TEST_F(gl_draw, every_new_camera_draws_over_the_ones_before_it) {
+    SKIP_WITHOUT_GL();
+    constexpr int LAYERS = 6;
+    test_packets_t packets[LAYERS + 1];
+    std::vector<std::unique_ptr<gl_quad_t>> quads;
+    const uint32_t colours[LAYERS] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+    for (int i = 0; i < LAYERS; ++i) {
+        const rectangle_t<float> rect{0.0f, float(width), float(height), 0.0f};
+        r_frustum_projection_matrix(&packets[i].camera->projection, rect, 0.5f + 0.1f * float(i), 100.0f, 60.0f,
+                                    0.0f);
+        packets[i].camera->set_placement(placement_t());
+        c_item_t *flat = dry("layer_" + std::to_string(i) + ".mat", 0x1, i);
+        ASSERT_NE(flat, nullptr);
+        const float z = -2.0f - float(i);
+        quads.push_back(std::make_unique<gl_quad_t>(flat, &packets[i].array, z, -0.3f * z));
+        quads.back()->colours(colours[i], colours[i], colours[i], colours[i]);
+    }
+    // Within the last camera's layer, a far quad after a nearer one stays behind it.
+    c_item_t *last = dry("layer_last.mat", 0x1, LAYERS);
+    ASSERT_NE(last, nullptr);
+    packets[LAYERS].camera->projection = packets[LAYERS - 1].camera->projection;
+    gl_quad_t behind(last, &packets[LAYERS].array, -30.0f, 30.0f);
+    behind.colours(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (auto &q : quads) ASSERT_TRUE(gfx_queue_proto(&q->proto.proto));
+        ASSERT_TRUE(gfx_queue_proto(&behind.proto.proto));
+        frame();
+        EXPECT_EQ(pixel(32, 32), (rgb_t{255, 0, 255})) << "the last camera's quad, over all the others";
+        EXPECT_EQ(pixel(1, 1), (rgb_t{255, 255, 255})) << "the far quad of the same camera, beside it";
     }
 }
 
@@ -317,6 +355,52 @@ TEST_F(gl_draw, a_clamped_card_shows_no_line_of_its_opposite_edge) {
             EXPECT_EQ(pixel(32, 6) != (rgb_t{0, 0, 0}), top_drawn) << pixel(32, 6);
             EXPECT_EQ(pixel(32, 20), (rgb_t{0, 0, 0})) << "the texture's clear upper half";
             EXPECT_GT(pixel(32, 50).g, 150) << "the blades";
+        }
+    }
+}
+
+// Cards that carry their own back faces (the content's grass and ferns) name the face
+// to cull in their material's render state, under flag 0x20000 as the dry pass reads
+// it: the family's passes apply it, so a card turned away is not shaded at all; the
+// renderer's statistics count the fragments its shaders ran in the frame.
+TEST_F(gl_draw, a_card_culls_the_face_its_material_names_and_the_frame_counts_its_fragments) {
+    SKIP_WITHOUT_GL();
+    std::vector<uint8_t> rgba(4 * 4 * 4, 255);
+    std::vector<uint8_t> file(tga_compress_size(4, 4, HBMP_RGBA));
+    ASSERT_TRUE(tga_compress(file.data(), rgba.data(), 4, 4, HBMP_RGBA));
+    put("card.tga", std::string(file.begin(), file.end()));
+    test_packets_t packets;
+    look(packets);
+    packets.light->ambient = {1.0f, 1.0f, 1.0f, 0.0f};
+    const struct {
+        const char *name, *state;
+        bool drawn;
+    } cases[] = {
+        {"no_state", "", true},
+        {"cull_back", "    flags: \"0x20000\"\n    def render_state { cull: \"back\" }\n", true},
+        {"cull_front", "    flags: \"0x20000\"\n    def render_state { cull: \"front\" }\n", false},
+        {"cull_front_unflagged", "    def render_state { cull: \"front\" }\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c_item_t *card = material(std::string(c.name) + ".mat", "/effect/fw4/fw_dif_opac",
+                                  std::string(c.state) + "    def textures { texture_sampler: \"/t/card.tga\" }\n");
+        ASSERT_NE(card, nullptr);
+        for (int32_t path : {14, 3}) {
+            SCOPED_TRACE("path " + std::to_string(path));
+            r_effect_set_path(path);
+            gl_quad_t quad(card, &packets.array, -2.0f);  // its front face toward the camera
+            ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
+            frame();
+            EXPECT_EQ(pixel(32, 32) != (rgb_t{0, 0, 0}), c.drawn) << pixel(32, 32);
+            // The quad covers some 55 x 55 of the frame's pixels.
+            const uint64_t fragments = gl_context->get_stats().fragments;
+            if (c.drawn) {
+                EXPECT_GE(fragments, 50u * 50u);
+                EXPECT_LE(fragments, 64u * 64u);
+            } else {
+                EXPECT_EQ(fragments, 0u);
+            }
         }
     }
 }

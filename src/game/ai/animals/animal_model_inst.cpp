@@ -141,6 +141,8 @@ void animal_model_inst_u::draw(float tint) {
     m_visible = model && (frustum ? frustum->intersects(m_world_sphere)
                                   : gfx_sphere_visible(m_world_sphere, mat4_t::identity()));
     if (!m_visible) return;
+    if (const pp_camera_u *camera = view ? ctrl->get_camera_packet(0) : nullptr)
+        choose_detail(*model, view->get_placement().position, camera->projection.at(1, 1));
     const mat4_t matrix = place.compute_matrix();
     model->set_draw_matrix(matrix);
     m_tint_packet->modulator = {tint, tint, tint, 1.0f};
@@ -150,6 +152,26 @@ void animal_model_inst_u::draw(float tint) {
         const int32_t bone = i < desc->get_antler_bone_count() ? desc->get_antler_bone(i) : -1;
         if (animal_antler_u *antler = get_antler(i)) antler->draw_at_bone(model, bone, matrix, tint);
     }
+}
+
+bool animal_model_inst_u::far_detail(float radius, float distance, float projection_scale, bool far_now) {
+    if (!(distance > 0.0f)) return false;
+    const float share = radius * projection_scale / distance;
+    return far_now ? !(share > NEAR_ABOVE) : share < FAR_BELOW;
+}
+
+void animal_model_inst_u::choose_detail(model_object_u &model, const vec3_t &eye, float projection_scale) {
+    if (m_near_variant < 0) {
+        model_desc_u *desc = model.get_desc();
+        m_near_variant = int32_t(model.get_variant());
+        m_far_variant = desc ? desc->find_variant("far") : -1;
+        if (m_far_variant == m_near_variant) m_far_variant = -1;
+    }
+    if (m_far_variant < 0) return;
+    const bool far = far_detail(m_world_sphere.radius, length(m_world_sphere.center - eye),
+                                projection_scale, m_far);
+    if (far == m_far) return;
+    if (model.set_variant(uint32_t(far ? m_far_variant : m_near_variant))) m_far = far;
 }
 
 void animal_model_inst_u::animate(float seconds) {

@@ -65,6 +65,15 @@ public:
     // The hit zone for a shot in model space: nearest part hit, a higher fever reward
     // never losing to a lower one; null when no zone is hit.
     animal_part_u *find_hit_zone(const vec3_t &local_start, const vec3_t &local_end);
+    // The level of detail for an animal of that bounding radius at that distance from
+    // the eye, drawn with that projection scale (the projection's row 1, column 1: the
+    // cotangent of half the view's height angle, larger through a scope): true for the
+    // far one, which the animal takes once its sphere covers less than FAR_BELOW of
+    // half the view's height and leaves above NEAR_ABOVE, so that one at the edge does
+    // not switch back and forth from frame to frame.
+    static constexpr float FAR_BELOW = 0.08f, NEAR_ABOVE = 0.1f;
+    static bool far_detail(float radius, float distance, float projection_scale, bool far_now);
+    bool is_far() const { return m_far; }
     // Adds the blob shadow to the hunt's batch (under the ragdoll's root while it is
     // active).
     void draw_shadow(const placement_t &placement);
@@ -127,6 +136,10 @@ private:
     sphere_t m_sphere;        // model space, radius × 1.3
     vec3_t m_root_centre;     // the sphere's centre in the root bone's rest frame
     sphere_t m_world_sphere;  // after the last draw
+    // The model's variant as built and its far level of detail ("far"; -1: none).
+    int32_t m_near_variant = -1, m_far_variant = -1;
+    bool m_far = false;
+    void choose_detail(model_object_u &model, const vec3_t &eye, float projection_scale);
     float m_scaled_radius = 0.0f;
     array_dyn_t<owner_ptr_t<unit_base_t>> m_antlers;  // animal_antler_u
     uint32_t m_trophy_score = 0;

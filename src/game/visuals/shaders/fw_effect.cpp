@@ -1,5 +1,7 @@
 #include "game/visuals/shaders/fw_effect.h"
 
+#include "game/visuals/shaders/dry.h"
+
 #include "outside/qrnshared/material.h"
 #include "outside/visbase/render.h"
 #include "qrncore/math/matrix.h"
@@ -146,6 +148,13 @@ void fw_effect_pass_u::prepare_environment(const fw_packet_view_t &p) {
     // The camera's rotation alone.
     view_rotation_inverse = *p.camera;
     view_rotation_inverse.at(0, 3) = view_rotation_inverse.at(1, 3) = view_rotation_inverse.at(2, 3) = 0.0f;
+}
+
+void fw_effect_pass_u::render_state_parametrize(r_context_t *context, r_proto_t *proto) {
+    effect_pass_u::render_state_parametrize(context, proto);
+    const material_t &m = material();
+    if (m.flags & DRY_EXTRA_STATE)
+        for (const material_state_t &s : m.render_state) context->apply_render_state(s.key.c_str(), s.value.c_str());
 }
 
 void fw_effect_pass_u::vertex_state_parametrize(r_context_t *context, r_proto_t *proto) {

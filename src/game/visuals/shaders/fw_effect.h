@@ -65,6 +65,10 @@ public:
     bool set_up(r_context_t *context) override;
     // The basic values; with environment mapping on, the environment ones too.
     void prepare_parameters(r_proto_t *proto) override;
+    // With flag 0x20000 the material's render state, as the dry pass applies it: cards
+    // that carry their own back faces (grass, ferns) cull the faces turned away, so
+    // that each pixel of a card is shaded once, not twice.
+    void render_state_parametrize(r_context_t *context, r_proto_t *proto) override;
     // With fixed vertex processing: light 0 from the light colours and the negated
     // light direction, lighting on, and with environment mapping three texture stages
     // for the reflection.
