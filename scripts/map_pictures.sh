@@ -15,14 +15,9 @@
 # round's start.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DFERNWOLD_TESTS=OFF -DFERNWOLD_BENCH=OFF >/dev/null
-cmake --build "$build" ${FERNWOLD_JOBS:+-j "$FERNWOLD_JOBS"}
+# shellcheck source=scripts/release_run.sh
+. "$root/scripts/release_run.sh"
+release_build
 
 out="$build/pictures"
 rm -rf "$out"
