@@ -10,9 +10,9 @@
 # that starts it; the input script leaves the start screen, opens the developer
 # console (shown with "g_console" 1 for the run), types "exec /home/go" and, once the
 # map has settled, presses F10 (the game's "screenshot"). The run ends by SIGTERM (the
-# game's "quit") once it has taken the picture. Every map under every weather is seen over its
-# water, from an animals' start that faces it; under the clear sky also from a
-# round's start; and on valley the animals' sheet's herd some 100 units from round
+# game's "quit") once it has taken the picture. Every map under every weather is seen
+# over its water, from an animals' start that faces it; under the clear sky also from
+# a round's start; and on valley the animals' sheet's herd some 100 units from round
 # 1's start, through the shipped mission "/script/mission/valley_herd.def".
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -83,7 +83,6 @@ shoot() {
     cp -f "$run/game.log" "$out/$1.log" 2>/dev/null || true
     status=1
   fi
-  rm -rf "$run"
 }
 
 # One map's picture: map, weather, start point index, the picture's name.
@@ -100,7 +99,7 @@ for map in "${maps[@]}"; do
   fi
   for weather in "${weathers[@]}"; do picture "$map" "$weather" "${water[$map]}" "${map}_${weather}"; done
   picture "$map" clear "${start[$map]}" "${map}_start${start[$map]}"
-  # The animals' sheet's herd on valley, some 100 units out: the view turned left
+  # The animals' sheet's herd on valley, some 100 units out: the view turned right
   # onto it.
   [ "$map" != valley ] || shoot valley_herd /script/mission/valley_herd.def "240 move 195 0"
 done
