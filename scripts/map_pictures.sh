@@ -6,13 +6,14 @@
 # the same every time. Arguments: the maps (all three when none).
 #
 # How a run gets there: a mission file written into its home (the map, the weather,
-# noon, a start point; no animals) and a command file "/home/go" that starts it; the
-# input script leaves the start screen, opens the developer console (shown with
-# "g_console" 1 for the run), types "exec /home/go" and, once the map has settled,
-# presses F10 (the game's "screenshot"). The run ends by SIGTERM (the game's "quit")
-# once it has taken the picture. Every map under every weather is seen over its
-# water, from an animals' start that faces it; under the clear sky also from a
-# round's start.
+# noon, a start point; no animals), or a shipped one, and a command file "/home/go"
+# that starts it; the input script leaves the start screen, opens the developer
+# console (shown with "g_console" 1 for the run), types "exec /home/go" and, once the
+# map has settled, presses F10 (the game's "screenshot"). The run ends by SIGTERM (the
+# game's "quit") once it has taken the picture. Every map under every weather is seen
+# over its water, from an animals' start that faces it; under the clear sky also from
+# a round's start; and on valley the animals' sheet's herd some 100 units from round
+# 1's start, through the shipped mission "/script/mission/valley_herd.def".
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/release_run.sh
@@ -52,15 +53,16 @@ play() {
   return "$code"
 }
 
-# One picture: map, weather, start point index, the picture's name.
-picture() {
-  local map=$1 weather=$2 id=$3 name="$out/$4.png" run="$out/run" code=0
-  rm -rf "$run"
+# One picture: its name, the mission to start (a path of the game's file system), the
+# input lines played once the mission has settled, before the F10 (turning the view,
+# say), and the text of the mission "/home/picture.def" when the run writes it.
+shoot() {
+  local name="$out/$1.png" mission=$2 run="$out/run" code=0
   local home="$run/documents/Fernwold"
+  rm -rf "$run"
   mkdir -p "$home" "$run/config"
-  printf 'def animals {\n}\ndef general {\n    area: "%s"\n    time: "12"\n    weather: "%s"\n    start_id: "%s"\n}\n' \
-    "$map" "$weather" "$id" >"$home/picture.def"
-  printf 'start /home/picture.def\n' >"$home/go"
+  [ -z "${4:-}" ] || printf '%s' "$4" >"$home/picture.def"
+  printf 'start %s\n' "$mission" >"$home/go"
   {
     printf '%s\n' "10 key space down" "11 key space up" "40 key grave down" "41 key grave up"
     local frame=50 key
@@ -68,6 +70,7 @@ picture() {
       printf '%s\n' "$frame key $key down" "$((frame + 1)) key $key up"
       frame=$((frame + 2))
     done
+    [ -z "${3:-}" ] || printf '%s\n' "$3"
     printf '%s\n' "260 key f10 down" "261 key f10 up"
   } >"$run/input.script"
   play "$run" || code=$?
@@ -76,10 +79,15 @@ picture() {
     pictures+=("$name")
     echo "  $(basename "$name")"
   else
-    echo "pictures: $(basename "$name" .png) was not drawn (fernwold exited with $code; log $out/$4.log)"
-    cp -f "$run/game.log" "$out/$4.log" 2>/dev/null || true
+    echo "pictures: $(basename "$name" .png) was not drawn (fernwold exited with $code; log $out/$1.log)"
+    cp -f "$run/game.log" "$out/$1.log" 2>/dev/null || true
     status=1
   fi
+}
+
+# One map's picture: map, weather, start point index, the picture's name.
+picture() {
+  shoot "$4" /home/picture.def "" "$(printf 'def animals {\n}\ndef general {\n    area: "%s"\n    time: "12"\n    weather: "%s"\n    start_id: "%s"\n}\n' "$1" "$2" "$3")"
 }
 
 status=0
@@ -91,6 +99,9 @@ for map in "${maps[@]}"; do
   fi
   for weather in "${weathers[@]}"; do picture "$map" "$weather" "${water[$map]}" "${map}_${weather}"; done
   picture "$map" clear "${start[$map]}" "${map}_start${start[$map]}"
+  # The animals' sheet's herd on valley, some 100 units out: the view turned right
+  # onto it.
+  [ "$map" != valley ] || shoot valley_herd /script/mission/valley_herd.def "240 move 195 0"
 done
 rm -rf "$out/run"
 if [ "${#pictures[@]}" -gt 0 ]; then

@@ -255,6 +255,53 @@ TEST_F(live_animals, the_content_missions_doe_walks_to_her_point_calls_and_ends_
     EXPECT_NEAR(doe->get_mind()->get_need(AI_NEED_STRESS), 0.3f, 0.05f) << "the exit factors applied";
 }
 
+// The mission the maps' pictures draw the animals' sheet's herd with: all five alive at
+// the sheet's sizes, the buck and the bull with antlers, each walking its way across
+// the hunter's view for the seconds before the picture, never turning to flee.
+TEST_F(live_animals, the_picture_herd_walks_across_the_view_at_the_sheets_sizes) {
+    auto pool = std::make_unique<def_pool_t>();
+    ASSERT_TRUE(pool->read_from("/script/mission/valley_herd.def"));
+    ASSERT_NE(make_scene(5), nullptr);
+    ctrl()->start_map(*pool, shipped_game.get());
+    EXPECT_EQ(messages.texts(message_t::ERROR), std::vector<std::string>{});
+    const struct {
+        const char *name;
+        float scale;
+        bool antlers;
+        float north;  // the way it walks along z
+    } herd[] = {{"buck", 1.0f, true, 1.0f},
+                {"doe", 0.9f, false, -1.0f},
+                {"bull", 1.0f, true, 1.0f},
+                {"cow", 0.92f, false, -1.0f},
+                {"grizzly", 1.0f, false, 1.0f}};
+    std::vector<vec3_t> from;
+    for (const auto &h : herd) {
+        simple_animal_t *a = animal(h.name);
+        ASSERT_NE(a, nullptr) << h.name;
+        EXPECT_NEAR(a->get_scale(), h.scale, 1e-3f) << h.name;
+        auto *deer = dynamic_cast<deer_animal_t *>(a);
+        EXPECT_EQ(deer && deer->get_antler(0) && deer->get_antler(1), h.antlers) << h.name;
+        from.push_back(a->get_position());
+    }
+    // Eight seconds: the picture is taken some seven after the mission starts. From
+    // their first decision, within a second, each walks by its script.
+    const uint32_t second = uint32_t(1.0f / FRAME);
+    run(8 * second, [&](uint32_t f) {
+        if (f < second) return true;
+        for (const auto &h : herd) {
+            const int32_t kind = animal(h.name)->get_mind()->get_command().kind;
+            EXPECT_EQ(kind, AI_CMD_MOVE) << h.name << " at frame " << f;
+            if (kind != AI_CMD_MOVE) return false;
+        }
+        return true;
+    });
+    for (size_t i = 0; i < std::size(herd); ++i) {
+        const vec3_t at = animal(herd[i].name)->get_position();
+        EXPECT_NEAR(at.x, from[i].x, 2.0f) << herd[i].name << " keeps some 100 units out";
+        EXPECT_GT((at.z - from[i].z) * herd[i].north, 3.0f) << herd[i].name << " walks its way";
+    }
+}
+
 // A random mission's herds come alive at their natural sizes, 0.8 to 1.2 times their
 // models' (here no round target's description scales them), though each animal's
 // size factor, its "scale", which its score and weight are drawn from, lies within the
