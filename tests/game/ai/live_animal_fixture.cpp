@@ -106,6 +106,13 @@ bool live_animal_fixture_t::start(const std::string &text, uint32_t seed, const 
     return true;
 }
 
+bool live_animal_fixture_t::start_file(const char *path, uint32_t seed) {
+    mission = std::make_unique<def_pool_t>();
+    if (!mission->read_from(path) || !make_scene(seed)) return false;
+    m_ctrl->start_map(*mission, shipped_game.get());
+    return true;
+}
+
 void live_animal_fixture_t::run(uint32_t frames, const std::function<bool(uint32_t)> &check) {
     for (uint32_t f = 0; f < frames && m_ctrl; ++f) {
         m_ctrl->update(FRAME);

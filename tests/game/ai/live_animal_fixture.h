@@ -51,6 +51,9 @@ protected:
     // Starts the mission text on a new scene (seeded) with the game definition (the
     // shipped one when null); false when the text does not read.
     bool start(const std::string &mission, uint32_t seed = 7, const def_pool_t *game = nullptr);
+    // The same with a mission file of the game's tree ("/script/mission/...") and the
+    // shipped game definition; false when the file does not read.
+    bool start_file(const char *path, uint32_t seed = 7);
     // Runs frames of the scene; after each, the check (when given) sees the frame's
     // number. Stops early when the check answers false.
     void run(uint32_t frames, const std::function<bool(uint32_t)> &check = {});

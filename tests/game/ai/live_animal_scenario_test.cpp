@@ -208,10 +208,7 @@ TEST_F(live_animals, a_gunshot_heard_raises_stress_and_turns_the_animal_to_it_wi
 }
 
 TEST_F(live_animals, the_content_missions_doe_walks_to_her_point_calls_and_ends_her_script) {
-    auto pool = std::make_unique<def_pool_t>();
-    ASSERT_TRUE(pool->read_from("/script/mission/valley_pair.def"));
-    ASSERT_NE(make_scene(5), nullptr);
-    ctrl()->start_map(*pool, shipped_game.get());
+    ASSERT_TRUE(start_file("/script/mission/valley_pair.def", 5));
     EXPECT_EQ(messages.texts(message_t::ERROR), std::vector<std::string>{});
     simple_animal_t *doe = animal("doe");
     simple_animal_t *buck = animal("buck");
@@ -259,10 +256,7 @@ TEST_F(live_animals, the_content_missions_doe_walks_to_her_point_calls_and_ends_
 // the sheet's sizes, the buck and the bull with antlers, each walking its way across
 // the hunter's view for the seconds before the picture, never turning to flee.
 TEST_F(live_animals, the_picture_herd_walks_across_the_view_at_the_sheets_sizes) {
-    auto pool = std::make_unique<def_pool_t>();
-    ASSERT_TRUE(pool->read_from("/script/mission/valley_herd.def"));
-    ASSERT_NE(make_scene(5), nullptr);
-    ctrl()->start_map(*pool, shipped_game.get());
+    ASSERT_TRUE(start_file("/script/mission/valley_herd.def", 5));
     EXPECT_EQ(messages.texts(message_t::ERROR), std::vector<std::string>{});
     const struct {
         const char *name;
