@@ -267,7 +267,7 @@ bool zm_builder_t::read_shape(const def_obj_t *part, const def_obj_t *piece, con
     else if (k == "cylinder")
         ok = keys({"radius", "top", "length", "segments"});
     else if (k == "quad")
-        ok = keys({"size"});
+        ok = keys({"size", "outline"});
     else if (k == "sweep")
         ok = keys({ZM_SWEEP_KEYS});
     else if (k == "vertices")
@@ -319,7 +319,16 @@ bool zm_builder_t::read_shape(const def_obj_t *part, const def_obj_t *piece, con
     } else if (k == "quad") {
         vec2_t size;
         if (!need("size") || !r.vec2(shape, "size", size)) return false;
-        zm_add_quad(out, s, size * m_scale);
+        std::vector<float> outline;
+        if (!r.numbers(shape, "outline", outline, 2)) return false;
+        if (outline.empty()) {
+            zm_add_quad(out, s, size * m_scale);
+        } else {
+            std::vector<vec2_t> points;
+            for (size_t i = 0; i < outline.size(); i += 2) points.push_back({outline[i], outline[i + 1]});
+            if (!zm_add_outlined_quad(out, s, size * m_scale, points))
+                return r.fail(shape, "outline", "the outline must be convex, of three points or more within 0..1");
+        }
     } else if (k == "sweep") {
         if (!zm_read_sweep(r, shape, m_scale, s, out)) return false;
     } else if (!read_vertex_list(shape, s, out)) {

@@ -144,6 +144,36 @@ void zm_add_quad(zm_piece_t &piece, const zm_shape_t &shape, const vec2_t &size)
     triangle(piece, shape, first, first + 2, first + 3);
 }
 
+bool zm_add_outlined_quad(zm_piece_t &piece, const zm_shape_t &shape, const vec2_t &size,
+                          const std::vector<vec2_t> &outline) {
+    const size_t n = outline.size();
+    if (n < 3) return false;
+    // Twice the signed area of each corner's turn, in the quad's plane (v grows down).
+    // A convex outline turns one way at every corner, once round in all (a star turns
+    // one way too, but twice round).
+    float turn = 0.0f, angle = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        const vec2_t &a = outline[i], &b = outline[(i + 1) % n], &c = outline[(i + 2) % n];
+        if (!(a.x >= 0.0f && a.x <= 1.0f && a.y >= 0.0f && a.y <= 1.0f)) return false;
+        const float t = (b.x - a.x) * (a.y - c.y) - (a.y - b.y) * (c.x - a.x);
+        const float along = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+        angle += std::atan2(std::fabs(t), along);
+        if (t == 0.0f) continue;
+        if (turn != 0.0f && (t > 0.0f) != (turn > 0.0f)) return false;
+        turn = t;
+    }
+    if (turn == 0.0f || std::fabs(angle - 2.0f * std::numbers::pi_v<float>) > 0.01f) return false;
+    const size_t first = piece.vertices.size();
+    const vec3_t normal{0, 0, 1};
+    for (size_t k = 0; k < n; ++k) {
+        // Counterclockwise seen from the front (+z), whichever way the outline turns.
+        const vec2_t &uv = outline[turn > 0.0f ? k : (n - k) % n];
+        emit(piece, shape, {(uv.x - 0.5f) * size.x, (0.5f - uv.y) * size.y, 0}, normal, uv);
+    }
+    for (size_t k = 1; k + 1 < n; ++k) triangle(piece, shape, first, first + k, first + k + 1);
+    return true;
+}
+
 void zm_compute_normals(zm_piece_t &piece, size_t first, size_t first_index) {
     for (size_t i = first; i < piece.vertices.size(); ++i) piece.vertices[i].normal = {};
     for (size_t i = first_index; i + 2 < piece.indices.size(); i += 3) {

@@ -9,6 +9,7 @@
 // turns the surface inside out (winding and normals), for shapes seen from within
 // such as a sky.
 #include <cstdint>
+#include <vector>
 
 #include "qrncore/math/mat_sq.h"
 #include "zm_model.h"
@@ -39,6 +40,13 @@ void zm_add_frustum(zm_piece_t &piece, const zm_shape_t &shape, float radius, fl
 // A quad in the xy plane facing +z, size x by y; texture coordinates run (0, 0) at
 // the top left to (1, 1) at the bottom right.
 void zm_add_quad(zm_piece_t &piece, const zm_shape_t &shape, const vec2_t &size);
+// The part of such a quad inside a convex outline given in its texture coordinates
+// (u, v pairs, 0..1, in either turning order; at least three): one vertex a point,
+// fanned from the first, so that a card cut out by its texture's alpha covers only
+// where the texture shows. False (nothing added) for an outline that is not convex or
+// leaves the quad.
+bool zm_add_outlined_quad(zm_piece_t &piece, const zm_shape_t &shape, const vec2_t &size,
+                          const std::vector<vec2_t> &outline);
 
 // The steps every primitive is made of, for shapes built elsewhere (zm_sweep.h): a
 // vertex at a local position and normal carried by the shape's frame, and a triangle

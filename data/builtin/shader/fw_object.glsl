@@ -8,6 +8,8 @@
 //
 // Lighting is per pixel where the pass binds "transform.mv_inv" (paths 8 and 14),
 // per vertex elsewhere, as the fixed pipeline would light on paths 1, 3 and 6.
+// TWO_SIDED (a class's own file) lights each face from the side it shows: a card
+// drawn once stands for itself and its back face (normal turned round).
 #include "fw_common.glsl"
 
 #if defined(BOUND_transform_mv_inv)
@@ -53,6 +55,9 @@ out vec3 vs_normal;
 out vec3 vs_light;
 out vec3 vs_specular;
 out float vs_fog;
+#ifdef TWO_SIDED
+out vec3 vs_light_back;
+#endif
 #ifdef BUMPED
 out vec3 vs_tangent;
 out vec3 vs_bitangent;
@@ -85,6 +90,9 @@ void main() {
 #endif
     vec3 l = fw_light_vector();
     vs_light = fw_light(n, l);
+#ifdef TWO_SIDED
+    vs_light_back = fw_light(-n, l);
+#endif
 #ifdef SPECULAR
     vs_specular = fw_specular(n, l, normalize(-eye));
 #else
@@ -120,6 +128,9 @@ in vec3 vs_normal;
 in vec3 vs_light;
 in vec3 vs_specular;
 in float vs_fog;
+#ifdef TWO_SIDED
+in vec3 vs_light_back;
+#endif
 #ifdef BUMPED
 in vec3 vs_tangent;
 in vec3 vs_bitangent;
@@ -140,6 +151,9 @@ vec4 base_texture(vec2 uv) {
 void main() {
     vec3 to_eye = normalize(-vs_eye);
     vec3 n = normalize(vs_normal);
+#ifdef TWO_SIDED
+    if (!gl_FrontFacing) n = -n;
+#endif
     vec2 uv = vs_uv;
 #ifdef BUMPED
     vec3 t = normalize(vs_tangent), b = normalize(vs_bitangent);
@@ -162,6 +176,9 @@ void main() {
 #endif
 #else
     vec3 lit = vs_light;
+#ifdef TWO_SIDED
+    if (!gl_FrontFacing) lit = vs_light_back;
+#endif
     vec3 highlight = vs_specular;
 #endif
     vec3 rgb = base.rgb * lit + highlight;

@@ -1,15 +1,18 @@
 // The first set of models, as the build packs them into "base.tzk": every file loads
 // and walks, descriptors match their geometry, and each kind of model has what its
 // users look for (bones, parts, looks, variants, collision, animations); every skinned
-// vertex blends at most four bones whose weights sum to one, and every animal body
-// keeps to its triangle budgets at both levels of detail.
+// vertex blends at most four bones whose weights sum to one, every animal body
+// keeps to its triangle budgets at both levels of detail, and the grass's cards cover
+// every texel their textures show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/models/model_fixtures.h"
+#include "qrncore/qrnutils/hbmp/tga.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/qrnutils/ufs/zip_device.h"
 #include "qrncore/strings/name_token.h"
@@ -342,6 +345,67 @@ TEST_F(model_content, every_body_keeps_its_triangle_budgets) {
         // The far level is a real one: a few times cheaper, and no empty model.
         EXPECT_GT(far, 100u);
         EXPECT_LT(far * 3, near);
+    }
+}
+
+// The grass's cards are cut to outlines round what their textures show: every texel
+// whose alpha the cut-out may keep (above 0.02 of full; the shaders drop below 0.1),
+// and the half texel round it that filtering reaches, lies on a card's triangles, in
+// the texture coordinates of every card of the material.
+TEST_F(model_content, grass_cards_cover_every_texel_their_textures_show) {
+    const model_t m("/model/plant/grass/grass");
+    ASSERT_TRUE(m.geom.ok && m.desc.ok);
+    const model_geom_view_t &g = m.geom.view;
+    struct texture_t {
+        const char *material, *path;
+    };
+    const texture_t textures[] = {{"/material/plant/grass.mat", "/texture/plant/grass.tga"},
+                                  {"/material/plant/fern.mat", "/texture/plant/fern.tga"}};
+    for (const texture_t &t : textures) {
+        SCOPED_TRACE(t.path);
+        const bytes_t file = read(t.path);
+        tga_header_t h;
+        ASSERT_TRUE(tga_read_header(&h, file.data(), file.size()));
+        ASSERT_EQ(tga_type(h), HBMP_BGRA);
+        const uint32_t w = tga_x_size(h), hgt = tga_y_size(h);
+        std::vector<uint8_t> pixels(size_t(w) * hgt * 4);
+        ASSERT_TRUE(tga_decompress(pixels.data(), file.data(), file.size()));
+        const bool top_first = (h.descriptor & 0x20) != 0;
+        uint32_t cards = 0;
+        for (uint32_t piece = 0; piece < g.get_piece_count(); ++piece) {
+            const char *material = m.desc.view.get_material_path(0, g.get_material_slot(piece));
+            if (!material || strcmp(material, t.material) != 0) continue;
+            const vec2_t *uv = g.get_texcoords(piece);
+            const uint16_t *index = g.get_indices(piece);
+            ASSERT_NE(uv, nullptr);
+            ++cards;
+            // Whether a texture coordinate lies on one of the piece's triangles.
+            auto covered = [&](float u, float v) {
+                for (uint32_t i = 0; i + 2 < g.get_index_count(piece); i += 3) {
+                    const vec2_t &a = uv[index[i]], &b = uv[index[i + 1]], &c = uv[index[i + 2]];
+                    auto side = [&](const vec2_t &p, const vec2_t &q) {
+                        return (q.x - p.x) * (v - p.y) - (q.y - p.y) * (u - p.x);
+                    };
+                    const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a), e = 1e-5f;
+                    if ((s0 >= -e && s1 >= -e && s2 >= -e) || (s0 <= e && s1 <= e && s2 <= e)) return true;
+                }
+                return false;
+            };
+            uint32_t missed = 0;
+            for (uint32_t y = 0; y < hgt; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint8_t alpha = pixels[(size_t(top_first ? y : hgt - 1 - y) * w + x) * 4 + 3];
+                    if (alpha <= 5) continue;
+                    for (const float dx : {-0.5f, 1.5f})
+                        for (const float dy : {-0.5f, 1.5f}) {
+                            const float u = std::clamp((float(x) + dx) / float(w), 0.0f, 1.0f);
+                            const float v = std::clamp((float(y) + dy) / float(hgt), 0.0f, 1.0f);
+                            missed += !covered(u, v);
+                        }
+                }
+            EXPECT_EQ(missed, 0u) << "piece " << piece;
+        }
+        EXPECT_GT(cards, 0u);
     }
 }
 

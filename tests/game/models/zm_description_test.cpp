@@ -342,6 +342,46 @@ def model {
     for (size_t i = 0; i < 15; ++i) EXPECT_EQ(v[i].uv, expected[i]) << i;
 }
 
+// A quad's outline keeps the part of the quad inside it: one vertex a point, placed
+// where that texture coordinate lies on the quad, fanned into triangles that face the
+// quad's front whichever way the outline turns.
+TEST(zm_description, an_outline_cuts_a_quad_to_its_polygon) {
+    const char *text = R"(
+def model {
+    materials: "a"
+    def parts {
+        def body {
+            def p {
+                def cut { shape: "quad" size: "2 1" outline: "0 0.5 0.5 0 1 0.5 1 1 0 1" }
+                def backwards { shape: "quad" size: "2 1" outline: "0 1 1 1 1 0.5 0.5 0 0 0.5" }
+            }
+        }
+    }
+    def looks { def default { a: "a.mat" } }
+})";
+    zmgen::zm_model_t m;
+    ASSERT_TRUE(zmgen::zm_read_description_text(text, "outline.def", m));
+    const zmgen::zm_piece_t &p = m.geometry.pieces[0];
+    ASSERT_EQ(p.vertices.size(), 10u);
+    ASSERT_EQ(p.indices.size(), 18u);
+    for (const zmgen::zm_vertex_t &v : p.vertices) {
+        // x from -1 to 1 as u goes 0 to 1; y from 0.5 down to -0.5 as v goes 0 to 1.
+        EXPECT_FLOAT_EQ(v.position.x, (v.uv.x - 0.5f) * 2.0f);
+        EXPECT_FLOAT_EQ(v.position.y, 0.5f - v.uv.y);
+        EXPECT_EQ(v.normal, (vec3_t{0, 0, 1}));
+    }
+    float area = 0.0f;
+    for (size_t i = 0; i < p.indices.size(); i += 3) {
+        const vec3_t &a = p.vertices[p.indices[i]].position, &b = p.vertices[p.indices[i + 1]].position,
+                     &c = p.vertices[p.indices[i + 2]].position;
+        const vec3_t n = cross(b - a, c - a);
+        EXPECT_GT(n.z, 0.0f) << "triangle " << i / 3;
+        area += 0.5f * n.z;
+    }
+    // The quad (2) less its two top corners (0.25 each), twice.
+    EXPECT_FLOAT_EQ(area, 3.0f);
+}
+
 // Closed primitives face out: every triangle's cross(v1 - v0, v2 - v0) and every
 // normal point away from the shape's centre; a shape marked inside faces in.
 TEST(zm_description, primitives_are_wound_outwards) {
@@ -534,6 +574,16 @@ TEST(zm_description, refuses_broken_descriptions) {
         {"zero radius", model(slot + shape("shape: \"sphere\" radius: \"0\"")), "'radius' must be above 0"},
         {"texture rectangle of three numbers", model(slot + shape("shape: \"quad\" size: \"1 1\" uv: \"0 0 1\"")),
          "bad.def:3: 'uv' needs 4 numbers"},
+        {"outline of two points", model(slot + shape("shape: \"quad\" size: \"1 1\" outline: \"0 0 1 1\"")),
+         "bad.def:3: the outline must be convex, of three points or more within 0..1"},
+        {"outline not convex",
+         model(slot + shape("shape: \"quad\" size: \"1 1\" outline: \"0 0 1 0 0.5 0.2 1 1 0 1\"")),
+         "the outline must be convex"},
+        {"outline turning twice", model(slot + shape("shape: \"quad\" size: \"1 1\" outline: "
+                                                     "\"0.5 0 0.8 1 0 0.4 1 0.4 0.2 1\"")),
+         "the outline must be convex"},
+        {"outline beyond the quad", model(slot + shape("shape: \"quad\" size: \"1 1\" outline: \"0 0 1.5 0 1 1\"")),
+         "the outline must be convex"},
         {"sweep of one station", model(slot + shape("shape: \"sweep\" path: \"0 0 0 1 1\"")),
          "bad.def:3: a sweep's path needs two stations"},
         {"sweep of a negative size", model(slot + shape("shape: \"sweep\" path: \"0 0 0 1 1, 0 1 0 -1 1\"")),
