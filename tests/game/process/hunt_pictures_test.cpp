@@ -286,11 +286,16 @@ TEST(hunt_pictures, a_carcass_lies_still_a_second_after_it_came_to_rest) {
 
 // ---- the director's scenarios ----
 
-program_result_t run_director(program_copy_t &program, const std::string &scenario) {
+// The scenario on the fixed clock's step (microseconds), with the program's further
+// arguments and the mode.
+program_result_t run_director(program_copy_t &program, const std::string &scenario, const std::string &step = "100000",
+                              const std::vector<std::string> &more = {}, const std::string &mode = MODE) {
     program.add_build_plugins();
     program.fresh_user_folders();
-    return program.run_with({"FERNWOLD_FIXED_STEP_US=100000", "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
-                            {"-director", scenario, "-env", MODE});
+    std::vector<std::string> args = {"-director", scenario};
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"-env", mode});
+    return program.run_with({"FERNWOLD_FIXED_STEP_US=" + step, "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"}, args);
 }
 
 std::string director_program() { return test_plugins_dir() + "/fernwold_director"; }
@@ -371,11 +376,7 @@ TEST(hunt_pictures, the_screensavers_spray_only_lightens_the_frame_around_its_em
     constexpr uint32_t STILL_NOISE = 8;
     constexpr float REACH = 12.0f;  // world units around the emitter
     program_copy_t program(director_program());
-    program.add_build_plugins();
-    program.fresh_user_folders();
-    const program_result_t r =
-        program.run_with({"FERNWOLD_FIXED_STEP_US=60000", "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
-                         {"-director", "screensaver", "-screensaver", "-env", "r_mode=320x240x32x0"});
+    const program_result_t r = run_director(program, "screensaver", "60000", {"-screensaver"}, "r_mode=320x240x32x0");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string mission = read_text(program.home_file("tmp_mission.def"));
     for (const char *part : {"area: \"cross\"", "weather: \"violet\"", "species: \"moose\""})
