@@ -1,7 +1,7 @@
 // Particle sets and generators: emission timing and caps, the colour table, the alpha
 // attack and fade, the emit and visible flags, list order, relative space and wind,
-// evenly spaced particles behind a fast emitter, camera-facing vertices, and the
-// particle units the game ships.
+// evenly spaced particles behind a fast emitter and none along a jump, camera-facing
+// vertices, and the particle units the game ships.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -206,14 +206,25 @@ TEST_F(particles, list_order_relative_space_and_wind) {
 }
 
 TEST_F(particles, a_fast_emitter_leaves_evenly_spaced_particles) {
-    particle_gen_u &g = make(10, 11);  // one a second
-    set->update(0.0f);
-    set->set_placement(placement_t({10, 0, 0}, quat_t()));
-    set->update(10.0f);
-    const std::vector<vec3_t> p = positions(g);
-    ASSERT_EQ(p.size(), 10u);
-    // Newest first (list order down): 9, 8, ..., 0.
-    for (size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i].x, float(9 - i), 1e-4f) << i;
+    // From 0 to 10 in one step; when more are due than may live, the latest due.
+    const struct {
+        const char *name;
+        float ttl, step;
+        uint32_t count, expected;
+    } cases[] = {
+        {"one a second over 10 s", 10, 10, 11, 10},
+        {"one every 2 s over 20 s, six at most", 10, 20, 6, 6},
+    };
+    for (const auto &c : cases) {
+        particle_gen_u &g = make(c.ttl, c.count);
+        set->update(0.0f);
+        set->set_placement(placement_t({10, 0, 0}, quat_t()));
+        set->update(c.step);
+        const std::vector<vec3_t> p = positions(g);
+        ASSERT_EQ(p.size(), c.expected) << c.name;
+        // Newest first (list order down): 9, 8, ...
+        for (size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i].x, float(9 - i), 1e-4f) << c.name << " " << i;
+    }
 }
 
 // An emitter placed anew (an animal set at its start after its first update, dust
@@ -246,15 +257,6 @@ TEST_F(particles, an_emitter_that_jumped_or_was_off_emits_only_where_it_stands) 
         for (const vec3_t &at : p) away += length(at - c.to) > 0.01f;
         EXPECT_EQ(away, 0u) << c.name << ": particles away from the emitter";
     }
-    // Within reach of a step the path still spreads them, the latest due when more are
-    // due than may live: one every 2 s over 20 s from 0 to 10, six at most.
-    particle_gen_u &g = make(10, 6);
-    set->update(0.0f);
-    set->set_placement(placement_t({10, 0, 0}, quat_t()));
-    set->update(20.0f);
-    const std::vector<vec3_t> p = positions(g);
-    ASSERT_EQ(p.size(), 6u);
-    for (size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i].x, float(9 - i), 1e-4f) << i;
     EXPECT_FALSE(particle_gen_u::is_jump({0, 0, 10}, 0.1f)) << "a breath's step after a run";
     EXPECT_TRUE(particle_gen_u::is_jump({0, 0, 11}, 0.1f));
     EXPECT_TRUE(particle_gen_u::is_jump({NAN, 0, 0}, 0.1f));
