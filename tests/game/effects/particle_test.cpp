@@ -231,13 +231,12 @@ TEST_F(particles, a_fast_emitter_leaves_evenly_spaced_particles) {
 // shown again under another foot) emits where it stands: particles spread along the
 // jump would hang in a line in the air between the two places.
 TEST_F(particles, an_emitter_that_jumped_or_was_off_emits_only_where_it_stands) {
-    const vec3_t b{100, 0, 0};
     const struct {
         const char *name;
         vec3_t to;
         bool hide, stop;
     } cases[] = {
-        {"moved 100 units in 1.5 s", b, false, false},
+        {"moved 100 units in 1.5 s", {100, 0, 0}, false, false},
         {"moved a few units while hidden", {3, 0, 0}, true, false},
         {"moved a few units while emission was off", {3, 0, 0}, false, true},
     };
