@@ -64,6 +64,18 @@ TEST_F(live_animal_body, trails_by_their_names_and_the_breath_only_in_the_cold) 
     vec3_t head;
     doe->get_head_offset(&head);
     EXPECT_LT(length(steam->get_particles().begin()->position - head), 0.5f);
+    // Set down 100 units away just before its next puff, it breathes at its nose there,
+    // not along the way.
+    for (int i = 0; i < 100 && steam->get_timer() > 1.0f; ++i) doe->update(animal_base_t::BREATH_INTERVAL + 0.01f);
+    doe->set_position(doe->get_position() + vec3_t{100.0f, 0.0f, 0.0f});
+    doe->update(animal_base_t::BREATH_INTERVAL + 0.01f);  // the breath follows the head
+    ASSERT_EQ(steam->get_particle_count(), 1u);
+    doe->get_head_offset(&head);
+    doe->update(1.0f);  // the puff is due early in the step
+    ASSERT_EQ(steam->get_particle_count(), 2u);
+    vec3_t newest;  // the breath lists its puffs oldest first
+    for (const particle_t &p : steam->get_particles()) newest = p.position;
+    EXPECT_LT(length(newest - head), 1.0f);
 
     cvar_t gore{"g_gore", "0"};
     cvar_register_variable(&gore);

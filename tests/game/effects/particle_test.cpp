@@ -1,7 +1,7 @@
 // Particle sets and generators: emission timing and caps, the colour table, the alpha
 // attack and fade, the emit and visible flags, list order, relative space and wind,
-// evenly spaced particles behind a fast emitter, camera-facing vertices, and the
-// particle units the game ships.
+// evenly spaced particles behind a fast emitter and none along a jump, camera-facing
+// vertices, and the particle units the game ships.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -206,14 +206,59 @@ TEST_F(particles, list_order_relative_space_and_wind) {
 }
 
 TEST_F(particles, a_fast_emitter_leaves_evenly_spaced_particles) {
-    particle_gen_u &g = make(10, 11);  // one a second
-    set->update(0.0f);
-    set->set_placement(placement_t({10, 0, 0}, quat_t()));
-    set->update(10.0f);
-    const std::vector<vec3_t> p = positions(g);
-    ASSERT_EQ(p.size(), 10u);
-    // Newest first (list order down): 9, 8, ..., 0.
-    for (size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i].x, float(9 - i), 1e-4f) << i;
+    // From 0 to 10 in one step; when more are due than may live, the latest due.
+    const struct {
+        const char *name;
+        float ttl, step;
+        uint32_t count, expected;
+    } cases[] = {
+        {"one a second over 10 s", 10, 10, 11, 10},
+        {"one every 2 s over 20 s, six at most", 10, 20, 6, 6},
+    };
+    for (const auto &c : cases) {
+        particle_gen_u &g = make(c.ttl, c.count);
+        set->update(0.0f);
+        set->set_placement(placement_t({10, 0, 0}, quat_t()));
+        set->update(c.step);
+        const std::vector<vec3_t> p = positions(g);
+        ASSERT_EQ(p.size(), c.expected) << c.name;
+        // Newest first (list order down): 9, 8, ...
+        for (size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i].x, float(9 - i), 1e-4f) << c.name << " " << i;
+    }
+}
+
+// An emitter placed anew (an animal set at its start after its first update, dust
+// shown again under another foot) emits where it stands: particles spread along the
+// jump would hang in a line in the air between the two places.
+TEST_F(particles, an_emitter_that_jumped_or_was_off_emits_only_where_it_stands) {
+    const struct {
+        const char *name;
+        vec3_t to;
+        bool hide, stop;
+    } cases[] = {
+        {"moved 100 units in 1.5 s", {100, 0, 0}, false, false},
+        {"moved a few units while hidden", {3, 0, 0}, true, false},
+        {"moved a few units while emission was off", {3, 0, 0}, false, true},
+    };
+    for (const auto &c : cases) {
+        particle_gen_u &g = make(1, 40);  // some 39 due a second, living 0.8-1.2 s
+        set->update(0.01f);
+        if (c.hide) set->set_visible(false);
+        if (c.stop) set->set_emit(false);
+        set->update(0.01f);
+        set->set_placement(placement_t(c.to, quat_t()));
+        set->set_visible(true);
+        set->set_emit(true);
+        set->update(1.5f);  // the particles from before die first
+        const std::vector<vec3_t> p = positions(g);
+        ASSERT_GE(p.size(), 30u) << c.name;
+        uint32_t away = 0;
+        for (const vec3_t &at : p) away += length(at - c.to) > 0.01f;
+        EXPECT_EQ(away, 0u) << c.name << ": particles away from the emitter";
+    }
+    EXPECT_FALSE(particle_gen_u::is_jump({0, 0, 10}, 0.1f)) << "a breath's step after a run";
+    EXPECT_TRUE(particle_gen_u::is_jump({0, 0, 11}, 0.1f));
+    EXPECT_TRUE(particle_gen_u::is_jump({NAN, 0, 0}, 0.1f));
 }
 
 TEST_F(particles, a_tiny_interval_emits_at_most_the_live_count_an_update) {

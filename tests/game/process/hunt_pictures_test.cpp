@@ -1,9 +1,10 @@
 // Pictures of a hunt read against their frames' draw logs: the muzzle flash at the
 // rifle's muzzle in the frame of a shot, a carcass that lies still once it has come to
-// rest, the mark a shot leaves where it struck, and the animal camera's frame holding
-// the round's animal it follows. Each run plays the real game on the fixed clock, one
-// the run command's round script up to just after its kill, the others a director's
-// scenario (tests/fixtures/director/).
+// rest, the mark a shot leaves where it struck, the animal camera's frame holding the
+// round's animal it follows, and the screensaver's frame whose particles stay about
+// their emitter. Each run plays the real game on the fixed clock, one the run command's
+// round script up to just after its kill, the others a director's scenario
+// (tests/fixtures/director/).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,11 +286,16 @@ TEST(hunt_pictures, a_carcass_lies_still_a_second_after_it_came_to_rest) {
 
 // ---- the director's scenarios ----
 
-program_result_t run_director(program_copy_t &program, const std::string &scenario) {
+// The scenario on the fixed clock's step (microseconds), with the program's further
+// arguments and the mode.
+program_result_t run_director(program_copy_t &program, const std::string &scenario, const std::string &step = "100000",
+                              const std::vector<std::string> &more = {}, const std::string &mode = MODE) {
     program.add_build_plugins();
     program.fresh_user_folders();
-    return program.run_with({"FERNWOLD_FIXED_STEP_US=100000", "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
-                            {"-director", scenario, "-env", MODE});
+    std::vector<std::string> args = {"-director", scenario};
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"-env", mode});
+    return program.run_with({"FERNWOLD_FIXED_STEP_US=" + step, "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"}, args);
 }
 
 std::string director_program() { return test_plugins_dir() + "/fernwold_director"; }
@@ -348,6 +354,63 @@ TEST(hunt_pictures, the_animal_camera_frames_the_round_animal_it_follows) {
         SKIP_UNLESS_DRAWN(r);
         EXPECT_TRUE(model_seen(shots.pictures[size_t(i)], *filmed, whitetail()));
     }
+}
+
+// ---- the screensaver ----
+
+// Luma in 0 to 255 (Rec. 601 weights).
+int luma(const uint8_t *p) { return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000; }
+
+// The screensaver's first mission on this clock (cross under the violet dusk, a herd
+// of moose) films the first moose with the spray at the foot of the waterfall some 160
+// units off. The director takes the frame twice, the scene's time all but stopped, the
+// second time with the spray hidden: what differs is what the spray drew. A spray of
+// pale droplets blended over the scene only lightens it, and only within the cloud's
+// reach of its emitter (the droplets rise some 5 units and drift 2 aside, the largest
+// 4 across): pixels darkened, or lightened away from the emitter, are the fault of
+// particles drawn somewhere else than where they live. A few pixels of either kind
+// come from what still moves (grass in the wind, tree edges under a camera that all
+// but stands).
+TEST(hunt_pictures, the_screensavers_spray_only_lightens_the_frame_around_its_emitter) {
+    constexpr int CHANGE = 12;  // luma steps that count as drawn by the spray
+    constexpr uint32_t STILL_NOISE = 8;
+    constexpr float REACH = 12.0f;  // world units around the emitter
+    program_copy_t program(director_program());
+    const program_result_t r = run_director(program, "screensaver", "60000", {"-screensaver"}, "r_mode=320x240x32x0");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string mission = read_text(program.home_file("tmp_mission.def"));
+    for (const char *part : {"area: \"cross\"", "weather: \"violet\"", "species: \"moose\""})
+        ASSERT_NE(mission.find(part), std::string::npos) << "the first mission on this clock is another:\n" << mission;
+    const shots_t shots(program, 2);
+    ASSERT_EQ(shots.error, "");
+    ASSERT_EQ(shots.frames[0].of_material("/material/particle/smoke.mat").size(), 1u) << "the spray is drawn once";
+    EXPECT_TRUE(shots.frames[1].of_material("/material/particle/smoke.mat").empty()) << "the spray is hidden";
+    float emitter[3], x = 0.0f, y = 0.0f, edge_x = 0.0f, edge_y = 0.0f;
+    ASSERT_TRUE(point_after(r.log, "[director] the emitter cross.waterfall at ", emitter));
+    const logged_draw_t *world = terrain(shots.frames[0]);
+    ASSERT_NE(world, nullptr);
+    // The emitter and a point REACH to its side, along the camera's right.
+    const float side[3] = {emitter[0] + REACH * world->model_view[0], emitter[1] + REACH * world->model_view[1],
+                           emitter[2] + REACH * world->model_view[2]};
+    const contactsheet::picture_t &drawn = shots.pictures[0], &hidden = shots.pictures[1];
+    const pixel_rect_t view = scene_viewport(drawn.width, drawn.height);
+    ASSERT_TRUE(project(*world, emitter, view, x, y) && project(*world, side, view, edge_x, edge_y));
+    ASSERT_TRUE(view.contains(x, y)) << "the emitter is out of the frame at (" << x << ", " << y << ")";
+    const float reach = std::hypot(edge_x - x, edge_y - y);
+    SKIP_UNLESS_DRAWN(r);
+    uint32_t near = 0, far = 0, darkened = 0;
+    for (int32_t py = view.top; py < view.bottom; ++py)
+        for (int32_t px = view.left; px < view.right; ++px) {
+            const int step = luma(drawn.at(uint32_t(px), uint32_t(py))) - luma(hidden.at(uint32_t(px), uint32_t(py)));
+            if (step < -CHANGE) ++darkened;
+            if (step <= CHANGE) continue;
+            if (std::hypot(float(px) + 0.5f - x, float(py) + 0.5f - y) <= reach) ++near;
+            else ++far;
+        }
+    EXPECT_GE(near, 10u) << "pixels lightened by the spray within " << reach << " pixels of its emitter at (" << x
+                         << ", " << y << ")";
+    EXPECT_LE(far, STILL_NOISE) << "pixels lightened farther than " << reach << " pixels from the emitter";
+    EXPECT_LE(darkened, STILL_NOISE) << "pixels the spray darkened";
 }
 
 }  // namespace

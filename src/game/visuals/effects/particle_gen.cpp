@@ -211,12 +211,13 @@ void particle_gen_u::update(float seconds, bool emit, const vec3_t &wind) {
     }
 
     // Emission: the particles due in this step, each from where the emitter was when
-    // it became due, on the path from the previous position to this one.
+    // it became due, on the path from the previous position to this one. The path
+    // starts anew here after an update without emission (hidden, emission off: the
+    // emitter may have been moved meanwhile) and after a jump no emitter travels in a
+    // step (placed anew, a long gap): particles spread along it would hang in the air
+    // between the two places.
     const placement_t e = emitter_placement();
-    if (!m_has_previous) {
-        m_previous = e.position;
-        m_has_previous = true;
-    }
+    if (!m_has_previous || is_jump(e.position - m_previous, seconds)) m_previous = e.position;
     const float start = m_timer;  // time into the step of the first emission
     m_timer -= seconds;
     if (m_timer < 0.0f) {
@@ -228,17 +229,25 @@ void particle_gen_u::update(float seconds, bool emit, const vec3_t &wind) {
             timer += interval;
         }
         m_timer = float(std::clamp(timer, 0.0, interval));
-        // At most the live count's worth an update: the timer skips the rest.
+        // At most the live count's worth an update, the latest due: the timer skips
+        // the older ones.
         const uint32_t cap = m_particles_max_count;
         const uint32_t n = due > double(cap) ? cap : uint32_t(due);
+        const double skipped = due - double(n);
         for (uint32_t k = 0; k < n; ++k) {
             if (!emit || m_particles.get_count() >= m_particles_max_count) continue;
-            const double at = double(start) + double(k) * interval;
+            const double at = double(start) + (skipped + double(k)) * interval;
             const float f = seconds > 0.0f ? float(std::clamp(at / double(seconds), 0.0, 1.0)) : 1.0f;
             emit_one(m_previous + (e.position - m_previous) * f, e.rotation);
         }
     }
     m_previous = e.position;
+    m_has_previous = emit;
+}
+
+bool particle_gen_u::is_jump(const vec3_t &moved, float seconds) {
+    const float reach = JUMP_SPEED * seconds + JUMP_SLACK;
+    return !(length_squared(moved) <= reach * reach);
 }
 
 void particle_gen_u::prepare() {

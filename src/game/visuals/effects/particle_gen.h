@@ -50,6 +50,11 @@ public:
     static constexpr uint32_t KEYS = 5;
     // Vertices written a frame at most (16-bit indices).
     static constexpr uint32_t MAX_VERTICES = 0xFFFF;
+    // An emitter that moves farther in an update than JUMP_SPEED units a second over
+    // the step, plus JUMP_SLACK units (an animal's breath follows its head in steps),
+    // jumped: it emits from its new place only, not along the way.
+    static constexpr float JUMP_SPEED = 50.0f;
+    static constexpr float JUMP_SLACK = 5.0f;
 
     ~particle_gen_u() override;
 
@@ -64,9 +69,11 @@ public:
     void rebuild_colour_table();
 
     // Ages, moves and fades the particles by seconds, then emits the particles due
-    // (when emit is set) from the set's placement; world-space particles drift by
-    // wind × seconds. At most "particles_max_count" are emitted an update; the timer
-    // skips the rest. Nothing happens until the model is loaded.
+    // (when emit is set) from the set's placement, along its path since the last
+    // update that emitted (only from where it stands after an update without emission
+    // or a jump, is_jump); world-space particles drift by wind × seconds. At most
+    // "particles_max_count" are emitted an update, the latest due; the timer skips
+    // the rest. Nothing happens until the model is loaded.
     void update(float seconds, bool emit, const vec3_t &wind);
     // Writes the particles' camera-facing vertices for this frame; nothing until the
     // prototype has a material and the model is loaded.
@@ -76,6 +83,8 @@ public:
 
     // Empties the particles and emits at the next update from the set's placement.
     void reset();
+    // Whether an emitter that moved by `moved` in an update of `seconds` jumped.
+    static bool is_jump(const vec3_t &moved, float seconds);
     void bind(particle_set_u *set) { m_set = set; }
     void set_parameter_packets(r_parameter_array_t *array);
 
