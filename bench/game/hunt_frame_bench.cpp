@@ -58,6 +58,7 @@
 #include "game/visuals/shaders/shaderlib.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
+#include "game/ui/screen_ctrl.h"
 #include "kernel/console/commands.h"
 #include "kernel/fixed_clock.h"
 #include "kernel/gfx/gfx.h"
@@ -183,6 +184,10 @@ struct hunt_range_t {
             pass();
         }
         if (!hunt->is_intro_over()) return false;
+        // The loading screen waits over the hunt for a key: a player's press takes it
+        // away, or the frame measured would be the loading screen's picture over a
+        // hunt drawn for nothing beneath it.
+        screens_close_splash();
 
         if (herd > 0) {
             // The animals keep reading their definitions: every herd's stays for the run.

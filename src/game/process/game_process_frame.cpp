@@ -252,9 +252,17 @@ void game_process_t::render_scene() {
     base_ctrl_u *ctrl = m_controller_running ? get_ctrl() : nullptr;
     if (!ctrl) return;
     ctrl->update_camera_and_lights();
-    // The sky first, behind everything the scene draws.
-    if (environment_u *environment = ctrl->get_environment()) environment->update_skybox();
-    shaderlib_queue_render_and_flush(context);
+    // The sky is queued first and drawn with the scene: its materials come after the
+    // scene's opaque ones and lie at the far end of the depth range, behind
+    // everything the scene draws and shaded only where the scene leaves the view empty.
+    // Its step has a profiler zone of its own, which reads the clock: under the fixed
+    // clock every reading moves the cycle count the random draws mix in (sys_rand), so
+    // the zones of a frame are part of what makes a scripted run's random draws (the
+    // menu's hunt, the intro's camera) what they are.
+    {
+        profiler_sample_t sample("update_skybox", "update_skybox");
+        if (environment_u *environment = ctrl->get_environment()) environment->update_skybox();
+    }
     ctrl->draw();
     // The main camera's view and camera matrices for what draws after the scene.
     if (const pp_camera_u *camera = ctrl->get_camera_packet(0)) gfx_camera_load(*camera);

@@ -347,10 +347,14 @@ void landscape_chunk_u::build_merged_models(landscape_u *owner) {
     merge_group(m_bodies, false, camera, m_merged_models);
     merge_group(m_plants, true, camera, m_merged_models);
     if (!owner) return;
+    // The plants' ground shadows draw as few prototypes as their meshes' size allows:
+    // each a draw of its own cost the frame more than its few pixels.
+    decal_mesh_t *last = nullptr;
     for (plant_inst_u *p : m_plants) {
         body_desc_u *desc = p->get_desc();
         std::unique_ptr<decal_mesh_t> shadow = desc ? desc->make_ground_shadow(*owner, p->get_placement()) : nullptr;
-        if (shadow) m_shadows.append(shadow.release());
+        if (!shadow || (last && last->append(*shadow))) continue;
+        if (m_shadows.append(shadow.get())) last = shadow.release();
     }
 }
 

@@ -18,9 +18,11 @@ bool gl_profile_t::init() {
 
 void gl_profile_t::release() {
     if (m_frame_query) glDeleteQueries(1, &m_frame_query);
-    for (const draw_t &d : m_draws) m_free.push_back(d.query);
-    if (!m_free.empty()) glDeleteQueries(GLsizei(m_free.size()), m_free.data());
-    m_free.clear();
+    for (const draw_t &d : m_draws) m_free.push_back(d.query), m_free_passed.push_back(d.passed);
+    for (std::vector<GLuint> *free : {&m_free, &m_free_passed}) {
+        if (!free->empty()) glDeleteQueries(GLsizei(free->size()), free->data());
+        free->clear();
+    }
     m_draws.clear();
     m_frame_query = 0;
     m_offered = m_frame_open = m_frame_pending = m_draw_open = false;
@@ -30,7 +32,7 @@ void gl_profile_t::release() {
 // up the frame's count.
 void gl_profile_t::begin_frame() {
     if (!m_offered || m_frame_open) return;
-    for (const draw_t &d : m_draws) m_free.push_back(d.query);
+    for (const draw_t &d : m_draws) m_free.push_back(d.query), m_free_passed.push_back(d.passed);
     m_draws.clear();
     if (m_path.empty()) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, m_frame_query);
     m_frame_open = true;
@@ -46,16 +48,19 @@ void gl_profile_t::end_frame() {
         return;
     }
     struct sum_t {
-        uint64_t fragments = 0, vertices = 0;
+        uint64_t fragments = 0, passed = 0, vertices = 0;
         uint32_t draws = 0;
     };
     std::map<std::string, sum_t> by_material;
     sum_t frame;
     for (const draw_t &d : m_draws) {
-        GLuint64 n = 0;
+        GLuint64 n = 0, passed = 0;
         glGetQueryObjectui64v(d.query, GL_QUERY_RESULT, &n);
+        glGetQueryObjectui64v(d.passed, GL_QUERY_RESULT, &passed);
         sum_t &s = by_material[d.material ? d.material : "ui"];
         s.fragments += n;
+        s.passed += passed;
+        frame.passed += passed;
         s.vertices += d.vertices;
         ++s.draws;
         frame.fragments += n;
@@ -68,32 +73,38 @@ void gl_profile_t::end_frame() {
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto &a, const auto &b) { return a.second.fragments > b.second.fragments; });
     if (FILE *f = std::fopen(m_path.c_str(), "w")) {
-        std::fprintf(f, "frame %llu %u %llu\n", (unsigned long long)frame.fragments, frame.draws,
-                     (unsigned long long)frame.vertices);
+        std::fprintf(f, "frame %llu %llu %u %llu\n", (unsigned long long)frame.fragments,
+                     (unsigned long long)frame.passed, frame.draws, (unsigned long long)frame.vertices);
         for (const auto &[name, s] : rows)
-            std::fprintf(f, "%llu %u %llu %s\n", (unsigned long long)s.fragments, s.draws,
-                         (unsigned long long)s.vertices, name.c_str());
+            std::fprintf(f, "%llu %llu %u %llu %s\n", (unsigned long long)s.fragments, (unsigned long long)s.passed,
+                         s.draws, (unsigned long long)s.vertices, name.c_str());
         std::fclose(f);
     }
 }
 
 void gl_profile_t::begin_draw() {
     if (!m_frame_open || m_path.empty() || m_draw_open) return;
-    draw_t d{0, nullptr, 0};
-    if (m_free.empty()) {
-        glGenQueries(1, &d.query);
-    } else {
-        d.query = m_free.back();
-        m_free.pop_back();
+    draw_t d{0, 0, nullptr, 0};
+    // A query object keeps the target it was first begun on: each kind has its own.
+    const std::pair<GLuint *, std::vector<GLuint> *> kinds[] = {{&d.query, &m_free}, {&d.passed, &m_free_passed}};
+    for (const auto &[q, free] : kinds) {
+        if (free->empty()) {
+            glGenQueries(1, q);
+        } else {
+            *q = free->back();
+            free->pop_back();
+        }
     }
     m_draws.push_back(d);
     glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, d.query);
+    glBeginQuery(GL_SAMPLES_PASSED, d.passed);
     m_draw_open = true;
 }
 
 void gl_profile_t::end_draw(const char *material, uint32_t vertices) {
     if (!m_draw_open) return;
     glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    glEndQuery(GL_SAMPLES_PASSED);
     m_draw_open = false;
     m_draws.back().material = material;
     m_draws.back().vertices = vertices;

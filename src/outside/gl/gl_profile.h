@@ -11,8 +11,11 @@
 // (which costs the driver a little, so the timed figures never run with it), and
 // every frame's end writes that frame's table to the file, one line a material
 // (or "ui" for the UI's batches), most fragments first:
-//     <fragments> <draws> <vertices> <material path>
-// after a first line "frame <fragments> <draws> <vertices>" of the whole frame.
+//     <fragments> <passed> <draws> <vertices> <material path>
+// after a first line "frame <fragments> <passed> <draws> <vertices>" of the whole
+// frame. The fragments are what the rasteriser covered, whether or not the depth
+// test then passed them; the passed ones (an occlusion count) are those the depth
+// test let through: a fragment the early depth test rejects costs no shading.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,7 +42,7 @@ public:
 
 private:
     struct draw_t {
-        GLuint query;
+        GLuint query, passed;
         const char *material;
         uint32_t vertices;
     };
@@ -48,7 +51,7 @@ private:
     bool m_frame_open = false, m_frame_pending = false;
     uint64_t m_frame_fragments = 0;
     std::string m_path;  // the profile's file; empty: no profile
-    std::vector<GLuint> m_free;
+    std::vector<GLuint> m_free, m_free_passed;
     std::vector<draw_t> m_draws;
     bool m_draw_open = false;
 };

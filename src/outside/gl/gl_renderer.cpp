@@ -101,6 +101,11 @@ bool gl_render_override_t::apply(const char *key, const char *value) {
         set |= DEPTH_BIAS;
         return true;
     }
+    if (strcmp(key, "depth_far") == 0) {
+        if (!parse_on(value, &depth_far)) return false;
+        set |= DEPTH_FAR;
+        return true;
+    }
     if (strcmp(key, "cull") == 0) {
         if (strcmp(value, "none") == 0) state.cull = CULL_NONE;
         else if (strcmp(value, "back") == 0) state.cull = CULL_BACK;
@@ -214,11 +219,13 @@ void gl_renderer_t::clear(const r_view_t &view, uint32_t colour) {
 // gives the same picture for nothing: whatever the layer draws lies in front of all the
 // layers before it, and is tested against its own depths only. The view's depth is
 // cleared only when the slices run out.
-void gl_renderer_t::depth_slice(uint32_t slice) {
-    if (slice == m_depth_slice) return;
+void gl_renderer_t::depth_range(uint32_t slice, bool far) {
+    if (slice == m_depth_slice && far == m_depth_far) return;
     m_depth_slice = slice;
+    m_depth_far = far;
     const double step = 1.0 / double(DEPTH_SLICES);
-    glDepthRange(1.0 - step * double(slice + 1), 1.0 - step * double(slice));
+    const double back = 1.0 - step * double(slice);
+    glDepthRange(far ? back : back - step, back);
 }
 
 void gl_renderer_t::depth_layer(const r_proto_t &proto) {
@@ -451,7 +458,9 @@ void gl_renderer_t::draw(const r_draw_t &d, const gl_fixed_state_t &fixed, const
     if (ov.set & gl_render_override_t::DEPTH_WRITE) s.depth_write = ov.state.depth_write;
     if (ov.set & gl_render_override_t::CULL) s.cull = ov.state.cull;
     if (ov.set & gl_render_override_t::DEPTH_BIAS) s.depth_bias = ov.state.depth_bias;
-    if (s.depth_test || s.depth_write) depth_layer(*d.proto);
+    const bool far = (ov.set & gl_render_override_t::DEPTH_FAR) && ov.depth_far;
+    depth_range(m_depth_slice, far);
+    if (!far && (s.depth_test || s.depth_write)) depth_layer(*d.proto);
     m_state.apply(s);
 
     const gl_program_t &program = m_programs.program(pass->program);

@@ -11,12 +11,15 @@
 // - the render state: the pass's defaults, then the material's render state as the
 //   pass applied it (r_context_t::apply_render_state: "blend" none/alpha/add/multiply,
 //   "depth_write" and "depth_test" on/off, "depth_bias" in depth units, "cull"
-//   none/back/front);
+//   none/back/front, "depth_far" on/off);
 // - depth layers: a camera whose projection maps depth otherwise than the one the
 //   depth buffer was drawn with since the last clear (the sky's, the scene's, the held
 //   weapon's) draws into a nearer slice of the depth range (a cleared depth buffer in
 //   the view when the slices run out), so that each camera's geometry is tested only
-//   against its own and is drawn over what came before;
+//   against its own and is drawn over what came before; a draw "depth_far" (the sky)
+//   takes no layer of its own: all its depths lie at the far end of the current
+//   slice, so that, drawn after the opaque scene, it shows only where nothing was
+//   drawn, and the depth test spares the shading of every pixel the scene hides;
 // - every bound uniform from its resolved value, the fixed-function state as the
 //   passes set it (ffp.glsl), the textures of the bound samplers (gl_textures.h);
 // - the geometry: render buffers as buffer objects, everything else through the
@@ -59,9 +62,17 @@ struct gl_fixed_state_t {
 
 // The material's render state of one draw: which fields it set, and their values.
 struct gl_render_override_t {
-    enum field_t : uint32_t { BLEND = 0x1, DEPTH_TEST = 0x2, DEPTH_WRITE = 0x4, CULL = 0x8, DEPTH_BIAS = 0x10 };
+    enum field_t : uint32_t {
+        BLEND = 0x1,
+        DEPTH_TEST = 0x2,
+        DEPTH_WRITE = 0x4,
+        CULL = 0x8,
+        DEPTH_BIAS = 0x10,
+        DEPTH_FAR = 0x20
+    };
     uint32_t set = 0;
     gl_render_state_t state;
+    bool depth_far = false;
 
     // Takes one key and value of the material's render state; false for a key or a
     // value it does not know.
@@ -163,7 +174,10 @@ private:
     // the farthest, each one nearer.
     static constexpr uint32_t DEPTH_SLICES = 4;
     uint32_t m_depth_slice = 0;
-    void depth_slice(uint32_t slice);
+    // Whether the depth range is the far end of the slice alone ("depth_far").
+    bool m_depth_far = false;
+    void depth_range(uint32_t slice, bool far);
+    void depth_slice(uint32_t slice) { depth_range(slice, false); }
     struct ui_vertex_t {
         float position[3];
         float uv[2];

@@ -191,6 +191,7 @@ void gl_renderer_t::line_strip(const float *points, uint32_t count, uint32_t col
     gl_render_state_t s;
     s.depth_write = false;
     m_state.apply(s);
+    depth_slice(m_depth_slice);
     m_state.use_program(flat->id);
     glUniformMatrix4fv(flat->flat_matrix, 1, GL_TRUE, all.m);
     m_state.bind_texture(0, m_textures.white());

@@ -9,6 +9,7 @@
 
 #include "game/visuals/effects/projected_decal.h"
 #include "kernel/gfx/gfx.h"
+#include "outside/qrnshared/parameter_packet.h"
 #include "qrncore/math/ypr.h"
 #include "qrncore/spatial/triangle_heap.h"
 #include "support/message_capture.h"
@@ -256,6 +257,37 @@ TEST_F(decal_builder, the_mesh_draws_with_one_colour_and_its_material) {
     EXPECT_FALSE(mesh.queue()) << "without a material nothing is queued";
     EXPECT_FALSE(mesh.set_material("/t/none.mat")) << "no memory manager here";
     EXPECT_EQ(mesh.get_material(), nullptr);
+}
+
+// Meshes that draw alike join into one: the second's triangles after the first's,
+// its indices moved past the first's vertices; meshes that would draw otherwise, or
+// would pass the vertex limit, stay apart and untouched.
+TEST_F(decal_builder, a_mesh_takes_another_that_draws_alike_after_its_own) {
+    const vec3_t tri[3] = {{-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}};
+    decal_mesh_t first, second, tinted, other_array, full;
+    for (decal_mesh_t *m : {&first, &second, &tinted, &other_array}) ASSERT_EQ(cut_one(tri, *m), 3u);
+    r_parameter_array_t array_a, array_b;
+    for (decal_mesh_t *m : {&first, &second, &tinted, &full}) m->set_parameters(&array_a);
+    other_array.set_parameters(&array_b);
+    tinted.colour = 0x80FFFFFFu;
+    second.add_vertex({9, 0, 9}, {1, 1});  // a fourth vertex no index names
+    ASSERT_TRUE(first.append(second));
+    EXPECT_EQ(first.get_vertex_count(), 7u);
+    ASSERT_EQ(first.get_index_count(), 6u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(first.get_index(3 + i), 3 + second.get_index(i)) << i;
+        EXPECT_EQ(first.get_position(3 + i).x, second.get_position(i).x) << i;
+        EXPECT_EQ(first.get_uv(3 + i).y, second.get_uv(i).y) << i;
+    }
+    for (const decal_mesh_t *refused : {&tinted, &other_array}) {
+        EXPECT_FALSE(first.append(*refused));
+        EXPECT_EQ(first.get_vertex_count(), 7u);
+        EXPECT_EQ(first.get_index_count(), 6u);
+    }
+    for (uint32_t v = 0; v + 2 < decal_mesh_t::MAX_VERTICES; ++v) ASSERT_TRUE(full.add_vertex({0, 0, 0}, {0, 0}));
+    EXPECT_FALSE(full.append(second)) << "past the vertex limit";
+    EXPECT_EQ(full.get_vertex_count(), decal_mesh_t::MAX_VERTICES - 2);
+    EXPECT_EQ(full.get_index_count(), 0u);
 }
 
 }  // namespace

@@ -177,8 +177,9 @@ protected:
 
 using strings = std::vector<std::string>;
 
-// The sky behind everything, the scene, the visual objects with the main camera, the
-// overlay pass, then the held weapon in the scope.
+// The scene, the visual objects with the main camera, the sky behind them (queued with
+// the scene, drawn after its opaque draws), the overlay pass, then the held weapon in
+// the scope.
 TEST_F(game_frame, a_frame_draws_in_order) {
     frame_test_ctrl_u *scene = start_frame_scene();
     ASSERT_NE(scene, nullptr);
@@ -194,7 +195,7 @@ TEST_F(game_frame, a_frame_draws_in_order) {
     EXPECT_EQ(records[0].kind, r_draw_record_t::CALL);
     EXPECT_STREQ(records[0].call.c_str(), "clear 0 0 800 600 FF000000") << "the whole window first";
     EXPECT_EQ(calls, (strings{"scene", "visual", "overlay", "weapon"}));
-    EXPECT_EQ(drawn(), (strings{"sky", "scene", "visual", "overlay", "weapon"}));
+    EXPECT_EQ(drawn(), (strings{"scene", "visual", "sky", "overlay", "weapon"}));
     EXPECT_EQ(visual_camera, (vec3_t{10.0f, 2.0f, -20.0f})) << "the scene's camera is loaded";
 
     // Without a running controller only the UI would draw.
@@ -215,12 +216,12 @@ TEST_F(game_frame, the_screenshot_frame_ends_also_without_a_capture) {
     EXPECT_TRUE(process->is_screenshot_pending());
     process->render_frame();
     EXPECT_TRUE(log.contains("[gfx] Can not capture a frame of 70000 x 600 pixels"));
-    EXPECT_EQ(drawn(), (strings{"sky", "scene", "visual", "overlay"})) << "no scope while the capture is due";
+    EXPECT_EQ(drawn(), (strings{"scene", "visual", "sky", "overlay"})) << "no scope while the capture is due";
     EXPECT_FALSE(process->is_screenshot_pending());
     EXPECT_TRUE(read_file(dir.file("home/screenshots/fernwold_00000.png")).empty());
 
     process->render_frame();
-    EXPECT_EQ(drawn(), (strings{"sky", "scene", "visual", "overlay", "weapon"}));
+    EXPECT_EQ(drawn(), (strings{"scene", "visual", "sky", "overlay", "weapon"}));
 
     // The request the renderer kept is served by the first frame it can capture.
     EXPECT_EQ(cmd_run_line("g_mode gl gl 800x600x32x0 0", -1), cmd_t::DONE);
@@ -245,7 +246,7 @@ TEST_F(game_frame, a_screenshot_keeps_the_scope_when_asked_and_its_draw_log_lies
 
     EXPECT_EQ(cmd_run_line("screenshot", -1), cmd_t::DONE);
     process->render_frame();
-    EXPECT_EQ(drawn(), (strings{"sky", "scene", "visual", "overlay", "weapon"}));
+    EXPECT_EQ(drawn(), (strings{"scene", "visual", "sky", "overlay", "weapon"}));
     EXPECT_EQ(read_file(dir.file("home/screenshots/fernwold_00000.png")).substr(1, 3), "PNG");
     mstring_dyn_t dump;
     ASSERT_TRUE(process->get_context()->get_draw_log().dump(dump));

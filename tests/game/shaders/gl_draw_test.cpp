@@ -139,6 +139,39 @@ TEST_F(gl_draw, every_new_camera_draws_over_the_ones_before_it) {
     }
 }
 
+// The sky draws "depth_far" after the opaque scene, with a camera of its own: it takes
+// no depth layer, so it shows only where the scene left the view empty (never over
+// the scene, though it lies nearer in its own camera's depths), its parts in the
+// order drawn; the held rifle's camera after it still draws over both.
+TEST_F(gl_draw, a_far_draw_after_the_scene_fills_only_what_the_scene_left_empty) {
+    SKIP_WITHOUT_GL();
+    test_packets_t scene, sky, rifle;
+    const rectangle_t<float> rect{0.0f, float(width), float(height), 0.0f};
+    r_frustum_projection_matrix(&scene.camera->projection, rect, 0.5f, 100.0f, 60.0f, 0.0f);
+    r_frustum_projection_matrix(&sky.camera->projection, rect, 0.1f, 10000.0f, 60.0f, 0.0f);
+    r_frustum_projection_matrix(&rifle.camera->projection, rect, 0.01f, 2.0f, 60.0f, 0.0f);
+    for (test_packets_t *p : {&scene, &sky, &rifle}) p->camera->set_placement(placement_t());
+    // Drawn in the order of their materials: the scene, the sky, the rifle.
+    const std::string far_state = "    flags: \"0x20001\"\n    order: \"1\"\n    def render_state { depth_far: \"on\" }\n";
+    c_item_t *flat = dry("scene.mat", 0x1, 0), *rifle_flat = dry("rifle.mat", 0x1, 2);
+    c_item_t *far_flat = material("far.mat", "/effect/generic/dry", far_state);
+    ASSERT_TRUE(flat && rifle_flat && far_flat);
+    gl_quad_t ground(flat, &scene.array, -2.0f, 0.5f);     // the middle of the view
+    gl_quad_t dome(far_flat, &sky.array, -900.0f, 900.0f);  // the whole view
+    gl_quad_t ridge(far_flat, &sky.array, -950.0f, 400.0f);  // farther, but drawn later
+    gl_quad_t rifle_quad(rifle_flat, &rifle.array, -1.0f, 0.1f);
+    ground.colours(0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u);
+    dome.colours(0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu);
+    ridge.colours(0xFFFFFF00u, 0xFFFFFF00u, 0xFFFFFF00u, 0xFFFFFF00u);
+    rifle_quad.colours(0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u);
+    for (gl_quad_t *q : {&ground, &dome, &ridge, &rifle_quad}) ASSERT_TRUE(gfx_queue_proto(&q->proto.proto));
+    frame();
+    EXPECT_EQ(pixel(32, 32), (rgb_t{255, 0, 0})) << "the rifle over everything";
+    EXPECT_EQ(pixel(32, 22), (rgb_t{0, 255, 0})) << "the scene, the sky not over it";
+    EXPECT_EQ(pixel(32, 12), (rgb_t{255, 255, 0})) << "the sky's later part over its earlier one";
+    EXPECT_EQ(pixel(1, 1), (rgb_t{0, 0, 255})) << "the sky where the scene left the view empty";
+}
+
 // Fog takes a far surface toward the fog's colour by exp(-(density x distance)^2),
 // through the program's fog on the programmable paths and the context's fog state on
 // the fixed ones.

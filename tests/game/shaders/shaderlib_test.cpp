@@ -214,18 +214,19 @@ TEST_F(shaderlib, sorting_agrees_with_the_standard_sorts) {
         });
         EXPECT_EQ(stable, expected) << n;
 
+        // Grouped: by order, each material's prototypes together (the material item
+        // at the higher address first among equal orders), in their queuing order:
+        // the landscape's chunks queued front to back stay so.
         std::vector<r_proto_t *> grouped = list;
+        expected = list;
         ASSERT_TRUE(sorter.sort_grouped(grouped.data(), n));
-        for (uint32_t i = 1; i < n; ++i) {
-            const int32_t o0 = shaderlib_draw_order(grouped[i - 1]), o1 = shaderlib_draw_order(grouped[i]);
-            EXPECT_LE(o0, o1) << n;
-            // Within one order a material, once left, never comes back.
-            for (uint32_t j = i + 1; j < n && o0 == o1; ++j) {
-                if (grouped[j]->material == grouped[i - 1]->material) {
-                    EXPECT_EQ(grouped[i]->material, grouped[i - 1]->material) << n;
-                }
-            }
-        }
+        std::stable_sort(expected.begin(), expected.end(), [](const r_proto_t *a, const r_proto_t *b) {
+            if (a->material == b->material) return false;
+            const int32_t oa = shaderlib_draw_order(a), ob = shaderlib_draw_order(b);
+            if (oa != ob) return oa < ob;
+            return reinterpret_cast<uintptr_t>(a->material) > reinterpret_cast<uintptr_t>(b->material);
+        });
+        EXPECT_EQ(grouped, expected) << n;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "game/visuals/effects/projected_decal.h"
 #include "game/visuals/physics/physics_scene.h"
 #include "game/visuals/physics/physics_shape.h"
 #include "game/world/landscape.h"
@@ -211,15 +212,30 @@ TEST_F(world_bodies_test, the_first_draw_merges_the_plants_by_model_and_cuts_the
     ASSERT_EQ(chunk->get_merged_model_count(), 2u);
     EXPECT_EQ(chunk->get_merged_model(0)->get_model(), plant(0)->get_desc()->get_instance(0));
     EXPECT_EQ(chunk->get_merged_model(1)->get_model(), plant(4)->get_desc()->get_instance(0));
-    // Every plant's shadow lies on the ground under it, drawn with the shadow material.
-    ASSERT_EQ(chunk->get_shadow_count(), 5u);
+    // Every plant's shadow lies on the ground under it, all of them drawn as one
+    // prototype of the shadow material: each plant's mesh after the one before.
+    ASSERT_EQ(chunk->get_shadow_count(), 1u);
+    const decal_mesh_t *shadows = chunk->get_shadow(0);
+    EXPECT_EQ(shadows->get_material(), plant(0)->get_plant_desc()->get_shadow_material());
+    uint32_t vertices = 0, indices = 0;
     for (uint32_t i = 0; i < 5; ++i) {
-        EXPECT_GT(chunk->get_shadow(i)->get_index_count(), 0u) << i;
-        EXPECT_EQ(chunk->get_shadow(i)->get_material(), plant(i)->get_plant_desc()->get_shadow_material()) << i;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plant(i)->get_plant_desc()->get_shadow_material(), shadows->get_material());
+        const auto own = plant(i)->get_desc()->make_ground_shadow(*w->get_landscape(), plant(i)->get_placement());
+        ASSERT_NE(own, nullptr);
+        ASSERT_GT(own->get_index_count(), 0u);
+        for (uint32_t k = 0; k < own->get_index_count(); ++k)
+            ASSERT_EQ(shadows->get_index(indices + k), vertices + own->get_index(k));
+        for (uint32_t v = 0; v < own->get_vertex_count(); ++v)
+            ASSERT_EQ(length_squared(shadows->get_position(vertices + v) - own->get_position(v)), 0.0f);
+        vertices += own->get_vertex_count();
+        indices += own->get_index_count();
     }
+    EXPECT_EQ(shadows->get_vertex_count(), vertices);
+    EXPECT_EQ(shadows->get_index_count(), indices);
     w->draw();
     EXPECT_EQ(chunk->get_merged_model_count(), 2u) << "built once";
-    EXPECT_EQ(chunk->get_shadow_count(), 5u);
+    EXPECT_EQ(chunk->get_shadow_count(), 1u);
 }
 
 }  // namespace

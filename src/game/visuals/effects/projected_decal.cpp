@@ -52,6 +52,23 @@ void decal_mesh_t::clear() {
     m_indices.clear();
 }
 
+bool decal_mesh_t::append(const decal_mesh_t &other) {
+    const uint32_t base = m_positions.get_count(), indices = m_indices.get_count();
+    const uint32_t vertices = other.m_positions.get_count();
+    if (other.m_material != m_material || other.colour != colour || !m_proto || !other.m_proto ||
+        other.m_proto->parameters != m_proto->parameters || base + vertices > MAX_VERTICES)
+        return false;
+    bool ok = m_positions.request_capacity(base + vertices) && m_uvs.request_capacity(base + vertices) &&
+              m_indices.request_capacity(indices + other.m_indices.get_count());
+    for (uint32_t v = 0; ok && v < vertices; ++v) ok = add_vertex(other.m_positions[v], other.m_uvs[v]);
+    for (uint32_t i = 0; ok && i < other.m_indices.get_count(); ++i) ok = add_index(uint16_t(base + other.m_indices[i]));
+    if (ok) return true;
+    m_positions.set_size(base);
+    m_uvs.set_size(base);
+    m_indices.set_size(indices);
+    return false;
+}
+
 bool decal_mesh_t::set_material(const char *path) {
     if (!path || !*path) {
         set_material_item(nullptr);

@@ -31,6 +31,9 @@ struct r_parameter_array_t;
 
 class decal_mesh_t {
 public:
+    // Vertices at most: indices are 16 bits and 0xFFFF is kept free.
+    static constexpr uint32_t MAX_VERTICES = 0xFFFE;
+
     // Allocates the prototype and its two packets; colour 255, 255, 255, 255.
     decal_mesh_t();
     // Releases them and the material.
@@ -43,6 +46,11 @@ public:
     bool add_index(uint16_t index);
     // Empties the vertices and indices (the memory is kept).
     void clear();
+    // Takes other's triangles after its own, so that the two draw as one prototype
+    // (the same picture: its triangles are drawn in the order the two were). False,
+    // nothing taken, when they differ in material, colour or parameter array, when
+    // the vertices would pass MAX_VERTICES, or without memory.
+    bool append(const decal_mesh_t &other);
 
     uint32_t get_vertex_count() const { return m_positions.get_count(); }
     uint32_t get_index_count() const { return m_indices.get_count(); }
@@ -89,8 +97,8 @@ struct decal_desc_t {
 
 class projected_decal_builder_t {
 public:
-    // Mesh vertices at most: indices are 16 bits and 0xFFFF is kept free.
-    static constexpr uint32_t MAX_VERTICES = 0xFFFE;
+    // Mesh vertices at most.
+    static constexpr uint32_t MAX_VERTICES = decal_mesh_t::MAX_VERTICES;
 
     // Mode 0: the box is centred on the position; mode 1: it reaches back from the
     // position along its local -z by twice the z half size (the frame moves back by

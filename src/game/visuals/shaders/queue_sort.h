@@ -4,12 +4,14 @@
 //
 // - Grouped (queues 0 and 1): by draw order; prototypes of one material are equal and
 //   stay together; of two materials with the same order, the one whose material item
-//   lies at the higher address comes first. Equal prototypes keep no particular
-//   order.
+//   lies at the higher address comes first. Prototypes of one material keep the
+//   order in which they were queued (the landscape queues its chunks front to back,
+//   the sky its dome before the ridge in front of it).
 // - Stable (queues 2 to 8): by draw order alone; prototypes of equal order keep the
-//   order in which they were queued. A merge sort: halves sorted recursively, runs of
-//   two and three ordered directly, the left half merged back from a buffer of half
-//   the length, kept on the heap between sorts.
+//   order in which they were queued.
+// Both are one merge sort: halves sorted recursively, runs of two and three ordered
+// directly, the left half merged back from a buffer of half the length, kept on the
+// heap between sorts.
 //
 // Both sort a copy of the keys and write the prototypes back, so a material is read
 // once per prototype, not once per comparison.
@@ -39,9 +41,10 @@ public:
     bool sort_stable(r_proto_t **protos, uint32_t count);
 
 private:
+    bool sort(r_proto_t **protos, uint32_t count, bool (*less)(const key_t &, const key_t &));
     bool fill(r_proto_t **protos, uint32_t count);
     void write_back(r_proto_t **protos, uint32_t count) const;
-    void merge_sort(key_t *keys, uint32_t count);
+    void merge_sort(key_t *keys, uint32_t count, bool (*less)(const key_t &, const key_t &));
 
     array_dyn_t<key_t> m_keys;
     array_dyn_t<key_t> m_buffer;
