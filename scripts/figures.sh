@@ -405,10 +405,11 @@ lines += [
     "   sound mixer's 9 MiB. The archive is read piece by piece, not held, and the",
     "   sounds are small. The rest is the heap's free blocks, scattered between live",
     "   ones and kept resident (the boot's huge pages, and no trim below 256 MiB):",
-    "   some 35 MiB early in the round, some 90 MiB by its end, as grass cells left",
-    "   behind and the driver's stores of a frame are freed. Giving those pages back",
-    "   every 32 frames (`malloc_trim`) held the run to 285 MiB but halved its frame",
-    "   rate (the huge pages split), so it is not done.",
+    "   some 35 MiB early in the round and more by its end (the heap grows from 227",
+    "   to 285 MiB resident over the round), as grass cells left behind and the",
+    "   driver's stores of a frame are freed. Giving those pages back every 32 frames",
+    "   (`malloc_trim`) held the run to 285 MiB but halved its frame rate (two runs",
+    "   side by side), so it is not done.",
 ]
 if errors:
     lines += ["", "## Not measured", ""] + [f"- {e}" for e in errors]
