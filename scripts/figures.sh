@@ -395,7 +395,21 @@ lines += [
     "   into a framebuffer object) and in a window of Xvfb: peak resident memory (GNU",
     "   time's maximum resident set size, as `run.sh` prints it) and wall time. Goals:",
     "   350 MiB each way; two minutes off-screen on a quiet machine of 8 cores. What",
-    "   holds the memory: docs/graphics.md (\"What a frame costs\").",
+    "   holds the memory (a heap profile of the run): some 80 MiB of mapped code (the",
+    "   rasteriser's compiler library alone 56 MiB, the driver 8 MiB) and a heap of",
+    "   some 190 MiB, most of it the driver's: its compiled shaders (some 24 MiB), the",
+    "   textures with their mip levels (some 35 MiB, 7 MiB of them the fonts' glyph",
+    "   atlases), the buffer objects of terrain, merged models and grass cells (some",
+    "   25 MiB) and its per-frame stores; the game's own, the grass cells' vertices",
+    "   (23 MiB) and the merged models' (13 MiB) that refill those buffers, and the",
+    "   sound mixer's 9 MiB. The archive is read piece by piece, not held, and the",
+    "   sounds are small. The rest is the heap's free blocks, scattered between live",
+    "   ones and kept resident (the boot's huge pages, and no trim below 256 MiB):",
+    "   some 35 MiB early in the round and more by its end (the heap grows from 227",
+    "   to 285 MiB resident over the round), as grass cells left behind and the",
+    "   driver's stores of a frame are freed. Giving those pages back every 32 frames",
+    "   (`malloc_trim`) held the run to 285 MiB but halved its frame rate (two runs",
+    "   side by side), so it is not done.",
 ]
 if errors:
     lines += ["", "## Not measured", ""] + [f"- {e}" for e in errors]
