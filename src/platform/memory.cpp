@@ -10,6 +10,11 @@
 
 namespace quarn::platform {
 
+namespace {
+// The stretch of heap marked for huge pages at the boot (none when none was marked).
+uintptr_t g_huge_begin = 0, g_huge_end = 0;
+}  // namespace
+
 bool memory_status(memory_status_t *out) {
     struct sysinfo si {};
     if (sysinfo(&si) != 0) return false;
@@ -56,8 +61,21 @@ void memory_prefer_huge_pages() {
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     const uintptr_t begin = (uintptr_t(block) + page - 1) & ~(page - 1);
     const uintptr_t end = (uintptr_t(block) + AHEAD) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    if (end > begin && madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE) == 0) {
+        g_huge_begin = begin;
+        g_huge_end = end;
+    }
     free(block);
+#endif
+}
+
+void memory_give_back() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    if (g_huge_end > g_huge_begin) {
+        madvise(reinterpret_cast<void *>(g_huge_begin), g_huge_end - g_huge_begin, MADV_NOHUGEPAGE);
+        g_huge_begin = g_huge_end = 0;
+    }
+    malloc_trim(0);
 #endif
 }
 

@@ -31,4 +31,10 @@ QRN_PLATFORM_API void memory_release(void *base, size_t bytes);
 // large is allocated; a system without huge pages keeps its usual pages.
 QRN_PLATFORM_API void memory_prefer_huge_pages();
 
+// Hands the allocator's free pages back to the system, wherever they lie in its heap:
+// what a scene freed when the next one replaced it would otherwise stay resident
+// between live blocks, where no trim of the heap's top reaches it. It walks the whole
+// heap and breaks huge pages up, so it is for the end of a load, never for a frame.
+QRN_PLATFORM_API void memory_give_back();
+
 }  // namespace quarn::platform

@@ -25,6 +25,7 @@
 #include "kernel/sound/sound.h"
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/ui.h"
+#include "platform/memory.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
 #include "qrncore/qrnutils/substance/substance_db.h"
@@ -389,6 +390,8 @@ void game_process_t::show_loading(game_loading_kind_t kind) {
 
 void game_process_t::finish_loading() {
     if (loading_screen_t *screen = loading_screen_of(m_loading_window.get())) screen->finish_loading();
+    // The scene before this one is gone: its memory goes back to the system.
+    platform::memory_give_back();
 }
 
 void game_process_t::close_splash() {
