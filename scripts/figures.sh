@@ -404,12 +404,13 @@ lines += [
     "   (23 MiB) and the merged models' (13 MiB) that refill those buffers, and the",
     "   sound mixer's 9 MiB. The archive is read piece by piece, not held, and the",
     "   sounds are small. The rest is the heap's free blocks, scattered between live",
-    "   ones and kept resident (the boot's huge pages, and no trim below 256 MiB):",
-    "   some 35 MiB early in the round and more by its end (the heap grows from 227",
-    "   to 285 MiB resident over the round), as grass cells left behind and the",
-    "   driver's stores of a frame are freed. Giving those pages back every 32 frames",
-    "   (`malloc_trim`) held the run to 285 MiB but halved its frame rate (two runs",
-    "   side by side), so it is not done.",
+    "   ones and kept resident. The boot marks a stretch of the heap for huge pages",
+    "   (its faults are a third of the boot's time), and a huge page stays resident",
+    "   whole while any of it is in use; so a finished load gives the free pages back",
+    "   (`malloc_trim`, once, not a frame's work) and takes that mark away, the heap",
+    "   growing on in small pages: the README's run off-screen peaked at 355 MiB",
+    "   before and 331 MiB after, with the same wall time. Giving the pages back every",
+    "   32 frames held it to 285 MiB but halved the frame rate, so it is not done.",
 ]
 if errors:
     lines += ["", "## Not measured", ""] + [f"- {e}" for e in errors]

@@ -35,6 +35,9 @@ QRN_PLATFORM_API void memory_prefer_huge_pages();
 // what a scene freed when the next one replaced it would otherwise stay resident
 // between live blocks, where no trim of the heap's top reaches it. It walks the whole
 // heap and breaks huge pages up, so it is for the end of a load, never for a frame.
+// The first call also takes the huge-page mark off the boot's stretch: a huge page
+// stays resident whole while any of it is in use, and past the boot the heap's holes
+// cost more memory than its faults cost time.
 QRN_PLATFORM_API void memory_give_back();
 
 }  // namespace quarn::platform
