@@ -12,7 +12,7 @@
 # tool for a release build: never run by the tests.
 #
 # The drawn frame (round 1 with 20 targets and a herd of 20 at 1024 x 768 on the
-# software rasteriser with 8 and with 4 threads, its draws, vertices and shaded
+# software rasteriser with 8 and with 4 threads, its draws, vertices and rasterised
 # fragments; the main menu's frame; the same frame in a window of a virtual X server)
 # and the README's run (peak memory and wall time, off-screen and in a window) can be
 # measured beside an earlier commit's: FIGURES_BEFORE=<commit> checks that commit out
@@ -289,7 +289,7 @@ frame_row("7. the same frame, 4 threads", ms(before[4]), t4, " ms", "≤ 33 ms",
 frame_row("8. draws a frame", counter(before[8], "draws"), counter(now[8], "draws"), "", "—", None, 0)
 frame_row("9. vertices a frame", counter(before[8], "vertices", 1e-3), counter(now[8], "vertices", 1e-3), " k",
           "—", None, 0)
-frame_row("10. fragments shaded a frame", counter(before[8], "fragments", 1e-6), counter(now[8], "fragments", 1e-6),
+frame_row("10. fragments rasterised a frame", counter(before[8], "fragments", 1e-6), counter(now[8], "fragments", 1e-6),
           " M", "—", None, 2)
 frame_row("11. overdraw (fragments over the frame's pixels)", counter(before[8], "overdraw"),
           counter(now[8], "overdraw"), "×", "—", None, 2)
@@ -382,7 +382,8 @@ lines += [
     "   rasteriser (llvmpipe) with 8 threads (`LP_NUM_THREADS`), then 4, and one pixel",
     "   read back (`BM_render_frame/threads:N`, bench/game/hunt_frame_bench.cpp); wall",
     "   clock, 60 frames a repetition. Its draws, vertices and the fragments the",
-    "   rasteriser's shaders ran (its pipeline statistics), the overdraw being those",
+    "   rasteriser covered (its pipeline statistics, which count those the early depth",
+    "   test then spares the shading too), the overdraw being those",
     f"   fragments over the 786,432 pixels of the frame; {render_details}. Goals: 16.7 ms",
     "   (60 frames a second) on 8 threads, 33 ms on 4. Where the time goes, draw by",
     "   draw: docs/graphics.md (\"What a frame costs\").",
