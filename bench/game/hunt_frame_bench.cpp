@@ -306,17 +306,19 @@ double wall_micro() {
 constexpr uint32_t DRAWN_FRAMES = 60;
 
 // Draws the frame and reads one pixel back (which waits for the rasteriser): its wall
-// clock in frame.draw and the renderer's counts.
+// clock in frame.draw, the calling thread's processor time in frame.update (what the
+// game, the driver's vertex work and its binning cost before the rasteriser's threads
+// can take the rest) and the renderer's counts.
 frame_report_t draw_timed(hunt_range_t &r, r_context_t *context, uint32_t targets) {
     uint8_t probe[3];
     gfx_reset_stats(context);
-    const double t0 = wall_micro();
+    const double t0 = wall_micro(), c0 = cpu_micro();
     r.game->begin_render();
     r.game->render_scene();
     r.game->render_ui();
     r.game->end_render();
     context->device->read_pixels(probe, r_rect_t{0, 0, 1, 1});
-    return {0.0, wall_micro() - t0, 0.0, 0.0, targets, context->get_stats()};
+    return {cpu_micro() - c0, wall_micro() - t0, 0.0, 0.0, targets, context->get_stats()};
 }
 
 // In the child: boots, starts the round and draws DRAWN_FRAMES frames, sending each
@@ -533,11 +535,12 @@ void drawn_frames(benchmark::State &state, const request_t &request, const char 
         state.SkipWithError(what);
         return;
     }
-    double draws = 0.0, programs = 0.0, binds = 0.0, vertices = 0.0, fragments = 0.0;
+    double draws = 0.0, programs = 0.0, binds = 0.0, vertices = 0.0, fragments = 0.0, calling = 0.0;
     size_t next = 0;
     for (auto _ : state) {
         const frame_report_t &f = frames[next++ % frames.size()];
         state.SetIterationTime(f.draw * 1e-6);
+        calling += f.update;
         draws += f.stats.draws;
         programs += f.stats.program_changes;
         binds += f.stats.texture_binds;
@@ -551,6 +554,7 @@ void drawn_frames(benchmark::State &state, const request_t &request, const char 
     state.counters["vertices"] = vertices / n;
     state.counters["fragments"] = fragments / n;
     state.counters["overdraw"] = fragments / n / (1024.0 * 768.0);
+    state.counters["calling_thread_ms"] = calling / n * 1e-3;
     state.SetLabel("frames");
 }
 

@@ -152,6 +152,7 @@ void gl_renderer_t::release() {
 
 void gl_renderer_t::begin_frame(int32_t texture_detail, float anisotropy) {
     flush_ui();
+    m_unflushed_vertices = 0;
     m_frame->bind_frame();
     m_textures.settings(texture_detail, anisotropy);
     m_profile.begin_frame();
@@ -161,6 +162,22 @@ void gl_renderer_t::end_frame() {
     flush_ui();
     m_profile.end_frame();
     m_textures.end_frame();
+}
+
+// A driver that draws behind the program (a software rasteriser's threads) starts on
+// the draws it holds only when they are flushed; until then the program's thread
+// shades the vertices and sorts the triangles into tiles while the threads that shade
+// the pixels wait, and the frame's end waits for all the pixels after it. A flush
+// every so many vertices hands the draws over in parts, so that the pixels of one part
+// are shaded while the next is set up. Fewer vertices a part lose more to each
+// flush's own cost than they gain.
+constexpr uint32_t FLUSH_VERTICES = 48000;
+
+void gl_renderer_t::hand_over(uint32_t vertices) {
+    m_unflushed_vertices += vertices;
+    if (m_unflushed_vertices < FLUSH_VERTICES) return;
+    glFlush();
+    m_unflushed_vertices = 0;
 }
 
 r_stats_t gl_renderer_t::get_stats() const {
@@ -495,6 +512,7 @@ void gl_renderer_t::draw(const r_draw_t &d, const gl_fixed_state_t &fixed, const
     m_profile.end_draw(material ? material->path.c_str() : "(no material)", vertices);
     m_drawn_vertices += vertices;
     ++m_draws;
+    hand_over(vertices);
 }
 
 }  // namespace quarn::gl

@@ -199,6 +199,9 @@ private:
     mutable gl_profile_t m_profile;
     uint32_t m_draws = 0;
     uint32_t m_drawn_vertices = 0;
+    // Vertices drawn since the last flush; a flush after enough of them.
+    uint32_t m_unflushed_vertices = 0;
+    void hand_over(uint32_t vertices);
     uint32_t m_program_base = 0;
     uint32_t m_bind_base = 0;
 };
