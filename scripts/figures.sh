@@ -310,6 +310,9 @@ frame_row("17. the README's run off-screen: wall time", before_wall_off, wall_of
 frame_row("18. the README's run in a window: wall time", before_wall_window, wall_window, " s", "—", None, 0)
 render_details = (f"{now[8]['program_changes']:.0f} program changes and {now[8]['texture_binds']:.0f} texture "
                   f"binds a frame") if now[8] else "no counts"
+if now[8] and "calling_thread_ms" in now[8]:
+    render_details += (f"; the calling thread's processor time, the part of the frame no other thread can take "
+                       f"(`calling_thread_ms`), {now[8]['calling_thread_ms']:.1f} ms")
 
 lines = [
     "# Performance figures",

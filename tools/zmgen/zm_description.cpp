@@ -11,6 +11,7 @@
 #include "qrncore/system/messages.h"
 #include "body_reader.h"
 #include "zm_builder.h"
+#include "zm_far.h"
 #include "zm_sweep.h"
 #include "zm_writer.h"
 
@@ -61,7 +62,7 @@ bool zm_builder_t::build(const quarn::def_pool_t &pool) {
 }
 
 bool zm_builder_t::read_model(const def_obj_t *model) {
-    if (!r.check(model, {"scale", "tangents", "further", "materials"},
+    if (!r.check(model, {"scale", "tangents", "further", "materials", "far"},
                  {"bones", "parts", "body", "attributes", "looks", "variants", "collision", "animations"}))
         return false;
     if (!r.real(model, "scale", m_scale)) return false;
@@ -77,6 +78,21 @@ bool zm_builder_t::read_model(const def_obj_t *model) {
     if (const def_obj_t *bones = model->find("bones"); bones && !read_bones(bones)) return false;
     m_bind = zm_bind_matrices(m_out.geometry.bones);
     if (const def_obj_t *parts = model->find("parts"); parts && !read_parts(parts)) return false;
+    if (const char *far = r.text(model, "far")) {
+        // "<part> <share>": the far level of detail (zm_far.h) of the parts above.
+        const std::vector<std::string> w = zm_split(far);
+        float share = 0.0f;
+        if (w.size() != 2 || !quarn::is_valid_token(w[0].c_str()) || !zm_parse_float(w[1], share) ||
+            !(share > 0.0f && share <= 1.0f))
+            return r.fail(model, "far", "'far' is a part's name and its share of the triangles (above 0, at most 1), "
+                                        "not \"%s\"", far);
+        if (model->find("body")) return r.fail(model, "far", "a body names its far part in its own block");
+        for (const std::string &p : m_parts)
+            if (p == w[0]) return r.fail(model, "far", "part '%s' is named twice", w[0].c_str());
+        std::string error;
+        if (!zm_add_far_part(m_out.geometry, w[0], share, error)) return r.fail(model, "far", "%s", error.c_str());
+        m_parts.push_back(w[0]);
+    }
     if (const def_obj_t *body = model->find("body")) {
         if (!zm_read_body(r, body, {m_bones, m_slots, m_scale, m_tangents}, m_out.geometry)) return false;
         m_parts.clear();

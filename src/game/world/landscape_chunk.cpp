@@ -4,6 +4,7 @@
 #include "game/visuals/effects/merged_model.h"
 #include "game/visuals/effects/projected_decal.h"
 #include "game/visuals/models/model_coll.h"
+#include "game/visuals/models/model_geom.h"
 #include "game/visuals/models/model_object.h"
 #include "game/visuals/physics/physics_scene.h"
 #include "game/visuals/physics/physics_shape.h"
@@ -226,10 +227,30 @@ void landscape_chunk_u::update_timers(float dt) {
     if (m_heap_idle_time < HEAP_KEEP_DELAY) m_heap_idle_time += dt;
 }
 
+namespace {
+
+// The squared distance across the ground (x and z) from p to the nearest point of box.
+float flat_distance_squared(const aabox_t &box, const vec3_t &p) {
+    const float dx = p.x < box.min.x ? box.min.x - p.x : (p.x > box.max.x ? p.x - box.max.x : 0.0f);
+    const float dz = p.z < box.min.z ? box.min.z - p.z : (p.z > box.max.z ? p.z - box.max.z : 0.0f);
+    return dx * dx + dz * dz;
+}
+
+}  // namespace
+
+bool landscape_chunk_u::draws_far_detail(const vec3_t &camera) const {
+    return flat_distance_squared(m_box, camera) > FAR_DETAIL_DISTANCE * FAR_DETAIL_DISTANCE;
+}
+
 void landscape_chunk_u::draw(landscape_u *owner) {
     if (model_object_u *model = m_model.get()) model->draw();
     if (!m_merged && (!m_bodies.is_empty() || !m_plants.is_empty())) build_merged_models(owner);
-    for (owner_ptr_t<merged_model_u> &m : m_merged_models) m->queue_render();
+    vec3_t camera{0.0f, 0.0f, 0.0f};
+    const merged_model_u::detail_t skip = landscape_camera_position(camera) && draws_far_detail(camera)
+                                              ? merged_model_u::DETAIL_NEAR
+                                              : merged_model_u::DETAIL_FAR;
+    for (owner_ptr_t<merged_model_u> &m : m_merged_models)
+        if (m->get_detail() != skip) m->queue_render();
     for (decal_mesh_t *shadow : m_shadows) shadow->queue();
 }
 
@@ -288,8 +309,31 @@ struct merge_entry_t {
     float distance2;
 };
 
+// The parts a merged model of `model` takes for a detail level; false when the model
+// has no copy at that level (no far part for the far level).
+bool detail_parts(model_template_u *model, merged_model_u::detail_t detail, array_dyn_t<uint32_t> &parts,
+                  merged_model_u::detail_t &taken) {
+    parts.clear();
+    model_geom_u *geom = model->get_geom();
+    const int32_t far = geom ? geom->find_part("far") : -1;
+    if (far < 0) {
+        taken = merged_model_u::DETAIL_EVERY;
+        if (detail == merged_model_u::DETAIL_FAR) return false;
+        for (uint32_t p = 0; p < model->get_part_count(); ++p)
+            if (!parts.append(p)) return false;
+        return true;
+    }
+    taken = detail;
+    if (detail == merged_model_u::DETAIL_FAR) return parts.append(uint32_t(far));
+    for (uint32_t p = 0; p < model->get_part_count(); ++p)
+        if (p != uint32_t(far) && !parts.append(p)) return false;
+    return true;
+}
+
+// Merges the units' copies at one detail level (near: every model's near parts, or its
+// whole where it has no far part; far: the far parts of the models that have one).
 template <class T>
-void merge_group(const array_dyn_t<T *> &units, bool plants, const vec3_t &camera,
+void merge_group(const array_dyn_t<T *> &units, bool plants, merged_model_u::detail_t detail, const vec3_t &camera,
                  array_dyn_t<owner_ptr_t<merged_model_u>> &out) {
     array_dyn_t<merge_entry_t> entries;
     for (T *u : units) {
@@ -312,26 +356,37 @@ void merge_group(const array_dyn_t<T *> &units, bool plants, const vec3_t &camer
                      });
     merged_packets_t packets(plants);
     owner_ptr_t<merged_model_u> current;
+    array_dyn_t<uint32_t> parts;
+    merged_model_u::detail_t taken = merged_model_u::DETAIL_EVERY;
     auto finish = [&]() {
         if (!current) return;
         current->alloc_buffers(&packets);
         out.append(std::move(current));
     };
+    auto start = [&](model_template_u *model) {
+        current = merged_model_u::create();
+        if (!current || !current->set_model(model, parts.get_data(), parts.get_count())) {
+            current.reset();
+            return false;
+        }
+        current->set_detail(taken);
+        return true;
+    };
+    model_template_u *skipped = nullptr;
     for (const merge_entry_t &e : entries) {
+        if (e.model == skipped) continue;
         if (current && current->get_model() != e.model) finish();
         if (!current) {
-            current = merged_model_u::create();
-            if (!current || !current->set_model(e.model)) {
-                current.reset();
+            if (!detail_parts(e.model, detail, parts, taken)) {
+                skipped = e.model;
                 continue;
             }
+            if (!start(e.model)) continue;
         }
         if (!current->merge_geometry(e.body->get_placement(), e.body->get_light())) {
             // Full: this one starts the next merged model of the same model.
             finish();
-            current = merged_model_u::create();
-            if (!current || !current->set_model(e.model) ||
-                !current->merge_geometry(e.body->get_placement(), e.body->get_light()))
+            if (!start(e.model) || !current->merge_geometry(e.body->get_placement(), e.body->get_light()))
                 current.reset();
         }
     }
@@ -344,8 +399,10 @@ void landscape_chunk_u::build_merged_models(landscape_u *owner) {
     m_merged = true;
     vec3_t camera{0.0f, 0.0f, 0.0f};
     landscape_camera_position(camera);
-    merge_group(m_bodies, false, camera, m_merged_models);
-    merge_group(m_plants, true, camera, m_merged_models);
+    for (merged_model_u::detail_t detail : {merged_model_u::DETAIL_NEAR, merged_model_u::DETAIL_FAR}) {
+        merge_group(m_bodies, false, detail, camera, m_merged_models);
+        merge_group(m_plants, true, detail, camera, m_merged_models);
+    }
     if (!owner) return;
     // The plants' ground shadows draw as few prototypes as their meshes' size allows:
     // each a draw of its own cost the frame more than its few pixels.

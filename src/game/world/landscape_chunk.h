@@ -63,6 +63,11 @@ public:
     // Seconds a chunk out of the viewer's range stays in the heap after a query last
     // needed it (the ground probes of far animals ask every frame).
     static constexpr float HEAP_KEEP_DELAY = 1.0f;
+    // Beyond this distance across the ground from the camera to its nearest point, a
+    // chunk draws the far level of detail of the bodies and plants that have one.
+    static constexpr float FAR_DETAIL_DISTANCE = 100.0f;
+    // Whether a camera there sees the chunk's far level of detail.
+    bool draws_far_detail(const vec3_t &camera) const;
     // Regions in which a chunk enables body shapes at most.
     static constexpr uint32_t MAX_REGIONS = 3;
 

@@ -545,6 +545,55 @@ TEST(zm_description, documented_example_builds) {
 }
 
 // A broken description is refused with "[zmgen] file:line: what is wrong".
+// The far part: each material's pieces together, simplified to the share, made of the
+// model's own vertices. A closed mass is simplified; an open tube, whose every corner
+// lies on an open edge, is clustered.
+TEST(zm_description, a_far_part_simplifies_each_material_to_its_share) {
+    const std::string text =
+        "def model {\n"
+        "    materials: \"bark leaves\"\n"
+        "    far: \"far 0.5\"\n"
+        "    def parts { def DefaultPart {\n"
+        "        def trunk { material: \"bark\" def stem { shape: \"cylinder\" radius: \"0.4\" length: \"6\" "
+        "segments: \"8\" } }\n"
+        "        def crown { material: \"leaves\"\n"
+        "            def a { shape: \"sphere\" radius: \"3\" segments: \"8\" rings: \"4\" position: \"0 7 0\" }\n"
+        "            def b { shape: \"sphere\" radius: \"2\" segments: \"7\" rings: \"4\" position: \"2 6 0\" }\n"
+        "        }\n"
+        "    } }\n"
+        "    def looks { def default { bark: \"b.mat\" leaves: \"l.mat\" } }\n"
+        "}\n";
+    zmgen::zm_model_t m;
+    ASSERT_TRUE(zmgen::zm_read_description_text(text, "tree", m));
+    const zmgen::zm_geometry_t &g = m.geometry;
+    ASSERT_EQ(g.parts.size(), 2u);
+    EXPECT_EQ(g.parts[1].name, "far");
+    ASSERT_EQ(g.parts[1].piece_count, 2u);
+    EXPECT_EQ(m.descriptor.parts.size(), 2u);
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        SCOPED_TRACE(slot);
+        size_t near = 0;
+        std::vector<vec3_t> corners;
+        for (uint32_t p = 0; p < g.parts[0].piece_count; ++p) {
+            const zmgen::zm_piece_t &piece = g.pieces[g.parts[0].first_piece + p];
+            if (piece.material != slot) continue;
+            near += piece.indices.size() / 3;
+            for (const zmgen::zm_vertex_t &v : piece.vertices) corners.push_back(v.position);
+        }
+        const zmgen::zm_piece_t &far = g.pieces[g.parts[1].first_piece + slot];
+        EXPECT_EQ(far.material, slot);
+        const size_t kept = far.indices.size() / 3;
+        EXPECT_GT(kept, near / 4);
+        EXPECT_LE(kept, (near + 1) / 2);
+        for (uint16_t i : far.indices) ASSERT_LT(i, far.vertices.size());
+        for (const zmgen::zm_vertex_t &v : far.vertices) {
+            bool found = false;
+            for (const vec3_t &c : corners) found = found || length_squared(c - v.position) == 0.0f;
+            ASSERT_TRUE(found) << "every far corner is one of the model's";
+        }
+    }
+}
+
 TEST(zm_description, refuses_broken_descriptions) {
     // Line 1 is "def model {"; slot, bones, piece and looks take one line each.
     const std::string slot = "materials: \"a\"\n";
@@ -612,6 +661,13 @@ TEST(zm_description, refuses_broken_descriptions) {
                "def parts { def b { weights: \"root 1 tip 0.001\" def p { def s { shape: \"box\" size: \"1 1 1\" } } } "
                "}\n"),
          "the weight of bone 'tip' is 0"},
+        {"far share of 0", model(slot + piece + "far: \"far 0\"\n"),
+         "bad.def:4: 'far' is a part's name and its share of the triangles (above 0, at most 1), not \"far 0\""},
+        {"far share above 1", model(slot + piece + "far: \"far 1.5\"\n"), "its share of the triangles"},
+        {"far without a share", model(slot + piece + "far: \"far\"\n"), "its share of the triangles"},
+        {"far part named as another", model(slot + piece + "far: \"body 0.5\"\n"), "part 'body' is named twice"},
+        {"far part of a model with bones", model(slot + bones + piece + "far: \"far 0.5\"\n"),
+         "a far part is made for models without bones"},
         {"triangle past the vertices",
          model(slot + shape("shape: \"vertices\" positions: \"0 0 0 1 0 0 0 1 0\" triangles: \"0 1 3\"")),
          "'3' is not a vertex number below 3"},

@@ -5,7 +5,10 @@
 
 #include <cmath>
 
+#include "game/visuals/effects/merged_model.h"
 #include "game/visuals/effects/projected_decal.h"
+#include "game/visuals/models/model_geom.h"
+#include "game/visuals/models/model_template.h"
 #include "game/visuals/physics/physics_scene.h"
 #include "game/visuals/physics/physics_shape.h"
 #include "game/world/landscape.h"
@@ -236,6 +239,53 @@ TEST_F(world_bodies_test, the_first_draw_merges_the_plants_by_model_and_cuts_the
     w->draw();
     EXPECT_EQ(chunk->get_merged_model_count(), 2u) << "built once";
     EXPECT_EQ(chunk->get_shadow_count(), 1u);
+}
+
+// A model with a far part merges twice: its near parts and its far part, and the
+// chunk draws the one its distance from the camera asks for; a model without one
+// merges whole and is drawn at every distance.
+TEST_F(world_bodies_test, a_chunk_far_from_the_camera_draws_the_far_level_of_detail) {
+    write_fixture_models();
+    write_model("def model {\n"
+                "    materials: \"bark\"\n"
+                "    far: \"far 0.5\"\n"
+                "    def parts { def DefaultPart { def wood {\n"
+                "        def post { shape: \"cylinder\" radius: \"0.5\" length: \"12\" segments: \"8\" "
+                "position: \"0 6 0\" ypr: \"0 -90 0\" }\n"
+                "        def crown { shape: \"sphere\" radius: \"2\" segments: \"8\" rings: \"4\" position: \"0 10 0\" }\n"
+                "    } } }\n"
+                "    def looks { def default { bark: \"/t/bark.mat\" } }\n"
+                "}\n",
+                "tree", "oak");
+    view_at({1000, 1, 1000});
+    world_u *w = load_world(grove_map(), "grove");
+    chunk = w->get_landscape()->get_chunk(0);
+    view_at({32, 1, 32});
+    w->draw();
+    // The oaks near, the bush for every distance, then the oaks far.
+    ASSERT_EQ(chunk->get_merged_model_count(), 3u);
+    const merged_model_u *near = chunk->get_merged_model(0), *far = chunk->get_merged_model(2);
+    EXPECT_EQ(near->get_detail(), merged_model_u::DETAIL_NEAR);
+    EXPECT_EQ(chunk->get_merged_model(1)->get_detail(), merged_model_u::DETAIL_EVERY);
+    EXPECT_EQ(far->get_detail(), merged_model_u::DETAIL_FAR);
+    model_template_u *oak = plant(0)->get_desc()->get_instance(0);
+    const int32_t far_part = oak->get_geom()->find_part("far");
+    ASSERT_GE(far_part, 0);
+    ASSERT_EQ(near->get_part_count(), 1u);
+    ASSERT_EQ(far->get_part_count(), 1u);
+    EXPECT_NE(oak->get_piece(near->get_part(0).piece).part, uint32_t(far_part));
+    EXPECT_EQ(oak->get_piece(far->get_part(0).piece).part, uint32_t(far_part));
+    // Four oaks each; the far copies hold fewer triangles.
+    EXPECT_LT(far->get_part(0).indices.get_count() * 3, near->get_part(0).indices.get_count() * 2);
+    EXPECT_EQ(far->get_part(0).indices.get_count() % 4, 0u);
+
+    // The chunk spans 0..64 across the ground: the far level beyond 100 units of it.
+    const struct {
+        vec3_t camera;
+        bool far;
+    } cases[] = {{{32, 1, 32}, false}, {{-99, 50, 32}, false}, {{-101, 1, 32}, true}, {{164, 1, 164}, true},
+                 {{130, 1, 130}, false}};
+    for (const auto &c : cases) EXPECT_EQ(chunk->draws_far_detail(c.camera), c.far) << c.camera.x << " " << c.camera.z;
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ public:
     // Queues the prototype of every part that has vertices, once both buffers exist.
     void queue_render();
 
+    // Which distances from the camera the copies are drawn at: every one, or only near
+    // or only far where the model has a far level of detail (its part "far").
+    enum detail_t : uint8_t { DETAIL_EVERY, DETAIL_NEAR, DETAIL_FAR };
+    void set_detail(detail_t detail) { m_detail = detail; }
+    detail_t get_detail() const { return m_detail; }
+
     model_template_u *get_model() const { return m_model.get(); }
     bool is_built() const { return m_built; }
     uint32_t get_part_count() const { return m_parts.get_count(); }
@@ -106,6 +112,7 @@ private:
 
     ref_ptr_t<model_template_u> m_model;
     bool m_built = false;
+    detail_t m_detail = DETAIL_EVERY;
     array_dyn_t<part_t *> m_parts;
     r_buffer_t *m_vertex_buffer = nullptr;
     r_buffer_t *m_index_buffer = nullptr;

@@ -1,0 +1,114 @@
+#include "zm_far.h"
+
+#include <meshoptimizer.h>
+
+#include <cmath>
+
+namespace zmgen {
+
+namespace {
+
+constexpr size_t MAX_PIECE_VERTICES = 65535;
+
+// Every piece of one material slot in the geometry, as one mesh.
+struct gathered_t {
+    std::vector<zm_vertex_t> vertices;
+    std::vector<uint32_t> indices;
+    bool further = false;
+    bool tangents = false;
+};
+
+gathered_t gather(const zm_geometry_t &g, uint32_t material) {
+    gathered_t out;
+    for (const zm_piece_t &p : g.pieces) {
+        if (p.material != material) continue;
+        const uint32_t base = uint32_t(out.vertices.size());
+        out.vertices.insert(out.vertices.end(), p.vertices.begin(), p.vertices.end());
+        for (uint16_t i : p.indices) out.indices.push_back(base + i);
+        out.further = out.further || p.further;
+        out.tangents = out.tangents || p.tangents;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool zm_add_far_part(zm_geometry_t &g, const std::string &name, float share, std::string &error) {
+    if (!g.bones.empty()) {
+        error = "a far part is made for models without bones";
+        return false;
+    }
+    if (!(share > 0.0f && share <= 1.0f)) {
+        error = "the far part's share of the triangles lies above 0 and at most 1";
+        return false;
+    }
+    // The slots in the order the pieces first use them.
+    std::vector<uint32_t> slots;
+    for (const zm_piece_t &p : g.pieces) {
+        bool seen = false;
+        for (uint32_t s : slots) seen = seen || s == p.material;
+        if (!seen) slots.push_back(p.material);
+    }
+    zm_part_t part;
+    part.name = name;
+    part.first_piece = uint32_t(g.pieces.size());
+    std::vector<zm_piece_t> made;
+    for (uint32_t slot : slots) {
+        gathered_t m = gather(g, slot);
+        if (m.indices.empty()) continue;
+        std::vector<float> positions(m.vertices.size() * 3);
+        for (size_t i = 0; i < m.vertices.size(); ++i) {
+            positions[i * 3] = m.vertices[i].position.x;
+            positions[i * 3 + 1] = m.vertices[i].position.y;
+            positions[i * 3 + 2] = m.vertices[i].position.z;
+        }
+        // Triangles go where they change the shape least, until the share is left. The
+        // pieces' vertices part where their normals or texture coordinates do (a
+        // branch's seam, a leaf mass's facets): simplified by position alone, the
+        // shapes hold together across those seams, and each kept corner takes one of
+        // the vertices at its place.
+        std::vector<uint32_t> shadow(m.indices.size());
+        meshopt_generateShadowIndexBuffer(shadow.data(), m.indices.data(), m.indices.size(), positions.data(),
+                                          m.vertices.size(), sizeof(float) * 3, sizeof(float) * 3);
+        const size_t target = size_t(std::ceil(double(m.indices.size() / 3) * double(share))) * 3;
+        std::vector<uint32_t> cut(m.indices.size());
+        float reached = 0.0f;
+        cut.resize(meshopt_simplify(cut.data(), shadow.data(), shadow.size(), positions.data(), m.vertices.size(),
+                                    sizeof(float) * 3, target, 1.0f, 0, &reached));
+        // What holds no edge that can move (open tubes and cones, whose every corner is
+        // on an open edge) is clustered instead, unless that leaves too little of it
+        // (a slab of two dozen triangles would lose its faces).
+        if (cut.size() > target + target / 4) {
+            std::vector<uint32_t> clustered(shadow.size());
+            clustered.resize(meshopt_simplifySloppy(clustered.data(), shadow.data(), shadow.size(), positions.data(),
+                                                    m.vertices.size(), sizeof(float) * 3, target, 1.0f, &reached));
+            if (clustered.size() * 4 >= target * 3) cut = std::move(clustered);
+        }
+        if (cut.empty()) continue;
+        meshopt_optimizeVertexCache(cut.data(), cut.data(), cut.size(), m.vertices.size());
+        // Only the vertices the kept triangles use, in their first use's order.
+        std::vector<uint32_t> remap(m.vertices.size(), UINT32_MAX);
+        zm_piece_t piece;
+        piece.material = slot;
+        piece.further = m.further;
+        piece.tangents = m.tangents;
+        for (uint32_t i : cut) {
+            if (remap[i] == UINT32_MAX) {
+                remap[i] = uint32_t(piece.vertices.size());
+                piece.vertices.push_back(m.vertices[i]);
+            }
+            if (piece.vertices.size() > MAX_PIECE_VERTICES) {
+                error = "the far part's piece of a material keeps more than 65535 vertices";
+                return false;
+            }
+            piece.indices.push_back(uint16_t(remap[i]));
+        }
+        made.push_back(std::move(piece));
+    }
+    for (zm_piece_t &p : made) g.pieces.push_back(std::move(p));
+    part.piece_count = uint32_t(g.pieces.size()) - part.first_piece;
+    g.parts.push_back(part);
+    return true;
+}
+
+}  // namespace zmgen
