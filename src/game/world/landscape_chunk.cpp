@@ -23,6 +23,7 @@
 #include "qrncore/system/messages.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quarn {
 
@@ -238,19 +239,37 @@ float flat_distance_squared(const aabox_t &box, const vec3_t &p) {
 
 }  // namespace
 
-bool landscape_chunk_u::draws_far_detail(const vec3_t &camera) const {
-    return flat_distance_squared(m_box, camera) > FAR_DETAIL_DISTANCE * FAR_DETAIL_DISTANCE;
+bool landscape_chunk_u::is_far(const aabox_t &box, const vec3_t &camera) {
+    return flat_distance_squared(box, camera) > FAR_DETAIL_DISTANCE * FAR_DETAIL_DISTANCE;
 }
 
 void landscape_chunk_u::draw(landscape_u *owner) {
     if (model_object_u *model = m_model.get()) model->draw();
-    if (!m_merged && (!m_bodies.is_empty() || !m_plants.is_empty())) build_merged_models(owner);
     vec3_t camera{0.0f, 0.0f, 0.0f};
-    const merged_model_u::detail_t skip = landscape_camera_position(camera) && draws_far_detail(camera)
-                                              ? merged_model_u::DETAIL_NEAR
-                                              : merged_model_u::DETAIL_FAR;
-    for (owner_ptr_t<merged_model_u> &m : m_merged_models)
-        if (m->get_detail() != skip) m->queue_render();
+    const bool placed = landscape_camera_position(camera);
+    if (!m_bodies.is_empty() || !m_plants.is_empty()) {
+        // A level is merged when a square of the chunk first needs it: the chunk's
+        // nearest point decides whether one can be near, its farthest whether one can
+        // be far, so that chunks the camera keeps away from never hold their near copies.
+        const bool near = !placed || !is_far(m_box, camera);
+        vec3_t across = camera;
+        across.x = camera.x * 2.0f < m_box.min.x + m_box.max.x ? m_box.max.x : m_box.min.x;
+        across.z = camera.z * 2.0f < m_box.min.z + m_box.max.z ? m_box.max.z : m_box.min.z;
+        const bool far = placed && is_far(aabox_t(across, across), camera);
+        for (merged_model_u::detail_t d : {merged_model_u::DETAIL_EVERY, merged_model_u::DETAIL_NEAR,
+                                           merged_model_u::DETAIL_FAR}) {
+            const bool wanted = d == merged_model_u::DETAIL_EVERY || (d == merged_model_u::DETAIL_NEAR ? near : far);
+            if (wanted && !(m_merged & (1u << d))) build_merged_models(owner, d);
+        }
+    }
+    for (owner_ptr_t<merged_model_u> &m : m_merged_models) {
+        if (m->get_detail() != merged_model_u::DETAIL_EVERY &&
+            (m->get_detail() == merged_model_u::DETAIL_FAR) != (placed && is_far(m->get_area(), camera)))
+            continue;
+        const aabox_t &bounds = m->get_bounds();
+        if (!bounds.is_void() && !landscape_box_in_view(bounds)) continue;
+        m->queue_render();
+    }
     for (decal_mesh_t *shadow : m_shadows) shadow->queue();
 }
 
@@ -271,7 +290,7 @@ void landscape_chunk_u::forget_units(physics_scene_t *scene) {
     deactivate(scene, false);
     m_merged_models.clear();
     release_shadows();
-    m_merged = false;
+    m_merged = 0;
     m_bodies.clear();
     m_plants.clear();
 }
@@ -305,36 +324,51 @@ private:
 struct merge_entry_t {
     body_inst_u *body;
     model_template_u *model;
+    uint32_t cell;  // the square of MERGE_CELL units of the chunk it stands in
     uint32_t rank;  // models in the order they first appear
     float distance2;
 };
 
-// The parts a merged model of `model` takes for a detail level; false when the model
-// has no copy at that level (no far part for the far level).
-bool detail_parts(model_template_u *model, merged_model_u::detail_t detail, array_dyn_t<uint32_t> &parts,
-                  merged_model_u::detail_t &taken) {
+// The square of the chunk's ground a position lies in, counted along x, then z.
+uint32_t merge_cell(const aabox_t &box, const vec3_t &p) {
+    const float cell = landscape_chunk_u::MERGE_CELL;
+    const float across = (box.max.x - box.min.x) / cell;
+    const uint32_t columns = across >= 1.0f && across < 64.0f ? uint32_t(std::ceil(across)) : 1u;
+    auto index = [&](float v, float lo, uint32_t count) {
+        const float i = (v - lo) / cell;
+        return i >= 0.0f && i < float(count) ? uint32_t(i) : (i >= float(count) ? count - 1 : 0u);
+    };
+    return index(p.x, box.min.x, columns) + columns * index(p.z, box.min.z, 64);
+}
+
+// The parts a merged model of `model` takes at a detail level; false when the model
+// has no copy at that level: a model without a far part is merged whole at
+// DETAIL_EVERY, one with a far part at DETAIL_NEAR (the other parts) and DETAIL_FAR.
+bool detail_parts(model_template_u *model, merged_model_u::detail_t detail, array_dyn_t<uint32_t> &parts) {
     parts.clear();
     model_geom_u *geom = model->get_geom();
     const int32_t far = geom ? geom->find_part("far") : -1;
-    if (far < 0) {
-        taken = merged_model_u::DETAIL_EVERY;
-        if (detail == merged_model_u::DETAIL_FAR) return false;
-        for (uint32_t p = 0; p < model->get_part_count(); ++p)
-            if (!parts.append(p)) return false;
-        return true;
-    }
-    taken = detail;
+    if ((far < 0) != (detail == merged_model_u::DETAIL_EVERY)) return false;
     if (detail == merged_model_u::DETAIL_FAR) return parts.append(uint32_t(far));
     for (uint32_t p = 0; p < model->get_part_count(); ++p)
-        if (p != uint32_t(far) && !parts.append(p)) return false;
+        if (int32_t(p) != far && !parts.append(p)) return false;
     return true;
+}
+
+// The square of the chunk's ground of a cell.
+aabox_t cell_area(const aabox_t &box, uint32_t cell) {
+    const float size = landscape_chunk_u::MERGE_CELL;
+    const float across = (box.max.x - box.min.x) / size;
+    const uint32_t columns = across >= 1.0f && across < 64.0f ? uint32_t(std::ceil(across)) : 1u;
+    const float x = box.min.x + float(cell % columns) * size, z = box.min.z + float(cell / columns) * size;
+    return aabox_t({x, box.min.y, z}, {std::min(x + size, box.max.x), box.max.y, std::min(z + size, box.max.z)});
 }
 
 // Merges the units' copies at one detail level (near: every model's near parts, or its
 // whole where it has no far part; far: the far parts of the models that have one).
 template <class T>
-void merge_group(const array_dyn_t<T *> &units, bool plants, merged_model_u::detail_t detail, const vec3_t &camera,
-                 array_dyn_t<owner_ptr_t<merged_model_u>> &out) {
+void merge_group(const array_dyn_t<T *> &units, bool plants, merged_model_u::detail_t detail, const aabox_t &box,
+                 const vec3_t &camera, array_dyn_t<owner_ptr_t<merged_model_u>> &out) {
     array_dyn_t<merge_entry_t> entries;
     for (T *u : units) {
         body_desc_u *desc = u->get_desc();
@@ -346,18 +380,20 @@ void merge_group(const array_dyn_t<T *> &units, bool plants, merged_model_u::det
                 rank = e.rank;
                 break;
             }
-        entries.append({u, model, rank, length_squared(u->get_placement().position - camera)});
+        const vec3_t &at = u->get_placement().position;
+        entries.append({u, model, merge_cell(box, at), rank, length_squared(at - camera)});
     }
-    // By model, then nearest first.
+    // By square, then by model, then nearest first.
     std::stable_sort(entries.get_data(), entries.get_data() + entries.get_count(),
                      [](const merge_entry_t &a, const merge_entry_t &b) {
+                         if (a.cell != b.cell) return a.cell < b.cell;
                          if (a.rank != b.rank) return a.rank < b.rank;
                          return a.distance2 < b.distance2;
                      });
     merged_packets_t packets(plants);
     owner_ptr_t<merged_model_u> current;
     array_dyn_t<uint32_t> parts;
-    merged_model_u::detail_t taken = merged_model_u::DETAIL_EVERY;
+    uint32_t cell = 0;
     auto finish = [&]() {
         if (!current) return;
         current->alloc_buffers(&packets);
@@ -369,15 +405,16 @@ void merge_group(const array_dyn_t<T *> &units, bool plants, merged_model_u::det
             current.reset();
             return false;
         }
-        current->set_detail(taken);
+        current->set_detail(detail, cell_area(box, cell));
         return true;
     };
     model_template_u *skipped = nullptr;
     for (const merge_entry_t &e : entries) {
         if (e.model == skipped) continue;
-        if (current && current->get_model() != e.model) finish();
+        if (current && (current->get_model() != e.model || e.cell != cell)) finish();
+        cell = e.cell;
         if (!current) {
-            if (!detail_parts(e.model, detail, parts, taken)) {
+            if (!detail_parts(e.model, detail, parts)) {
                 skipped = e.model;
                 continue;
             }
@@ -395,15 +432,14 @@ void merge_group(const array_dyn_t<T *> &units, bool plants, merged_model_u::det
 
 }  // namespace
 
-void landscape_chunk_u::build_merged_models(landscape_u *owner) {
-    m_merged = true;
+void landscape_chunk_u::build_merged_models(landscape_u *owner, merged_model_u::detail_t detail) {
+    const bool first = m_merged == 0;
+    m_merged |= uint8_t(1u << detail);
     vec3_t camera{0.0f, 0.0f, 0.0f};
     landscape_camera_position(camera);
-    for (merged_model_u::detail_t detail : {merged_model_u::DETAIL_NEAR, merged_model_u::DETAIL_FAR}) {
-        merge_group(m_bodies, false, detail, camera, m_merged_models);
-        merge_group(m_plants, true, detail, camera, m_merged_models);
-    }
-    if (!owner) return;
+    merge_group(m_bodies, false, detail, m_box, camera, m_merged_models);
+    merge_group(m_plants, true, detail, m_box, camera, m_merged_models);
+    if (!first || !owner) return;
     // The plants' ground shadows draw as few prototypes as their meshes' size allows:
     // each a draw of its own cost the frame more than its few pixels.
     decal_mesh_t *last = nullptr;

@@ -63,11 +63,15 @@ public:
     // Seconds a chunk out of the viewer's range stays in the heap after a query last
     // needed it (the ground probes of far animals ask every frame).
     static constexpr float HEAP_KEEP_DELAY = 1.0f;
-    // Beyond this distance across the ground from the camera to its nearest point, a
-    // chunk draws the far level of detail of the bodies and plants that have one.
+    // Bodies and plants merge by model within squares of this many units of the chunk,
+    // each square's merged models tested against the view and the distance on their own.
+    static constexpr float MERGE_CELL = 64.0f;
+    // Beyond this distance across the ground from the camera to the nearest point of
+    // their box, merged copies draw the far level of detail where they have one.
     static constexpr float FAR_DETAIL_DISTANCE = 100.0f;
-    // Whether a camera there sees the chunk's far level of detail.
-    bool draws_far_detail(const vec3_t &camera) const;
+    // Whether copies gathered from box (a square of MERGE_CELL units) seen from camera
+    // draw their far level of detail.
+    static bool is_far(const aabox_t &box, const vec3_t &camera);
     // Regions in which a chunk enables body shapes at most.
     static constexpr uint32_t MAX_REGIONS = 3;
 
@@ -142,7 +146,8 @@ private:
     // Every body and plant, in that order.
     template <class F>
     void for_each_body(F f);
-    void build_merged_models(landscape_u *owner);
+    // The merged models of one detail level (the first call also cuts the shadows).
+    void build_merged_models(landscape_u *owner, merged_model_u::detail_t detail);
     void release_shadows();
     void teardown();
 
@@ -168,7 +173,8 @@ private:
     array_dyn_t<plant_inst_u *> m_plants;
     array_dyn_t<owner_ptr_t<merged_model_u>> m_merged_models;
     array_dyn_t<decal_mesh_t *> m_shadows;  // owned
-    bool m_merged = false;
+    // Which detail levels are merged (bits of 1 << detail_t).
+    uint8_t m_merged = 0;
 };
 
 }  // namespace quarn

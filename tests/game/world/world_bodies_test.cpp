@@ -262,11 +262,16 @@ TEST_F(world_bodies_test, a_chunk_far_from_the_camera_draws_the_far_level_of_det
     chunk = w->get_landscape()->get_chunk(0);
     view_at({32, 1, 32});
     w->draw();
-    // The oaks near, the bush for every distance, then the oaks far.
-    ASSERT_EQ(chunk->get_merged_model_count(), 3u);
-    const merged_model_u *near = chunk->get_merged_model(0), *far = chunk->get_merged_model(2);
+    // Near the chunk: the bush for every distance, then the oaks near; nothing of the
+    // chunk can be far yet, so no far copies are made.
+    ASSERT_EQ(chunk->get_merged_model_count(), 2u);
+    const merged_model_u *near = chunk->get_merged_model(1);
+    EXPECT_EQ(chunk->get_merged_model(0)->get_detail(), merged_model_u::DETAIL_EVERY);
     EXPECT_EQ(near->get_detail(), merged_model_u::DETAIL_NEAR);
-    EXPECT_EQ(chunk->get_merged_model(1)->get_detail(), merged_model_u::DETAIL_EVERY);
+    view_at({200, 1, 32});
+    w->draw();
+    ASSERT_EQ(chunk->get_merged_model_count(), 3u) << "the far copies are made when first seen";
+    const merged_model_u *far = chunk->get_merged_model(2);
     EXPECT_EQ(far->get_detail(), merged_model_u::DETAIL_FAR);
     model_template_u *oak = plant(0)->get_desc()->get_instance(0);
     const int32_t far_part = oak->get_geom()->find_part("far");
@@ -275,17 +280,23 @@ TEST_F(world_bodies_test, a_chunk_far_from_the_camera_draws_the_far_level_of_det
     ASSERT_EQ(far->get_part_count(), 1u);
     EXPECT_NE(oak->get_piece(near->get_part(0).piece).part, uint32_t(far_part));
     EXPECT_EQ(oak->get_piece(far->get_part(0).piece).part, uint32_t(far_part));
-    // Four oaks each; the far copies hold fewer triangles.
+    // Four oaks each (the chunk is one square of the merge); the far copies hold fewer
+    // triangles.
     EXPECT_LT(far->get_part(0).indices.get_count() * 3, near->get_part(0).indices.get_count() * 2);
-    EXPECT_EQ(far->get_part(0).indices.get_count() % 4, 0u);
+    EXPECT_EQ(far->get_area().min.x, 0.0f);
+    EXPECT_EQ(far->get_area().max.x, 64.0f);
+    w->draw();
+    EXPECT_EQ(chunk->get_merged_model_count(), 3u) << "each level made once";
 
-    // The chunk spans 0..64 across the ground: the far level beyond 100 units of it.
+    // The square spans 0..64 across the ground: the far level beyond 100 units of it.
+    const aabox_t square({0, 0, 0}, {64, 10, 64});
     const struct {
         vec3_t camera;
         bool far;
     } cases[] = {{{32, 1, 32}, false}, {{-99, 50, 32}, false}, {{-101, 1, 32}, true}, {{164, 1, 164}, true},
                  {{130, 1, 130}, false}};
-    for (const auto &c : cases) EXPECT_EQ(chunk->draws_far_detail(c.camera), c.far) << c.camera.x << " " << c.camera.z;
+    for (const auto &c : cases)
+        EXPECT_EQ(landscape_chunk_u::is_far(square, c.camera), c.far) << c.camera.x << " " << c.camera.z;
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ merged_model_u::~merged_model_u() {
 void merged_model_u::drop_parts() {
     for (part_t *p : m_parts) delete p;
     m_parts.clear();
+    m_bounds.set_void();
 }
 
 void merged_model_u::free_buffers() {
@@ -168,6 +169,7 @@ bool merged_model_u::merge_geometry(const placement_scale_t &placement, float co
             out.tangent_w = t.w;
             out.colour = scale_colour(piece.colours ? piece.colours[v] : 0xFFFFFFFFu, k);
             out.uv = piece.texcoords ? piece.texcoords[v] : vec2_t{};
+            m_bounds.enlarge(out.position);
             p->vertices.append(out);
         }
         for (uint32_t i = 0; i < piece.index_count; ++i) p->indices.append(uint16_t(piece.indices[i] + base));

@@ -13,11 +13,13 @@
 // colours, texture coordinates: 52 bytes a vertex in all); the index buffer (kind 8)
 // every part's 16-bit indices in part order. Each part's packets (R_PACKET_MODEL_TAN
 // and R_PACKET_MODEL_INDEX16) locate its streams in them.
+#include <cfloat>
 #include <cstdint>
 
 #include "game/game_alloc.h"
 #include "outside/qrnshared/r_proto.h"
 #include "qrncore/collections/arrays/array_dyn.h"
+#include "qrncore/geometry/aabox.h"
 #include "qrncore/geometry/placement.h"
 #include "qrncore/math/vec.h"
 #include "qrncore/units/unit.h"
@@ -89,10 +91,18 @@ public:
     void queue_render();
 
     // Which distances from the camera the copies are drawn at: every one, or only near
-    // or only far where the model has a far level of detail (its part "far").
+    // or only far where the model has a far level of detail (its part "far"); the
+    // distance is the camera's from `area`, which the owner sets (the ground the copies
+    // were gathered from).
     enum detail_t : uint8_t { DETAIL_EVERY, DETAIL_NEAR, DETAIL_FAR };
-    void set_detail(detail_t detail) { m_detail = detail; }
+    void set_detail(detail_t detail, const aabox_t &area) {
+        m_detail = detail;
+        m_area = area;
+    }
     detail_t get_detail() const { return m_detail; }
+    const aabox_t &get_area() const { return m_area; }
+    // The box of every merged vertex (void before the first merge).
+    const aabox_t &get_bounds() const { return m_bounds; }
 
     model_template_u *get_model() const { return m_model.get(); }
     bool is_built() const { return m_built; }
@@ -113,6 +123,8 @@ private:
     ref_ptr_t<model_template_u> m_model;
     bool m_built = false;
     detail_t m_detail = DETAIL_EVERY;
+    aabox_t m_area;
+    aabox_t m_bounds{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
     array_dyn_t<part_t *> m_parts;
     r_buffer_t *m_vertex_buffer = nullptr;
     r_buffer_t *m_index_buffer = nullptr;
