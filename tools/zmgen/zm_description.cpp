@@ -87,8 +87,13 @@ bool zm_builder_t::read_model(const def_obj_t *model) {
             return r.fail(model, "far", "'far' is a part's name and its share of the triangles (above 0, at most 1), "
                                         "not \"%s\"", far);
         if (model->find("body")) return r.fail(model, "far", "a body names its far part in its own block");
-        for (const std::string &p : m_parts)
-            if (p == w[0]) return r.fail(model, "far", "part '%s' is named twice", w[0].c_str());
+        uint64_t token = 0;
+        quarn::string_to_token(token, w[0].c_str());
+        for (const zm_part_t &p : m_out.geometry.parts) {
+            uint64_t other = 0;
+            quarn::string_to_token(other, p.name.c_str());
+            if (other == token) return r.fail(model, "far", "part '%s' is named twice", w[0].c_str());
+        }
         std::string error;
         if (!zm_add_far_part(m_out.geometry, w[0], share, error)) return r.fail(model, "far", "%s", error.c_str());
         m_parts.push_back(w[0]);

@@ -56,32 +56,28 @@ bool zm_add_far_part(zm_geometry_t &g, const std::string &name, float share, std
     for (uint32_t slot : slots) {
         gathered_t m = gather(g, slot);
         if (m.indices.empty()) continue;
-        std::vector<float> positions(m.vertices.size() * 3);
-        for (size_t i = 0; i < m.vertices.size(); ++i) {
-            positions[i * 3] = m.vertices[i].position.x;
-            positions[i * 3 + 1] = m.vertices[i].position.y;
-            positions[i * 3 + 2] = m.vertices[i].position.z;
-        }
+        const float *positions = &m.vertices[0].position.x;
+        constexpr size_t stride = sizeof(zm_vertex_t);
         // Triangles go where they change the shape least, until the share is left. The
         // pieces' vertices part where their normals or texture coordinates do (a
         // branch's seam, a leaf mass's facets): simplified by position alone, the
         // shapes hold together across those seams, and each kept corner takes one of
         // the vertices at its place.
         std::vector<uint32_t> shadow(m.indices.size());
-        meshopt_generateShadowIndexBuffer(shadow.data(), m.indices.data(), m.indices.size(), positions.data(),
-                                          m.vertices.size(), sizeof(float) * 3, sizeof(float) * 3);
+        meshopt_generateShadowIndexBuffer(shadow.data(), m.indices.data(), m.indices.size(), positions,
+                                          m.vertices.size(), sizeof(vec3_t), stride);
         const size_t target = size_t(std::ceil(double(m.indices.size() / 3) * double(share))) * 3;
         std::vector<uint32_t> cut(m.indices.size());
         float reached = 0.0f;
-        cut.resize(meshopt_simplify(cut.data(), shadow.data(), shadow.size(), positions.data(), m.vertices.size(),
-                                    sizeof(float) * 3, target, 1.0f, 0, &reached));
+        cut.resize(meshopt_simplify(cut.data(), shadow.data(), shadow.size(), positions, m.vertices.size(), stride,
+                                    target, 1.0f, 0, &reached));
         // What holds no edge that can move (open tubes and cones, whose every corner is
         // on an open edge) is clustered instead, unless that leaves too little of it
         // (a slab of two dozen triangles would lose its faces).
         if (cut.size() > target + target / 4) {
             std::vector<uint32_t> clustered(shadow.size());
-            clustered.resize(meshopt_simplifySloppy(clustered.data(), shadow.data(), shadow.size(), positions.data(),
-                                                    m.vertices.size(), sizeof(float) * 3, target, 1.0f, &reached));
+            clustered.resize(meshopt_simplifySloppy(clustered.data(), shadow.data(), shadow.size(), positions,
+                                                    m.vertices.size(), stride, target, 1.0f, &reached));
             if (clustered.size() * 4 >= target * 3) cut = std::move(clustered);
         }
         if (cut.empty()) continue;

@@ -329,16 +329,21 @@ struct merge_entry_t {
     float distance2;
 };
 
-// The square of the chunk's ground a position lies in, counted along x, then z.
+// How many squares of MERGE_CELL units cover lo..hi (at least 1, at most 64).
+uint32_t cells_across(float lo, float hi) {
+    const float across = (hi - lo) / landscape_chunk_u::MERGE_CELL;
+    return across >= 1.0f && across < 64.0f ? uint32_t(std::ceil(across)) : 1u;
+}
+
+// The square of the chunk's ground a position lies in, counted along x, then z; one
+// outside the box counts in the nearest square.
 uint32_t merge_cell(const aabox_t &box, const vec3_t &p) {
-    const float cell = landscape_chunk_u::MERGE_CELL;
-    const float across = (box.max.x - box.min.x) / cell;
-    const uint32_t columns = across >= 1.0f && across < 64.0f ? uint32_t(std::ceil(across)) : 1u;
-    auto index = [&](float v, float lo, uint32_t count) {
-        const float i = (v - lo) / cell;
-        return i >= 0.0f && i < float(count) ? uint32_t(i) : (i >= float(count) ? count - 1 : 0u);
+    auto index = [](float v, float lo, uint32_t count) {
+        const float i = (v - lo) / landscape_chunk_u::MERGE_CELL;
+        return i >= float(count) ? count - 1 : (i > 0.0f ? uint32_t(i) : 0u);
     };
-    return index(p.x, box.min.x, columns) + columns * index(p.z, box.min.z, 64);
+    const uint32_t columns = cells_across(box.min.x, box.max.x);
+    return index(p.x, box.min.x, columns) + columns * index(p.z, box.min.z, cells_across(box.min.z, box.max.z));
 }
 
 // The parts a merged model of `model` takes at a detail level; false when the model
@@ -358,8 +363,7 @@ bool detail_parts(model_template_u *model, merged_model_u::detail_t detail, arra
 // The square of the chunk's ground of a cell.
 aabox_t cell_area(const aabox_t &box, uint32_t cell) {
     const float size = landscape_chunk_u::MERGE_CELL;
-    const float across = (box.max.x - box.min.x) / size;
-    const uint32_t columns = across >= 1.0f && across < 64.0f ? uint32_t(std::ceil(across)) : 1u;
+    const uint32_t columns = cells_across(box.min.x, box.max.x);
     const float x = box.min.x + float(cell % columns) * size, z = box.min.z + float(cell / columns) * size;
     return aabox_t({x, box.min.y, z}, {std::min(x + size, box.max.x), box.max.y, std::min(z + size, box.max.z)});
 }

@@ -666,6 +666,7 @@ TEST(zm_description, refuses_broken_descriptions) {
         {"far share above 1", model(slot + piece + "far: \"far 1.5\"\n"), "its share of the triangles"},
         {"far without a share", model(slot + piece + "far: \"far\"\n"), "its share of the triangles"},
         {"far part named as another", model(slot + piece + "far: \"body 0.5\"\n"), "part 'body' is named twice"},
+        {"far part of another's token", model(slot + piece + "far: \"Body 0.5\"\n"), "part 'Body' is named twice"},
         {"far part of a model with bones", model(slot + bones + piece + "far: \"far 0.5\"\n"),
          "a far part is made for models without bones"},
         {"triangle past the vertices",
