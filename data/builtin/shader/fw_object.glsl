@@ -24,6 +24,14 @@
 #if defined(BOUND_reflection_sampler)
 #define REFLECTING 1
 #endif
+// Lit at the vertices with nothing per pixel but the texture, the vertex hands over
+// what multiplies the texel and what is added to it (colour, light and fog folded
+// together) and the opacity, the attenuation's included: a software rasteriser sets
+// up every value a vertex hands over for every triangle, and reads every texture for
+// every pixel.
+#if !defined(PER_PIXEL) && !defined(REFLECTING)
+#define FOLDED 1
+#endif
 
 uniform mat4 tmatrix;
 struct texgen_t {
@@ -47,8 +55,53 @@ layout(location = ATTR_v_texcoord) in vec2 v_texcoord;
 layout(location = ATTR_v_tangent) in vec4 v_tangent;
 #endif
 
-out vec4 vs_colour;
+vec4 vertex_colour() {
+#ifdef ATTR_v_color
+    return v_color;
+#else
+    return vec4(1.0);
+#endif
+}
+
+vec2 vertex_uv() {
+#if defined(ATTR_v_texcoord) && defined(BOUND_tmatrix)
+    return (tmatrix * vec4(v_texcoord, 0.0, 1.0)).xy;
+#elif defined(ATTR_v_texcoord)
+    return v_texcoord;
+#else
+    return vec2(0.0);
+#endif
+}
+
+// Where the eye position lies on the attenuation texture.
+vec2 attenuation_uv(vec3 eye) {
+#ifdef BOUND_es_attenuation_texgen_s
+    return vec2(dot(es_attenuation_texgen.s, vec4(eye, 1.0)), dot(es_attenuation_texgen.t, vec4(eye, 1.0)));
+#else
+    return vec2(0.5);
+#endif
+}
+
+vec3 vertex_highlight(vec3 n, vec3 l, vec3 eye) {
+#ifdef SPECULAR
+    return fw_specular(n, l, normalize(-eye));
+#else
+    return vec3(0.0);
+#endif
+}
+
 out vec2 vs_uv;
+#ifdef FOLDED
+// The attenuation is taken at the vertices, as the fog is: its classes draw cards
+// the size of a plant, across which it hardly changes.
+uniform sampler2D attenuation;
+out vec4 vs_lit;  // rgb: what multiplies the texel, lit and fogged; a: the opacity
+#ifdef TWO_SIDED
+out vec3 vs_lit_back;
+#endif
+out vec3 vs_added;  // the highlight and the fog's colour, fogged
+#else
+out vec4 vs_colour;
 out vec2 vs_attenuation_uv;
 out vec3 vs_eye;
 out vec3 vs_normal;
@@ -62,50 +115,44 @@ out vec3 vs_light_back;
 out vec3 vs_tangent;
 out vec3 vs_bitangent;
 #endif
+#endif
 
 void main() {
     gl_Position = fw_clip_position(v_position);
     vec3 eye = fw_eye_position(v_position);
     vec3 n = fw_eye_normal(v_normal);
+    vec3 l = fw_light_vector();
+    float fog = fog_factor(-eye.z);
+    vs_uv = vertex_uv();
+#ifdef FOLDED
+    vec4 c = vertex_colour();
+#ifdef BOUND_attenuation
+    c.a *= textureLod(attenuation, attenuation_uv(eye), 0.0).a;
+#endif
+    vs_lit = vec4(c.rgb * fw_light(n, l) * fog, c.a);
+#ifdef TWO_SIDED
+    vs_lit_back = c.rgb * fw_light(-n, l) * fog;
+#endif
+    vs_added = vertex_highlight(n, l, eye) * fog + fog_colour() * (1.0 - fog);
+#else
     vs_eye = eye;
     vs_normal = n;
-    vs_fog = fog_factor(-eye.z);
-#ifdef ATTR_v_color
-    vs_colour = v_color;
-#else
-    vs_colour = vec4(1.0);
-#endif
-#ifdef ATTR_v_texcoord
-    vs_uv = v_texcoord;
-#ifdef BOUND_tmatrix
-    vs_uv = (tmatrix * vec4(v_texcoord, 0.0, 1.0)).xy;
-#endif
-#else
-    vs_uv = vec2(0.0);
-#endif
-#ifdef BOUND_es_attenuation_texgen_s
-    vs_attenuation_uv = vec2(dot(es_attenuation_texgen.s, vec4(eye, 1.0)), dot(es_attenuation_texgen.t, vec4(eye, 1.0)));
-#else
-    vs_attenuation_uv = vec2(0.5);
-#endif
-    vec3 l = fw_light_vector();
+    vs_fog = fog;
+    vs_colour = vertex_colour();
+    vs_attenuation_uv = attenuation_uv(eye);
     vs_light = fw_light(n, l);
 #ifdef TWO_SIDED
     vs_light_back = fw_light(-n, l);
 #endif
-#ifdef SPECULAR
-    vs_specular = fw_specular(n, l, normalize(-eye));
-#else
-    vs_specular = vec3(0.0);
-#endif
+    vs_specular = vertex_highlight(n, l, eye);
 #ifdef BUMPED
     // The tangent is the direction of growing u; its w tells on which side of n x
     // tangent growing v lies, as the model files keep it.
     vs_tangent = fw_eye_normal(v_tangent.xyz);
     vs_bitangent = cross(n, vs_tangent) * (v_tangent.w < 0.0 ? -1.0 : 1.0);
 #endif
+#endif
 }
-
 #endif
 
 #ifdef FRAGMENT_SHADER
@@ -120,8 +167,15 @@ uniform sampler2D normal_sampler;
 uniform sampler2D reflection_sampler;
 uniform sampler2D attenuation;
 
-in vec4 vs_colour;
 in vec2 vs_uv;
+#ifdef FOLDED
+in vec4 vs_lit;
+#ifdef TWO_SIDED
+in vec3 vs_lit_back;
+#endif
+in vec3 vs_added;
+#else
+in vec4 vs_colour;
 in vec2 vs_attenuation_uv;
 in vec3 vs_eye;
 in vec3 vs_normal;
@@ -134,6 +188,7 @@ in vec3 vs_light_back;
 #ifdef BUMPED
 in vec3 vs_tangent;
 in vec3 vs_bitangent;
+#endif
 #endif
 
 out vec4 colour;
@@ -148,6 +203,23 @@ vec4 base_texture(vec2 uv) {
 #endif
 }
 
+#ifdef FOLDED
+void main() {
+    vec4 texel = base_texture(vs_uv);
+    vec3 lit = vs_lit.rgb;
+#ifdef TWO_SIDED
+    if (!gl_FrontFacing) lit = vs_lit_back;
+#endif
+#ifdef OPACITY
+    float alpha = texel.a * vs_lit.a;
+    // Texels clear enough to see through leave the depth alone.
+    if (alpha < 0.1) discard;
+#else
+    float alpha = 1.0;
+#endif
+    colour = vec4(texel.rgb * lit + vs_added, alpha);
+}
+#else
 void main() {
     vec3 to_eye = normalize(-vs_eye);
     vec3 n = normalize(vs_normal);
@@ -204,5 +276,7 @@ void main() {
 #endif
     colour = vec4(apply_fog(rgb, vs_fog), alpha);
 }
+
+#endif  // FOLDED
 
 #endif

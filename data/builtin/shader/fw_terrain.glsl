@@ -56,10 +56,16 @@ layout(location = ATTR_v_color1) in vec4 v_color1;
 
 out vec2 vs_uv[3];
 out vec2 vs_weights;  // the alphas of colour 0 and colour 1
+#ifdef PER_PIXEL
 out vec3 vs_tint;
 out vec3 vs_eye;
 out vec3 vs_normal;
-out vec3 vs_light;
+#else
+// Lit at the vertices: the tint, the light and the fog that multiply the ground's
+// texels are handed over as one (a software rasteriser sets up every value handed
+// over for every triangle).
+out vec3 vs_lit;
+#endif
 out float vs_fog;
 #ifdef BUMPED
 out vec3 vs_tangent;
@@ -68,32 +74,38 @@ out vec3 vs_bitangent;
 
 void main() {
     gl_Position = fw_clip_position(v_position);
-    vs_eye = fw_eye_position(v_position);
-    vs_normal = fw_eye_normal(v_normal);
-    vs_fog = fog_factor(-vs_eye.z);
+    vec3 eye = fw_eye_position(v_position);
+    vec3 normal = fw_eye_normal(v_normal);
+    vs_fog = fog_factor(-eye.z);
     for (int i = 0; i < LAYERS; ++i) vs_uv[i] = layer_uv(i, v_texcoord);
     for (int i = LAYERS; i < 3; ++i) vs_uv[i] = vec2(0.0);
     vs_weights = vec2(0.0);
-    vs_tint = vec3(1.0);
+    vec3 tint = vec3(1.0);
 #ifdef ATTR_v_color0
     vs_weights.x = v_color0.a;
 #if ATTR_v_color0 == 3
-    vs_tint = v_color0.rgb * 2.0;
+    tint = v_color0.rgb * 2.0;
 #endif
 #endif
 #ifdef ATTR_v_color1
     vs_weights.y = v_color1.a;
 #endif
-    vs_light = fw_light(vs_normal, fw_light_vector());
+#ifdef PER_PIXEL
+    vs_eye = eye;
+    vs_normal = normal;
+    vs_tint = tint;
+#else
+    vs_lit = tint * fw_light(normal, fw_light_vector()) * vs_fog;
+#endif
 #ifdef BUMPED
     // The ground's texture coordinates run along the model's x (u) and z (v): its
     // normal maps lean in the frame of those axes, whatever tangents the geometry
     // carries. A face turned along x (no u across it) takes any direction across it.
     vec3 x_axis = fw_eye_normal(vec3(1.0, 0.0, 0.0));
-    vec3 t = x_axis - vs_normal * dot(vs_normal, x_axis);
-    if (dot(t, t) < 1e-6) t = cross(fw_eye_normal(vec3(0.0, 0.0, 1.0)), vs_normal);
+    vec3 t = x_axis - normal * dot(normal, x_axis);
+    if (dot(t, t) < 1e-6) t = cross(fw_eye_normal(vec3(0.0, 0.0, 1.0)), normal);
     vs_tangent = normalize(t);
-    vs_bitangent = cross(vs_tangent, vs_normal);
+    vs_bitangent = cross(vs_tangent, normal);
 #endif
 }
 
@@ -106,10 +118,13 @@ uniform sampler2D normal_sampler[3];
 
 in vec2 vs_uv[3];
 in vec2 vs_weights;
+#ifdef PER_PIXEL
 in vec3 vs_tint;
 in vec3 vs_eye;
 in vec3 vs_normal;
-in vec3 vs_light;
+#else
+in vec3 vs_lit;
+#endif
 in float vs_fog;
 #ifdef BUMPED
 in vec3 vs_tangent;
@@ -134,17 +149,16 @@ void main() {
 #ifdef BUMPED
     n = fw_mapped_normal(bump * 2.0 - 1.0, normalize(vs_tangent), normalize(vs_bitangent), n);
 #endif
-    vec3 lit = fw_light(n, fw_light_vector());
+    vec3 rgb = apply_fog(ground.rgb * vs_tint * fw_light(n, fw_light_vector()), vs_fog);
 #else
-    vec3 lit = vs_light;
+    vec3 rgb = ground.rgb * vs_lit + fog_colour() * (1.0 - vs_fog);
 #endif
-    vec3 rgb = ground.rgb * vs_tint * lit;
 #ifdef COVERAGE
     float alpha = vs_weights.x;
 #else
     float alpha = 1.0;
 #endif
-    colour = vec4(apply_fog(rgb, vs_fog), alpha);
+    colour = vec4(rgb, alpha);
 }
 
 #endif

@@ -133,7 +133,7 @@ TEST_F(animal_model_inst, outside_the_view_neither_the_model_nor_its_antlers_are
 // than 8 % of half the view's height and leaves it above 10 %, so that one at the
 // edge does not switch from frame to frame; a scope's narrower view (a larger
 // projection scale) brings it back near. The shipped whitetail's far variant draws
-// fewer pieces than its own.
+// fewer pieces than its own; its antlers have a far level too.
 TEST_F(animal_model_inst, a_distant_animal_takes_its_far_detail_and_keeps_it_until_it_comes_nearer) {
     const struct {
         float radius, distance, scale;
@@ -164,6 +164,20 @@ TEST_F(animal_model_inst, a_distant_animal_takes_its_far_detail_and_keeps_it_unt
     EXPECT_LT(frame([&] { buck->draw(0.5f); }).draw_count(), near_draws);
     ASSERT_TRUE(model->set_variant(near));
     EXPECT_EQ(frame([&] { buck->draw(0.5f); }).draw_count(), near_draws);
+
+    // Its antlers take their own far level with it, and leave it again.
+    animal_antler_u *antler = buck->get_antler(0);
+    ASSERT_NE(antler, nullptr);
+    model_object_u *rack = antler->get_model();
+    ASSERT_NE(rack, nullptr);
+    const int32_t rack_far = rack->get_desc()->find_variant("far");
+    ASSERT_GE(rack_far, 0);
+    const uint32_t rack_near = rack->get_variant();
+    EXPECT_NE(rack_near, uint32_t(rack_far));
+    antler->show_far(true);
+    EXPECT_EQ(rack->get_variant(), uint32_t(rack_far));
+    antler->show_far(false);
+    EXPECT_EQ(rack->get_variant(), rack_near);
 }
 
 TEST_F(animal_model_inst, a_walk_plays_by_its_code_and_its_root_motion_is_taken_each_frame_scaled) {

@@ -230,7 +230,8 @@ TEST_F(model_content, rifles) {
 
 // Antler sets read from the stand and stay within their budget: a set draws one
 // model at each mount, the left one mirrored (its mount scales x by -1), so that each
-// species' pair spreads out from the head on both sides.
+// species' pair spreads out from the head on both sides. Each has a far level of
+// detail a few times cheaper.
 TEST_F(model_content, antlers) {
     const char *const sets[] = {"whitetail/antlers/spike", "whitetail/antlers/fork", "whitetail/antlers/basket",
                                 "whitetail/antlers/crown", "moose/antlers/young",     "moose/antlers/palmate",
@@ -238,8 +239,12 @@ TEST_F(model_content, antlers) {
     for (const char *set : sets) {
         SCOPED_TRACE(set);
         const model_t m(std::string("/model/animal/") + set);
-        ASSERT_TRUE(m.geom.ok);
-        EXPECT_LE(2 * triangles(m.geom.view), 1500u);
+        ASSERT_TRUE(m.geom.ok && m.desc.ok);
+        const uint32_t near = shown_triangles(m.geom.view, m.desc.view, "default");
+        const uint32_t far = shown_triangles(m.geom.view, m.desc.view, "far");
+        EXPECT_LE(2 * near, 1500u);
+        EXPECT_GT(far, 20u);
+        EXPECT_LT(far * 3, near);
         // A right antler: it reaches out (+x) from its mount, and up.
         const aabox_t box = m.geom.view.get_bounding_box(-1);
         EXPECT_GT(box.max.x, 4 * -box.min.x);
@@ -274,13 +279,13 @@ TEST_F(model_content, rigid_models) {
         {"/model/particle/sun", {"default"}},
         // The gift targets' looks beside the default.
         {"/model/object/gift/object", {"default"}, {"default", "target", "gift"}},
-        {"/model/animal/whitetail/antlers/spike", {"default"}},
-        {"/model/animal/whitetail/antlers/fork", {"default"}},
-        {"/model/animal/whitetail/antlers/basket", {"default"}},
-        {"/model/animal/whitetail/antlers/crown", {"default"}},
-        {"/model/animal/moose/antlers/young", {"default"}},
-        {"/model/animal/moose/antlers/palmate", {"default"}},
-        {"/model/animal/moose/antlers/heavy", {"default"}},
+        {"/model/animal/whitetail/antlers/spike", {"default", "far"}},
+        {"/model/animal/whitetail/antlers/fork", {"default", "far"}},
+        {"/model/animal/whitetail/antlers/basket", {"default", "far"}},
+        {"/model/animal/whitetail/antlers/crown", {"default", "far"}},
+        {"/model/animal/moose/antlers/young", {"default", "far"}},
+        {"/model/animal/moose/antlers/palmate", {"default", "far"}},
+        {"/model/animal/moose/antlers/heavy", {"default", "far"}},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.stem);

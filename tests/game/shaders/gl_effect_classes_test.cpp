@@ -591,7 +591,9 @@ TEST_F(gl_effect_classes, the_attenuated_class_fades_out_with_the_distance_acros
         for (const auto &c : cases) {
             if (c.distance * r > 95.0f) continue;
             SCOPED_TRACE("path " + std::to_string(path) + ", " + std::to_string(c.distance) + " radii away");
-            stream_quad_t quad(c.material, &packets.array, -c.distance * r, c.distance * r);
+            // A card as wide as a tenth of its distance (the class draws plants' cards,
+            // and takes the fade at their corners).
+            stream_quad_t quad(c.material, &packets.array, -c.distance * r, 0.1f * c.distance * r);
             draw(quad);
             const int grey = int(std::lround(255.0f * c.seen));
             EXPECT_TRUE(near_colour(pixel(32, 32), rgb_t{grey, grey, grey}, 10));
@@ -600,7 +602,7 @@ TEST_F(gl_effect_classes, the_attenuated_class_fades_out_with_the_distance_acros
         quat_t down;
         down.set_axis_angle({1.0f, 0.0f, 0.0f}, -90.0f * DEGREE);
         turn_camera(packets, down);
-        stream_quad_t below(stand_in, &packets.array, 0.0f, 10.0f);
+        stream_quad_t below(stand_in, &packets.array, 0.0f, 1.0f);
         for (vec3_t &p : below.position) p = vec3_t{p.x, -0.8f * r, p.y};
         for (vec3_t &n : below.normal) n = {0.0f, 1.0f, 0.0f};
         draw(below);

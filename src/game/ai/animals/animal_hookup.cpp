@@ -211,6 +211,9 @@ bool animal_antler_u::build_model() {
         const int32_t l = model_look ? desc->find_look(look_text.c_str()) : 0;
         const int32_t v = model_variant ? desc->find_variant(variant_text.c_str()) : 0;
         if (l >= 0 && v >= 0) m_object = desc->create_object(uint32_t(l), uint32_t(v), &all);
+        const int32_t far = desc->find_variant("far");
+        m_near_variant = v;
+        m_far_variant = far != v ? far : -1;
     }
     if (held) model_res_give_back(desc);
     if (!m_object || !m_object->is_loaded()) {
@@ -239,6 +242,11 @@ void animal_antler_u::draw_at(const mat4_t &matrix, float tint) {
     m_tint_packet->modulator = {tint, tint, tint, 1.0f};
     m_object->set_draw_matrix(matrix);
     m_object->draw();
+}
+
+void animal_antler_u::show_far(bool far) {
+    if (!m_object || m_far_variant < 0 || m_near_variant < 0 || far == m_far) return;
+    if (m_object->set_variant(uint32_t(far ? m_far_variant : m_near_variant))) m_far = far;
 }
 
 void animal_antler_u::draw_at_bone(model_object_u *model, int32_t bone, const mat4_t &model_matrix, float tint) {

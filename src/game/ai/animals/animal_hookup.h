@@ -102,6 +102,9 @@ public:
     // Draws it at a bone of a model drawn at model_matrix; nothing for a bone the
     // model does not have (negative, past its bones, or no matrix).
     void draw_at_bone(model_object_u *model, int32_t bone, const mat4_t &model_matrix, float tint);
+    // Shows the model's far level of detail (its variant "far") or the antler's own
+    // variant again; nothing for a model without a far variant.
+    void show_far(bool far);
     model_object_u *get_model() const { return m_object.get(); }
     fw4pp_model_u *get_model_packet() const { return m_model_packet.get(); }
     fw4pp_light_modulator_u *get_tint_packet() const { return m_tint_packet.get(); }
@@ -125,6 +128,8 @@ private:
     owner_ptr_t<fw4pp_model_u> m_model_packet;
     owner_ptr_t<fw4pp_light_modulator_u> m_tint_packet;
     owner_ptr_t<model_object_u> m_object;
+    int32_t m_near_variant = -1, m_far_variant = -1;
+    bool m_far = false;
 };
 
 // One hit zone of an animal ("animal_part"). Its model part, bone and behaviour code

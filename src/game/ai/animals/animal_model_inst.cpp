@@ -150,7 +150,10 @@ void animal_model_inst_u::draw(float tint) {
     animal_model_desc_u *desc = get_desc();
     for (uint32_t i = 0; i < m_antlers.get_count(); ++i) {
         const int32_t bone = i < desc->get_antler_bone_count() ? desc->get_antler_bone(i) : -1;
-        if (animal_antler_u *antler = get_antler(i)) antler->draw_at_bone(model, bone, matrix, tint);
+        if (animal_antler_u *antler = get_antler(i)) {
+            antler->show_far(m_far);
+            antler->draw_at_bone(model, bone, matrix, tint);
+        }
     }
 }
 
