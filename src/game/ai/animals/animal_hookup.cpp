@@ -245,7 +245,7 @@ void animal_antler_u::draw_at(const mat4_t &matrix, float tint) {
 }
 
 void animal_antler_u::show_far(bool far) {
-    if (!m_object || m_far_variant < 0 || m_near_variant < 0 || far == m_far) return;
+    if (!m_object || m_far_variant < 0 || far == m_far) return;
     if (m_object->set_variant(uint32_t(far ? m_far_variant : m_near_variant))) m_far = far;
 }
 
