@@ -1,7 +1,8 @@
 // The renderer's texture reader: TGA and PNG files to RGBA with the top row first, and
-// files whose headers claim more pixels than their bodies can hold, refused before
-// any room is made for those pixels (an 82-byte file claiming 8192 x 8192 would
-// otherwise cost a quarter of a gigabyte, cleared, per texture).
+// files whose headers claim more pixels than the renderer takes or their bodies can
+// hold, refused before any room is made for those pixels (an 8 KB PNG or a 2.6 MB
+// run-length TGA claiming 8192 x 8192 would otherwise cost half a gigabyte, cleared,
+// and seconds per texture).
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -88,10 +89,45 @@ bytes_t png_claiming(bytes_t f, uint32_t width, uint32_t height) {
     return f;
 }
 
-gl_image_t read(const bytes_t &f, bool &ok, std::string &why) {
+// A 1-bit grey PNG claiming width x height whose image data is data_bytes of a zlib
+// stream that ends early: one stored block of 65535 bytes announced, rows of zeros
+// given up to data_bytes. Its chunks' checksums are right, so libpng takes its header.
+bytes_t lying_png(uint32_t width, uint32_t height, size_t data_bytes) {
+    const auto be32 = [](uint32_t v) {
+        return bytes_t{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    };
+    bytes_t f = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto chunk = [&](const char *type, const bytes_t &data) {
+        bytes_t body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        for (const bytes_t &part : {be32(uint32_t(data.size())), body, be32(crc32(body.data(), uint32_t(body.size())))})
+            f.insert(f.end(), part.begin(), part.end());
+    };
+    bytes_t header = be32(width);
+    for (const bytes_t &part : {be32(height), bytes_t{1, 0, 0, 0, 0}}) header.insert(header.end(), part.begin(), part.end());
+    chunk("IHDR", header);
+    bytes_t data = {0x78, 0x01, 0x00, 0xFF, 0xFF, 0x00, 0x00};
+    data.resize(data_bytes, 0);
+    chunk("IDAT", data);
+    chunk("IEND", {});
+    return f;
+}
+
+// A run-length TGA claiming side x side at 32 bits, as long as the fewest bytes such
+// an image can have (every packet a run of 128), whose packets are all single
+// literal pixels: its data ends at a 128th of its pixels.
+bytes_t lying_tga(uint32_t side) {
+    bytes_t f = tga(10, side, side, 32, {});
+    const size_t least = 18 + size_t(side) * side / 128 * 5;
+    f.reserve(least);
+    while (f.size() < least) f.insert(f.end(), {0x00, 10, 20, 30, 255});
+    return f;
+}
+
+gl_image_t read(const bytes_t &f, bool &ok, std::string &why, uint32_t max_side = gl::GL_IMAGE_MAX_SIDE) {
     gl_image_t image;
     const char *reason = "";
-    ok = gl_image_read(f.data(), f.size(), &image, &reason);
+    ok = gl_image_read(f.data(), f.size(), &image, &reason, max_side);
     why = reason;
     return image;
 }
@@ -123,39 +159,62 @@ TEST(gl_image, tga_and_png_files_read_to_rgba_with_the_top_row_first) {
     }
 }
 
-// Headers that claim sides the body cannot hold are refused, and the largest block
-// asked for stays small; a large image whose body does hold its pixels (one colour,
-// packed as tightly as the formats allow) still reads.
+// Headers that claim sides past what the renderer takes, or that the body cannot hold,
+// are refused before room is made for the pixels, and the largest block asked for
+// stays small; a large image whose body does hold its pixels (one colour, packed as
+// tightly as the formats allow) still reads.
 TEST(gl_image, files_claiming_more_pixels_than_they_hold_are_refused_before_room_is_made) {
     const bytes_t one_pixel = {10, 20, 30, 255};
     bytes_t cut_png = png(4, 4, bytes_t(64, 200));
     cut_png.resize(cut_png.size() - 16);
-    bytes_t runs;  // 64 run-length packets of 128 pixels, a tenth of 8192 x 1
-    for (int i = 0; i < 64; ++i) runs.insert(runs.end(), {0xFF, 1, 2, 3, 4});
+    const char *const too_large = "larger than the renderer takes";
     const struct {
         const char *what;
         bytes_t file;
         const char *why;
+        uint32_t max_side;
     } refused[] = {
-        {"82-byte TGA of 8192 x 8192", tga(2, 8192, 8192, 32, bytes_t(64, 7)), "too short for its size"},
-        {"run-length TGA of 8192 x 8192", tga(10, 8192, 8192, 32, runs), "too short for its size"},
-        {"colour-mapped TGA whose map is cut", tga(1, 2, 1, 8, bytes_t(10, 0), 0, 256, 24), "too short for its size"},
-        {"PNG of 8192 x 8192", png_claiming(png(1, 1, one_pixel), 8192, 8192), "too short for its size"},
-        {"PNG of 8193 x 1", png_claiming(png(1, 1, one_pixel), 8193, 1), "it is too large"},
-        {"TGA of 8193 x 1", tga(2, 8193, 1, 24, bytes_t(8193 * 3, 0)), "it is too large"},
+        {"8 KB 1-bit PNG of 8192 x 8192", lying_png(8192, 8192, 8200), too_large, gl::GL_IMAGE_MAX_SIDE},
+        {"2.6 MB run-length TGA of 8192 x 8192", lying_tga(8192), too_large, gl::GL_IMAGE_MAX_SIDE},
+        {"82-byte TGA of 8192 x 8192", tga(2, 8192, 8192, 32, bytes_t(64, 7)), too_large, gl::GL_IMAGE_MAX_SIDE},
+        {"PNG of 4097 x 1", png_claiming(png(1, 1, one_pixel), 4097, 1), too_large, gl::GL_IMAGE_MAX_SIDE},
+        {"TGA of 4097 x 1, whatever the driver takes", tga(2, 4097, 1, 24, bytes_t(4097 * 3, 0)), too_large, 16384},
+        {"PNG of 2 x 2 on a driver of 1 x 1", png(2, 2, bytes_t(16, 9)), too_large, 1},
+        // Within the sides: the data is measured before room is made.
+        {"run-length TGA of 4096 x 4096 whose packets end early", lying_tga(4096), "too short for its size",
+         gl::GL_IMAGE_MAX_SIDE},
+        {"82-byte TGA of 4096 x 4096", tga(2, 4096, 4096, 32, bytes_t(64, 7)), "too short for its size",
+         gl::GL_IMAGE_MAX_SIDE},
+        {"colour-mapped TGA whose map is cut", tga(1, 2, 1, 8, bytes_t(10, 0), 0, 256, 24), "too short for its size",
+         gl::GL_IMAGE_MAX_SIDE},
+        {"PNG of 4096 x 4096", png_claiming(png(1, 1, one_pixel), 4096, 4096), "too short for its size",
+         gl::GL_IMAGE_MAX_SIDE},
         // Damaged past a header that fits: no half image is left.
-        {"PNG cut in its image data", cut_png, "it is a damaged PNG file"},
+        {"PNG cut in its image data", cut_png, "it is a damaged PNG file", gl::GL_IMAGE_MAX_SIDE},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.what);
         largest_block_t blocks;
         bool ok = true;
         std::string why;
-        const gl_image_t image = read(c.file, ok, why);
+        const gl_image_t image = read(c.file, ok, why, c.max_side);
         EXPECT_FALSE(ok);
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
         EXPECT_LT(blocks.largest(), size_t(1) << 16) << "no room is made for the claimed pixels";
         EXPECT_EQ(image.width, 0u);
+        EXPECT_TRUE(image.rgba.is_empty());
+    }
+    // A 1-bit PNG within the sides whose 8 KB could unpack to its rows: room is made
+    // for exactly its pixels (not cleared, so only what is decoded is touched), and
+    // decoding stops where the data ends.
+    {
+        largest_block_t blocks;
+        bool ok = true;
+        std::string why;
+        const gl_image_t image = read(lying_png(4096, 4096, 8200), ok, why);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(why.find("it is a damaged PNG file"), std::string::npos) << why;
+        EXPECT_EQ(blocks.largest(), size_t(4096) * 4096 * 4);
         EXPECT_TRUE(image.rgba.is_empty());
     }
     const uint32_t side = 512;

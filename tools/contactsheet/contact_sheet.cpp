@@ -55,8 +55,10 @@ bool load_caption_font(const std::string &font_file, const std::string &atlas_ro
                 std::to_string(layout.height()) + " texels";
         return false;
     }
-    std::vector<uint8_t> texels(size_t(layout.width()) * layout.height() * 4);
-    if (!quarn::tga_decompress(texels.data(), tga.data(), tga.size())) {
+    // Room is made only for pixels the file holds.
+    const bool held = quarn::tga_holds_pixels(tga.data(), tga.size());
+    std::vector<uint8_t> texels(held ? size_t(layout.width()) * layout.height() * 4 : 0);
+    if (!held || !quarn::tga_decompress(texels.data(), tga.data(), tga.size())) {
         error = "the glyph atlas '" + atlas_path + "' is damaged";
         return false;
     }

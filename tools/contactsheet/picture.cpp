@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "qrncore/qrnutils/hbmp/png_bound.h"
+
 namespace contactsheet {
 
 picture_t::picture_t(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) : width(w), height(h) {
@@ -55,6 +57,12 @@ bool read_png_bytes(const std::string &bytes, const std::string &name, picture_t
     if (image.width == 0 || image.height == 0 || image.width > PICTURE_SIDE_MAX || image.height > PICTURE_SIDE_MAX) {
         error = "'" + name + "' is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                 " pixels: a side must be 1 to " + std::to_string(PICTURE_SIDE_MAX);
+        return false;
+    }
+    // Room is made only for rows the file's data can hold.
+    if (!quarn::png_data_may_hold_rows(bytes.data(), bytes.size())) {
+        error = "'" + name + "' is damaged: its data cannot hold " + std::to_string(image.width) + " x " +
+                std::to_string(image.height) + " pixels";
         return false;
     }
     image.format = PNG_FORMAT_RGB;

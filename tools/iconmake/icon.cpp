@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "qrncore/qrnutils/hbmp/tga.h"
 
@@ -75,32 +76,21 @@ bool read_tga(const std::string &path, rgba_picture_t &out, std::string &error) 
         error = "'" + path + "' is no TGA picture";
         return false;
     }
-    const quarn::hbmp_type_t type = quarn::tga_type(header);
     const uint32_t width = quarn::tga_x_size(header), height = quarn::tga_y_size(header);
-    const uint32_t pixel = quarn::hbmp_pixel_size(type);
-    std::vector<uint8_t> pixels(size_t(width) * height * pixel);
-    if (pixel == 0 || width == 0 || height == 0 || !quarn::tga_decompress(pixels.data(), bytes.data(), bytes.size())) {
+    // Room is made only for pixels the file holds.
+    if (quarn::hbmp_pixel_size(quarn::tga_type(header)) == 0 || width == 0 || height == 0 ||
+        !quarn::tga_holds_pixels(bytes.data(), bytes.size())) {
         error = "'" + path + "' is a TGA picture of a kind or state that cannot be read";
         return false;
     }
-    // Descriptor bit 5: the first row stored is the top one.
-    const bool top_first = header.descriptor & 0x20;
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    if (!quarn::tga_decompress_rgba(rgba.data(), bytes.data(), bytes.size())) {
+        error = "'" + path + "' is a TGA picture of a kind or state that cannot be read";
+        return false;
+    }
     out.width = width;
     out.height = height;
-    out.rgba.assign(size_t(width) * height * 4, 255);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t *p = &pixels[(size_t(top_first ? y : height - 1 - y) * width + x) * pixel];
-            uint8_t *q = &out.rgba[(size_t(y) * width + x) * 4];
-            if (type == quarn::HBMP_GREY) {
-                q[0] = q[1] = q[2] = p[0];
-            } else {
-                q[0] = p[2];
-                q[1] = p[1];
-                q[2] = p[0];
-                if (type == quarn::HBMP_BGRA) q[3] = p[3];
-            }
-        }
+    out.rgba = std::move(rgba);
     return true;
 }
 

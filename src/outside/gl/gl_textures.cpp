@@ -10,6 +10,7 @@
 #include "qrncore/numerics/crc.h"
 #include "qrncore/qrnutils/ufs/file.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/system/host_alloc.h"
 #include "qrncore/system/messages.h"
 
 namespace quarn::gl {
@@ -100,6 +101,9 @@ bool gl_textures_t::init(gl_state_t *state) {
         }
     // Immutable stores (OpenGL 4.2, or the extension) hold a chain in one store.
     m_storage = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+    GLint max_side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
+    m_max_side = max_side > 0 ? uint32_t(max_side) : GL_IMAGE_MAX_SIDE;
     m_white = make(white, 1, 1, true);
     m_black = make(black, 1, 1, true);
     m_flat_normal = make(flat, 1, 1, true);
@@ -254,17 +258,18 @@ bool gl_textures_t::load_file(entry_t &e, mstring_t &why, bool repeat, const gly
     const uint64_t size = f->size();
     if (size == 0) return refused("is empty");
     if (size > MAX_FILE_BYTES) return refused("is larger than the 64 MiB a texture file may have");
-    array_dyn_t<uint8_t> bytes;
-    if (!bytes.set_size(uint32_t(size))) return refused("has no memory to be read into");
-    if (!f->block_read(&bytes[0], uint32_t(size), 0)) return refused("cannot be read");
+    // Exactly the file's bytes, not cleared: the read writes every one.
+    host_buffer_t bytes{size_t(size)};
+    if (!bytes.data) return refused("has no memory to be read into");
+    if (!f->block_read(bytes.data, uint32_t(size), 0)) return refused("cannot be read");
     gl_image_t image;
     const char *reason = "";
-    if (!gl_image_read(&bytes[0], size_t(size), &image, &reason)) {
+    if (!gl_image_read(bytes.data, size_t(size), &image, &reason, m_max_side)) {
         why.printf("does not read (%s)", reason);
         return false;
     }
     if (atlas && !atlas->check_texture(image.width, image.height)) return false;  // told by the atlas
-    e.name = make(&image.rgba[0], image.width, image.height, repeat, &e.levels);
+    e.name = make(image.rgba.get_data(), image.width, image.height, repeat, &e.levels);
     if (!e.name) return refused("has no texture object");
     e.owned = true;
     apply_settings(e);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "outside/gl/gl_api.h"
+#include "outside/gl/gl_image.h"
 #include "outside/gl/gl_state.h"
 #include "qrncore/collections/arrays/array_dyn.h"
 #include "qrncore/strings/string_dyn.h"
@@ -102,6 +103,7 @@ private:
     int32_t m_detail = 0;
     float m_anisotropy = 0.0f;
     float m_max_anisotropy = 1.0f;
+    uint32_t m_max_side = GL_IMAGE_MAX_SIDE;  // the driver's largest texture side, at most that
     bool m_storage = false;  // glTexStorage2D is offered
     bool m_software_told = false;
 };

@@ -1,6 +1,8 @@
 #include "game/visuals/shaders/sky_reflection.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "kernel/memory/m_server.h"
@@ -16,11 +18,10 @@ namespace {
 
 // The clear sky's haze near the horizon: what the water mirrors before a sky is given.
 constexpr uint8_t PLAIN_SKY[4] = {0x9a, 0xaa, 0xcc, 0xff};
-// TGA descriptor bit: the first row stored is the image's top.
-constexpr uint8_t TGA_TOP_ORIGIN = 0x20;
 // Sky images are made by the game's texture generator, 1024 x 512; far larger files
-// are no sky.
+// are no sky, nor sides past the largest the renderer takes.
 constexpr uint64_t MAX_FILE_BYTES = 64u << 20;
+constexpr uint32_t MAX_SIDE = 4096;
 
 // The mean of each channel over the block of src (w x h, RGBA) that starts at (x0, y0)
 // and is n a side, cut at the image's edges.
@@ -115,24 +116,21 @@ bool sky_reflection_t::set_image(const char *path) {
         error("[game] The sky '%s' for the water to mirror does not read", path);
         return false;
     }
-    const hbmp_type_t type = tga_type(h);
-    const uint32_t w = tga_x_size(h), hgt = tga_y_size(h), bpp = hbmp_pixel_size(type);
-    std::vector<uint8_t> stored(size_t(w) * hgt * bpp), rgba(size_t(w) * hgt * 4);
-    if (bpp < 3 || stored.empty() || !tga_decompress(stored.data(), bytes.data(), bytes.size())) {
+    const uint32_t w = tga_x_size(h), hgt = tga_y_size(h);
+    if (w == 0 || hgt == 0 || w > MAX_SIDE || hgt > MAX_SIDE) {
+        error("[game] The sky '%s' for the water to mirror is %u x %u pixels: a side must be 1 to %u", path, w, hgt,
+              MAX_SIDE);
+        return false;
+    }
+    // Room is made only for pixels the file holds, and not cleared: the reader writes
+    // every byte.
+    std::unique_ptr<uint8_t[]> rgba;
+    if (tga_holds_pixels(bytes.data(), bytes.size())) rgba.reset(new (std::nothrow) uint8_t[size_t(w) * hgt * 4]);
+    if (!rgba || !tga_decompress_rgba(rgba.get(), bytes.data(), bytes.size())) {
         error("[game] The sky '%s' for the water to mirror does not read", path);
         return false;
     }
-    const bool top_first = (h.descriptor & TGA_TOP_ORIGIN) != 0;
-    for (uint32_t y = 0; y < hgt; ++y) {
-        const uint8_t *in = &stored[size_t(top_first ? y : hgt - 1 - y) * w * bpp];
-        uint8_t *out = &rgba[size_t(y) * w * 4];
-        for (uint32_t x = 0; x < w; ++x, in += bpp, out += 4) {
-            // Stored blue first, as TGA keeps its colours.
-            out[0] = in[2], out[1] = in[1], out[2] = in[0];
-            out[3] = bpp == 4 ? in[3] : 255;
-        }
-    }
-    return set_texels(rgba.data(), w, hgt);
+    return set_texels(rgba.get(), w, hgt);
 }
 
 }  // namespace quarn

@@ -49,12 +49,19 @@ void swap_red_blue(uint8_t *p, size_t count, uint32_t bpp) {
 }
 
 // The reading of one image: the source bytes and where the next one is, the
-// colour map, and how pixels turn into output bytes.
+// colour map, and how pixels turn into output bytes. begin() reads the header and
+// the colour map; then pixels() unpacks the pixels, or holds_pixels() only walks
+// the data that would hold them.
 class tga_reader_t {
 public:
     tga_reader_t(const uint8_t *image, size_t size) : m_image(image), m_size(size) {}
 
-    bool run(uint8_t *dst);
+    bool begin();
+    bool pixels(uint8_t *dst) {
+        if (m_count == 0) return true;  // dst may be null when it holds no pixels
+        return m_encoded ? run_length(dst) : plain(dst);
+    }
+    bool holds_pixels();
 
 private:
     // Copies one pixel from the source to out, through the colour map when there is
@@ -76,19 +83,26 @@ private:
         error("[hbmp] tga: image of %zu bytes ends before its pixels do", m_size);
         return false;
     }
-    bool plain(uint8_t *dst, size_t count);
-    bool run_length(uint8_t *dst, size_t count);
+    bool run_past_end(size_t n) {
+        error("[hbmp] tga: a run of %zu pixels passes the last of %zu pixels", n, m_count);
+        return false;
+    }
+    bool plain_short() { return m_pos > m_size || m_count * m_in_bpp > m_size - m_pos; }
+    bool plain(uint8_t *dst);
+    bool run_length(uint8_t *dst);
 
     const uint8_t *m_image;
     size_t m_size;
     size_t m_pos = 0;
+    size_t m_count = 0;
+    bool m_encoded = false;
     const uint8_t *m_map = nullptr;
     uint32_t m_map_entries = 0;
     uint32_t m_in_bpp = 0;
     uint32_t m_out_bpp = 0;
 };
 
-bool tga_reader_t::run(uint8_t *dst) {
+bool tga_reader_t::begin() {
     tga_header_t h;
     if (!tga_read_header(&h, m_image, m_size)) {
         error("[hbmp] tga: %zu bytes hold no header", m_size);
@@ -97,7 +111,7 @@ bool tga_reader_t::run(uint8_t *dst) {
     const hbmp_type_t type = tga_type(h);
     m_out_bpp = hbmp_pixel_size(type);
     const uint32_t kind = h.image_type & ~8u;
-    const bool encoded = (h.image_type & 8) != 0;
+    m_encoded = (h.image_type & 8) != 0;
     // The output format of tga_type must be what the pixels hold: a grey image with a
     // colour map, or a mapped one without, would otherwise write beyond or short of dst.
     bool supported = false;
@@ -126,34 +140,45 @@ bool tga_reader_t::run(uint8_t *dst) {
         m_pos += map_bytes;
     }
     m_in_bpp = kind == 1 ? 1 : m_out_bpp;
-
-    const size_t count = size_t(h.width) * h.height;
-    if (count == 0) return true;  // dst may be null when it holds no pixels
-    return encoded ? run_length(dst, count) : plain(dst, count);
+    m_count = size_t(h.width) * h.height;
+    return true;
 }
 
-bool tga_reader_t::plain(uint8_t *dst, size_t count) {
-    if (m_pos > m_size || count * m_in_bpp > m_size - m_pos) return short_data();
+bool tga_reader_t::holds_pixels() {
+    if (m_count == 0) return true;
+    if (!m_encoded) return plain_short() ? short_data() : true;
+    // The packets' counts, each packet skipped by its own length.
+    for (size_t done = 0, n = 0; done < m_count; done += n) {
+        if (m_pos >= m_size) return short_data();
+        const uint8_t packet = m_image[m_pos++];
+        n = (packet & 0x7Fu) + 1u;
+        if (n > m_count - done) return run_past_end(n);
+        const size_t bytes = packet & 0x80 ? m_in_bpp : n * m_in_bpp;
+        if (bytes > m_size - m_pos) return short_data();
+        m_pos += bytes;
+    }
+    return true;
+}
+
+bool tga_reader_t::plain(uint8_t *dst) {
+    if (plain_short()) return short_data();
     const uint8_t *in = m_image + m_pos;
     if (!m_map) {
-        cpu_copy(dst, in, count * m_out_bpp);
+        cpu_copy(dst, in, m_count * m_out_bpp);
         return true;
     }
-    for (size_t i = 0; i < count; ++i, ++in, dst += m_out_bpp)
+    for (size_t i = 0; i < m_count; ++i, ++in, dst += m_out_bpp)
         if (!put_pixel(dst, in)) return false;
     return true;
 }
 
-bool tga_reader_t::run_length(uint8_t *dst, size_t count) {
+bool tga_reader_t::run_length(uint8_t *dst) {
     size_t done = 0;
-    while (done < count) {
+    while (done < m_count) {
         if (m_pos >= m_size) return short_data();
         const uint8_t packet = m_image[m_pos++];
         const size_t n = (packet & 0x7Fu) + 1u;
-        if (n > count - done) {
-            error("[hbmp] tga: a run of %zu pixels passes the last of %zu pixels", n, count);
-            return false;
-        }
+        if (n > m_count - done) return run_past_end(n);
         if (packet & 0x80) {
             if (m_in_bpp > m_size - m_pos) return short_data();
             if (!put_pixel(dst, m_image + m_pos)) return false;
@@ -168,6 +193,24 @@ bool tga_reader_t::run_length(uint8_t *dst, size_t count) {
         done += n;
     }
     return true;
+}
+
+// Widens pixels of BPP bytes in B, G, R (A) order, or grey, into R, G, B, A in place:
+// from the last pixel back, so that no pixel is overwritten before it is read (a
+// pixel's four output bytes lie at or after its input bytes).
+template <uint32_t BPP>
+void widen_to_rgba(uint8_t *pixels, size_t count) {
+    for (size_t i = count; i-- > 0;) {
+        const uint8_t *in = pixels + i * BPP;
+        uint8_t *out = pixels + i * 4;
+        if constexpr (BPP == 1) {
+            const uint8_t v = in[0];
+            out[0] = out[1] = out[2] = v, out[3] = 255;
+        } else {
+            const uint8_t b = in[0], g = in[1], r = in[2], a = BPP == 4 ? in[3] : uint8_t(255);
+            out[0] = r, out[1] = g, out[2] = b, out[3] = a;
+        }
+    }
 }
 
 }  // namespace
@@ -218,9 +261,29 @@ uint64_t tga_least_size(const tga_header_t &h) {
     return bytes;
 }
 
+bool tga_holds_pixels(const void *image, size_t size) {
+    tga_reader_t reader(static_cast<const uint8_t *>(image), size);
+    return reader.begin() && reader.holds_pixels();
+}
+
 bool tga_decompress(void *dst, const void *image, size_t size) {
     tga_reader_t reader(static_cast<const uint8_t *>(image), size);
-    return reader.run(static_cast<uint8_t *>(dst));
+    return reader.begin() && reader.pixels(static_cast<uint8_t *>(dst));
+}
+
+bool tga_decompress_rgba(void *dst, const void *image, size_t size) {
+    if (!tga_decompress(dst, image, size)) return false;
+    tga_header_t h;
+    tga_read_header(&h, image, size);  // read whole by tga_decompress
+    const size_t count = size_t(h.width) * h.height;
+    if (count == 0) return true;
+    auto *pixels = static_cast<uint8_t *>(dst);
+    switch (hbmp_pixel_size(tga_type(h))) {
+    case 1: widen_to_rgba<1>(pixels, count); break;
+    case 3: widen_to_rgba<3>(pixels, count); break;
+    default: widen_to_rgba<4>(pixels, count); break;
+    }
+    return (h.descriptor & TGA_TOP_ORIGIN) != 0 || hbmp_flip(HBMP_RGBA, h.width, h.height, pixels);
 }
 
 size_t tga_compress_size(uint32_t width, uint32_t height, hbmp_type_t type) {
@@ -259,7 +322,7 @@ bool tga_write(file_t &file, void *pixels, uint32_t width, uint32_t height, hbmp
     if (!sides_fit("tga_write", width, height)) return false;
     // Origin at the upper left (0x20); 8 alpha bits for RGBA.
     uint8_t header[TGA_HEADER_SIZE];
-    make_header(header, width, height, uint8_t(bpp * 8), bpp == 3 ? 0x20 : 0x28);
+    make_header(header, width, height, uint8_t(bpp * 8), bpp == 3 ? TGA_TOP_ORIGIN : TGA_TOP_ORIGIN | 8);
     if (!file.write(header, TGA_HEADER_SIZE)) return false;
 
     const size_t count = size_t(width) * height;

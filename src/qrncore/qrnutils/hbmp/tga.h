@@ -1,7 +1,8 @@
 #pragma once
 // TGA images: reading of colour-mapped, true-colour and grey images, plain and
-// run-length encoded, and writing of uncompressed true-colour ones. Pixels keep the
-// file's byte order (B, G, R, A) and row order: nothing here looks at the origin bits.
+// run-length encoded, and writing of uncompressed true-colour ones. tga_decompress
+// keeps the file's byte order (B, G, R, A) and row order; tga_decompress_rgba gives
+// RGBA with the top row first.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,8 @@ struct tga_header_t {
 };
 
 constexpr size_t TGA_HEADER_SIZE = 18;
+// Descriptor bit: the first row stored is the image's top (else its bottom).
+constexpr uint8_t TGA_TOP_ORIGIN = 0x20;
 
 // Reads the header from the first 18 bytes of an image in memory; false when fewer
 // bytes are given.
@@ -54,6 +57,20 @@ QRNCORE_API uint64_t tga_least_size(const tga_header_t &header);
 // beyond the colour map, a run past the last pixel); nothing outside dst and the
 // image is touched, but dst may then hold part of the pixels.
 QRNCORE_API bool tga_decompress(void *dst, const void *image, size_t size);
+
+// True when tga_decompress reads the image's kind and its data holds every pixel the
+// header claims: the bytes of a plain image, or run-length packets that reach the
+// last pixel and no further (walked by their counts, their pixels not read). False,
+// reported as tga_decompress reports it, otherwise. A reader calls it before it makes
+// room for width * height pixels, so that an image whose data ends early or whose
+// header lies about its size costs no more than the walk. Colour indices are checked
+// only by the decoding.
+QRNCORE_API bool tga_holds_pixels(const void *image, size_t size);
+
+// As tga_decompress, into 8-bit R, G, B, A with the image's top row first whatever
+// its origin (grey gives R = G = B; images without alpha are opaque). dst holds width
+// * height * 4 bytes; it is written whole on success and needs no clearing before.
+QRNCORE_API bool tga_decompress_rgba(void *dst, const void *image, size_t size);
 
 // Bytes tga_compress writes: the header and width * height pixels; 0 for types other
 // than RGB and RGBA.

@@ -59,14 +59,16 @@ TEST(tga_read, header_fields_and_formats) {
     }
 }
 
-TEST(tga_read, the_five_image_types) {
-    struct row_t {
-        const char *what;
-        bytes_t file;
-        hbmp_type_t type;
-        bytes_t pixels;
-    };
-    const row_t rows[] = {
+struct readable_t {
+    const char *what;
+    bytes_t file;
+    hbmp_type_t type;
+    bytes_t pixels;  // in the file's byte and row order
+};
+
+// An image of each type tga_decompress reads.
+std::vector<readable_t> readable_images() {
+    return {
         {"1: mapped, with an ID field",
          cat(header(1, 2, 1, 8, 2, 1, 2, 24), {'i', 'd', 1, 2, 3, 4, 5, 6, /*pixels*/ 1, 0}), HBMP_BGR,
          {4, 5, 6, 1, 2, 3}},
@@ -81,7 +83,10 @@ TEST(tga_read, the_five_image_types) {
          cat(header(10, 2, 2, 24), {/*literal*/ 0x01, 1, 2, 3, 4, 5, 6, /*run*/ 0x81, 7, 8, 9}), HBMP_BGR,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 7, 8, 9}},
     };
-    for (const row_t &r : rows) {
+}
+
+TEST(tga_read, the_five_image_types) {
+    for (const readable_t &r : readable_images()) {
         tga_header_t h;
         ASSERT_TRUE(tga_read_header(&h, r.file.data(), r.file.size()));
         EXPECT_EQ(tga_type(h), r.type) << r.what;
@@ -91,13 +96,15 @@ TEST(tga_read, the_five_image_types) {
     }
 }
 
-TEST(tga_read, unsupported_and_damaged_images_are_refused_within_bounds) {
-    struct row_t {
-        const char *what;
-        bytes_t file;
-        const char *message;
-    };
-    const row_t rows[] = {
+struct damaged_t {
+    const char *what;
+    bytes_t file;
+    const char *message;
+};
+
+// Images tga_decompress refuses, with what it says.
+std::vector<damaged_t> damaged_images() {
+    return {
         {"16-bit true colour", cat(header(2, 1, 1, 16), {0, 0}), "not supported"},
         {"run-length grey", cat(header(11, 1, 1, 8), {0x80, 1}), "not supported"},
         {"mapped without a map", cat(header(1, 1, 1, 8), {0}), "not supported"},
@@ -118,12 +125,71 @@ TEST(tga_read, unsupported_and_damaged_images_are_refused_within_bounds) {
         {"literal cut short", cat(header(10, 2, 1, 32), {0x01, 1, 2, 3, 4, 5}), "ends before"},
         {"no packet left", cat(header(10, 2, 1, 24), {0x80, 1, 2, 3}), "ends before"},
     };
-    for (const row_t &r : rows) {
+}
+
+TEST(tga_read, unsupported_and_damaged_images_are_refused_within_bounds) {
+    for (const damaged_t &r : damaged_images()) {
         test::message_capture_t log;
         bytes_t out;
         EXPECT_FALSE(decode(r.file, &out)) << r.what;
         EXPECT_TRUE(log.contains(r.message)) << r.what << ": " << (log.entries().empty() ? "" : log.entries()[0].text);
     }
+}
+
+// The walk before room is made agrees with the decoding on every image whose data is
+// whole or not; colour indices are left to the decoding. A run-length image as long
+// as tga_least_size asks whose packets are all single pixels ends long before its
+// last pixel: its header lies about its size, and the walk finds it.
+TEST(tga_read, holds_pixels_finds_data_that_ends_early_without_decoding) {
+    for (const readable_t &r : readable_images()) EXPECT_TRUE(tga_holds_pixels(r.file.data(), r.file.size())) << r.what;
+    for (const damaged_t &r : damaged_images()) {
+        test::message_capture_t log;
+        const bool index_fault = std::string(r.message).find("beyond") != std::string::npos;
+        EXPECT_EQ(tga_holds_pixels(r.file.data(), r.file.size()), index_fault) << r.what;
+        if (!index_fault) EXPECT_TRUE(log.contains(r.message)) << r.what;
+    }
+    bytes_t lying = header(10, 256, 256, 32);
+    tga_header_t h;
+    ASSERT_TRUE(tga_read_header(&h, lying.data(), lying.size()));
+    while (lying.size() < tga_least_size(h)) lying.insert(lying.end(), {0x00, 1, 2, 3, 4});
+    test::message_capture_t log;
+    EXPECT_FALSE(tga_holds_pixels(lying.data(), lying.size()));
+    EXPECT_TRUE(log.contains("ends before its pixels do"));
+    EXPECT_TRUE(tga_holds_pixels(header(10, 0, 9, 24).data(), 18)) << "no pixels, nothing to hold";
+}
+
+// RGBA with the top row first from every kind, written over every byte of a
+// destination of exactly width x height x 4.
+TEST(tga_read, rgba_comes_top_row_first_whatever_the_origin) {
+    const auto top_first = [](bytes_t file) {
+        file[17] = TGA_TOP_ORIGIN;
+        return file;
+    };
+    const struct {
+        const char *what;
+        bytes_t file;
+        bytes_t rgba;
+    } rows[] = {
+        // One column of two pixels, the bottom one stored first.
+        {"24 bits", cat(header(2, 1, 2, 24), {1, 2, 3, 4, 5, 6}), {6, 5, 4, 255, 3, 2, 1, 255}},
+        {"32 bits, top first", top_first(cat(header(2, 1, 2, 32), {1, 2, 3, 4, 5, 6, 7, 8})),
+         {3, 2, 1, 4, 7, 6, 5, 8}},
+        {"grey", cat(header(3, 1, 2, 8), {7, 9}), {9, 9, 9, 255, 7, 7, 7, 255}},
+        {"run-length indices into a 32-bit map", cat(header(9, 1, 2, 8, 0, 1, 2, 32), {1, 2, 3, 4, 5, 6, 7, 8, 0x81, 1}),
+         {7, 6, 5, 8, 7, 6, 5, 8}},
+        {"run-length colour, 2 x 2", cat(header(10, 2, 2, 24), {0x01, 1, 2, 3, 4, 5, 6, 0x81, 7, 8, 9}),
+         {9, 8, 7, 255, 9, 8, 7, 255, 3, 2, 1, 255, 6, 5, 4, 255}},
+    };
+    for (const auto &r : rows) {
+        bytes_t out(r.rgba.size(), 0xEE);
+        EXPECT_TRUE(tga_decompress_rgba(out.data(), r.file.data(), r.file.size())) << r.what;
+        EXPECT_EQ(out, r.rgba) << r.what;
+    }
+    test::message_capture_t log;
+    bytes_t out(4, 0xEE);
+    const bytes_t run_past = cat(header(10, 1, 1, 24), {0x81, 1, 2, 3});
+    EXPECT_FALSE(tga_decompress_rgba(out.data(), run_past.data(), run_past.size()));
+    EXPECT_TRUE(log.contains("passes the last of 1"));
 }
 
 TEST(tga_read, zero_sized_images_have_nothing_to_read) {
