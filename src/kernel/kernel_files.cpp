@@ -44,4 +44,11 @@ bool kernel_file_replace(const string &from, const string &to) {
 
 bool kernel_file_remove(const string &path) { return fs_remove(path, FS_REALM_VIRTUAL); }
 
+bool kernel_file_size(const string &path, uint64_t *size) {
+    fs_stat_t st;
+    if (!fs_stat(path, &st, FS_REALM_VIRTUAL) || st.type != FS_TYPE_FILE) return false;
+    *size = st.size;
+    return true;
+}
+
 }  // namespace quarn

@@ -1,6 +1,8 @@
 #pragma once
 // The one way the kernel opens files: command files, "exec" and the configuration
 // file name paths of the virtual tree ("/home/config.cfg"), realm 1.
+#include <cstdint>
+
 #include "qrncore/qrnutils/ufs/file.h"
 #include "qrncore/strings/string.h"
 #include "qrncore/system/auto_ptr.h"
@@ -23,5 +25,7 @@ auto_ptr_t<file_t>::ret_t kernel_file_open(const string &path, kernel_file_mode_
 bool kernel_file_replace(const string &from, const string &to);
 // Deletes a file; false when it cannot.
 bool kernel_file_remove(const string &path);
+// The size of the file at path; false, silently, when there is no file there.
+bool kernel_file_size(const string &path, uint64_t *size);
 
 }  // namespace quarn

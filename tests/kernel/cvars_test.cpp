@@ -239,6 +239,33 @@ TEST_F(variables, a_failed_store_keeps_the_old_file) {
     EXPECT_TRUE(log.contains("/nowhere/config.cfg.tmp"));
 }
 
+// A configuration file far past any real one is neither run nor stored over: the
+// player's file stays byte for byte. One of exactly the largest size runs.
+TEST_F(variables, a_configuration_file_too_large_to_run_is_kept_as_it_is) {
+    cvar_register_variable(&a);
+    const std::string head = "uset alpha on\r\n";
+    std::string oversized = head + std::string(CMD_FILE_MAX_BYTES + 1 - head.size() - 2, '#') + "\r\n";
+    ASSERT_EQ(oversized.size(), CMD_FILE_MAX_BYTES + 1);
+    write_file(dir.file("config.cfg"), oversized);
+    EXPECT_TRUE(cmd_execute("exec /home/config.cfg"));
+    EXPECT_TRUE(log.contains("The command file '/home/config.cfg' is bigger than we can handle: size 1048577."));
+    EXPECT_STREQ(a.get_text(), "1") << "no line of it ran";
+    process_store_cfg("/home/config.cfg");
+    EXPECT_TRUE(log.contains("[cvar] '/home/config.cfg' has 1048577 bytes, more than the 1048576 a command file may "
+                             "have - the settings are not stored over it."));
+    EXPECT_EQ(read_file(dir.file("config.cfg")), oversized);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.tmp")));
+
+    oversized.erase(head.size(), 1);
+    write_file(dir.file("config.cfg"), oversized);
+    log.clear();
+    EXPECT_TRUE(cmd_execute("exec /home/config.cfg"));
+    EXPECT_FALSE(log.contains("bigger than we can handle"));
+    EXPECT_STREQ(a.get_text(), "on");
+    process_store_cfg("/home/config.cfg");
+    EXPECT_EQ(read_file(dir.file("config.cfg")), "# quarn3d variable config data\r\n\r\nuset alpha \"on\"\r\n");
+}
+
 // Files kept in memory: a device with no place in the operating system, where the
 // configuration file cannot be renamed and is copied over instead.
 class memory_device_t : public fs_device_t {

@@ -112,5 +112,15 @@ TEST(launcher_config_file, saving_writes_crlf_lines_that_read_back) {
     EXPECT_THROW(l.model.save(l.dir.file("no/such/folder/config.cfg")), config_file_open_exception_t);
 }
 
+// The largest file is read; one byte more is refused before it is read.
+TEST(launcher_config_file, a_file_past_the_largest_size_is_refused) {
+    std::string text = "uset r_mode \"800x600x32x0\"\r\n";
+    text.resize(size_t(CONFIG_FILE_MAX_BYTES), '#');
+    EXPECT_EQ(loaded_t(text).get("r_mode"), "800x600x32x0");
+    const loaded_t over(text + "#");
+    EXPECT_EQ(over.error.substr(0, over.error.find(':')), "config_file_size_exception_t") << over.error;
+    EXPECT_NE(over.error.find("has 1048577 bytes"), std::string::npos) << over.error;
+}
+
 }  // namespace
 }  // namespace quarn::kickup

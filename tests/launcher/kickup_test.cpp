@@ -5,6 +5,7 @@
 
 #include "launcher_world.h"
 #include "platform/settings_store.h"
+#include "tools/kickup/src/config_file.h"
 #include "tools/kickup/src/kickup.h"
 #include "tools/kickup/src/string_table.h"
 
@@ -132,6 +133,26 @@ TEST_F(launcher_program, without_a_display_only_the_dialog_tasks_fail) {
     EXPECT_EQ(run({"/s"}), "start ~/game/fernwold -screensaver (waits) in the game folder\n");
     EXPECT_EQ(run({"/q"}), "");
     EXPECT_NE(world.config_text().find("uset r_mode"), std::string::npos);
+}
+
+// A configuration far past any real one is neither read nor written over: the dialog
+// does not open, and neither the silent configuration nor the fresh defaults for a
+// machine that cannot be probed replace it.
+TEST_F(launcher_program, an_oversized_configuration_is_reported_and_never_written) {
+    std::string config = "uset g_player_name \"Red Fox\"\r\n";
+    config.resize(size_t(CONFIG_FILE_MAX_BYTES) + 1, '#');
+    world.write_config(config);
+    const std::string said = load_resource_string(112) + "\n\nError was:  ['" + world.user_folder() +
+                             "config.cfg' has 1048577 bytes, more than the 1048576 a configuration file may have: it "
+                             "is neither read nor written]";
+    EXPECT_EQ(run({}), "");
+    EXPECT_EQ(run({"/q"}), "");
+    world.machine.gl_connector.fail = [] { throw device_init_exception_t("device_specs", 1, "No render devices found!"); };
+    EXPECT_EQ(run({"/q"}), "");
+    ASSERT_EQ(host.shown.size(), 4u);
+    for (size_t i : {0, 1, 2}) EXPECT_EQ(host.shown[i].text, said) << i;
+    EXPECT_EQ(host.shown[3].text, load_resource_string(108));
+    EXPECT_TRUE(world.config_text() == config) << "the file is kept byte for byte";
 }
 
 TEST_F(launcher_program, a_missing_game_is_reported) {

@@ -37,8 +37,10 @@ bool exec_file(const char *path) {
         error("failed to open %s", path);
         return false;
     }
+    // A file far past any real command file would be read whole and run line by line
+    // (a gigabyte in a minute); it is refused unread.
     const uint64_t size = file->size();
-    if (size > UINT32_MAX) {
+    if (size > CMD_FILE_MAX_BYTES) {
         error("The command file '%s' is bigger than we can handle: size %" PRIu64 ".", path, size);
         return true;
     }

@@ -54,5 +54,9 @@ int cmd_run_line(const char *line, int32_t resume);
 void cmd_register_builtins();
 // How deep "exec" may nest command files that run "exec" themselves.
 constexpr int CMD_EXEC_MAX_DEPTH = 16;
+// The largest command file "exec" runs (the configuration file among them), far past
+// any real one (the game's stored settings take some 1 KB): a larger file is refused
+// before it is read, and "process_store_cfg" does not write over it.
+constexpr uint64_t CMD_FILE_MAX_BYTES = 1u << 20;
 
 }  // namespace quarn

@@ -1,7 +1,9 @@
 #include "kernel/console/cvars.h"
 
+#include <cinttypes>
 #include <cstring>
 
+#include "kernel/console/commands.h"
 #include "kernel/kernel_files.h"
 #include "outside/qrnshared/arg.h"
 #include "qrncore/strings/string_fixed.h"
@@ -187,6 +189,15 @@ void cvar_unlink(cvar_t *v) {
 }
 
 void process_store_cfg(const char *path) {
+    // A file that "exec" refuses for its size was never read: it is the player's, kept
+    // byte for byte, not replaced by the settings.
+    uint64_t old_size = 0;
+    if (kernel_file_size(path, &old_size) && old_size > CMD_FILE_MAX_BYTES) {
+        error("[cvar] '%s' has %" PRIu64 " bytes, more than the %" PRIu64
+              " a command file may have - the settings are not stored over it.",
+              path, old_size, CMD_FILE_MAX_BYTES);
+        return;
+    }
     // The file is written beside the old one and then put in its place, so a failed
     // write never loses the settings already stored.
     string_fixed_t<1024> temp;

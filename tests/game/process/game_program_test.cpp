@@ -80,6 +80,29 @@ TEST(game_process_program, starts_in_order_runs_the_menu_and_a_signal_quits) {
     EXPECT_NE(read_text(program.home_file("config.cfg")).find("uset g_lang \"en_us\""), std::string::npos);
 }
 
+// A home configuration far past any real one (a megabyte of comments behind a line
+// that would quit at once) is refused unread, so the run lasts until the signal, and
+// the settings are not stored over it at the end: after the run the player's file is
+// as it was, byte for byte.
+TEST(game_process_program, an_oversized_configuration_is_refused_and_kept) {
+    program_copy_t program;
+    std::string config = "quit\r\n";
+    while (config.size() <= CMD_FILE_MAX_BYTES) config += "# a comment line of the player's own making\r\n";
+    program.set_home_config(config);
+    const program_result_t r = run_until_signal(program, {"-nocpu"}, 20);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string size = std::to_string(config.size());
+    EXPECT_TRUE(lines_in_order(
+        r.log, {"exec \"/home/config.cfg\"",
+                "The command file '/home/config.cfg' is bigger than we can handle: size " + size + ".",
+                "[game] session started", "[sys] stop requested",
+                "[cvar] '/home/config.cfg' has " + size + " bytes, more than the 1048576 a command file may have - "
+                "the settings are not stored over it."}));
+    EXPECT_TRUE(read_text(program.home_file("config.cfg")) == config) << "the file is kept byte for byte";
+    EXPECT_FALSE(std::filesystem::exists(program.home_file("config.cfg.tmp")));
+}
+
 // A screenshot is a numbered picture in the home's "screenshots" folder, taken at the
 // end of the next frame.
 TEST(game_process_program, a_screenshot_is_saved_numbered) {

@@ -65,7 +65,16 @@ bool parse_uset_line(const std::string &line, std::string *name, std::string *va
     return true;
 }
 
+void refuse_oversized_config(const std::string &path) {
+    const int64_t size = disk_file_size(path);
+    if (size > CONFIG_FILE_MAX_BYTES)
+        KICKUP_THROW(config_file_size_exception_t, "'" + path + "' has " + std::to_string(size) + " bytes, more than the " +
+                                                       std::to_string(CONFIG_FILE_MAX_BYTES) +
+                                                       " a configuration file may have: it is neither read nor written");
+}
+
 config_file_t config_file_t::load(const std::string &path) {
+    refuse_oversized_config(path);
     std::string text;
     if (!read_disk_file(path, &text)) KICKUP_THROW(config_file_open_exception_t, path);
     return parse(text);

@@ -18,11 +18,20 @@
 
 namespace quarn::kickup {
 
+// The largest configuration file read, as the game's "exec" takes it: far past any
+// real one. A larger file is refused, and never written over.
+constexpr int64_t CONFIG_FILE_MAX_BYTES = 1 << 20;
+
+// Throws config_file_size_exception_t when a file at path is larger than
+// CONFIG_FILE_MAX_BYTES; a missing file passes.
+void refuse_oversized_config(const std::string &path);
+
 class config_file_t {
 public:
     // Reads a file. Throws config_file_open_exception_t (the path) when it cannot be
-    // opened and config_file_read_exception_t "cvar had zero length" for a "uset"
-    // line without a name.
+    // opened, config_file_size_exception_t when it is larger than
+    // CONFIG_FILE_MAX_BYTES, and config_file_read_exception_t "cvar had zero length"
+    // for a "uset" line without a name.
     static config_file_t load(const std::string &path);
     // The same reading over a text in memory.
     static config_file_t parse(const std::string &text);

@@ -17,6 +17,11 @@ bool read_disk_file(const std::string &path, std::string *text) {
     return size == 0 || f.read_at(text->data(), size_t(size), 0);
 }
 
+int64_t disk_file_size(const std::string &path) {
+    platform::native_file_t f;
+    return f.open(path.c_str(), platform::FILE_READ | platform::FILE_DISK_ONLY) ? f.size() : -1;
+}
+
 bool disk_file_readable(const std::string &path) {
     platform::native_file_t f;
     return f.open(path.c_str(), platform::FILE_READ | platform::FILE_DISK_ONLY);
