@@ -12,14 +12,29 @@
 #   FERNWOLD_JOBS        targets run at once, and build jobs (default: the cores)
 #   FUZZ_RUNS            run each target for at least this many executions instead of
 #                        a time
+#   FUZZ_TIMEOUT         seconds one input may take before it counts as a fault
+#                        (default 2)
+#   FUZZ_SLOW            seconds from which an input is reported as slow (default 1)
+#   FUZZ_RSS_MB          the memory a target's process may hold, in MB (default 1024)
+#   FUZZ_MALLOC_MB       the largest single allocation, in MB (default 256)
 #   FUZZ_ARGS            further libFuzzer options, such as "-max_len=4096"
 #   FERNWOLD_FUZZ_DIR    the build folder (default build/fuzz)
 #
+# No sound input comes near the limits: the slowest seed of any target takes well
+# under a tenth of a second, and the largest room a sound input makes is the 64 MiB of
+# a 4096 x 4096 texture. An input past them is a fault like a crash: a header that
+# claims far more than its data holds, a loop that does not end.
+#
 # Inputs that find new paths go to build/fuzz/corpus/<target>/ (the seed corpus in
-# fuzz/corpus/ is only read); a crash writes its input to
-# build/fuzz/artifacts/<target>/ and the run's log is build/fuzz/logs/<target>.log.
-# A single target with more than one job runs in libFuzzer's fork mode over them.
-# The exit status is non-zero when any target found a fault.
+# fuzz/corpus/ is only read); a fault writes its input to
+# build/fuzz/artifacts/<target>/ (crash-, leak-, timeout-, oom- or slow-unit- and its
+# hash) and the run's log is build/fuzz/logs/<target>.log. Every input found this way
+# is also put into the seed corpus fuzz/corpus/<target>/, which the tests replay
+# (scripts/test.sh): a crash fails them until it is mended, and every later fuzz run
+# starts by running it again under the limits. The fork mode of a single target with
+# more than one job stops at timeouts and memory faults as a single process does.
+# The exit status is non-zero when any target found a fault (slow units are
+# reported, but are no fault by themselves: a busy machine slows everything).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target="${1:-all}"
@@ -27,9 +42,16 @@ seconds="${2:-60}"
 jobs="${FERNWOLD_JOBS:-$(nproc)}"
 build="${FERNWOLD_FUZZ_DIR:-$root/build/fuzz}"
 
-case "$seconds" in
-  '' | *[!0-9]*) echo "fuzz: seconds must be a whole number, not '$seconds'" >&2; exit 2 ;;
-esac
+timeout="${FUZZ_TIMEOUT:-2}"
+slow="${FUZZ_SLOW:-1}"
+rss_mb="${FUZZ_RSS_MB:-1024}"
+malloc_mb="${FUZZ_MALLOC_MB:-256}"
+
+for v in "seconds=$seconds" "FUZZ_TIMEOUT=$timeout" "FUZZ_SLOW=$slow" "FUZZ_RSS_MB=$rss_mb" "FUZZ_MALLOC_MB=$malloc_mb"; do
+  case "${v#*=}" in
+    '' | *[!0-9]*) echo "fuzz: ${v%%=*} must be a whole number, not '${v#*=}'" >&2; exit 2 ;;
+  esac
+done
 
 targets=()
 for f in "$root"/fuzz/targets/*.cpp; do
@@ -66,7 +88,10 @@ run_one() {
   local name=$1 workers=$2
   local work="$build/corpus/$name" art="$build/artifacts/$name/" log="$build/logs/$name.log"
   mkdir -p "$work" "$art" "$build/logs"
-  local args=(-artifact_prefix="$art" -print_final_stats=1)
+  # What the artifacts folder held before: only what this run adds is reported.
+  ls "$art" >"$build/logs/$name.before"
+  local args=(-artifact_prefix="$art" -print_final_stats=1
+    -timeout="$timeout" -report_slow_units="$slow" -rss_limit_mb="$rss_mb" -malloc_limit_mb="$malloc_mb")
   if [ -n "${FUZZ_RUNS:-}" ]; then
     args+=(-runs="$FUZZ_RUNS")
   else
@@ -76,24 +101,43 @@ run_one() {
     args+=(-dict="$root/fuzz/targets/$name.dict")
   fi
   if [ "$workers" -gt 1 ]; then
-    args+=(-fork="$workers")
+    # Fork mode goes on past timeouts and memory faults unless told otherwise.
+    args+=(-fork="$workers" -ignore_timeouts=0 -ignore_ooms=0 -ignore_crashes=0)
   fi
   # shellcheck disable=SC2086
   "$build/fuzz/fuzz_$name" "${args[@]}" ${FUZZ_ARGS:-} "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1
 }
 
-# One line per target: its executions, its coverage and whether it found a fault.
+# The inputs this run of the target added to its artifacts, one a line.
+found() {
+  local name=$1
+  ls "$build/artifacts/$name/" | grep -vxF -f "$build/logs/$name.before" || true
+}
+
+# One line per target: its executions, its coverage and whether it found a fault,
+# then a line for each input it found, which is kept in the seed corpus.
 report() {
   local name=$1 status=$2
-  local log="$build/logs/$name.log" runs cov
+  local log="$build/logs/$name.log" runs cov slowest
   # "#N" lines count executions so far (in fork mode, of all workers together).
-  runs=$(grep -oE '^#[0-9]+|Done [0-9]+ runs' "$log" | grep -oE '[0-9]+' | sort -n | tail -n 1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | awk '{print $2}')
+  runs=$(grep -oE '^#[0-9]+|Done [0-9]+ runs' "$log" | grep -oE '[0-9]+' | sort -n | tail -n 1 || true)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | awk '{print $2}' || true)
+  slowest=$(grep -oE 'Slowest unit: [0-9]+ s' "$log" | grep -oE '[0-9]+' | sort -n | tail -n 1 || true)
   if [ "$status" -eq 0 ]; then
-    printf 'fuzz: %-16s ok     %10s executions, coverage %s\n' "$name" "${runs:-0}" "${cov:-?}"
+    printf 'fuzz: %-16s ok     %10s executions, coverage %s%s\n' "$name" "${runs:-0}" "${cov:-?}" \
+      "${slowest:+, slowest input ${slowest} s}"
   else
-    printf 'fuzz: %-16s FAULT  see %s and %s\n' "$name" "$log" "$build/artifacts/$name/"
+    local what=fault
+    grep -q 'ERROR: libFuzzer: timeout' "$log" && what="timeout (over $timeout s)"
+    grep -qE 'ERROR: libFuzzer: (out-of-memory|malloc limit)' "$log" && what="memory (over $rss_mb MB, or one allocation over $malloc_mb MB)"
+    printf 'fuzz: %-16s FAULT  %s: see %s\n' "$name" "$what" "$log"
   fi
+  local input
+  for input in $(found "$name"); do
+    mkdir -p "$root/fuzz/corpus/$name"
+    cp "$build/artifacts/$name/$input" "$root/fuzz/corpus/$name/$input"
+    printf 'fuzz: %-16s found  %s, kept as fuzz/corpus/%s/%s\n' "$name" "$input" "$name" "$input"
+  done
 }
 
 failed=0
