@@ -61,6 +61,12 @@ public:
         if (m_count == 0) return true;  // dst may be null when it holds no pixels
         return m_encoded ? run_length(dst) : plain(dst);
     }
+    // The same pixels as R, G, B, A, each row at its place counted from the top.
+    bool pixels_rgba(uint8_t *dst) {
+        if (m_count == 0) return true;
+        make_rgba_map();
+        return m_encoded ? run_length_rgba(dst) : plain_rgba(dst);
+    }
     bool holds_pixels();
 
 private:
@@ -91,11 +97,27 @@ private:
     bool plain(uint8_t *dst);
     bool run_length(uint8_t *dst);
 
+    // Where stored row r (0 first) goes in an RGBA destination.
+    uint8_t *rgba_row(uint8_t *dst, uint32_t r) const {
+        return dst + size_t(m_top_first ? r : m_height - 1 - r) * m_width * 4;
+    }
+    // The colour map's entries (as many as 8-bit indices reach) as RGBA, once.
+    void make_rgba_map();
+    // One source pixel (an index, or the file's own bytes) as RGBA; false (reported)
+    // for an index beyond the map.
+    bool rgba_pixel(uint8_t out[4], const uint8_t *in);
+    bool plain_rgba(uint8_t *dst);
+    bool run_length_rgba(uint8_t *dst);
+
     const uint8_t *m_image;
     size_t m_size;
     size_t m_pos = 0;
     size_t m_count = 0;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    bool m_top_first = false;
     bool m_encoded = false;
+    uint8_t m_rgba_map[256][4] = {};
     const uint8_t *m_map = nullptr;
     uint32_t m_map_entries = 0;
     uint32_t m_in_bpp = 0;
@@ -141,6 +163,9 @@ bool tga_reader_t::begin() {
     }
     m_in_bpp = kind == 1 ? 1 : m_out_bpp;
     m_count = size_t(h.width) * h.height;
+    m_width = h.width;
+    m_height = h.height;
+    m_top_first = (h.descriptor & TGA_TOP_ORIGIN) != 0;
     return true;
 }
 
@@ -195,22 +220,97 @@ bool tga_reader_t::run_length(uint8_t *dst) {
     return true;
 }
 
-// Widens pixels of BPP bytes in B, G, R (A) order, or grey, into R, G, B, A in place:
-// from the last pixel back, so that no pixel is overwritten before it is read (a
-// pixel's four output bytes lie at or after its input bytes).
+// One pixel of BPP bytes in B, G, R (A) order, or grey, as R, G, B, A.
 template <uint32_t BPP>
-void widen_to_rgba(uint8_t *pixels, size_t count) {
-    for (size_t i = count; i-- > 0;) {
-        const uint8_t *in = pixels + i * BPP;
-        uint8_t *out = pixels + i * 4;
-        if constexpr (BPP == 1) {
-            const uint8_t v = in[0];
-            out[0] = out[1] = out[2] = v, out[3] = 255;
-        } else {
-            const uint8_t b = in[0], g = in[1], r = in[2], a = BPP == 4 ? in[3] : uint8_t(255);
-            out[0] = r, out[1] = g, out[2] = b, out[3] = a;
+inline void to_rgba(uint8_t *out, const uint8_t *in) {
+    if constexpr (BPP == 1) {
+        out[0] = out[1] = out[2] = in[0], out[3] = 255;
+    } else {
+        out[0] = in[2], out[1] = in[1], out[2] = in[0], out[3] = BPP == 4 ? in[3] : uint8_t(255);
+    }
+}
+
+template <uint32_t BPP>
+void row_to_rgba(uint8_t *out, const uint8_t *in, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x, in += BPP, out += 4) to_rgba<BPP>(out, in);
+}
+
+void to_rgba(uint8_t *out, const uint8_t *in, uint32_t bpp) {
+    switch (bpp) {
+    case 1: to_rgba<1>(out, in); break;
+    case 3: to_rgba<3>(out, in); break;
+    default: to_rgba<4>(out, in); break;
+    }
+}
+
+void tga_reader_t::make_rgba_map() {
+    const uint32_t n = m_map_entries < 256 ? m_map_entries : 256;
+    for (uint32_t i = 0; m_map && i < n; ++i) to_rgba(m_rgba_map[i], m_map + size_t(i) * m_out_bpp, m_out_bpp);
+}
+
+bool tga_reader_t::rgba_pixel(uint8_t out[4], const uint8_t *in) {
+    if (!m_map) {
+        to_rgba(out, in, m_out_bpp);
+        return true;
+    }
+    if (*in >= m_map_entries) {
+        error("[hbmp] tga: colour index %u beyond the %u entries of the map", unsigned(*in), unsigned(m_map_entries));
+        return false;
+    }
+    memcpy(out, m_rgba_map[*in], 4);
+    return true;
+}
+
+bool tga_reader_t::plain_rgba(uint8_t *dst) {
+    if (plain_short()) return short_data();
+    const uint8_t *in = m_image + m_pos;
+    for (uint32_t r = 0; r < m_height; ++r, in += size_t(m_width) * m_in_bpp) {
+        uint8_t *out = rgba_row(dst, r);
+        if (m_map) {
+            for (uint32_t x = 0; x < m_width; ++x)
+                if (!rgba_pixel(out + size_t(x) * 4, in + x)) return false;
+            continue;
+        }
+        switch (m_out_bpp) {
+        case 1: row_to_rgba<1>(out, in, m_width); break;
+        case 3: row_to_rgba<3>(out, in, m_width); break;
+        default: row_to_rgba<4>(out, in, m_width); break;
         }
     }
+    return true;
+}
+
+bool tga_reader_t::run_length_rgba(uint8_t *dst) {
+    // Runs and literal packets cross rows: the place moves on pixel by pixel.
+    uint32_t r = 0, x = 0;
+    uint8_t *row = rgba_row(dst, 0);
+    const auto put = [&](const uint8_t rgba[4]) {
+        memcpy(row + size_t(x) * 4, rgba, 4);
+        if (++x == m_width) {
+            x = 0;
+            if (++r < m_height) row = rgba_row(dst, r);
+        }
+    };
+    uint8_t rgba[4];
+    for (size_t done = 0, n = 0; done < m_count; done += n) {
+        if (m_pos >= m_size) return short_data();
+        const uint8_t packet = m_image[m_pos++];
+        n = (packet & 0x7Fu) + 1u;
+        if (n > m_count - done) return run_past_end(n);
+        if (packet & 0x80) {
+            if (m_in_bpp > m_size - m_pos) return short_data();
+            if (!rgba_pixel(rgba, m_image + m_pos)) return false;
+            m_pos += m_in_bpp;
+            for (size_t i = 0; i < n; ++i) put(rgba);
+        } else {
+            if (n * m_in_bpp > m_size - m_pos) return short_data();
+            for (size_t i = 0; i < n; ++i, m_pos += m_in_bpp) {
+                if (!rgba_pixel(rgba, m_image + m_pos)) return false;
+                put(rgba);
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -272,18 +372,8 @@ bool tga_decompress(void *dst, const void *image, size_t size) {
 }
 
 bool tga_decompress_rgba(void *dst, const void *image, size_t size) {
-    if (!tga_decompress(dst, image, size)) return false;
-    tga_header_t h;
-    tga_read_header(&h, image, size);  // read whole by tga_decompress
-    const size_t count = size_t(h.width) * h.height;
-    if (count == 0) return true;
-    auto *pixels = static_cast<uint8_t *>(dst);
-    switch (hbmp_pixel_size(tga_type(h))) {
-    case 1: widen_to_rgba<1>(pixels, count); break;
-    case 3: widen_to_rgba<3>(pixels, count); break;
-    default: widen_to_rgba<4>(pixels, count); break;
-    }
-    return (h.descriptor & TGA_TOP_ORIGIN) != 0 || hbmp_flip(HBMP_RGBA, h.width, h.height, pixels);
+    tga_reader_t reader(static_cast<const uint8_t *>(image), size);
+    return reader.begin() && reader.pixels_rgba(static_cast<uint8_t *>(dst));
 }
 
 size_t tga_compress_size(uint32_t width, uint32_t height, hbmp_type_t type) {
