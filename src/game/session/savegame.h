@@ -10,6 +10,11 @@
 // under "/home/savegame.tmp", its value stored, and only then the file put in place.
 // A save that stopped between the last two steps is found under the temporary name,
 // bound by the value, and put in place when the save is next looked for.
+//
+// A "/home/savegame" that does not read as a save (as against one bound to someone
+// else, which is only hidden) is kept byte for byte under a name of its own
+// ("/home/savegame.damaged", keep_damaged_copy), taken from its place and the player
+// told once (NOTICE_SAVE_DAMAGED) when the save is next looked for.
 #include <cstddef>
 #include <cstdint>
 
@@ -53,7 +58,7 @@ public:
 // the save cannot be bound, or the file cannot be written or put in place; the
 // earlier save then stays as it was, still loadable with its value.
 bool savegame_write();
-// True when a valid save loads.
+// True when a valid save loads (a damaged one is kept aside first).
 bool savegame_exists();
 // Loads a valid save, restarts the game from it, then deletes the file and the stored
 // value. False (the save kept) when there is no valid save or no game data to take it.

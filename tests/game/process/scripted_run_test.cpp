@@ -517,10 +517,11 @@ constexpr const char DIRECTED_STEP_USEC[] = "100000";
 std::string director_program() { return test_plugins_dir() + "/fernwold_director"; }
 
 // The director's scenario (its words after "-director") played by the copy of its
-// program in fresh folders, on the directed clock and in the small mode.
-program_result_t run_directed(program_copy_t &program, std::vector<std::string> scenario) {
+// program in fresh folders (or in those the copy's last run left), on the directed
+// clock and in the small mode.
+program_result_t run_directed(program_copy_t &program, std::vector<std::string> scenario, bool fresh = true) {
     program.add_build_plugins();
-    program.fresh_user_folders();
+    if (fresh) program.fresh_user_folders();
     scenario.insert(scenario.begin(), "-director");
     scenario.insert(scenario.end(), SMALL_MODE.begin(), SMALL_MODE.end());
     return program.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, scenario);
@@ -667,19 +668,32 @@ TEST(scripted_run, a_party_game_of_two_plays_three_rounds_and_returns_to_the_par
 
 // The last round won ends the game: its round screen leads to the end of the game,
 // whose "ok" leads to the name entry; "save" puts the player into the high scores,
-// which show. Nothing follows the last round.
-TEST(scripted_run, the_last_round_won_ends_the_game_in_the_high_scores) {
+// which show. Nothing follows the last round. The table on the disk here does not
+// read: it is kept byte for byte under a name of its own, a new table starts from the
+// defaults, the player's score still enters it, and the high scores say so once.
+TEST(scripted_run, the_last_round_won_ends_the_game_in_the_high_scores_even_over_a_damaged_table) {
     program_copy_t program(director_program());
-    const program_result_t r = run_directed(program, {"last"});
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    const std::string damaged = "RozErere\n{\nscore_table : .t { scores: 1 scores[0]: .gone }\n";
+    std::filesystem::create_directories(program.home_file(""));
+    std::ofstream(program.home_file("scores.unit"), std::ios::binary) << damaged;
+    const program_result_t r = run_directed(program, {"last"}, false);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    const std::string d = "[director] round 30: ";
+    const std::string d = "[director] round 30: ", notice = "[director] the high scores' notice of a table that did not read ";
     EXPECT_TRUE(lines_in_order(
-        r.log, {"[director] the menu", "init_round 30", "[game] Starting round '30'.", d + "loaded",
+        r.log, {"[game] The high scores in /home/scores.unit do not read: the file is kept as "
+                "/home/scores.unit.damaged, and a new table starts from the defaults.",
+                "[director] the menu", "init_round 30", "[game] Starting round '30'.", d + "loaded",
                 d + "the intro skipped", d + "won", d + "the round screen's ok", "[director] the end of the game",
                 "[director] the end of the game's ok leads to the name entry",
-                "[director] the name entry's save shows the high scores", "quit", "[sys] process shutdown"}));
-    EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
+                "[director] the name entry's save shows the high scores", notice + "shows",
+                "[director] the high scores again", notice + "does not show", "quit", "[sys] process shutdown"}));
+    // Only the table's reading failed.
+    for (const std::string &line : failure_lines(r.log))
+        EXPECT_NE(line.find("/home/scores.unit"), std::string::npos) << line;
+    EXPECT_EQ(file_bytes(program.home_file("scores.unit.damaged")), damaged);
     EXPECT_EQ(std::count_if(r.log.begin(), r.log.end(),
                             [](const std::string &line) { return line.find("init_round ") != std::string::npos; }),
               1)

@@ -156,5 +156,21 @@ TEST_F(menus_screens, play_offers_continue_with_a_savegame) {
     EXPECT_EQ(shown_windows(), "menu/help");
 }
 
+// A saved hunt that does not read: the play menu offers a new game and says once why
+// there is nothing to continue.
+TEST_F(menus_screens, play_says_once_that_a_damaged_save_cannot_be_continued) {
+    errors_expected = true;
+    install_ctrl(ctrl_kind_t::MENU);
+    ASSERT_TRUE(write_file(dir.file("home/savegame"), "no save"));
+    for (bool told : {true, false}) {
+        session->close_all_windows();
+        open_row<menu_play_handler_t>(WINDOW_PLAY_MENU);
+        EXPECT_EQ(get<ui_view_t>(menu_play_handler_t::ITEM_SAVE_DAMAGED)->visible, told);
+        EXPECT_EQ(shown(menu_play_handler_t::ITEM_SAVE_DAMAGED), "@@ui_save_damaged@@");
+        EXPECT_TRUE(get<ui_view_t>(menu_play_handler_t::GROUP_NORMAL)->visible);
+    }
+    EXPECT_EQ(read_file(dir.file("home/savegame.damaged")), "no save");
+}
+
 }  // namespace
 }  // namespace quarn::test

@@ -137,6 +137,9 @@ void menu_highscore_handler_t::on_wshow() {
     m_passes = 0;
     show_item(ITEM_CONTROLS, !menu_attract_mode);
     show_item(ITEM_ONLINE_FAILED, false);
+    // Told when the player looks at the table, not while it runs by itself.
+    if (menu_attract_mode) show_item(ITEM_SCORES_DAMAGED, false);
+    else show_notice(ITEM_SCORES_DAMAGED, NOTICE_SCORES_DAMAGED);
     ui_pshow(menu_attract_mode ? -1 : 0);
 }
 

@@ -54,7 +54,7 @@ public:
     static constexpr uint32_t ATTRACT_PASSES = 2;
     enum item_t : int32_t {
         BUTTON_BACK = 10, BUTTON_ONLINE = 20, BUTTON_RESET = 30, ITEM_PORTAL = 40, ITEM_ONLINE_FAILED = 45,
-        ITEM_CONTROLS = 99, ITEM_WHOLE = 100
+        ITEM_SCORES_DAMAGED = 46, ITEM_CONTROLS = 99, ITEM_WHOLE = 100
     };
     // The list's id in the portal's page.
     static constexpr int32_t PAGE_LIST = 10;
