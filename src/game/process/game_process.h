@@ -148,6 +148,9 @@ public:
     // false (the window active again) when no browser took it.
     bool open_link(const char *key) override;
     void request_minimize() { m_minimize_request = true; }
+    // The current controller is a hunt playing a round of a single game (no party):
+    // "quit", however it comes, saves it first.
+    bool is_saved_game() const override;
     // Appends the 1-based numbers of the rounds played on the map; true when the
     // progression holds any round.
     bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const override;
@@ -243,6 +246,8 @@ private:
     bool m_substances = false;
     front_end_session_t *m_session = nullptr;
     bool m_devices_open = false;
+    // "quit" has looked at the game to save (it may run again while the scene is busy).
+    bool m_quit_saved = false;
 };
 
 // The game process while it lives, else null.

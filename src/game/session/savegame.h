@@ -1,6 +1,7 @@
 #pragma once
-// savegame_u: a single game saved when the player quits from a hunt, resumed once from
-// the play menu. It lives in "/home/savegame" as unit text scrambled through cfile_t,
+// savegame_u: a single game saved when the program ends in an orderly way during one of
+// its rounds ("quit", however it comes), resumed once from the play menu; a party is
+// never saved. It lives in "/home/savegame" as unit text scrambled through cfile_t,
 // and is bound to the player name (g_player_name), the user the program runs as and a
 // random value also kept in the settings store (key "Software\TZK Software\Fernwold",
 // value "SaveMeasure"): a save that does not match all three is no save, and neither

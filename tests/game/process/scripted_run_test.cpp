@@ -703,6 +703,90 @@ TEST(scripted_run, the_last_round_won_ends_the_game_in_the_high_scores_even_over
                             [](const score_entry_t &e) { return e.round == 30 && e.player_name == "Hunter"; }));
 }
 
+// ---- what an end or a refusal leaves ----
+
+// The binding value in the save's file (its unscrambled text's "security[2]"), or "".
+std::string saved_binding(const program_copy_t &program) {
+    std::string text = file_bytes(program.home_file("savegame"));
+    // The savegame's scrambling (docs/files.md): the byte at p is XORed with the mask
+    // of k = (p mod 256 + 0xA7) mod 256.
+    for (size_t p = 0; p < text.size(); ++p) {
+        const unsigned k = (p % 256 + 0xA7) % 256;
+        text[p] = char(uint8_t(text[p]) ^ uint8_t((((k << 2) ^ ~k) << 3) ^ k));
+    }
+    const std::string head = " security[2]: ";
+    const size_t at = text.find(head);
+    if (at == std::string::npos) return "";
+    const size_t from = at + head.size();
+    return text.substr(from, text.find_first_of("\r\n", from) - from);
+}
+
+// The binding value in the settings store, or "".
+std::string stored_binding(const program_copy_t &program) {
+    const std::string head = "Software\\TZK Software\\Fernwold\\SaveMeasure = string:";
+    for (const std::string &line : log_lines(program.file("config/fernwold/registry")))
+        if (line.rfind(head, 0) == 0) return line.substr(head.size());
+    return "";
+}
+
+// A continued game's save is gone from the disk while it runs; closing the window,
+// SIGTERM and SIGINT each end it as the quit question does: its save written again,
+// bound by the value in the settings store, and continued by the next start (each run
+// continues the save the one before left, the last by the "quit" command).
+TEST(scripted_run, a_continued_game_ended_by_the_window_sigterm_or_sigint_leaves_its_save_bound_and_resumable) {
+    program_copy_t program(director_program());
+    const program_result_t saved = run_directed(program, {"save"});
+    ASSERT_TRUE(saved.started);
+    ASSERT_EQ(saved.exit_code, 0) << saved.err;
+    const std::vector<int> points = numbers_between(saved.log, "[director] the game reaches round 2 with ", " points");
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_GT(points[0], 0) << "round 1 was won";
+    ASSERT_TRUE(lines_in_order(saved.log, {"[director] the quit question says @@ui_quit_text2@@", "quit",
+                                           "[game] The game is saved at round 2.", "[sys] process shutdown"}));
+    const struct {
+        const char *word, *name;
+    } ways[] = {{"window", "closing the window"}, {"SIGTERM", "SIGTERM"}, {"SIGINT", "SIGINT"}, {"command", "the quit command"}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_NE(saved_binding(program), "");
+        ASSERT_EQ(saved_binding(program), stored_binding(program)) << "the save is bound by the stored value";
+        const program_result_t r = run_directed(program, {"continue", way.word}, false);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const std::string continued = "[director] the game continues at round 2 with " + std::to_string(points[0]) +
+                                      " points";
+        EXPECT_TRUE(lines_in_order(r.log, {"[director] the play menu offers to continue",
+                                           "[director] the save is gone while the continued game runs", continued,
+                                           std::string("[director] quit by ") + way.name, "quit",
+                                           "[game] The game is saved at round 2.", "[sys] process shutdown"}));
+        EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
+        EXPECT_EQ(temporary_files(program), std::vector<std::string>());
+    }
+}
+
+// A party is not a single game: its quit (by the question, which says so, or by a
+// signal) leaves no save and no binding value.
+TEST(scripted_run, a_party_quit_leaves_no_single_player_save) {
+    const struct {
+        const char *word, *seen;
+    } ways[] = {{"question", "[director] the quit question says @@ui_quit_text3@@"}, {"SIGTERM", "[director] quit by SIGTERM"}};
+    program_copy_t programs[2] = {program_copy_t(director_program()), program_copy_t(director_program())};
+    program_result_t runs[2];
+    std::thread second([&] { runs[1] = run_directed(programs[1], {"partyquit", ways[1].word}); });
+    runs[0] = run_directed(programs[0], {"partyquit", ways[0].word});
+    second.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(ways[i].word);
+        ASSERT_TRUE(runs[i].started);
+        EXPECT_EQ(runs[i].exit_code, 0) << runs[i].err;
+        EXPECT_TRUE(lines_in_order(runs[i].log, {"[director] party round 1: Ann's turn", "[director] round 1: loaded",
+                                                 ways[i].seen, "quit", "[sys] process shutdown"}));
+        EXPECT_EQ(failure_lines(runs[i].log), std::vector<std::string>());
+        EXPECT_FALSE(std::filesystem::exists(programs[i].home_file("savegame")));
+        EXPECT_EQ(stored_binding(programs[i]), "");
+    }
+}
+
 TEST(scripted_run, a_bad_script_line_says_file_line_and_what_is_wrong_and_fails_the_run) {
     const struct {
         const char *text;  // null: no such file
