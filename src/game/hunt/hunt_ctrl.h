@@ -117,6 +117,8 @@ public:
     void draw_overlay() override;
     // Lets go of the HUD window, then the base's.
     void close_windows() override;
+    // The hunter walks the map: a mission on a map without ground is refused.
+    bool needs_ground() const override { return true; }
 
     // ---- the round ----
     // Takes the round and sets the scene up for it (docs/hunt.md); false, logged, on

@@ -195,9 +195,10 @@ private:
     void apply_path_change(int32_t path);
     // Counts a hunt frame that took `wall` seconds of wall-clock time.
     void count_hunt_frame(double wall);
-    // After a command let the controller go and started nothing: the loading screen
-    // goes and the menu opens, so the player always has a screen that leads on.
-    // Answers the command's result (done).
+    // After a command let the controller go and started nothing: the controller that
+    // did not start goes (its units with it), the loading screen goes and the menu
+    // opens, so the player always has a screen that leads on; the main menu tells the
+    // player (NOTICE_START_REFUSED). Answers the command's result (done).
     int leave_for_menu();
     // After "screensaver" let the controller go and started nothing: the menu
     // (leave_for_menu), or, for a program run with "-screensaver", a queued "quit".

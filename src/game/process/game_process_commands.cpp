@@ -148,7 +148,12 @@ int game_process_t::leave_for_menu() {
     // The controller before was let go and nothing took its place: without this the
     // player would face a black screen with no window and no way on.
     close_splash();
+    // The scene that did not start goes before the menu's starts: its hookup units
+    // hold the names the menu's scene loads again.
+    if (get_current_ctrl()) set_current_ctrl(nullptr);
+    unit_system_t::clean_garbage();
     message("Back to the menu: nothing was started.");
+    if (m_session) m_session->post_notice(NOTICE_START_REFUSED);
     open_menu(nullptr);
     return DONE;
 }

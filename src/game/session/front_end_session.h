@@ -32,6 +32,7 @@ inline constexpr const char SCORES_DEFAULT_PATH[] = "/script/scores.unit";
 enum session_notice_t : uint32_t {
     NOTICE_SCORES_DAMAGED = 0,  // the high scores: the table did not read and was kept aside
     NOTICE_SAVE_DAMAGED,        // the play menu: the saved hunt did not read and was kept aside
+    NOTICE_START_REFUSED,       // the main menu: a round or a mission did not start
     NOTICE_COUNT
 };
 

@@ -787,6 +787,75 @@ TEST(scripted_run, a_party_quit_leaves_no_single_player_save) {
     }
 }
 
+// The game's archive with the entry of that name hidden under another name of the
+// same length (in its local header and its central directory record).
+bool archive_without(const std::string &from, const std::string &to, const std::string &name) {
+    std::string bytes = file_bytes(from);
+    std::string hidden = name;
+    hidden.back() = '~';
+    int renamed = 0;
+    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+        const bool local = at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0;
+        const bool central = at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0;
+        if (local || central) {
+            bytes.replace(at, name.size(), hidden);
+            ++renamed;
+        }
+    }
+    std::filesystem::remove(to);
+    std::ofstream(to, std::ios::binary) << bytes;
+    return renamed == 2;
+}
+
+// A round whose map has no ground (here peaks', round 5's, taken away) leads back to
+// the main menu, which says so once; the scene that did not start goes first, so the
+// menu's scene loads its units without a clash of names.
+TEST(scripted_run, a_round_whose_map_has_no_ground_leads_to_the_menu_which_says_so) {
+    program_copy_t program(director_program());
+    ASSERT_TRUE(archive_without(test_bin_dir() + "/base.tzk", program.file("base.tzk"), "map/peaks/landscape.lnd"));
+    const program_result_t r = run_directed(program, {"refused", "5"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(lines_in_order(
+        r.log, {"[director] round 5: a new game starts at it", "init_round 5", "[game] Starting round '5'.",
+                "[game] The map /map/peaks/ has no ground: its landscape.lnd is missing, does not load or holds no "
+                "chunk",
+                "[game] The hunt does not take round 5", "[game] Back to the menu: nothing was started.",
+                "[director] round 5: back to the main menu, which says the hunt did not start",
+                "[director] the main menu shown again says nothing", "quit", "[sys] process shutdown"}));
+    EXPECT_EQ(failure_lines(r.log),
+              (std::vector<std::string>{
+                  "[fs] Unable to open file for reading. (/map/peaks/landscape.lnd)",
+                  "[game] The map /map/peaks/ has no ground: its landscape.lnd is missing, does not load or holds no "
+                  "chunk"}));
+}
+
+// Missions typed in the console: one naming a map that does not exist and an empty
+// one lead back to the main menu, which says so; one on a map runs a hunt without a
+// round, whose HUD shows no clock and whose quit question says it is not saved.
+TEST(scripted_run, console_missions_without_ground_lead_to_the_menu_and_a_mission_shows_no_clock) {
+    program_copy_t program(director_program());
+    const program_result_t r = run_directed(program, {"missions"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string refused = "' leads back to the main menu, which says the hunt did not start";
+    EXPECT_TRUE(lines_in_order(
+        r.log, {"[director] the menu", "[game] The mission '/home/tmp_mission.def' does not start",
+                "[game] Back to the menu: nothing was started.", "[director] 'map nosuchmap" + refused,
+                "[game] The mission '/home/empty.def' does not start", "[game] Back to the menu: nothing was started.",
+                "[director] 'start /home/empty.def" + refused, "[director] the mission on valley runs",
+                "[director] the HUD shows no clock", "[director] the quit question says @@ui_quit_text3@@", "quit",
+                "[sys] process shutdown"}));
+    EXPECT_EQ(failure_lines(r.log),
+              (std::vector<std::string>{
+                  "[fs] Unable to open file for reading. (/map/nosuchmap/landscape.lnd)",
+                  "[game] The map /map/nosuchmap/ has no ground: its landscape.lnd is missing, does not load or holds "
+                  "no chunk",
+                  "[fs] Unable to open file for reading. (/map//landscape.lnd)",
+                  "[game] The map /map// has no ground: its landscape.lnd is missing, does not load or holds no chunk"}));
+    EXPECT_FALSE(std::filesystem::exists(program.home_file("savegame"))) << "a mission is no game to continue";
+}
+
 TEST(scripted_run, a_bad_script_line_says_file_line_and_what_is_wrong_and_fails_the_run) {
     const struct {
         const char *text;  // null: no such file

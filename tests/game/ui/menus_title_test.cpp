@@ -261,9 +261,9 @@ TEST_F(menus_title, online_scores_that_do_not_open_say_so) {
     }
 }
 
-// What the session holds for the player shows once, on its screen: the high scores
-// say that their file did not read (not while they run by themselves in attract
-// mode).
+// What the session holds for the player shows once, on its screen: the main menu
+// says that a hunt did not start, the high scores that their file did not read (not
+// while they run by themselves in attract mode).
 TEST_F(menus_title, notices_show_once_on_their_screens) {
     const struct {
         const window_desc_t &row;
@@ -271,6 +271,7 @@ TEST_F(menus_title, notices_show_once_on_their_screens) {
         session_notice_t notice;
         const char *text;
     } cases[] = {
+        {WINDOW_MAIN_MENU, menu_main_handler_t::ITEM_HUNT_REFUSED, NOTICE_START_REFUSED, "@@ui_hunt_refused@@"},
         {WINDOW_HIGHSCORES, menu_highscore_handler_t::ITEM_SCORES_DAMAGED, NOTICE_SCORES_DAMAGED,
          "@@ui_scores_damaged@@"},
     };

@@ -65,6 +65,7 @@ void menu_main_handler_t::on_wshow() {
     ui_pshow(0);
     if (game_data_t *data = get_game_data()) data->set_mode(game_data_t::MODE_PLAY);
     menu_attract_mode = false;
+    show_notice(ITEM_HUNT_REFUSED, NOTICE_START_REFUSED);
 }
 
 void menu_main_handler_t::handler() {

@@ -35,7 +35,7 @@ public:
     static constexpr float ATTRACT_IDLE = 60.0f;
     enum item_t : int32_t {
         BUTTON_PLAY = 10, BUTTON_PARTY = 15, BUTTON_HIGHSCORE = 20, BUTTON_OPTIONS = 30, BUTTON_CREDITS = 40,
-        BUTTON_QUIT = 100, ITEM_VERSION = 200
+        ITEM_HUNT_REFUSED = 60, BUTTON_QUIT = 100, ITEM_VERSION = 200
     };
 
     void on_wcreate() override;
