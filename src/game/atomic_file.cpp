@@ -64,4 +64,18 @@ bool copy_file_atomically(const char *to, const char *from) {
     return result == ATOMIC_WRITE_DONE;
 }
 
+bool keep_damaged_copy(const char *path, mstring_dyn_t &kept_as) {
+    for (unsigned n = 1; n <= DAMAGED_COPIES; ++n) {
+        fs_path_t name;
+        if (!(n == 1 ? name.printf("%s.damaged", path) : name.printf("%s.damaged.%u", path, n))) break;
+        if (fs_stat(name, nullptr, FS_REALM_VIRTUAL)) continue;
+        if (!copy_file_atomically(name.c_str(), path)) return false;
+        kept_as.copy(name);
+        return true;
+    }
+    error("[game] The damaged file '%s' cannot be kept: %u damaged copies of it lie beside it already.", path,
+          DAMAGED_COPIES);
+    return false;
+}
+
 }  // namespace quarn

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "qrncore/qrnutils/ufs/file.h"
+#include "qrncore/strings/string_dyn.h"
 #include "qrncore/system/auto_ptr.h"
 
 namespace quarn {
@@ -54,5 +55,15 @@ void remove_temp_file(const char *path);
 // Copies the file at from over the file at to in the same way. False, logged, when
 // from does not open or the copy fails.
 bool copy_file_atomically(const char *to, const char *from);
+
+// The most copies of damaged files kept beside one file ("<path>.damaged",
+// "<path>.damaged.2", ...): a file found damaged at every start does not fill the
+// folder.
+inline constexpr unsigned DAMAGED_COPIES = 20;
+// Keeps a file that does not read, byte for byte, under a name of its own: the first
+// of "<path>.damaged", "<path>.damaged.2", ... that does not exist, copied in the same
+// way; kept_as names it. The file at path is not touched. False, logged, when every
+// name is taken or the copy fails (nothing new is then left behind).
+bool keep_damaged_copy(const char *path, mstring_dyn_t &kept_as);
 
 }  // namespace quarn

@@ -117,6 +117,8 @@ public:
     void draw_overlay() override;
     // Lets go of the HUD window, then the base's.
     void close_windows() override;
+    // The hunter walks the map: a mission on a map without ground is refused.
+    bool needs_ground() const override { return true; }
 
     // ---- the round ----
     // Takes the round and sets the scene up for it (docs/hunt.md); false, logged, on
@@ -194,6 +196,9 @@ public:
     // its end by time this way, and the clock runs out by the hunt's own update.
     void set_time_left(float seconds) { m_time_left = seconds; }
     float get_time_limit() const { return m_time_limit; }
+    // True once a round is loaded (load_round sets its clock). A hunt started from a
+    // mission plays none: its clock never runs out, and no save could resume it.
+    bool plays_round() const { return m_time_limit < FAR_AWAY; }
     float get_close_left() const { return m_close_left; }
     round_logic_u *get_round() const;
     score_u *get_round_score() const;

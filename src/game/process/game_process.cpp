@@ -4,7 +4,9 @@
 #include "game/ctrl/menu_ctrl.h"
 #include "game/game_localisation.h"
 #include "game/game_module.h"
+#include "game/game_data.h"
 #include "game/game_version.h"
+#include "game/hunt/hunt_ctrl.h"
 #include "game/process/game_commands.h"
 #include "game/process/game_cvars.h"
 #include "game/process/round_file.h"
@@ -436,6 +438,12 @@ bool game_process_t::open_link(const char *key) {
     // screen back at once rather than stay frozen.
     post_activation(true);
     return false;
+}
+
+bool game_process_t::is_saved_game() const {
+    const hunt_ctrl_u *hunt = hunt_ctrl_u::current();
+    const game_data_t *data = get_game_data();
+    return hunt && hunt->plays_round() && data && !data->is_party_mode();
 }
 
 bool game_process_t::find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const {

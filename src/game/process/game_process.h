@@ -148,6 +148,9 @@ public:
     // false (the window active again) when no browser took it.
     bool open_link(const char *key) override;
     void request_minimize() { m_minimize_request = true; }
+    // The current controller is a hunt playing a round of a single game (no party):
+    // "quit", however it comes, saves it first.
+    bool is_saved_game() const override;
     // Appends the 1-based numbers of the rounds played on the map; true when the
     // progression holds any round.
     bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const override;
@@ -192,9 +195,10 @@ private:
     void apply_path_change(int32_t path);
     // Counts a hunt frame that took `wall` seconds of wall-clock time.
     void count_hunt_frame(double wall);
-    // After a command let the controller go and started nothing: the loading screen
-    // goes and the menu opens, so the player always has a screen that leads on.
-    // Answers the command's result (done).
+    // After a command let the controller go and started nothing: the controller that
+    // did not start goes (its units with it), the loading screen goes and the menu
+    // opens, so the player always has a screen that leads on; the main menu tells the
+    // player (NOTICE_START_REFUSED). Answers the command's result (done).
     int leave_for_menu();
     // After "screensaver" let the controller go and started nothing: the menu
     // (leave_for_menu), or, for a program run with "-screensaver", a queued "quit".
@@ -243,6 +247,8 @@ private:
     bool m_substances = false;
     front_end_session_t *m_session = nullptr;
     bool m_devices_open = false;
+    // "quit" has looked at the game to save (it may run again while the scene is busy).
+    bool m_quit_saved = false;
 };
 
 // The game process while it lives, else null.

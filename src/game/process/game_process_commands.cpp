@@ -15,6 +15,7 @@
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
 #include "game/session/front_end_session.h"
+#include "game/session/savegame.h"
 #include "game/world/environment.h"
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
@@ -147,7 +148,12 @@ int game_process_t::leave_for_menu() {
     // The controller before was let go and nothing took its place: without this the
     // player would face a black screen with no window and no way on.
     close_splash();
+    // The scene that did not start goes before the menu's starts: its hookup units
+    // hold the names the menu's scene loads again.
+    if (get_current_ctrl()) set_current_ctrl(nullptr);
+    unit_system_t::clean_garbage();
     message("Back to the menu: nothing was started.");
+    if (m_session) m_session->post_notice(NOTICE_START_REFUSED);
     open_menu(nullptr);
     return DONE;
 }
@@ -316,6 +322,18 @@ int game_process_t::leave_screensaver() {
 }
 
 int game_process_t::cmd_quit(const cmd_context_t &) {
+    // However the program is asked to end (the quit question, the window closed, a
+    // signal, Left Alt + F4, the console), a single game's round is saved first: the
+    // player's game (a continued one's save is gone from the disk) is never lost by
+    // an orderly end.
+    if (!m_quit_saved) {
+        m_quit_saved = true;
+        if (is_saved_game()) {
+            const game_data_t *data = get_game_data();
+            if (savegame_write()) message("The game is saved at round %u.", data ? data->round_index : 0u);
+            else error("The game is not saved: it cannot be continued.");
+        }
+    }
     if (!release_controller()) return AGAIN;
     delete m_session;
     m_session = nullptr;

@@ -34,12 +34,18 @@ public:
     static constexpr const char *FALLBACK_WEATHER = "clear";
     // Starts the mission with the game definition held (obtained through the resource
     // manager and locked while the map starts), then updates the environment once.
-    // False when the game definition cannot be had (nothing is loaded).
+    // False when the game definition cannot be had (nothing is loaded) or the map
+    // does not start (start_map).
     bool start_mission(const def_pool_t &mission);
     // Loads the mission's map, weather, wind and time of day, places the player at
     // its start point and lets the AI world create its animals; nothing without a
-    // game definition ("cannot load /defs/game.def").
-    void start_map(const def_pool_t &mission, const def_pool_t *game);
+    // game definition ("cannot load /defs/game.def"). False, with nothing else of the
+    // map loaded, when the scene needs ground (needs_ground) and the mission's map
+    // gives none: an empty mission, a map that does not exist or has no terrain.
+    bool start_map(const def_pool_t &mission, const def_pool_t *game);
+    // A scene the player walks in (the hunt) is refused on a map without ground; the
+    // menu's and the screensaver's views load what there is.
+    virtual bool needs_ground() const { return false; }
 
     // The first view, or null when none is pushed.
     scene_view_t *get_view() override;

@@ -33,8 +33,7 @@ constexpr float SHORTEST_WIND_SQUARED = 0.1f;
 bool game_ctrl_u::start_mission(const def_pool_t &mission) {
     c_item_lock_t game(mm_obtain_resource(MM_NAMED_LOAD, GAME_DEFINITION, &def_resource_u::unit_descriptor));
     const def_pool_t *pool = def_resource_u::pool_of(game.get_data());
-    start_map(mission, pool);
-    if (!pool) return false;
+    if (!start_map(mission, pool) || !pool) return false;
     message("[game] ...load successful");
     if (environment_u *environment = get_environment()) environment->update(0.0f);
     return true;
@@ -55,10 +54,10 @@ bool game_ctrl_u::apply_weather(const char *area, const char *weather) {
     return false;
 }
 
-void game_ctrl_u::start_map(const def_pool_t &mission, const def_pool_t *game) {
+bool game_ctrl_u::start_map(const def_pool_t &mission, const def_pool_t *game) {
     if (!game) {
         error("[game] cannot load /defs/game.def");
-        return;
+        return false;
     }
     const def_obj_t *general = mission.find("general");
     const def_obj_t *animals = mission.find("animals");
@@ -68,7 +67,7 @@ void game_ctrl_u::start_map(const def_pool_t &mission, const def_pool_t *game) {
 
     mstring_dyn_t folder;
     folder.printf("/map/%s/", area.c_str());
-    load_world(folder.c_str());
+    if (!load_world(folder.c_str(), needs_ground())) return false;
     if (game_data_t *data = get_game_data()) data->map_name.copy(area);
     message("[game] spawning map %s", area.c_str());
     environment_u *environment = get_environment();
@@ -118,6 +117,7 @@ void game_ctrl_u::start_map(const def_pool_t &mission, const def_pool_t *game) {
             ai->create_animals(animals, game);
         }
     }
+    return true;
 }
 
 }  // namespace quarn

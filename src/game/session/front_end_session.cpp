@@ -23,9 +23,7 @@ front_end_session_t::front_end_session_t() : front_end_session_t(&ui_layer_sessi
 front_end_session_t::front_end_session_t(session_ui_t *ui) : m_ui(ui) {
     the_session = this;
     set_game_data(&m_game_data);
-    if (!fs_stat(string(SCORES_HOME_PATH), nullptr, FS_REALM_VIRTUAL))
-        copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH);
-    load_high_scores();
+    open_high_scores();
 }
 
 front_end_session_t::~front_end_session_t() {
@@ -36,6 +34,39 @@ front_end_session_t::~front_end_session_t() {
 }
 
 void front_end_session_t::load_high_scores() { m_table = load_unit_tree<score_table_u>(SCORES_HOME_PATH); }
+
+void front_end_session_t::open_high_scores() {
+    const string home(SCORES_HOME_PATH);
+    if (!fs_stat(home, nullptr, FS_REALM_VIRTUAL)) copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH);
+    load_high_scores();
+    // Loaded, or no file at all (the defaults could not be copied): nothing to keep.
+    if (m_table || !fs_stat(home, nullptr, FS_REALM_VIRTUAL)) return;
+    // The player's table does not read. Left as it is, no score could ever enter it;
+    // written over, the scores in it would be lost for good. Its bytes go aside first.
+    mstring_dyn_t kept;
+    if (!keep_damaged_copy(SCORES_HOME_PATH, kept)) {
+        error("[game] The high scores in %s do not read and cannot be kept aside: there is no table, and the file "
+              "stays as it is.",
+              SCORES_HOME_PATH);
+        return;
+    }
+    error("[game] The high scores in %s do not read: the file is kept as %s, and a new table starts from the "
+          "defaults.",
+          SCORES_HOME_PATH, kept.c_str());
+    post_notice(NOTICE_SCORES_DAMAGED);
+    m_table.reset();
+    if (copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH)) load_high_scores();
+}
+
+void front_end_session_t::post_notice(session_notice_t notice) {
+    if (notice < NOTICE_COUNT) m_notices[notice] = true;
+}
+
+bool front_end_session_t::take_notice(session_notice_t notice) {
+    if (notice >= NOTICE_COUNT || !m_notices[notice]) return false;
+    m_notices[notice] = false;
+    return true;
+}
 
 score_table_u *front_end_session_t::get_high_scores() const {
     return m_table && m_table->is_alive() ? m_table.get() : nullptr;

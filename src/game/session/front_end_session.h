@@ -1,11 +1,13 @@
 #pragma once
 // front_end_session_t: the one object that carries the player's game from the end of
 // the game process's start-up to "quit": the game data, the windows the game has
-// opened through it, and the local high-score table of "/home/scores.unit" (made from
-// the defaults of "/script/scores.unit" on the first start).
+// opened through it, the local high-score table of "/home/scores.unit" (made from
+// the defaults of "/script/scores.unit" on the first start), and what the game has
+// to tell the player once (notices).
 //
 // Every file it writes goes through a temporary file first, so a failed save keeps
-// the old table.
+// the old table. A table that does not read is kept under a name of its own
+// ("/home/scores.unit.damaged") before the defaults take its place.
 #include <cstdint>
 
 #include "game/game_alloc.h"
@@ -25,15 +27,26 @@ class session_ui_t;
 inline constexpr const char SCORES_HOME_PATH[] = "/home/scores.unit";
 inline constexpr const char SCORES_DEFAULT_PATH[] = "/script/scores.unit";
 
+// What the game tells the player once, on the screen each belongs to: posted where it
+// happens, taken by the screen that shows it.
+enum session_notice_t : uint32_t {
+    NOTICE_SCORES_DAMAGED = 0,  // the high scores: the table did not read and was kept aside
+    NOTICE_SAVE_DAMAGED,        // the play menu: the saved hunt did not read and was kept aside
+    NOTICE_START_REFUSED,       // the main menu: a round or a mission did not start
+    NOTICE_COUNT
+};
+
 class front_end_session_t {
 public:
     QRN_GAME_ALLOC
 
     // Becomes the module's session and sets its game data as the game's. Copies the
     // default table to "/home/scores.unit" when that file does not exist, then loads
-    // it; a file that does not load (or whose root is no score table) leaves the
-    // session without a table, and the file as it is. Windows open in the UI layer's
-    // window table, or in ui (not owned; null: no windows open).
+    // it. A file that does not load (or whose root is no score table) is kept byte for
+    // byte under a name of its own (keep_damaged_copy), the defaults take its place
+    // and NOTICE_SCORES_DAMAGED is posted; when it cannot be kept the session has no
+    // table and the file stays as it is. Windows open in the UI layer's window table,
+    // or in ui (not owned; null: no windows open).
     front_end_session_t();
     explicit front_end_session_t(session_ui_t *ui);
     // Closes every open window, releases the table and the game data, and stops being
@@ -68,6 +81,11 @@ public:
     void close_all_windows();
     uint32_t get_open_window_count() const { return m_windows.get_count(); }
 
+    // A notice for the player, shown once by the screen it belongs to.
+    void post_notice(session_notice_t notice);
+    // True once for each post: the screen that takes it shows it.
+    bool take_notice(session_notice_t notice);
+
     // Writes the unit and what it owns (by the traversal mode) as unit text to path,
     // through a temporary file. False, logged, with the old file kept, on failure.
     static bool save_unit_tree(unit_base_t *unit, const char *path, unit_traversal_mode_t mode);
@@ -83,11 +101,15 @@ private:
 
     // Loads "/home/scores.unit" as the table (null when it does not load).
     void load_high_scores();
+    // The start's table: the defaults copied on a first start, a damaged file kept
+    // aside and replaced by them.
+    void open_high_scores();
 
     game_data_t m_game_data;
     owner_ptr_t<score_table_u> m_table;
     array_dyn_t<open_window_t> m_windows;
     session_ui_t *m_ui;
+    bool m_notices[NOTICE_COUNT] = {};
 };
 
 // The session while one exists, else null.

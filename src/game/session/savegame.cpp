@@ -2,6 +2,7 @@
 
 #include "game/atomic_file.h"
 #include "game/game_data.h"
+#include "game/session/front_end_session.h"
 #include "game/session/score.h"
 #include "kernel/console/cvars.h"
 #include "kernel/kernel_files.h"
@@ -38,6 +39,11 @@ uint32_t random_binding_value() { return uint32_t(double(sys_rand()) * 429496729
 constexpr savegame_binding_t default_binding = {&platform::user_name, &random_binding_value};
 constinit const savegame_binding_t *binding = &default_binding;
 
+// Set by the post-load check when the save read but its binding did not hold: such a
+// save belongs to another player or user (or was replaced by a later save), and is
+// hidden rather than damaged.
+constinit bool binding_failed = false;
+
 // The player name in effect; empty when the variable does not exist.
 const char *player_name() {
     const cvar_t *v = cvar_get("g_player_name");
@@ -62,7 +68,10 @@ public:
 };
 
 // The save in the file at path, when it loads and its binding holds; null otherwise.
-owner_ptr_ret_t<savegame_u> load_bound_save(const char *path) {
+// damaged says whether the file is there but does not read as a save (its text, its
+// three binding strings or its score), as against one bound to someone else.
+owner_ptr_ret_t<savegame_u> load_bound_save(const char *path, bool &damaged) {
+    damaged = false;
     if (!fs_file_exists(string(path), FS_REALM_VIRTUAL)) return {};
     auto_ptr_t<file_t> file = fs_open(string(path), FS_REALM_VIRTUAL);
     if (!file) return {};
@@ -75,7 +84,25 @@ owner_ptr_ret_t<savegame_u> load_bound_save(const char *path) {
     if (!system) return {};
     no_include_opener_t opener;
     unit_load_t loader(*plain, *system, &opener, path);
-    return loader.load_tree<savegame_u>();
+    binding_failed = false;
+    owner_ptr_ret_t<savegame_u> save = loader.load_tree<savegame_u>();
+    damaged = !save && !binding_failed;
+    binding_failed = false;
+    return save;
+}
+
+// The save at SAVEGAME_PATH does not read: its bytes are kept under a name of their
+// own and the player is told, so that it is neither written over by the next save nor
+// silently gone from the play menu. Kept, it leaves its place to the next save.
+void keep_damaged_save() {
+    mstring_dyn_t kept;
+    if (!keep_damaged_copy(SAVEGAME_PATH, kept)) {
+        error("[savegame_u] The saved hunt in %s does not read and cannot be kept aside.", SAVEGAME_PATH);
+        return;
+    }
+    error("[savegame_u] The saved hunt in %s does not read: the file is kept as %s.", SAVEGAME_PATH, kept.c_str());
+    if (!kernel_file_remove(string(SAVEGAME_PATH))) error("[savegame_u] failed to remove %s", SAVEGAME_PATH);
+    if (front_end_session_t *session = get_front_end_session()) session->post_notice(NOTICE_SAVE_DAMAGED);
 }
 
 // A save is written to SAVEGAME_TEMP_PATH, bound by storing its value, and then put
@@ -85,9 +112,13 @@ owner_ptr_ret_t<savegame_u> load_bound_save(const char *path) {
 // found, or null; moved says whether it now lies at SAVEGAME_PATH.
 owner_ptr_ret_t<savegame_u> settle_save(bool &moved) {
     moved = true;
-    owner_ptr_ret_t<savegame_u> save = load_bound_save(SAVEGAME_PATH);
+    bool damaged = false;
+    owner_ptr_ret_t<savegame_u> save = load_bound_save(SAVEGAME_PATH, damaged);
     if (save) return save;
-    save = load_bound_save(SAVEGAME_TEMP_PATH);
+    if (damaged) keep_damaged_save();
+    // A temporary file that does not read is a save that stopped before its value was
+    // stored: no save, and the next one writes over it.
+    save = load_bound_save(SAVEGAME_TEMP_PATH, damaged);
     if (!save) return save;
     moved = replace_with_temp_file(SAVEGAME_PATH);
     if (moved) message("[savegame_u] The save stored last is put in place of %s.", SAVEGAME_PATH);
@@ -144,13 +175,16 @@ bool savegame_u::_call_post_load() {
         error("[savegame_u] Invalid savegame [score].");
         return false;
     }
+    binding_failed = true;
     if (security[0] != player_name()) return false;
     char user[USER_NAME_SIZE];
     if (!read_user_name(user) || security[1] != user) return false;
     char stored[STORED_VALUE_SIZE] = "";
     if (!platform::settings_read_string(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE, stored, sizeof stored))
         stored[0] = 0;  // absent, a number or too long: none
-    return !security[2].is_empty() && security[2] == stored;
+    if (security[2].is_empty() || security[2] != stored) return false;
+    binding_failed = false;
+    return true;
 }
 
 bool savegame_write() {

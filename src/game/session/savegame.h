@@ -1,6 +1,7 @@
 #pragma once
-// savegame_u: a single game saved when the player quits from a hunt, resumed once from
-// the play menu. It lives in "/home/savegame" as unit text scrambled through cfile_t,
+// savegame_u: a single game saved when the program ends in an orderly way during one of
+// its rounds ("quit", however it comes), resumed once from the play menu; a party is
+// never saved. It lives in "/home/savegame" as unit text scrambled through cfile_t,
 // and is bound to the player name (g_player_name), the user the program runs as and a
 // random value also kept in the settings store (key "Software\TZK Software\Fernwold",
 // value "SaveMeasure"): a save that does not match all three is no save, and neither
@@ -10,6 +11,11 @@
 // under "/home/savegame.tmp", its value stored, and only then the file put in place.
 // A save that stopped between the last two steps is found under the temporary name,
 // bound by the value, and put in place when the save is next looked for.
+//
+// A "/home/savegame" that does not read as a save (as against one bound to someone
+// else, which is only hidden) is kept byte for byte under a name of its own
+// ("/home/savegame.damaged", keep_damaged_copy), taken from its place and the player
+// told once (NOTICE_SAVE_DAMAGED) when the save is next looked for.
 #include <cstddef>
 #include <cstdint>
 
@@ -53,7 +59,7 @@ public:
 // the save cannot be bound, or the file cannot be written or put in place; the
 // earlier save then stays as it was, still loadable with its value.
 bool savegame_write();
-// True when a valid save loads.
+// True when a valid save loads (a damaged one is kept aside first).
 bool savegame_exists();
 // Loads a valid save, restarts the game from it, then deletes the file and the stored
 // value. False (the save kept) when there is no valid save or no game data to take it.

@@ -72,6 +72,11 @@ void menu_screen_handler_t::back_or_close() {
     if (ui_window_t *window = get_window()) ui_whide(window->get_item());
 }
 
+void menu_screen_handler_t::show_notice(int32_t item, session_notice_t notice) {
+    front_end_session_t *session = get_front_end_session();
+    show_item(item, session && session->take_notice(notice));
+}
+
 // ---- variables and sounds ----
 
 cvar_t *menu_cvar(const char *name) { return cvar_get(name); }

@@ -18,6 +18,7 @@ namespace quarn {
 
 struct window_desc_t;
 class cvar_t;
+enum session_notice_t : uint32_t;
 
 class menu_screen_handler_t : public base_handler_t {
 public:
@@ -46,6 +47,9 @@ protected:
     void shared_menu_hide();
     // The main menu over a menu controller, else this window hides.
     void back_or_close();
+    // Shows the item when the session holds the notice for the player (taking it, so
+    // that it shows once), else hides it.
+    void show_notice(int32_t item, session_notice_t notice);
 };
 
 // Console variables by name: the text ("" when the variable does not exist), and

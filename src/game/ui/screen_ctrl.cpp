@@ -45,6 +45,8 @@ double screens_wall_frame_time() { return installed ? installed->get_wall_frame_
 
 float screens_average_fps() { return installed ? installed->get_average_fps() : -1.0f; }
 
+bool screens_is_saved_game() { return installed && installed->is_saved_game(); }
+
 bool screens_find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) {
     return installed && installed->find_rounds_on_map(map_name, rounds);
 }

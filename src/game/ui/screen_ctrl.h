@@ -52,6 +52,10 @@ public:
     // Frames per second over the wall-clock time of the hunt's frames; negative: not
     // measured.
     virtual float get_average_fps() const { return -1.0f; }
+    // True when the scene is a round of a single game: the game every orderly end of
+    // the program saves (a party, a mission typed in the console and the screensaver
+    // are none that a save could resume).
+    virtual bool is_saved_game() const { return false; }
     // Appends the 1-based numbers of the rounds of the progression played on the map;
     // true when the progression holds any round at all (the list may stay empty).
     virtual bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const {
@@ -78,6 +82,8 @@ bool screens_open_link(const char *key);
 double screens_wall_frame_time();
 // Through the installed process: negative (not measured) without one.
 float screens_average_fps();
+// Through the installed process: false without one.
+bool screens_is_saved_game();
 // Through the installed process: false, nothing appended, without one.
 bool screens_find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds);
 // Through the installed process; without one the UI splash is cleared and the window

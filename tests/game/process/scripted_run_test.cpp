@@ -517,10 +517,11 @@ constexpr const char DIRECTED_STEP_USEC[] = "100000";
 std::string director_program() { return test_plugins_dir() + "/fernwold_director"; }
 
 // The director's scenario (its words after "-director") played by the copy of its
-// program in fresh folders, on the directed clock and in the small mode.
-program_result_t run_directed(program_copy_t &program, std::vector<std::string> scenario) {
+// program in fresh folders (or in those the copy's last run left), on the directed
+// clock and in the small mode.
+program_result_t run_directed(program_copy_t &program, std::vector<std::string> scenario, bool fresh = true) {
     program.add_build_plugins();
-    program.fresh_user_folders();
+    if (fresh) program.fresh_user_folders();
     scenario.insert(scenario.begin(), "-director");
     scenario.insert(scenario.end(), SMALL_MODE.begin(), SMALL_MODE.end());
     return program.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, scenario);
@@ -667,19 +668,32 @@ TEST(scripted_run, a_party_game_of_two_plays_three_rounds_and_returns_to_the_par
 
 // The last round won ends the game: its round screen leads to the end of the game,
 // whose "ok" leads to the name entry; "save" puts the player into the high scores,
-// which show. Nothing follows the last round.
-TEST(scripted_run, the_last_round_won_ends_the_game_in_the_high_scores) {
+// which show. Nothing follows the last round. The table on the disk here does not
+// read: it is kept byte for byte under a name of its own, a new table starts from the
+// defaults, the player's score still enters it, and the high scores say so once.
+TEST(scripted_run, the_last_round_won_ends_the_game_in_the_high_scores_even_over_a_damaged_table) {
     program_copy_t program(director_program());
-    const program_result_t r = run_directed(program, {"last"});
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    const std::string damaged = "RozErere\n{\nscore_table : .t { scores: 1 scores[0]: .gone }\n";
+    std::filesystem::create_directories(program.home_file(""));
+    std::ofstream(program.home_file("scores.unit"), std::ios::binary) << damaged;
+    const program_result_t r = run_directed(program, {"last"}, false);
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    const std::string d = "[director] round 30: ";
+    const std::string d = "[director] round 30: ", notice = "[director] the high scores' notice of a table that did not read ";
     EXPECT_TRUE(lines_in_order(
-        r.log, {"[director] the menu", "init_round 30", "[game] Starting round '30'.", d + "loaded",
+        r.log, {"[game] The high scores in /home/scores.unit do not read: the file is kept as "
+                "/home/scores.unit.damaged, and a new table starts from the defaults.",
+                "[director] the menu", "init_round 30", "[game] Starting round '30'.", d + "loaded",
                 d + "the intro skipped", d + "won", d + "the round screen's ok", "[director] the end of the game",
                 "[director] the end of the game's ok leads to the name entry",
-                "[director] the name entry's save shows the high scores", "quit", "[sys] process shutdown"}));
-    EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
+                "[director] the name entry's save shows the high scores", notice + "shows",
+                "[director] the high scores again", notice + "does not show", "quit", "[sys] process shutdown"}));
+    // Only the table's reading failed.
+    for (const std::string &line : failure_lines(r.log))
+        EXPECT_NE(line.find("/home/scores.unit"), std::string::npos) << line;
+    EXPECT_EQ(file_bytes(program.home_file("scores.unit.damaged")), damaged);
     EXPECT_EQ(std::count_if(r.log.begin(), r.log.end(),
                             [](const std::string &line) { return line.find("init_round ") != std::string::npos; }),
               1)
@@ -687,6 +701,159 @@ TEST(scripted_run, the_last_round_won_ends_the_game_in_the_high_scores) {
     const std::vector<score_entry_t> table = score_table(program.home_file("scores.unit"));
     EXPECT_TRUE(std::any_of(table.begin(), table.end(),
                             [](const score_entry_t &e) { return e.round == 30 && e.player_name == "Hunter"; }));
+}
+
+// ---- what an end or a refusal leaves ----
+
+// The binding value in the save's file (its unscrambled text's "security[2]"), or "".
+std::string saved_binding(const program_copy_t &program) {
+    std::string text = file_bytes(program.home_file("savegame"));
+    // The savegame's scrambling (docs/files.md): the byte at p is XORed with the mask
+    // of k = (p mod 256 + 0xA7) mod 256.
+    for (size_t p = 0; p < text.size(); ++p) {
+        const unsigned k = (p % 256 + 0xA7) % 256;
+        text[p] = char(uint8_t(text[p]) ^ uint8_t((((k << 2) ^ ~k) << 3) ^ k));
+    }
+    const std::string head = " security[2]: ";
+    const size_t at = text.find(head);
+    if (at == std::string::npos) return "";
+    const size_t from = at + head.size();
+    return text.substr(from, text.find_first_of("\r\n", from) - from);
+}
+
+// The binding value in the settings store, or "".
+std::string stored_binding(const program_copy_t &program) {
+    const std::string head = "Software\\TZK Software\\Fernwold\\SaveMeasure = string:";
+    for (const std::string &line : log_lines(program.file("config/fernwold/registry")))
+        if (line.rfind(head, 0) == 0) return line.substr(head.size());
+    return "";
+}
+
+// A continued game's save is gone from the disk while it runs; closing the window,
+// SIGTERM and SIGINT each end it as the quit question does: its save written again,
+// bound by the value in the settings store, and continued by the next start (each run
+// continues the save the one before left, the last by the "quit" command).
+TEST(scripted_run, a_continued_game_ended_by_the_window_sigterm_or_sigint_leaves_its_save_bound_and_resumable) {
+    program_copy_t program(director_program());
+    const program_result_t saved = run_directed(program, {"save"});
+    ASSERT_TRUE(saved.started);
+    ASSERT_EQ(saved.exit_code, 0) << saved.err;
+    const std::vector<int> points = numbers_between(saved.log, "[director] the game reaches round 2 with ", " points");
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_GT(points[0], 0) << "round 1 was won";
+    ASSERT_TRUE(lines_in_order(saved.log, {"[director] the quit question says @@ui_quit_text2@@", "quit",
+                                           "[game] The game is saved at round 2.", "[sys] process shutdown"}));
+    const struct {
+        const char *word, *name;
+    } ways[] = {{"window", "closing the window"}, {"SIGTERM", "SIGTERM"}, {"SIGINT", "SIGINT"}, {"command", "the quit command"}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_NE(saved_binding(program), "");
+        ASSERT_EQ(saved_binding(program), stored_binding(program)) << "the save is bound by the stored value";
+        const program_result_t r = run_directed(program, {"continue", way.word}, false);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const std::string continued = "[director] the game continues at round 2 with " + std::to_string(points[0]) +
+                                      " points";
+        EXPECT_TRUE(lines_in_order(r.log, {"[director] the play menu offers to continue",
+                                           "[director] the save is gone while the continued game runs", continued,
+                                           std::string("[director] quit by ") + way.name, "quit",
+                                           "[game] The game is saved at round 2.", "[sys] process shutdown"}));
+        EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
+        EXPECT_EQ(temporary_files(program), std::vector<std::string>());
+    }
+}
+
+// A party is not a single game: its quit (by the question, which says so, or by a
+// signal) leaves no save and no binding value.
+TEST(scripted_run, a_party_quit_leaves_no_single_player_save) {
+    const struct {
+        const char *word, *seen;
+    } ways[] = {{"question", "[director] the quit question says @@ui_quit_text3@@"}, {"SIGTERM", "[director] quit by SIGTERM"}};
+    program_copy_t programs[2] = {program_copy_t(director_program()), program_copy_t(director_program())};
+    program_result_t runs[2];
+    std::thread second([&] { runs[1] = run_directed(programs[1], {"partyquit", ways[1].word}); });
+    runs[0] = run_directed(programs[0], {"partyquit", ways[0].word});
+    second.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(ways[i].word);
+        ASSERT_TRUE(runs[i].started);
+        EXPECT_EQ(runs[i].exit_code, 0) << runs[i].err;
+        EXPECT_TRUE(lines_in_order(runs[i].log, {"[director] party round 1: Ann's turn", "[director] round 1: loaded",
+                                                 ways[i].seen, "quit", "[sys] process shutdown"}));
+        EXPECT_EQ(failure_lines(runs[i].log), std::vector<std::string>());
+        EXPECT_FALSE(std::filesystem::exists(programs[i].home_file("savegame")));
+        EXPECT_EQ(stored_binding(programs[i]), "");
+    }
+}
+
+// The game's archive with the entry of that name hidden under another name of the
+// same length (in its local header and its central directory record).
+bool archive_without(const std::string &from, const std::string &to, const std::string &name) {
+    std::string bytes = file_bytes(from);
+    std::string hidden = name;
+    hidden.back() = '~';
+    int renamed = 0;
+    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+        const bool local = at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0;
+        const bool central = at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0;
+        if (local || central) {
+            bytes.replace(at, name.size(), hidden);
+            ++renamed;
+        }
+    }
+    std::filesystem::remove(to);
+    std::ofstream(to, std::ios::binary) << bytes;
+    return renamed == 2;
+}
+
+// A round whose map has no ground (here peaks', round 5's, taken away) leads back to
+// the main menu, which says so once; the scene that did not start goes first, so the
+// menu's scene loads its units without a clash of names.
+TEST(scripted_run, a_round_whose_map_has_no_ground_leads_to_the_menu_which_says_so) {
+    program_copy_t program(director_program());
+    ASSERT_TRUE(archive_without(test_bin_dir() + "/base.tzk", program.file("base.tzk"), "map/peaks/landscape.lnd"));
+    const program_result_t r = run_directed(program, {"refused", "5"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(lines_in_order(
+        r.log, {"[director] round 5: a new game starts at it", "init_round 5", "[game] Starting round '5'.",
+                "[game] The map /map/peaks/ has no ground: its landscape.lnd is missing, does not load or holds no "
+                "chunk",
+                "[game] The hunt does not take round 5", "[game] Back to the menu: nothing was started.",
+                "[director] round 5: back to the main menu, which says the hunt did not start",
+                "[director] the main menu shown again says nothing", "quit", "[sys] process shutdown"}));
+    EXPECT_EQ(failure_lines(r.log),
+              (std::vector<std::string>{
+                  "[fs] Unable to open file for reading. (/map/peaks/landscape.lnd)",
+                  "[game] The map /map/peaks/ has no ground: its landscape.lnd is missing, does not load or holds no "
+                  "chunk"}));
+}
+
+// Missions typed in the console: one naming a map that does not exist and an empty
+// one lead back to the main menu, which says so; one on a map runs a hunt without a
+// round, whose HUD shows no clock and whose quit question says it is not saved.
+TEST(scripted_run, console_missions_without_ground_lead_to_the_menu_and_a_mission_shows_no_clock) {
+    program_copy_t program(director_program());
+    const program_result_t r = run_directed(program, {"missions"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string refused = "' leads back to the main menu, which says the hunt did not start";
+    EXPECT_TRUE(lines_in_order(
+        r.log, {"[director] the menu", "[game] The mission '/home/tmp_mission.def' does not start",
+                "[game] Back to the menu: nothing was started.", "[director] 'map nosuchmap" + refused,
+                "[game] The mission '/home/empty.def' does not start", "[game] Back to the menu: nothing was started.",
+                "[director] 'start /home/empty.def" + refused, "[director] the mission on valley runs",
+                "[director] the HUD shows no clock", "[director] the quit question says @@ui_quit_text3@@", "quit",
+                "[sys] process shutdown"}));
+    EXPECT_EQ(failure_lines(r.log),
+              (std::vector<std::string>{
+                  "[fs] Unable to open file for reading. (/map/nosuchmap/landscape.lnd)",
+                  "[game] The map /map/nosuchmap/ has no ground: its landscape.lnd is missing, does not load or holds "
+                  "no chunk",
+                  "[fs] Unable to open file for reading. (/map//landscape.lnd)",
+                  "[game] The map /map// has no ground: its landscape.lnd is missing, does not load or holds no chunk"}));
+    EXPECT_FALSE(std::filesystem::exists(program.home_file("savegame"))) << "a mission is no game to continue";
 }
 
 TEST(scripted_run, a_bad_script_line_says_file_line_and_what_is_wrong_and_fails_the_run) {

@@ -1,6 +1,7 @@
 // The front-end session: the high-score table of the home folder (made from the
-// defaults on the first start, saved and reset through temporary files) and the
-// windows it opens in the window table.
+// defaults on the first start, saved and reset through temporary files, kept aside
+// when it does not read), the windows it opens in the window table and the notices
+// it holds for the player.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,19 +32,48 @@ TEST_F(front_end_session, a_first_start_makes_the_home_table_from_the_defaults) 
     EXPECT_EQ(get_game_data(), nullptr);
 }
 
-TEST_F(front_end_session, an_unreadable_home_table_leaves_no_table_and_the_file_as_it_was) {
+// A table that does not read (broken text, or a root that is no table) is kept byte
+// for byte under a name of its own, the defaults take its place, and the player is
+// told once; another damaged table later goes beside the first.
+TEST_F(front_end_session, an_unreadable_home_table_is_kept_aside_and_the_defaults_take_its_place) {
+    const std::string defaults = read_file(test_source_dir() + "/data/builtin/script/scores.unit");
+    const struct {
+        std::string text;
+        const char *kept;
+    } cases[] = {
+        {broken_table, "scores.unit.damaged"},
+        {"RozErere\n{\nscore : .s { score: 5 }\n}\n", "scores.unit.damaged.2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kept);
+        ASSERT_TRUE(write_file(home_file("scores.unit"), c.text));
+        start_session();
+        ASSERT_NE(session->get_high_scores(), nullptr);
+        EXPECT_EQ(session->get_high_scores()->get_count(), 15u);
+        EXPECT_EQ(read_file(home_file(c.kept)), c.text);
+        EXPECT_EQ(read_file(home_file("scores.unit")), defaults);
+        EXPECT_TRUE(log.contains(std::string("do not read: the file is kept as /home/") + c.kept));
+        EXPECT_TRUE(session->take_notice(NOTICE_SCORES_DAMAGED));
+        EXPECT_FALSE(session->take_notice(NOTICE_SCORES_DAMAGED)) << "told once";
+    }
+    EXPECT_EQ(home_listing(), (std::vector<std::string>{"scores.unit", "scores.unit.damaged", "scores.unit.damaged.2"}));
+    start_session();
+    EXPECT_FALSE(session->take_notice(NOTICE_SCORES_DAMAGED)) << "a table that reads tells nothing";
+}
+
+// A damaged table that cannot be kept aside is never written over: the session is
+// without a table, and the file stays as it was.
+TEST_F(front_end_session, an_unreadable_table_that_cannot_be_kept_stays_as_it_was) {
     ASSERT_TRUE(write_file(home_file("scores.unit"), broken_table));
+    home->write_limit = 10;
     start_session();
     EXPECT_EQ(session->get_high_scores(), nullptr);
-    EXPECT_TRUE(log.contains("load_unit_tree() - Failed to load unit tree from file (/home/scores.unit)"));
-    EXPECT_EQ(read_file(home_file("scores.unit")), broken_table) << "not replaced by the defaults";
+    EXPECT_TRUE(log.contains("do not read and cannot be kept aside"));
+    EXPECT_EQ(read_file(home_file("scores.unit")), broken_table);
+    EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+    EXPECT_FALSE(session->take_notice(NOTICE_SCORES_DAMAGED));
     EXPECT_FALSE(session->save_high_scores());
     EXPECT_EQ(read_file(home_file("scores.unit")), broken_table);
-
-    // A file whose root is another class is no table either.
-    ASSERT_TRUE(write_file(home_file("scores.unit"), "RozErere\n{\nscore : .s { score: 5 }\n}\n"));
-    start_session();
-    EXPECT_EQ(session->get_high_scores(), nullptr);
 }
 
 TEST_F(front_end_session, the_table_is_saved_and_reset_to_the_defaults) {

@@ -1,6 +1,6 @@
 // The savegame: bound to the player name, the user and a value in the settings store,
-// scrambled on disk, resumed once, and written so that a failed save keeps the one
-// before it.
+// scrambled on disk, resumed once, written so that a failed save keeps the one before
+// it, and kept aside when it does not read.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -296,6 +296,53 @@ TEST_F(savegame, a_save_of_a_round_that_does_not_exist_is_not_offered_and_stays)
     EXPECT_EQ(stored(), "beef0001");
     data().round_count = 30;
     EXPECT_TRUE(savegame_exists());
+}
+
+// A save that does not read (its text, its binding strings) is kept byte for byte as
+// "savegame.damaged" and the player told once; the next save takes its place, and the
+// next damaged one goes beside it. A save bound to someone else is hidden, not
+// damaged: it stays where it is, and nothing is told.
+TEST_F(savegame, a_damaged_save_is_kept_aside_and_told_once_and_a_hidden_one_stays) {
+    const struct {
+        const char *what;
+        std::function<void(savegame &)> change;
+        const char *kept;  // null: the save is hidden, not damaged
+    } cases[] = {
+        {"bytes that are no unit text",
+         [](savegame &t) { ASSERT_TRUE(write_file(t.home_file("savegame"), std::string("\x01\x02 no save", 10))); },
+         "savegame.damaged"},
+        {"two binding strings",
+         [](savegame &) {
+             write_plain("RozErere\n{\nsavegame : .s { security: 2 security[0]: Hunter security[1]: ranger score: .c "
+                         "round_id: 4 }\nscore : .c { }\n}\n");
+         },
+         "savegame.damaged.2"},
+        {"another player's", [](savegame &t) { t.set_player_name("Someone Else"); }, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(savegame_write());
+        c.change(*this);
+        const std::string bytes = save_bytes();
+        EXPECT_FALSE(savegame_exists());
+        EXPECT_EQ(session->take_notice(NOTICE_SAVE_DAMAGED), c.kept != nullptr);
+        EXPECT_FALSE(session->take_notice(NOTICE_SAVE_DAMAGED)) << "told once";
+        if (c.kept) {
+            EXPECT_EQ(read_file(home_file(c.kept)), bytes);
+            EXPECT_FALSE(std::filesystem::exists(home_file("savegame")));
+            EXPECT_TRUE(log.contains(std::string("[savegame_u] The saved hunt in /home/savegame does not read: the "
+                                                 "file is kept as /home/") +
+                                     c.kept));
+        } else {
+            EXPECT_EQ(save_bytes(), bytes);
+        }
+        EXPECT_FALSE(savegame_exists());
+        EXPECT_FALSE(session->take_notice(NOTICE_SAVE_DAMAGED));
+        set_player_name("Hunter");
+    }
+    EXPECT_EQ(home_listing(),
+              (std::vector<std::string>{"savegame", "savegame.damaged", "savegame.damaged.2", "scores.unit"}));
+    EXPECT_TRUE(savegame_exists()) << "the hidden save shows again under its own name";
 }
 
 TEST_F(savegame, the_binding_is_the_users_login_and_a_random_hexadecimal_value) {

@@ -82,27 +82,31 @@ TEST_F(menus_screens, help_links_scroll_the_page_to_their_target) {
     EXPECT_EQ(shown_windows(), "menu/play");
 }
 
-TEST_F(menus_screens, quitting_from_a_hunt_saves_first) {
+// The question says whether the game is kept: a single game's round is saved (by
+// "quit" itself, however it comes), a party or a mission is not. Yes runs "quit" and
+// writes nothing itself.
+TEST_F(menus_screens, the_quit_question_says_whether_the_hunt_is_saved_and_yes_runs_quit) {
     struct case_t {
         ctrl_kind_t ctrl;
-        const char *quit;
+        bool saved_game;
         const char *text;
     };
     const case_t cases[] = {
-        {ctrl_kind_t::HUNT, "quit saved", "@@ui_quit_text2@@"},
-        {ctrl_kind_t::MENU, "quit", "@@ui_quit_text@@"},
+        {ctrl_kind_t::HUNT, true, "@@ui_quit_text2@@"},
+        {ctrl_kind_t::HUNT, false, "@@ui_quit_text3@@"},
+        {ctrl_kind_t::MENU, false, "@@ui_quit_text@@"},
     };
     for (const case_t &c : cases) {
-        std::remove(dir.file("home/savegame").c_str());
         commands.clear();
         install_ctrl(c.ctrl);
+        process.saved_game = c.saved_game;
         auto *quit = open_row<menu_quit_handler_t>(WINDOW_QUIT);
         ASSERT_NE(quit, nullptr);
         EXPECT_EQ(shown(50), c.text);
         EXPECT_EQ(get<ui_view_t>(101)->visible, c.ctrl == ctrl_kind_t::MENU);
         EXPECT_EQ(process.paused, c.ctrl == ctrl_kind_t::HUNT);
         EXPECT_TRUE(click(menu_quit_handler_t::BUTTON_YES));
-        EXPECT_EQ(commands, std::vector<std::string>{c.quit});
+        EXPECT_EQ(commands, std::vector<std::string>{"quit"}) << "nothing saved before the command";
         session->close_all_windows();
         EXPECT_FALSE(process.paused);
     }
@@ -154,6 +158,22 @@ TEST_F(menus_screens, play_offers_continue_with_a_savegame) {
     EXPECT_EQ(commands, std::vector<std::string>{"init_round 1"});
     EXPECT_TRUE(click(menu_play_handler_t::BUTTON_HELP));
     EXPECT_EQ(shown_windows(), "menu/help");
+}
+
+// A saved hunt that does not read: the play menu offers a new game and says once why
+// there is nothing to continue.
+TEST_F(menus_screens, play_says_once_that_a_damaged_save_cannot_be_continued) {
+    errors_expected = true;
+    install_ctrl(ctrl_kind_t::MENU);
+    ASSERT_TRUE(write_file(dir.file("home/savegame"), "no save"));
+    for (bool told : {true, false}) {
+        session->close_all_windows();
+        open_row<menu_play_handler_t>(WINDOW_PLAY_MENU);
+        EXPECT_EQ(get<ui_view_t>(menu_play_handler_t::ITEM_SAVE_DAMAGED)->visible, told);
+        EXPECT_EQ(shown(menu_play_handler_t::ITEM_SAVE_DAMAGED), "@@ui_save_damaged@@");
+        EXPECT_TRUE(get<ui_view_t>(menu_play_handler_t::GROUP_NORMAL)->visible);
+    }
+    EXPECT_EQ(read_file(dir.file("home/savegame.damaged")), "no save");
 }
 
 }  // namespace

@@ -261,5 +261,37 @@ TEST_F(menus_title, online_scores_that_do_not_open_say_so) {
     }
 }
 
+// What the session holds for the player shows once, on its screen: the main menu
+// says that a hunt did not start, the high scores that their file did not read (not
+// while they run by themselves in attract mode).
+TEST_F(menus_title, notices_show_once_on_their_screens) {
+    const struct {
+        const window_desc_t &row;
+        int32_t item;
+        session_notice_t notice;
+        const char *text;
+    } cases[] = {
+        {WINDOW_MAIN_MENU, menu_main_handler_t::ITEM_HUNT_REFUSED, NOTICE_START_REFUSED, "@@ui_hunt_refused@@"},
+        {WINDOW_HIGHSCORES, menu_highscore_handler_t::ITEM_SCORES_DAMAGED, NOTICE_SCORES_DAMAGED,
+         "@@ui_scores_damaged@@"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        session->post_notice(c.notice);
+        for (bool attract : {true, false}) {
+            if (c.notice != NOTICE_SCORES_DAMAGED && attract) continue;
+            for (bool told : {true, false}) {
+                session->close_all_windows();
+                menu_attract_mode = attract;
+                open_row<menu_screen_handler_t>(c.row);
+                const bool shows = told && !attract;
+                EXPECT_EQ(get<ui_view_t>(c.item)->visible, shows) << attract << told;
+                EXPECT_EQ(shown(c.item), c.text);
+            }
+        }
+    }
+    menu_attract_mode = false;
+}
+
 }  // namespace
 }  // namespace quarn::test

@@ -120,7 +120,8 @@ void ingame_hud_handler_t::handler() {
     if (hunt_ctrl_u *hunt = hunt_ctrl_u::current()) {
         update_kills();
         const float left = hunt->get_time_left();
-        if (left <= 0.0f) {
+        // A hunt without a round (a mission) has no clock to show.
+        if (left <= 0.0f || !hunt->plays_round()) {
             show_item(ITEM_TIMER, false);
         } else {
             if (ui_view_t *timer = ui_view(ITEM_TIMER); timer && !timer->visible) timer->show(true);
@@ -166,7 +167,7 @@ void ingame_hud_handler_t::update_timer(int32_t item, float &last, float time_le
         }
     }
     const char *red = last < red_below ? "\\r" : "";
-    // A clock far from its end (a hunt without a round) still fits: 3.4e38 has 39 digits.
+    // Any float fits the text, should a clock ever run that long: 3.4e38 has 39 digits.
     char text[160];
     snprintf(text, sizeof text, "%s%02.0f:%02.0f|%s%02.0f", red, double(std::floor(t * 0.016666668f)),
              double(std::floor(std::fmod(t, 60.0f))), red, double(std::floor((t - second) * 100.0f)));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/game_data.h"
+#include "game/session/front_end_session.h"
 #include "game/session/savegame.h"
 #include "game/session/window_desc.h"
 #include "game/ui/controls/button_control.h"
@@ -55,6 +56,8 @@ void menu_play_handler_t::on_wshow() {
     const bool saved = savegame_exists();
     show_item(GROUP_CONTINUE, saved);
     show_item(GROUP_NORMAL, !saved);
+    // Looking for the save may have found it damaged (and kept it aside).
+    show_notice(ITEM_SAVE_DAMAGED, NOTICE_SAVE_DAMAGED);
 }
 
 bool menu_play_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) {

@@ -28,7 +28,8 @@ public:
 class menu_play_handler_t : public menu_screen_handler_t {
 public:
     enum item_t : int32_t {
-        BUTTON_CONTINUE = 5, BUTTON_NORMAL = 10, BUTTON_EXPERT = 20, BUTTON_HELP = 30, BUTTON_BACK = 100,
+        BUTTON_CONTINUE = 5, BUTTON_NORMAL = 10, BUTTON_EXPERT = 20, BUTTON_HELP = 30, ITEM_SAVE_DAMAGED = 40,
+        BUTTON_BACK = 100,
         GROUP_NORMAL = 200, GROUP_CONTINUE = 300
     };
 

@@ -65,6 +65,7 @@ void menu_main_handler_t::on_wshow() {
     ui_pshow(0);
     if (game_data_t *data = get_game_data()) data->set_mode(game_data_t::MODE_PLAY);
     menu_attract_mode = false;
+    show_notice(ITEM_HUNT_REFUSED, NOTICE_START_REFUSED);
 }
 
 void menu_main_handler_t::handler() {
@@ -137,6 +138,9 @@ void menu_highscore_handler_t::on_wshow() {
     m_passes = 0;
     show_item(ITEM_CONTROLS, !menu_attract_mode);
     show_item(ITEM_ONLINE_FAILED, false);
+    // Told when the player looks at the table, not while it runs by itself.
+    if (menu_attract_mode) show_item(ITEM_SCORES_DAMAGED, false);
+    else show_notice(ITEM_SCORES_DAMAGED, NOTICE_SCORES_DAMAGED);
     ui_pshow(menu_attract_mode ? -1 : 0);
 }
 

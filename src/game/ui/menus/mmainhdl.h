@@ -35,7 +35,7 @@ public:
     static constexpr float ATTRACT_IDLE = 60.0f;
     enum item_t : int32_t {
         BUTTON_PLAY = 10, BUTTON_PARTY = 15, BUTTON_HIGHSCORE = 20, BUTTON_OPTIONS = 30, BUTTON_CREDITS = 40,
-        BUTTON_QUIT = 100, ITEM_VERSION = 200
+        ITEM_HUNT_REFUSED = 60, BUTTON_QUIT = 100, ITEM_VERSION = 200
     };
 
     void on_wcreate() override;
@@ -54,7 +54,7 @@ public:
     static constexpr uint32_t ATTRACT_PASSES = 2;
     enum item_t : int32_t {
         BUTTON_BACK = 10, BUTTON_ONLINE = 20, BUTTON_RESET = 30, ITEM_PORTAL = 40, ITEM_ONLINE_FAILED = 45,
-        ITEM_CONTROLS = 99, ITEM_WHOLE = 100
+        ITEM_SCORES_DAMAGED = 46, ITEM_CONTROLS = 99, ITEM_WHOLE = 100
     };
     // The list's id in the portal's page.
     static constexpr int32_t PAGE_LIST = 10;

@@ -1,6 +1,5 @@
 #include "game/ui/menus/mquithdl.h"
 
-#include "game/session/savegame.h"
 #include "game/ui/screen_ctrl.h"
 #include "game/ui/ui_classes.h"
 #include "kernel/console/commands.h"
@@ -11,7 +10,11 @@ void menu_quit_handler_t::on_wshow() {
     menu_screen_handler_t::on_wshow();
     const bool menu = show_menu_or_game();
     show_item(GROUP_STRIPES, menu);
-    set_item_text(ITEM_TEXT, menu ? "@@ui_quit_text@@" : "@@ui_quit_text2@@");
+    // Over a hunt the question says whether the game is kept: a party or a mission is
+    // not, and the player should know before saying yes.
+    set_item_text(ITEM_TEXT, menu                      ? "@@ui_quit_text@@"
+                             : screens_is_saved_game() ? "@@ui_quit_text2@@"
+                                                       : "@@ui_quit_text3@@");
 }
 
 bool menu_quit_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) {
@@ -22,8 +25,8 @@ bool menu_quit_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t 
         return true;
     }
     if (is_click(view, type, BUTTON_YES)) {
-        // The hunt is saved before the program goes.
-        if (current_ctrl_is_hunt()) savegame_write();
+        // "quit" saves a single game's round before the program goes, however it is
+        // asked for.
         cmd_execute("quit");
         return true;
     }

@@ -1,9 +1,10 @@
 #pragma once
 // menu_quit_handler_t, "ui.handler.menu.quit" ("/ui/mquit.esc", menu/quit): the quit
 // question, over the main menu (its stripes shown) or over a hunt (held while it is
-// up). Yes (10) runs "quit", after writing the savegame when a hunt is current; no
-// (20) and Escape go back: to the main menu over a menu controller, else the question
-// hides. A layout without the question's items shows what it has and logs the rest.
+// up), where it says whether the game is saved (a single game's round) or not (a
+// party, a mission). Yes (10) runs "quit", which saves the game; no (20) and Escape go
+// back: to the main menu over a menu controller, else the question hides. A layout
+// without the question's items shows what it has and logs the rest.
 #include <cstdint>
 
 #include "game/ui/menuhdl.h"
