@@ -188,6 +188,16 @@ const kill_run_t &kill_run() {
     return run;
 }
 
+// The lines every script that plays round 1 shares turn the hunter to the first buck
+// and shoot it: its 1030 points stand on the HUD once it lies on the ground. A turn
+// that drifted fails here, in a run to the kill, rather than in the pictures' scripts.
+TEST(hunt_pictures, the_shared_round_lines_kill_the_first_buck) {
+    const kill_run_t &r = kill_run();
+    ASSERT_EQ(r.run.exit_code, 0) << r.run.err;
+    ASSERT_EQ(r.shots->error, "");
+    EXPECT_NE(r.shots->frames[RESTING].text("1030"), nullptr) << "the HUD shows no score of the kill";
+}
+
 // In the frame of the shot the flash is drawn with the rifle's packets, at the end of
 // the barrel in front of the eye, and burns there in the picture.
 TEST(hunt_pictures, the_muzzle_flash_burns_at_the_muzzle_in_the_frame_of_the_shot) {
