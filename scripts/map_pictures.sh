@@ -10,7 +10,11 @@
 # that starts it; the input script leaves the start screen, opens the developer
 # console (shown with "g_console" 1 for the run), types "exec /home/go" and, once the
 # map has settled, presses F10 (the game's "screenshot"). The run ends by SIGTERM (the
-# game's "quit") once it has taken the picture. Every map under every weather is seen
+# game's "quit") once it has taken the picture. Before the F10 the script expects the
+# moments of the log that say the command file ran and its map was spawned and loaded:
+# a run that missed them (the console did not open, the mission did not start) ends
+# there with exit code 1 and its picture fails; so does a herd's picture whose frame
+# drew no deer, moose or bear (release_run.sh, release_frame_holds). Every map under every weather is seen
 # over its water, from an animals' start that faces it; under the clear sky also from
 # a round's start; and on valley the animals' sheet's herd some 100 units from round
 # 1's start, through the shipped mission "/script/mission/valley_herd.def".
@@ -36,7 +40,7 @@ declare -A start=([valley]=0 [peaks]=2 [cross]=0)
 # Plays a run until it has taken its picture, then ends it by SIGTERM.
 play() {
   local run=$1 code=0 waited=0
-  XDG_DOCUMENTS_DIR="$run/documents" XDG_CONFIG_HOME="$run/config" \
+  XDG_DOCUMENTS_DIR="$run/documents" XDG_CONFIG_HOME="$run/config" FERNWOLD_SCREENSHOT_DRAW_LOGS=1 \
     FERNWOLD_FIXED_STEP_US=40000 FERNWOLD_INPUT_SCRIPT="$run/input.script" \
     "$build/bin/fernwold" -lenv g_console=1 -log "$run/game.log" >/dev/null 2>&1 &
   local pid=$!
@@ -53,15 +57,19 @@ play() {
   return "$code"
 }
 
-# One picture: its name, the mission to start (a path of the game's file system), the
-# input lines played once the mission has settled, before the F10 (turning the view,
-# say), and the text of the mission "/home/picture.def" when the run writes it.
+# One picture: its name, its map, the mission to start (a path of the game's file
+# system), the input lines played once the mission has settled, before the F10
+# (turning the view, say), the text of the mission "/home/picture.def" when the run
+# writes it, and what the picture's frame must have drawn ("|"-parted parts of its
+# records, release_frame_holds).
 shoot() {
-  local name="$out/$1.png" mission=$2 run="$out/run" code=0
+  local base=$1 name="$out/$1.png" map=$2 mission=$3 run="$out/run" code=0 missed text shows=()
   local home="$run/documents/Fernwold"
+  shift 3
   rm -rf "$run"
   mkdir -p "$home" "$run/config"
-  [ -z "${4:-}" ] || printf '%s' "$4" >"$home/picture.def"
+  [ -z "${2:-}" ] || printf '%s' "$2" >"$home/picture.def"
+  [ -z "${3:-}" ] || IFS='|' read -r -a shows <<<"$3"
   printf 'start %s\n' "$mission" >"$home/go"
   {
     printf '%s\n' "10 key space down" "11 key space up" "40 key grave down" "41 key grave up"
@@ -70,24 +78,33 @@ shoot() {
       printf '%s\n' "$frame key $key down" "$((frame + 1)) key $key up"
       frame=$((frame + 2))
     done
-    [ -z "${3:-}" ] || printf '%s\n' "$3"
-    printf '%s\n' "260 key f10 down" "261 key f10 up"
+    [ -z "${1:-}" ] || printf '%s\n' "$1"
+    printf '%s\n' '260 expect "/home/go"' "260 expect \"[game] spawning map $map\"" \
+      '260 expect "[game] ...load successful"' "260 key f10 down" "261 key f10 up"
   } >"$run/input.script"
   play "$run" || code=$?
   if [ -f "$home/screenshots/fernwold_00000.png" ]; then
     mv -f "$home/screenshots/fernwold_00000.png" "$name"
     pictures+=("$name")
-    echo "  $(basename "$name")"
+    echo "  $base.png"
+    if ! missed=$(release_frame_holds "$home/screenshots/fernwold_00000.draw" "${shows[@]}"); then
+      while IFS= read -r text; do
+        echo "pictures: $base does not show its moment: its frame drew nothing that holds \"$text\" ($out/$base.draw)"
+      done <<<"$missed"
+      cp -f "$home/screenshots/fernwold_00000.draw" "$out/$base.draw" 2>/dev/null || true
+      status=1
+    fi
   else
-    echo "pictures: $(basename "$name" .png) was not drawn (fernwold exited with $code; log $out/$1.log)"
-    cp -f "$run/game.log" "$out/$1.log" 2>/dev/null || true
+    echo "pictures: $base was not drawn (fernwold exited with $code; log $out/$base.log)"
+    cp -f "$run/game.log" "$out/$base.log" 2>/dev/null || true
     status=1
   fi
 }
 
 # One map's picture: map, weather, start point index, the picture's name.
 picture() {
-  shoot "$4" /home/picture.def "" "$(printf 'def animals {\n}\ndef general {\n    area: "%s"\n    time: "12"\n    weather: "%s"\n    start_id: "%s"\n}\n' "$1" "$2" "$3")"
+  shoot "$4" "$1" /home/picture.def "" "$(printf 'def animals {\n}\ndef general {\n    area: "%s"\n    time: "12"\n    weather: "%s"\n    start_id: "%s"\n}\n' "$1" "$2" "$3")" \
+    "effect fw_terrain"
 }
 
 status=0
@@ -101,7 +118,8 @@ for map in "${maps[@]}"; do
   picture "$map" clear "${start[$map]}" "${map}_start${start[$map]}"
   # The animals' sheet's herd on valley, some 100 units out: the view turned right
   # onto it.
-  [ "$map" != valley ] || shoot valley_herd /script/mission/valley_herd.def "240 move 195 0"
+  [ "$map" != valley ] || shoot valley_herd valley /script/mission/valley_herd.def "240 move 195 0" "" \
+    "/material/animal/whitetail/|/material/animal/moose/|/material/animal/grizzly/"
 done
 rm -rf "$out/run"
 if [ "${#pictures[@]}" -gt 0 ]; then

@@ -1,5 +1,6 @@
 # The steps the release tree's scripted runs share (scripts/run.sh,
-# scripts/screen_pictures.sh), sourced by them with `root` set to the repository.
+# scripts/screen_pictures.sh, scripts/map_pictures.sh), sourced by them with `root`
+# set to the repository.
 # shellcheck shell=bash disable=SC2154 # root and status are the caller's
 
 # Installs what is missing, then configures and builds the release tree into `build`
@@ -23,22 +24,58 @@ release_fresh_home() {
   export XDG_CONFIG_HOME="$1/config"
 }
 
+# Whether a picture's frame drew what its moment shows: each text after the first
+# argument, the draw log that FERNWOLD_SCREENSHOT_DRAW_LOGS leaves beside a picture, is
+# part of one of its records (a glyph run's text or an image's material in the 2D
+# records, a draw's material and effect in the scene). Prints each text it misses.
+release_frame_holds() {
+  local draw=$1 text missed=0
+  shift
+  for text in "$@"; do
+    # Not grep -q: it would stop reading at the first match, and the pipe's writer,
+    # cut off, would fail the pipeline (pipefail).
+    if ! { [ -f "$draw" ] && grep -E '^(ui|draw) ' "$draw" | grep -F -- "$text" >/dev/null; }; then
+      echo "$text"
+      missed=1
+    fi
+  done
+  return "$missed"
+}
+
 # The home's screenshots, numbered in the order they were taken, under the names of
-# their moments ($2...), and the contact sheet of them all beside them; $1 names the
-# caller in what it says. A picture not taken, or a sheet not written, fails the run:
-# `status` becomes 1 unless it tells of a failure already.
+# their moments, and the contact sheet of them all beside them; $1 names the caller in
+# what it says, each further argument is a moment: its name, then the texts its screen
+# shows, parted by "|" ("5_play_menu|Play|Normal"), which the picture's frame must
+# have drawn (release_frame_holds). A picture not taken, one that shows another
+# screen, or a sheet not written fails the run: `status` becomes 1 unless it tells of
+# a failure already. The draw logs of the pictures that show their moments are
+# removed; those of the others stay for a look.
 release_name_pictures() {
   local who=$1
   shift
-  local shots="$XDG_DOCUMENTS_DIR/Fernwold/screenshots" moments=("$@") pictures=() i numbered named
+  local shots="$XDG_DOCUMENTS_DIR/Fernwold/screenshots" moments=("$@") pictures=() i name texts numbered named
+  local draw missed text
   for i in "${!moments[@]}"; do
-    numbered="$shots/$(printf 'fernwold_%05d.png' "$i")"
-    named="$shots/${moments[$i]}.png"
-    if [ -f "$numbered" ]; then
-      mv -f "$numbered" "$named"
-      pictures+=("$named")
+    IFS='|' read -r -a texts <<<"${moments[$i]}"
+    name=${texts[0]}
+    numbered="$shots/$(printf 'fernwold_%05d' "$i")"
+    named="$shots/$name.png"
+    draw="$shots/$name.draw"
+    if [ ! -f "$numbered.png" ]; then
+      echo "$who: picture $i ($name) was not taken"
+      [ "$status" -ne 0 ] || status=1
+      continue
+    fi
+    mv -f "$numbered.png" "$named"
+    pictures+=("$named")
+    rm -f "$draw"
+    [ ! -f "$numbered.draw" ] || mv -f "$numbered.draw" "$draw"
+    if missed=$(release_frame_holds "$draw" "${texts[@]:1}"); then
+      rm -f "$draw"
     else
-      echo "$who: picture $i (${moments[$i]}) was not taken"
+      while IFS= read -r text; do
+        echo "$who: picture $i ($name) does not show its moment: its frame drew nothing that holds \"$text\" ($draw)"
+      done <<<"$missed"
       [ "$status" -ne 0 ] || status=1
     fi
   done

@@ -19,6 +19,9 @@ release_fresh_home "$run"
 # question.
 export FERNWOLD_FIXED_STEP_US=40000
 export FERNWOLD_INPUT_SCRIPT="$build/bin/round1.script"
+# Each picture's frame leaves its draw log beside it, which tells whether the picture
+# shows its moment (release_run.sh).
+export FERNWOLD_SCREENSHOT_DRAW_LOGS=1
 
 # The program writes its log only when asked; a "-log" of the caller's comes first
 # and wins. "g_screenshot_ui" keeps the UI and the scope in the script's screenshots,
@@ -54,7 +57,12 @@ case "$kib" in
   *) echo "run: peak resident memory $((kib / 1024)) MiB" ;;
 esac
 
-# The script's pictures under the names of their moments, beside their contact sheet.
-release_name_pictures run 1_main_menu 2_round_start 3_along_the_clearing 4_buck_in_the_sights 5_after_the_kill \
-  6_round_result 7_high_scores
+# The script's pictures under the names of their moments, beside their contact sheet,
+# each with what its frame must have drawn: the main menu's entries and title, the
+# round's title, the HUD over the ground, the crosshair on an antlered whitetail, the
+# kill's score on the HUD, the round's result and the table with "Hunter".
+release_name_pictures run '1_main_menu|/system/ui/menu/mainmenu.mat|/system/ui/menu/title.mat' \
+  '2_round_start|Round 1' '3_along_the_clearing|0/6|effect fw_terrain' \
+  '4_buck_in_the_sights|/system/ui/hud/crosshair.mat|/material/animal/whitetail/antler.mat' '5_after_the_kill|1030' \
+  '6_round_result|Time is up.|1030' '7_high_scores|High Scores|Hunter'
 exit "$status"

@@ -9,6 +9,10 @@
 # pictures end up under names of their moments beside their contact sheet, in
 # build/release/screen_pictures/documents/Fernwold/screenshots. Arguments are passed
 # on to both runs of the program.
+#
+# A run fails when a moment its script expects is not in the log by its frame (the
+# program then ends at once with exit code 1) and the script fails with it; a picture
+# whose frame did not draw the texts of its moment fails it too (release_run.sh).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/release_run.sh
@@ -27,16 +31,22 @@ play() {
   local config="$XDG_DOCUMENTS_DIR/Fernwold/config.cfg"
   [ -f "$config" ] && sed -i "s/^uset r_mode \".*\"/uset r_mode \"$mode\"/" "$config"
   rm -f "$build/bin/quarn3d.log"
-  FERNWOLD_FIXED_STEP_US=$step FERNWOLD_INPUT_SCRIPT="$build/bin/$script" \
+  FERNWOLD_FIXED_STEP_US=$step FERNWOLD_INPUT_SCRIPT="$build/bin/$script" FERNWOLD_SCREENSHOT_DRAW_LOGS=1 \
     timeout "$seconds" "$build/bin/fernwold" -lenv g_screenshot_ui=1 -lenv "r_mode=$mode" "$@" -log || code=$?
   [ -f "$build/bin/quarn3d.log" ] && cat "$build/bin/quarn3d.log"
   echo "pictures: $script ended with $code"
   [ "$code" -eq 0 ] || status=1
 }
 play name.script 40000 1024x768x32x0 "$@"
-play screens.script 60000 640x480x32x0 "$@"
+# The second run goes on from the home the first left: after a failed one its
+# pictures would show a road the script does not know.
+[ "$status" -ne 0 ] || play screens.script 60000 640x480x32x0 "$@"
 
-release_name_pictures pictures 1_name_entry 2_high_scores 3_high_scores_restarted 4_online_scores 5_play_menu \
-  6_help_hunting 7_help_scoring 8_help_controls 9_help_party 10_loading 11_round_result 12_performance_tip \
-  13_options 14_quit_question
+# Each picture by its moment, with what its screen shows.
+release_name_pictures pictures '1_name_entry|A new high score!|<color value=ff0' \
+  '2_high_scores|High Scores|<color value=ff0' '3_high_scores_restarted|High Scores|<color value=ff0' \
+  '4_online_scores|High Scores|The online scores did not open' '5_play_menu|Play|Normal|Expert' \
+  '6_help_hunting|How to hunt' '7_help_scoring|How to hunt' '8_help_controls|How to hunt' '9_help_party|How to hunt' \
+  '10_loading|Press any key to start.' '11_round_result|Time is up.|The round is lost.' \
+  '12_performance_tip|A tip|The game runs slowly' '13_options|Frames per second|16.7' '14_quit_question|Quit Fernwold?'
 exit "$status"

@@ -130,7 +130,8 @@ TEST_F(inpdev_binding, an_input_script_that_cannot_be_played_fails_the_run) {
     const bool registered = ops->dl_register(platform::module_main(), nullptr);
     unsetenv(INPUT_SCRIPT_VARIABLE);
     EXPECT_FALSE(registered);
-    EXPECT_TRUE(log.contains("[inpdev] " + dir.file("bad.script") + ":2: 'jump' is no action (key, button, move or point)"));
+    EXPECT_TRUE(log.contains("[inpdev] " + dir.file("bad.script") +
+                             ":2: 'jump' is no action (key, button, move, point or expect)"));
     EXPECT_TRUE(sys_run_failed());
     EXPECT_EQ(process_get("inpdev"), nullptr);
     EXPECT_EQ(inpdev_state().device, nullptr);

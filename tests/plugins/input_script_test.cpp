@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "inpdev_fixture.h"
@@ -90,6 +92,96 @@ TEST(input_script, lines_give_frames_and_actions_with_comments_blank_lines_and_a
     EXPECT_EQ(script.count(), 0u);
 }
 
+// Included scripts, by path from the folder of the file that names them: the text a
+// test holds for each path, or "cannot be opened".
+std::map<std::string, std::string> &included() {
+    static std::map<std::string, std::string> files;
+    return files;
+}
+bool read_included(const char *path, array_dyn_t<char> &text, mstring_t &why, const void *) {
+    const auto found = included().find(path);
+    if (found == included().end()) return why.printf("cannot be opened") && false;
+    if (!text.set_size(uint32_t(found->second.size()))) return false;
+    memcpy(text.get_data(), found->second.data(), found->second.size());
+    return true;
+}
+
+// A script and what it includes are played as one, in frame order: lines of one frame
+// in the order they stand, each include's lines where its include stands. Each line
+// keeps its file and line; moments keep their text, blanks and "#" inside the quotes.
+TEST(input_script, includes_join_their_lines_by_frame_and_expects_keep_their_text) {
+    included() = {{"run/hunt.script", "2 key h down\n4 expect \"menu\"\n5 move 1 0\ninclude more/last.script\n"},
+                  {"run/more/last.script", "9 key h up\n"}};
+    const char text[] = "1 key space down\n"
+                        "include hunt.script\n"
+                        "4 key space up  # after the include's frame-4 lines, which stand before it\n"
+                        "4 expect \"[game] Round 1 # of 30\"\n"
+                        "include \"/abs/none.script\"\n";
+    script_t script;
+    mstring_dyn_t error;
+    EXPECT_FALSE(script.read(text, strlen(text), "run/round.script", table_code, nullptr, error, read_included));
+    EXPECT_STREQ(error.c_str(), "run/round.script:5: the script '/abs/none.script' cannot be opened");
+    EXPECT_EQ(script.count(), 0u);
+
+    const std::string whole = std::string(text).substr(0, std::string(text).rfind("include"));
+    ASSERT_TRUE(script.read(whole.c_str(), whole.size(), "run/round.script", table_code, nullptr, error, read_included))
+        << error.c_str();
+    const struct {
+        uint32_t frame;
+        const char *file;
+        uint32_t line;
+        script_action_t action;
+        const char *text;
+    } expected[] = {
+        {1, "run/round.script", 1, SCRIPT_KEY, ""},          {2, "run/hunt.script", 1, SCRIPT_KEY, ""},
+        {4, "run/hunt.script", 2, SCRIPT_EXPECT, "menu"},    {4, "run/round.script", 3, SCRIPT_KEY, ""},
+        {4, "run/round.script", 4, SCRIPT_EXPECT, "[game] Round 1 # of 30"},
+        {5, "run/hunt.script", 3, SCRIPT_MOVE, ""},          {9, "run/more/last.script", 1, SCRIPT_KEY, ""},
+    };
+    ASSERT_EQ(script.count(), std::size(expected));
+    for (uint32_t i = 0; i < script.count(); ++i) {
+        const script_line_t &l = script.get(i);
+        EXPECT_EQ(l.frame, expected[i].frame) << i;
+        EXPECT_STREQ(script.file_name(l.file), expected[i].file) << i;
+        EXPECT_EQ(l.line, expected[i].line) << i;
+        EXPECT_EQ(l.action, expected[i].action) << i;
+        if (l.action == SCRIPT_EXPECT) EXPECT_STREQ(script.text(l.x), expected[i].text) << i;
+    }
+}
+
+TEST(input_script, a_bad_include_or_expect_says_file_line_and_what_is_wrong) {
+    included() = {{"self.script", "include self.script\n"},
+                  {"bad.script", "1 key space down\n1 expect menu\n"},
+                  {"back.script", "3 key space down\n"}};
+    const struct {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"include", "s:1: include takes the path of a script"},
+        {"include a b", "s:1: include takes the path of a script"},
+        {"include \"\"", "s:1: include takes the path of a script"},
+        {"include self.script", "self.script:1: includes nest deeper than 8 files"},
+        {"include bad.script", "bad.script:2: expect takes a text in double quotes, a part of a line of the log"},
+        {"5 key space down\ninclude back.script", ""},  // frames go back only within a file
+        {"5 expect", "s:1: expect takes a text in double quotes, a part of a line of the log"},
+        {"5 expect \"\"", "s:1: expect takes a text in double quotes, a part of a line of the log"},
+        {"5 expect \"menu\" now", "s:1: expect takes a text in double quotes, a part of a line of the log"},
+        {"5 expect \"menu", "s:1: a text in quotes is not closed"},
+        {"5 expect \"me\"nu\"", "s:1: expect takes a text in double quotes, a part of a line of the log"},
+    };
+    for (const auto &c : cases) {
+        script_t script;
+        mstring_dyn_t error;
+        EXPECT_EQ(script.read(c.text, strlen(c.text), "s", table_code, nullptr, error, read_included), !*c.error)
+            << c.text;
+        EXPECT_STREQ(error.c_str(), c.error) << c.text;
+    }
+    script_t script;
+    mstring_dyn_t error;
+    EXPECT_FALSE(script.read("include bad.script", 18, "s", table_code, nullptr, error));
+    EXPECT_STREQ(error.c_str(), "s:1: the script 'bad.script' cannot be included here") << "without a reader of files";
+}
+
 TEST(input_script, a_bad_line_says_file_line_and_what_is_wrong) {
     const struct {
         const char *text;
@@ -101,9 +193,9 @@ TEST(input_script, a_bad_line_says_file_line_and_what_is_wrong) {
         {"99999999999 key space down", "s:1: '99999999999' is not a frame number"},
         {"0 key space down", "s:1: frames count from 1"},
         {"5 key space down\n4 key space up", "s:2: frame 4 comes after frame 5"},
-        {"5", "s:1: a frame number without an action (key, button, move or point)"},
-        {"5 jump", "s:1: 'jump' is no action (key, button, move or point)"},
-        {"5 Key space down", "s:1: 'Key' is no action (key, button, move or point)"},
+        {"5", "s:1: a frame number without an action (key, button, move, point or expect)"},
+        {"5 jump", "s:1: 'jump' is no action (key, button, move, point or expect)"},
+        {"5 Key space down", "s:1: 'Key' is no action (key, button, move, point or expect)"},
         {"5 key space", "s:1: key takes a key name and down or up"},
         {"5 key space down now", "s:1: key takes a key name and down or up"},
         {"5 key nosuchkey down", "s:1: 'nosuchkey' is no key"},
@@ -140,7 +232,8 @@ TEST(input_script, a_bad_line_says_file_line_and_what_is_wrong) {
     mstring_dyn_t error;
     const std::string long_word = "5 " + std::string(40, 'a');
     EXPECT_FALSE(script.read(long_word.c_str(), long_word.size(), "s", table_code, nullptr, error));
-    EXPECT_STREQ(error.c_str(), ("s:1: '" + std::string(32, 'a') + "' is no action (key, button, move or point)").c_str());
+    EXPECT_STREQ(error.c_str(),
+                 ("s:1: '" + std::string(32, 'a') + "' is no action (key, button, move, point or expect)").c_str());
 }
 
 // The device made on the script's input system, with the kernel's trigger names,
@@ -254,6 +347,44 @@ TEST_F(script_input, a_crowded_frame_spills_over_and_a_restarted_device_goes_on)
     ASSERT_TRUE(device->init());
     EXPECT_EQ(frame(), "down 1 0") << "frame 3";
     EXPECT_EQ(script_input_playback()->frame(), 3u);
+}
+
+int failed_runs = 0;
+void count_failed_run() { ++failed_runs; }
+
+// The moments a script expects are met by logged lines in their order (verbose ones
+// do not count); a frame that plays an expect not met by then fails the run, once.
+TEST_F(script_input, an_expect_is_met_by_the_log_in_order_or_fails_the_run) {
+    plugin.kernel.set_call(plugin::CALL_SYS_FAIL_RUN, reinterpret_cast<void *>(&count_failed_run));
+    failed_runs = 0;
+    ASSERT_TRUE(play("1 expect \"menu\"\n"
+                     "3 expect \"Round 1 initialized\"\n"
+                     "3 expect \"buck hit\"\n"
+                     "4 expect \"round over\"\n"
+                     "5 expect \"high scores\"\n"
+                     "5 key space down\n"));
+    message("menu");
+    EXPECT_EQ(frame(), "");
+    message("[game] Round 1 initialized and the buck hit");  // one line meets one moment
+    message("[game] the buck hit");
+    EXPECT_EQ(frame(), "");
+    EXPECT_EQ(frame(), "");
+    EXPECT_EQ(failed_runs, 0);
+    EXPECT_EQ(script_input_playback()->moments_met(), 3u);
+    verbose("round over");
+    message("high scores");  // before the moment it follows
+    message("round over");
+    EXPECT_EQ(frame(), "") << "frame 4";
+    EXPECT_EQ(failed_runs, 0);
+    EXPECT_EQ(frame(), "down 57 ' ' 0") << "the frame plays on";
+    EXPECT_EQ(failed_runs, 1);
+    EXPECT_TRUE(script_input_playback()->missed_moment());
+    EXPECT_TRUE(log.contains("[inpdev] " + dir.file("run.script") +
+                             ":5: frame 5 came before the moment \"high scores\": no line of the log holds it since "
+                             "the moment before - the run fails"));
+    message("high scores");
+    EXPECT_EQ(script_input_playback()->moments_met(), 5u);
+    EXPECT_EQ(failed_runs, 1);
 }
 
 TEST_F(script_input, a_script_that_cannot_be_played_is_logged_and_not_kept) {

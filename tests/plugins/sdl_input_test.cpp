@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "inpdev_fixture.h"
 #include "platform/window.h"
@@ -312,6 +313,59 @@ TEST_F(sdl_device, a_press_types_the_latin1_character_of_its_text) {
     device->read_input();
     ASSERT_EQ(posted().size(), 1u);
     EXPECT_EQ(posted()[0].data[2], 'q');
+}
+
+// Text the system reports without a key, or after a key it knows no scan code of (a
+// remapped, remote or virtual keyboard), is typed all the same: each Latin-1 character
+// a press and a release of the key without a code, as many reads as the buffer asks.
+TEST_F(sdl_device, text_without_a_scan_code_types_each_character_on_the_key_without_a_code) {
+    start_sdl();
+    SDL_StartTextInput();
+    // The characters typed on the key without a code, "#code" for a key with one; a
+    // release that types is "?".
+    const auto typed = [&] {
+        std::string out;
+        for (const inp_event_t &e : posted()) {
+            if (e.type == inp_event_t::KEY_DOWN)
+                out += e.data[0] ? "#" + std::to_string(e.data[0]) : std::string(1, char(e.data[2]));
+            else if (e.type != inp_event_t::KEY_UP || e.data[2] != 0) out += '?';
+        }
+        posted().clear();
+        return out;
+    };
+    type(SDL_SCANCODE_UNKNOWN, "\xc3\xa9");  // "é" after a key without a code
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    push(up);
+    type(SDL_SCANCODE_UNKNOWN, nullptr);   // a key without a code, and no text
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    snprintf(text.text.text, sizeof text.text.text, "%s", "a\xe2\x82\xac b");  // text alone; "€" types nothing
+    push(text);
+    device->read_input();
+    EXPECT_EQ(typed(), "\xe9" "a b");
+
+    // A repeat's text is the repeat's: dropped, even after a key without a code.
+    SDL_Event repeat{};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.repeat = 1;
+    push(repeat);
+    push(text);
+    device->read_input();
+    EXPECT_EQ(typed(), "");
+
+    // Twenty-six letters at once: 52 items over three reads of 20.
+    snprintf(text.text.text, sizeof text.text.text, "%s", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    push(text);
+    type(SDL_SCANCODE_Q, "q");
+    std::string letters;
+    for (const size_t want : {20u, 20u, 13u}) {
+        device->read_input();
+        EXPECT_EQ(posted().size(), want);
+        letters += typed();
+    }
+    EXPECT_EQ(letters, "ABCDEFGHIJKLMNOPQRSTUVWXYZ#16") << "the key with its code comes after the text";
+    SDL_StopTextInput();
 }
 
 TEST_F(sdl_device, a_read_takes_at_most_the_buffer_and_leaves_the_rest_queued) {

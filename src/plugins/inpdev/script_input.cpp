@@ -98,28 +98,29 @@ private:
     auto_ptr_t<input_system_i> m_joysticks;
 };
 
-// The whole file, at most SCRIPT_MAX_BYTES; false (logged) when it cannot be read.
-bool read_file(const char *path, array_dyn_t<char> &text) {
+// The whole file at path, at most SCRIPT_MAX_BYTES; false with the reason in why
+// ("cannot be opened").
+bool read_file(const char *path, array_dyn_t<char> &text, mstring_t &why, const void *) {
     platform::native_file_t file;
     if (!file.open(path, platform::FILE_READ | platform::FILE_DISK_ONLY)) {
-        error("[inpdev] %s: the input script cannot be opened", path);
+        why.printf("cannot be opened");
         return false;
     }
     const int64_t size = file.size();
     if (size < 0) {
-        error("[inpdev] %s: the input script cannot be read", path);
+        why.printf("cannot be read");
         return false;
     }
     if (uint64_t(size) > SCRIPT_MAX_BYTES) {
-        error("[inpdev] %s: the input script is larger than %u bytes", path, uint32_t(SCRIPT_MAX_BYTES));
+        why.printf("is larger than %u bytes", uint32_t(SCRIPT_MAX_BYTES));
         return false;
     }
     if (!text.set_size(uint32_t(size))) {
-        error("[inpdev] %s: no memory for the input script", path);
+        why.printf("does not fit in memory");
         return false;
     }
     if (size > 0 && !file.read_at(text.get_data(), size_t(size), 0)) {
-        error("[inpdev] %s: the input script cannot be read", path);
+        why.printf("cannot be read");
         return false;
     }
     return true;
@@ -143,8 +144,31 @@ void input_playback_t::queue_t::take(input_item_t *out, uint32_t *count) {
     }
 }
 
+input_playback_t::moment_watch_t::moment_watch_t(const input_script_t &script) : m_script(script) {
+    for (uint32_t i = 0; i < script.count(); ++i)
+        if (script.get(i).action == SCRIPT_EXPECT && !m_texts.append(script.get(i).x))
+            error("[inpdev] No memory for the moments of the input script - they are not watched");
+}
+
+// Runs inside the message dispatch: it logs nothing itself.
+void input_playback_t::moment_watch_t::process_message(const string &text, message_t::type_t type) {
+    if (type == message_t::VERBOSE || m_met >= m_texts.get_count()) return;
+    if (strstr(text.c_str(), m_script.text(m_texts[m_met]))) ++m_met;
+}
+
 input_playback_t::input_playback_t(input_script_t &&script, const plugin::kernel_links_t &kernel)
-    : m_script(static_cast<input_script_t &&>(script)), m_kernel(kernel) {}
+    : m_script(static_cast<input_script_t &&>(script)), m_kernel(kernel), m_watch(m_script) {}
+
+bool input_playback_t::check(const script_line_t &line) {
+    const uint32_t index = m_expects++;
+    if (m_missed || index < m_watch.met()) return true;
+    m_missed = true;
+    error("[inpdev] %s:%u: frame %u came before the moment \"%s\": no line of the log holds it since the moment "
+          "before - the run fails",
+          m_script.file_name(line.file), line.line, line.frame, m_script.text(line.x));
+    m_kernel.sys_fail_run();
+    return false;
+}
 
 void input_playback_t::next_frame() {
     ++m_frame;
@@ -172,6 +196,7 @@ void input_playback_t::play(const script_line_t &line) {
             if (line.y) m_mouse.push(MOUSE_Y, uint32_t(line.y));
             break;
         case SCRIPT_POINT: point(line.ui_x, line.ui_y); break;
+        case SCRIPT_EXPECT: check(line); break;
     }
 }
 
@@ -201,10 +226,13 @@ void input_playback_t::point(float ui_x, float ui_y) {
 bool script_input_start(const char *path, const plugin::kernel_links_t &kernel) {
     playback.reset();
     array_dyn_t<char> text;
-    if (!read_file(path, text)) return false;
-    input_script_t script;
     mstring_dyn_t reason;
-    if (!script.read(text.get_data(), text.get_count(), path, trigger_code, &kernel, reason)) {
+    if (!read_file(path, text, reason, nullptr)) {
+        error("[inpdev] %s: the input script %s", path, reason.c_str());
+        return false;
+    }
+    input_script_t script;
+    if (!script.read(text.get_data(), text.get_count(), path, trigger_code, &kernel, reason, read_file)) {
         error("[inpdev] %s", reason.c_str());
         return false;
     }

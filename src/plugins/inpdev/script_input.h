@@ -11,11 +11,18 @@
 // of its updates, so the n-th update plays the lines of frame n. The playback outlives
 // the devices, so a shutdown and a new start of the device (a change of video mode)
 // go on where the script stood.
+//
+// The moments a script expects are watched in every message logged (verbose ones
+// aside) from the moment the script is read: each expect is met by the first message
+// holding its text after the message that met the one before, and a frame that
+// plays an expect not met by then fails the run (`sys_fail_run`), so that a script
+// that lost its way ends at once instead of playing on into screens it does not know.
 #include <cstdint>
 
 #include "plugins/inpdev/input_api.h"
 #include "plugins/inpdev/input_script.h"
 #include "plugins/kernel_links.h"
+#include "qrncore/system/messages.h"
 
 namespace quarn::inpdev {
 
@@ -36,8 +43,24 @@ public:
     uint32_t frame() const { return m_frame; }
     // True once every line was played and every item taken.
     bool finished() const;
+    // The expects met so far, and whether one was missed (the run was failed).
+    uint32_t moments_met() const { return m_watch.met(); }
+    bool missed_moment() const { return m_missed; }
 
 private:
+    // The messages that meet the script's expects, in their order.
+    class moment_watch_t : public message_handler_t {
+    public:
+        explicit moment_watch_t(const input_script_t &script);
+        void process_message(const string &text, message_t::type_t type) override;
+        uint32_t met() const { return m_met; }
+
+    private:
+        array_dyn_t<int32_t> m_texts;  // the texts of the expects, in play order
+        const input_script_t &m_script;
+        uint32_t m_met = 0;
+    };
+
     struct queue_t {
         array_dyn_t<input_item_t> items;
         uint32_t first = 0;
@@ -51,17 +74,24 @@ private:
     // counting what waits to be taken.
     void point(float ui_x, float ui_y);
 
+    // Checks the expect of the line when it is played: true when it was met.
+    bool check(const script_line_t &line);
+
     input_script_t m_script;
     const plugin::kernel_links_t &m_kernel;
+    moment_watch_t m_watch;
     uint32_t m_next = 0;
     uint32_t m_frame = 0;
+    uint32_t m_expects = 0;  // the expects played
+    bool m_missed = false;
     queue_t m_keyboard, m_mouse;
 };
 
 // Reads the script at path (a path of the operating system; a relative one is taken
-// from the program's folder, where the kernel works) and makes it the one the script's
-// input system plays. False when it cannot be read or has a bad line: the reason is
-// logged as "[inpdev] file:line: what is wrong" and no script is kept.
+// from the program's folder, where the kernel works), with the scripts it includes
+// (from its own folder), and makes it the one the script's input system plays. False
+// when it cannot be read or has a bad line: the reason is logged as "[inpdev]
+// file:line: what is wrong" and no script is kept.
 bool script_input_start(const char *path, const plugin::kernel_links_t &kernel);
 // Forgets the script.
 void script_input_stop();

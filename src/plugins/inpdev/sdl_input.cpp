@@ -63,6 +63,8 @@ public:
     result_t acquire() override {
         m_acquired = true;
         m_keys.open();
+        m_typed_count = m_typed_first = 0;
+        m_after_repeat = false;
         return RESULT_OK;
     }
     result_t unacquire() override {
@@ -75,20 +77,31 @@ public:
         if (!m_acquired) return ERR_NOT_ACQUIRED;
         const uint32_t room = *count;
         *count = 0;
+        take_typed(items, count, room);
         // While the system's text input is on, characters come from its text alone: a
         // press without text typed nothing (a dead key, Shift).
         const uint32_t untyped = SDL_IsTextInputActive() ? 0u : input_item_t::FROM_KEY_TABLE;
         SDL_Event e;
-        while (*count < room && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) == 1) {
+        while (*count < room && m_typed_first == m_typed_count &&
+               SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) == 1) {
             if (e.type == SDL_TEXTINPUT) {
-                // Text whose key is gone (read before, or a repeat) types nothing.
+                // A repeat's text is dropped with the repeat. Any other text no key took
+                // was typed through a key the system knows no scan code of (a remapped,
+                // remote or virtual keyboard: the system reports the text alone, or a
+                // key without a code) or by an input method: it is typed all the same.
+                if (!m_after_repeat) type_text(e.text.text);
+                m_after_repeat = false;
+                take_typed(items, count, room);
                 continue;
             }
             if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
             const SDL_KeyboardEvent &k = e.key;
             // Held keys repeat in SDL; buffered input reports changes only.
+            m_after_repeat = k.repeat != 0;
             if (k.repeat) continue;
             const uint32_t scan = sdl_raw_scan_code(k.keysym.scancode);
+            // A key without a scan code reports nothing; its text, which follows it,
+            // is typed as text without a key.
             if (!scan) continue;
             input_item_t item{scan, k.type == SDL_KEYDOWN ? ITEM_PRESSED : 0u, untyped};
             SDL_Event text;
@@ -109,8 +122,32 @@ public:
     }
 
 private:
+    // Each Latin-1 character of a text without a key becomes a press and a release of
+    // the key without a code (0), which the kernel names nothing and binds to nothing:
+    // what it types reaches the screen that has the focus, and nothing is held.
+    // Characters beyond Latin-1 type nothing, as they do from a key.
+    void type_text(const char *text) {
+        m_typed_first = m_typed_count = 0;
+        for (const char *p = text; *p && m_typed_count + 2 <= TYPED_MAX;) {
+            const uint32_t c = platform::utf8_next(&p);
+            if (c == 0 || c > 0xFF) continue;
+            m_typed[m_typed_count++] = input_item_t{0, ITEM_PRESSED, c};
+            m_typed[m_typed_count++] = input_item_t{0, 0, 0};
+        }
+    }
+    // The typed items that fit the read; the rest wait for the next.
+    void take_typed(input_item_t *items, uint32_t *count, uint32_t room) {
+        while (*count < room && m_typed_first < m_typed_count) items[(*count)++] = m_typed[m_typed_first++];
+    }
+
+    // A text event holds at most 31 characters: a press and a release each.
+    static constexpr uint32_t TYPED_MAX = 2 * (SDL_TEXTINPUTEVENT_TEXT_SIZE - 1);
+
     event_gate_t m_keys;
     event_gate_t m_text;
+    input_item_t m_typed[TYPED_MAX];
+    uint32_t m_typed_first = 0, m_typed_count = 0;
+    bool m_after_repeat = false;  // the last key event read was a repeat
 };
 
 // ---- mouse ----

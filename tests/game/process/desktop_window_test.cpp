@@ -12,6 +12,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -137,13 +138,38 @@ bool links_shown(const picture_t &p) {
     return textured_and_lit(p, sky, {pixels(p, MENU_GROUND)});
 }
 
+// A dialog button's white label on its dark fill: in the middle of the button (as
+// label_shown) 1 % of the pixels are strokes, grey to white and 80 levels of luma
+// above the middle's median, the fill. Strokes a pixel or two wide are blended with
+// the fill, so in a small window they stay below the menus' white; against a uniform
+// bright picture (the loading screen's snow) nothing stands out.
+bool button_label_shown(const picture_t &p, const ui_rect_t &button) {
+    const float w = button.right - button.left, h = button.top - button.bottom;
+    const pixel_rect_t middle =
+        pixels(p, {button.left + w / 5, button.bottom + h / 4, button.right - w / 5, button.top - h / 4}).within(p);
+    const auto luma = [](const uint8_t *c) { return (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000; };
+    std::vector<int> lumas;
+    for (int32_t y = middle.top; y < middle.bottom; ++y)
+        for (int32_t x = middle.left; x < middle.right; ++x) lumas.push_back(luma(p.at(uint32_t(x), uint32_t(y))));
+    if (lumas.empty()) return false;
+    std::nth_element(lumas.begin(), lumas.begin() + std::ptrdiff_t(lumas.size() / 2), lumas.end());
+    const int fill = lumas[lumas.size() / 2];
+    const uint32_t strokes = count(p, middle, [&](const uint8_t *c) {
+        const int low = std::min({c[0], c[1], c[2]}), high = std::max({c[0], c[1], c[2]});
+        return low >= 120 && high - low <= 48 && luma(c) >= fill + 80;
+    });
+    return strokes * 100 >= uint32_t(middle.width() * middle.height());
+}
+
 bool play_menu_shown(const picture_t &p) {
     for (const ui_rect_t &button : PLAY_BUTTONS)
-        if (!label_shown(p, button)) return false;
+        if (!button_label_shown(p, button)) return false;
     return !links_shown(p);
 }
 
-bool help_shown(const picture_t &p) { return label_shown(p, HELP_BACK) && !links_shown(p) && !play_menu_shown(p); }
+bool help_shown(const picture_t &p) {
+    return button_label_shown(p, HELP_BACK) && !links_shown(p) && !play_menu_shown(p);
+}
 
 // The hunt: the HUD's texts in the band above the scene, whose first rows stay black
 // (the loading screen's picture fills the window; the round's intro leaves the band

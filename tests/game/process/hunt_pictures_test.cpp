@@ -150,30 +150,21 @@ bool point_after(const std::vector<std::string> &log, const std::string &text, f
 
 // ---- the round script up to just after its kill ----
 
-// The run command's round 1 (data/run/round1.script) until the buck is killed at
-// frame 600, with pictures of the frame of the shot (F10 a frame before it) and of two
-// frames a second apart once the carcass lies on the ground; then the in-game menu's
-// "exit to desktop" and the quit question's "yes" end the program.
+// The run command's round 1 (the lines of data/run/round1_hunt.script, which the run's
+// scripts share) until the buck is killed at frame 600, with pictures of the frame of
+// the shot (F10 a frame before it) and of two frames a second apart once the carcass
+// lies on the ground; then the in-game menu's "exit to desktop" and the quit
+// question's "yes" end the program.
 constexpr int SHOT_PICTURE = 0, RESTING = 1, SECOND_LATER = 2;
 
 std::string kill_script(const program_copy_t &program) {
-    std::vector<std::pair<int, std::string>> lines;
-    std::istringstream text(read_text(test_bin_dir() + "/round1.script"));
-    for (std::string line; std::getline(text, line);)
-        if (!line.empty() && line[0] != '#' && line.find(" f10 ") == std::string::npos && std::stoi(line) <= 601)
-            lines.emplace_back(std::stoi(line), line);
-    for (const int frame : {599, 649, 674}) {
-        lines.emplace_back(frame, std::to_string(frame) + " key f10 down");
-        lines.emplace_back(frame + 1, std::to_string(frame + 1) + " key f10 up");
-    }
-    for (const char *line : {"690 key esc down", "691 key esc up", "700 point 512 292", "701 button 1 down",
-                             "702 button 1 up", "720 point 407 340", "721 button 1 down", "722 button 1 up"})
-        lines.emplace_back(std::stoi(line), line);
-    // Frames never go back: the lines in frame order, those of one frame as written.
-    std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     const std::string path = program.file("kill.script");
     std::ofstream out(path, std::ios::binary);
-    for (const auto &line : lines) out << line.second << "\n";
+    out << "include " << test_bin_dir() << "/round1_hunt.script\n";
+    for (const int frame : {599, 649, 674}) out << frame << " key f10 down\n" << frame + 1 << " key f10 up\n";
+    for (const char *line : {"690 key esc down", "691 key esc up", "700 point 512 292", "701 button 1 down",
+                             "702 button 1 up", "720 point 407 340", "721 button 1 down", "722 button 1 up"})
+        out << line << "\n";
     return path;
 }
 
@@ -195,6 +186,16 @@ struct kill_run_t {
 const kill_run_t &kill_run() {
     static const kill_run_t run;
     return run;
+}
+
+// The lines every script that plays round 1 shares turn the hunter to the first buck
+// and shoot it: its 1030 points stand on the HUD once it lies on the ground. A turn
+// that drifted fails here, in a run to the kill, rather than in the pictures' scripts.
+TEST(hunt_pictures, the_shared_round_lines_kill_the_first_buck) {
+    const kill_run_t &r = kill_run();
+    ASSERT_EQ(r.run.exit_code, 0) << r.run.err;
+    ASSERT_EQ(r.shots->error, "");
+    EXPECT_NE(r.shots->frames[RESTING].text("1030"), nullptr) << "the HUD shows no score of the kill";
 }
 
 // In the frame of the shot the flash is drawn with the rifle's packets, at the end of

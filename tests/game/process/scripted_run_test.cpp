@@ -861,7 +861,7 @@ TEST(scripted_run, a_bad_script_line_says_file_line_and_what_is_wrong_and_fails_
         const char *text;  // null: no such file
         const char *said;
     } cases[] = {
-        {"10 key space down\n11 jump\n", ":2: 'jump' is no action (key, button, move or point)"},
+        {"10 key space down\n11 jump\n", ":2: 'jump' is no action (key, button, move, point or expect)"},
         {"10 key space down\n\n5 key space up\n", ":3: frame 5 comes after frame 10"},
         {"# the kernel's trigger names\n10 key nosuchkey down\n", ":2: 'nosuchkey' is no key"},
         {"10 key mouse1 down\n", ":1: 'mouse1' is no key of the keyboard (buttons are 'button')"},
@@ -882,6 +882,30 @@ TEST(scripted_run, a_bad_script_line_says_file_line_and_what_is_wrong_and_fails_
                                            "[sys] process shutdown"}));
         for (const std::string &line : r.log) EXPECT_EQ(line.find("[game] Fernwold init"), std::string::npos) << c.said;
     }
+}
+
+// A script that lost its way (here: it waits in the main menu for a round that never
+// starts) ends at the frame of the first moment the log did not reach, instead of
+// playing on into screens it does not know; the moments before it were met.
+TEST(scripted_run, a_moment_the_log_did_not_reach_ends_the_run_at_its_frame) {
+    program_copy_t program;
+    program.add_build_plugins();
+    const std::string script = program.file("lost.script");
+    std::ofstream(script, std::ios::binary) << "10 key space down\n11 key space up\n20 expect \"menu\"\n"
+                                               "40 expect \"[game] Round 1 initialized\"\n"
+                                               "41 expect \"menu\"\n";
+    const program_result_t r = run_script(program, script);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_TRUE(lines_in_order(r.log, {"[game] session started", "menu",
+                                       "[inpdev] " + script +
+                                           ":4: frame 40 came before the moment \"[game] Round 1 initialized\": no "
+                                           "line of the log holds it since the moment before - the run fails",
+                                       "[sys] process shutdown"}));
+    unsigned passes = 0;
+    const std::string record = clock_record(r.log);
+    ASSERT_EQ(sscanf(record.c_str(), "[sys] fixed clock: %u passes", &passes), 1) << record;
+    EXPECT_LT(passes, 50u) << "the run ends within frames of the miss";
 }
 
 TEST(scripted_run, a_step_that_is_no_whole_number_of_microseconds_stops_the_program) {

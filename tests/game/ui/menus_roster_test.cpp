@@ -133,6 +133,20 @@ TEST_F(menus_roster, a_name_keeps_the_characters_the_font_shows) {
     EXPECT_EQ(std::string(session->get_high_scores()->get_entry(0)->player_name.c_str()), "Zo\xeb");
 }
 
+// Text a keyboard types through a key the system knows no scan code of (a remapped,
+// remote or virtual one) comes from the input device on the key without a code (0):
+// it takes the kernel's whole road into the name.
+TEST_F(menus_roster, the_name_takes_the_text_of_a_key_without_a_scan_code) {
+    table_of({{100, 1}});
+    set_var("g_player_name", "Zo");
+    ASSERT_NE(finish_with(200), nullptr);
+    scripted_input_device_t &device = use_input_device();
+    for (const char c : {'\xe9', 'x'})
+        device.frame({scripted_input_device_t::key(0, true, c), scripted_input_device_t::key(0, false)});
+    step(3);
+    EXPECT_EQ(get<ui_input_line_t>(ingame_roster_handler_t::ITEM_NAME)->get_text(), std::string("Zo\xe9x"));
+}
+
 // A name shows in the table as the player typed it, whatever it holds, and so after a
 // restart: none of it is markup, a key, a column break or a template's marker.
 TEST_F(menus_roster, a_typed_name_shows_as_typed_in_the_table_after_a_restart) {
