@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Builds the release tree and plays two runs headless in one fresh home, taking the
+# Builds the release tree and plays three runs headless in one fresh home, taking the
 # pictures of the screens a player reads (docs/pictures.md, "The screens' pictures"):
 # data/run/name.script types a name that holds markup characters into the name entry
 # of round 1, at 1024 x 768 on a clock of 40 ms a frame; data/run/screens.script then
 # (a restart) walks the high scores, the play menu, the help pages, a round that runs
 # out with its result and the performance tip, the options and the quit question, at
-# 640 x 480 on a clock of 60 ms a frame, a machine slow enough for the tip. The
+# 640 x 480 on a clock of 60 ms a frame, a machine slow enough for the tip;
+# data/run/party.script then starts a party game and shows its loading screen. The
 # pictures end up under names of their moments beside their contact sheet, in
 # build/release/screen_pictures/documents/Fernwold/screenshots. Arguments are passed
-# on to both runs of the program.
+# on to every run of the program.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/release_run.sh
@@ -35,8 +36,9 @@ play() {
 }
 play name.script 40000 1024x768x32x0 "$@"
 play screens.script 60000 640x480x32x0 "$@"
+play party.script 40000 1024x768x32x0 "$@"
 
 release_name_pictures pictures 1_name_entry 2_high_scores 3_high_scores_restarted 4_online_scores 5_play_menu \
   6_help_hunting 7_help_scoring 8_help_controls 9_help_party 10_loading 11_round_result 12_performance_tip \
-  13_options 14_quit_question
+  13_options 14_quit_question 15_party_loading
 exit "$status"
