@@ -42,9 +42,15 @@ game_data_t::game_data_t() {
 }
 
 void game_data_t::apply_view(frustum_t &frustum) const {
-    frustum.set_fov(fov);
+    frustum.set_fov(view_fov());
     frustum.set_far_plane(far_plane);
     frustum.set_near_plane(near_plane);
+}
+
+float game_data_t::view_fov() const {
+    if (!(sight_zoom > 1.0f) || !std::isfinite(sight_zoom)) return fov;
+    constexpr float degrees = std::numbers::pi_v<float> / 180.0f;
+    return 2.0f * std::atan(std::tan(fov * 0.5f * degrees) / sight_zoom) / degrees;
 }
 
 float game_data_t::camera_zoom_factor(const frustum_t &view) {

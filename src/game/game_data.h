@@ -71,8 +71,13 @@ public:
 
     void set_mode(int32_t new_mode) { mode = new_mode; }
 
-    // Puts the field of view, the far plane and the near plane into the frustum.
+    // Puts the field of view the camera shows (view_fov), the far plane and the near
+    // plane into the frustum.
     void apply_view(frustum_t &frustum) const;
+    // The field of view the camera shows: fov narrowed by the sight the hunter looks
+    // through (tan(view / 2) = tan(fov / 2) / sight_zoom); fov itself without a sight
+    // (a zoom of 1 or less, or one that is not a number).
+    float view_fov() const;
     // How far a view is zoomed against the field of view of 60 degrees:
     // tan(30°) / tan(fov / 2), with the view's field of view in degrees.
     static float camera_zoom_factor(const frustum_t &view);
@@ -149,6 +154,7 @@ public:
     float far_plane = DEFAULT_FAR_PLANE;
     float fov = DEFAULT_FOV;               // the camera's field of view, degrees
     float first_person_fov = DEFAULT_FOV;  // the held weapon's projection (near 0.01, far 2)
+    float sight_zoom = 1.0f;         // the magnification of the sight at the hunter's eye (1: none)
     float look_sensitivity = 1.0f;   // factor on the look input
     uint32_t round_index = 1;        // 1-based, into the round progression
     bool expert = false;

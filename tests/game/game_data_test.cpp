@@ -2,6 +2,8 @@
 // them, and the zoom factor of a view.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/game_data.h"
 
 namespace quarn::test {
@@ -32,6 +34,29 @@ TEST(game_data, a_frustum_takes_the_view_settings_and_the_zoom_is_one_at_sixty_d
     EXPECT_NEAR(game_data_t::camera_zoom_factor(frustum), 0.57735f, 1e-5f);  // tan 30° / tan 45°
     frustum.set_fov(30.0f);
     EXPECT_NEAR(game_data_t::camera_zoom_factor(frustum), 2.1547f, 1e-4f);  // zoomed in
+}
+
+TEST(game_data, a_sight_narrows_the_view_by_its_magnification) {
+    struct case_t {
+        float fov, zoom, view;
+    };
+    const case_t cases[] = {
+        {60.0f, 1.0f, 60.0f},
+        {60.0f, 4.0f, 16.426f},
+        {45.0f, 4.0f, 11.824f},  // the fever's narrowed view, through the scope
+        {60.0f, 0.5f, 60.0f},    // a sight never widens the view
+        {60.0f, std::nanf(""), 60.0f},
+        {60.0f, INFINITY, 60.0f},
+    };
+    for (const case_t &c : cases) {
+        game_data_t data;
+        data.fov = c.fov;
+        data.sight_zoom = c.zoom;
+        EXPECT_NEAR(data.view_fov(), c.view, 1e-3f) << c.fov << " " << c.zoom;
+        frustum_t frustum;
+        data.apply_view(frustum);
+        EXPECT_NEAR(frustum.get_fov(), c.view, 1e-3f);
+    }
 }
 
 TEST(game_data, the_session_data_is_what_was_set_last) {

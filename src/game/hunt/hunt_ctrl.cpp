@@ -495,8 +495,10 @@ void hunt_ctrl_u::end_round(int32_t result, int32_t reason) {
     m_stats.end_reason = uint32_t(reason);
     if (result != STATE_FINISHED) play_sound_once(ROUND_SOUND, ROUND_SOUND_VOLUME);
     // The round's result, and the hub after it, stand over the scene: the animals'
-    // markers would be drawn over them.
+    // markers would be drawn over them, and so would the HUD of a round that is over
+    // (its messages, the fever's call, the counters the result sums up).
     if (round_logic_u *round = get_round()) round->close_windows();
+    if (c_item_t *hud = m_hud_window.get(); hud && ui_wis_shown(hud)) ui_whide(hud);
     if (front_end_session_t *session = get_front_end_session()) session->show_window(WINDOW_GAME_ROUND);
 }
 

@@ -54,6 +54,8 @@ const player_t::death_step_t player_t::DEATH_STEPS[DEATH_STEP_COUNT] = {
 player_t::player_t(hunt_ctrl_u &hunt) : m_hunt(hunt) {}
 
 player_t::~player_t() {
+    // The next scene is not seen through this hunter's sight.
+    if (game_data_t *data = get_game_data()) data->sight_zoom = 1.0f;
     // The weapons go before the avatar (the base's).
     m_weapon.reset();
     m_next_weapon.reset();
@@ -155,6 +157,7 @@ void player_t::update(float) {
     step_hud();
     if (m_dying) {
         step_death(dt);
+        step_sight();
         refresh_frustum();
         return;
     }
@@ -171,7 +174,15 @@ void player_t::update(float) {
     place_eye();
     step_recoil(dt);
     step_shake(dt);
+    step_sight();
     refresh_frustum();
+}
+
+void player_t::step_sight() {
+    game_data_t *data = get_game_data();
+    if (!data) return;
+    const weapon_u *weapon = m_weapon.get();
+    data->sight_zoom = weapon && is_active_view() ? weapon->get_sight_zoom() : 1.0f;
 }
 
 void player_t::step_hud() {
@@ -194,7 +205,10 @@ void player_t::step_look(float dt) {
     if (m_invert_y) mouse_y = -mouse_y, key_look = -key_look;
 
     const game_data_t *data = get_game_data();
-    const float sensitivity = data ? data->look_sensitivity : 1.0f;
+    // Through a magnifying sight the look turns as much less as the view is magnified,
+    // so that the picture moves across it as it does across the open view.
+    const float zoom = data && data->sight_zoom > 1.0f ? data->sight_zoom : 1.0f;
+    const float sensitivity = (data ? data->look_sensitivity : 1.0f) / zoom;
     mouse_x *= sensitivity * MOUSE_SCALE;
     mouse_y *= sensitivity * MOUSE_SCALE;
 

@@ -155,6 +155,9 @@ private:
     void step_shake(float dt);
     void refresh_frustum();
     void place_eye();
+    // The game data's sight zoom: the held weapon's while this player is the active
+    // view, else 1.
+    void step_sight();
     weapon_u *find_weapon(const char *name) const;
     void play_step_sound(const char *path);
 

@@ -68,7 +68,7 @@ view_settings_t view_settings() {
     if (const game_data_t *data = get_game_data()) {
         settings.near_plane = data->near_plane;
         settings.far_plane = data->far_plane;
-        settings.fov = data->fov;
+        settings.fov = data->view_fov();
         settings.first_person_fov = data->first_person_fov;
     }
     return settings;

@@ -131,6 +131,9 @@ public:
     virtual void set_aim(bool) {}
     virtual void fire() {}
     virtual void reload();
+    // How many times the sight at the hunter's eye magnifies the view: 1 unless a
+    // magnifying sight is at the eye.
+    virtual float get_sight_zoom() const { return 1.0f; }
 
     // The hunt's bonuses: rounds in the clip, and the clip's size (the rounds cut to
     // it); both refresh the HUD's ammunition row.

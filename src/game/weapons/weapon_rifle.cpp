@@ -1,5 +1,7 @@
 #include "game/weapons/weapon_rifle.h"
 
+#include <cmath>
+
 #include "game/game_data.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
@@ -32,9 +34,14 @@ vec3_t bone_origin(model_object_u *model, int32_t bone) {
 }
 }  // namespace
 
-QRN_UNIT_DEFINE(weapon_rifle_u, "weapon_rifle", QRN_ATTR(flash_model, UNIT_ATTR_OWNER, "flash_model", &flash_domain));
+QRN_UNIT_DEFINE(weapon_rifle_u, "weapon_rifle", QRN_ATTR(flash_model, UNIT_ATTR_OWNER, "flash_model", &flash_domain),
+                QRN_ATTR(sight_model, UNIT_ATTR_OWNER, "sight_model", &flash_domain),
+                QRN_ATTR(sight_zoom, UNIT_ATTR_FLOAT, "sight_zoom"));
 
 void weapon_rifle_u::on_destroy() {
+    m_sight_packets.clear();
+    m_sight_packet.reset();
+    sight_model.reset();
     m_flash_packets.clear();
     m_flash_packet.reset();
     flash_model.reset();
@@ -44,6 +51,19 @@ model_object_u *weapon_rifle_u::get_flash_model() const {
     unit_base_t *unit = flash_model.get();
     return unit && unit->is_alive() ? unit_cast<model_object_u>(unit) : nullptr;
 }
+
+model_object_u *weapon_rifle_u::get_sight_model() const {
+    unit_base_t *unit = sight_model.get();
+    return unit && unit->is_alive() ? unit_cast<model_object_u>(unit) : nullptr;
+}
+
+bool weapon_rifle_u::is_sight_at_eye() const {
+    if (!m_aiming || state == STATE_LOWERED) return false;
+    // Off the eye: opening, loading and closing the magazine, and coming down.
+    return m_action != 6 && m_action != 7 && m_action != 8 && m_action != 11;
+}
+
+float weapon_rifle_u::get_sight_zoom() const { return is_sight_at_eye() ? sight_zoom : 1.0f; }
 
 bool weapon_rifle_u::load() {
     if (!weapon_u::load()) return false;
@@ -62,6 +82,23 @@ bool weapon_rifle_u::load() {
     flash->set_packets(&m_flash_packets, nullptr);
     model_packets_for_all_t provider(&m_flash_packets);
     flash->apply_materials(&provider);
+
+    if (!(sight_zoom >= 1.0f) || !std::isfinite(sight_zoom)) {
+        error("[game] sight_zoom must be 1 or more");
+        return false;
+    }
+    m_sight_packet.reset();
+    m_sight_packets.clear();
+    if (model_object_u *sight = get_sight_model()) {
+        // Read after its rifle as the flash is: the array it keeps serves the
+        // prototypes made later.
+        m_sight_packet = fw4pp_model_u::create(get_system());
+        for (uint32_t slot = 0; slot < r_parameter_array_t::SLOTS; ++slot) m_sight_packets.set(slot, m_packets.get(slot));
+        m_sight_packets.set(FW_SLOT_MODEL, m_sight_packet.get());
+        sight->set_packets(&m_sight_packets, nullptr);
+        model_packets_for_all_t sight_provider(&m_sight_packets);
+        sight->apply_materials(&sight_provider);
+    }
     return true;
 }
 
@@ -231,6 +268,11 @@ void weapon_rifle_u::end_of_behavior() {
     case 8:
         if (!m_aiming) show_crosshair(true);
         set_action_ready();
+        // Closed at the eye: "i_close" came back up as "i_raise" does.
+        if (m_aiming) {
+            m_fov_offset = fov_modif;
+            drop_root_motion();
+        }
         break;
     case 9:
         if (m_special_last_fire) {
@@ -244,16 +286,23 @@ void weapon_rifle_u::end_of_behavior() {
         set_action_ready();
         m_aiming = true;
         m_fov_offset = fov_modif;
+        drop_root_motion();
         break;
     case 11:
         set_action_ready();
         m_aiming = false;
         m_fov_offset = 0.0f;
+        drop_root_motion();
         show_crosshair(true);
         break;
     default:
         break;
     }
+}
+
+void weapon_rifle_u::drop_root_motion() {
+    zba_inst_t *inst = zba_inst_t::of(m_zba_inst.get());
+    if (model_object_u *model = inst ? inst->get_model() : nullptr) model->take_root_motion(nullptr, nullptr);
 }
 
 void weapon_rifle_u::load_step() {
@@ -376,6 +425,14 @@ void weapon_rifle_u::draw() {
 
     if (game_data_t *data = get_game_data()) data->first_person_fov = fov + m_fov_offset;
 
+    // Through a telescopic sight the eye sees its eyepiece and reticle, not the rifle
+    // behind them (nor the flash at its muzzle).
+    if (model_object_u *sight = get_sight_model(); sight && is_sight_at_eye()) {
+        draw_sight(sight, view ? view->get_placement().rotation : quat_t{});
+        m_drawn = true;
+        return;
+    }
+
     const placement_scale_t ws(w.position, 1.0f, w.rotation);
     if (m_model_packet) m_model_packet->set_matrix_and_inverse(ws);
     if (model) model->set_placement(w);
@@ -402,6 +459,20 @@ void weapon_rifle_u::draw() {
         }
     }
     m_drawn = true;
+}
+
+void weapon_rifle_u::draw_sight(model_object_u *sight, const quat_t &view_rotation) {
+    // The sight model is made in the eye's frame (looking along -z): only the view's
+    // turn places it.
+    const placement_scale_t at(vec3_t{0.0f, 0.0f, 0.0f}, 1.0f, view_rotation);
+    const mat4_t matrix = at.compute_matrix();
+    if (m_sight_packet) {
+        m_sight_packet->matrix = matrix;
+        m_sight_packet->matrix_inv = at.compute_inverse_matrix();
+    }
+    sight->set_placement_mode(MODEL_PLACE_BY_MATRIX);
+    sight->set_draw_matrix(matrix);
+    sight->draw();
 }
 
 }  // namespace quarn

@@ -18,6 +18,12 @@
 //                                       dry-fire: 4
 //   10 "i_raise" plays                  end: ready at the eye
 //   11 "i_lower" plays                  end: ready at the hip
+//
+// At the eye the rifle's sight lies on the view's axis ("i_raise" brings it there).
+// A rifle with a telescopic sight names it: "sight_model", the eyepiece and reticle
+// drawn before the eye in place of the rifle while the sight is at the eye, and
+// "sight_zoom", its magnification, which the hunter's view takes on meanwhile
+// (docs/weapons.md). A rifle with open sights names neither: its model shows them.
 #include <cstdint>
 
 #include "game/weapons/weapon.h"
@@ -41,7 +47,8 @@ public:
     void draw() override;
     void update(float dt) override;
     // The weapon's load, then the flash model ("flash_model not found") and its
-    // packets.
+    // packets, and the sight model's when there is one. A sight_zoom below 1 (or not
+    // a number) fails ("sight_zoom must be 1 or more").
     bool load() override;
     void set_aim(bool aim) override;
     void fire() override;
@@ -56,6 +63,12 @@ public:
     bool is_drawn() const { return m_drawn; }
     bool is_crosshair_held() const { return m_crosshair_held; }
     model_object_u *get_flash_model() const;
+    model_object_u *get_sight_model() const;
+    // The sight is at the eye: the rifle has come up to it ("i_raise" ended) and is not
+    // leaving it (lowering, or off the eye to refill the magazine).
+    bool is_sight_at_eye() const;
+    // sight_zoom while the sight is at the eye, else 1.
+    float get_sight_zoom() const override;
     // Where the last shot went: its start, its end, the hit point (the origin when
     // nothing was hit) and whether a receiver took it.
     const placement_t &get_last_shot() const { return m_last_shot; }
@@ -67,15 +80,23 @@ public:
     void adopt_animation(c_item_ptr_t item) { m_zba_inst = std::move(item); }
 
     owner_ptr_t<unit_base_t> flash_model;  // model_object_u
+    owner_ptr_t<unit_base_t> sight_model;  // model_object_u, or null for open sights
+    float sight_zoom = 1.0f;
 
 private:
     void on_destroy();
     // End of an animation in action 7 ("open"/"i_open" and every "load").
     void load_step();
     void end_of_behavior();
+    // The root motion of the last frame of "i_raise" or "i_lower" comes in after the
+    // end that set the field of view: it is let go, not taken by the next animation
+    // at the eye.
+    void drop_root_motion();
     void cast_shot();
     void eject_casing(const placement_t &view);
     void start_muzzle_smoke(const placement_t &view);
+    // The sight model before the eye, turned with the view.
+    void draw_sight(model_object_u *sight, const quat_t &view_rotation);
     void set_action_ready() {
         state = STATE_READY;
         m_action = 0;
@@ -89,6 +110,8 @@ private:
     float m_flash_time = -1.0f;
     r_parameter_array_t m_flash_packets;
     owner_ptr_t<fw4pp_model_u> m_flash_packet;
+    r_parameter_array_t m_sight_packets;
+    owner_ptr_t<fw4pp_model_u> m_sight_packet;
     placement_t m_last_shot;
     vec3_t m_last_shot_end{0.0f, 0.0f, 0.0f};
     vec3_t m_last_hit_point{0.0f, 0.0f, 0.0f};

@@ -236,6 +236,32 @@ TEST_F(player_effects, the_held_rifle_is_stepped_by_the_weapon_time_scale_and_ai
     EXPECT_NE(bolt->get_sway().yaw, 0.0f);
 }
 
+TEST_F(player_effects, through_a_magnifying_sight_at_the_eye_the_view_narrows_and_the_look_slows) {
+    ASSERT_NE(start(), nullptr);
+    ready(bolt);
+    bolt->sight_zoom = 4.0f;
+    player->set_aim_input(true);
+    frame();
+    EXPECT_EQ(data->sight_zoom, 1.0f) << "coming up: not yet at the eye";
+    end_animation(bolt);
+    frame();
+    ASSERT_TRUE(bolt->is_sight_at_eye());
+    EXPECT_EQ(data->sight_zoom, 4.0f);
+    EXPECT_EQ(data->fov, 60.0f) << "the view's own field stays";
+    // tan(view / 2) = tan(30°) / 4
+    EXPECT_NEAR(player->get_frustum()->get_fov(), 16.426f, 1e-3f);
+    const float yaw = player->get_look_ypr().yaw;
+    impulse(player_t::IMPULSE_MLEFT, 10.0f);
+    frames(2);
+    impulse(player_t::IMPULSE_MLEFT, 0.0f);
+    EXPECT_NEAR(player->get_look_ypr().yaw - yaw, 1.0f, 1e-3f) << "a quarter of the 4 degrees by eye";
+
+    player->set_aim_input(false);
+    frame();
+    EXPECT_EQ(data->sight_zoom, 1.0f) << "off the eye as it comes down";
+    EXPECT_EQ(player->get_frustum()->get_fov(), 60.0f);
+}
+
 TEST_F(player_effects, the_lever_is_the_default_in_party_play) {
     const char *const names[] = {"ann", "bob"};
     data->set_party_players(names, 2);

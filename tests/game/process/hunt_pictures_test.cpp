@@ -1,8 +1,8 @@
 // Pictures of a hunt read against their frames' draw logs: the muzzle flash at the
 // rifle's muzzle in the frame of a shot, a carcass that lies still once it has come to
 // rest, the mark a shot leaves where it struck, the animal camera's frame holding the
-// round's animal it follows, and the screensaver's frame whose particles stay about
-// their emitter. Each run plays the real game on the fixed clock, one the run command's
+// round's animal it follows, each rifle at the eye in the fever with a buck 150 units
+// out, and the screensaver's frame whose particles stay about their emitter. Each run plays the real game on the fixed clock, one the run command's
 // round script up to just after its kill, the others a director's scenario
 // (tests/fixtures/director/).
 #include <gtest/gtest.h>
@@ -285,6 +285,12 @@ TEST(hunt_pictures, a_carcass_lies_still_a_second_after_it_came_to_rest) {
         << "pixels that changed around the carcass in a second";
 }
 
+// Luma in 0 to 255 (Rec. 601 weights).
+int luma(const uint8_t *p) { return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000; }
+// An antler's tines seen through the fever's tint: a luma of 40 and more (the wood
+// behind them 25 to 40), red above green (the sky's and the leaves' green above red).
+constexpr int PALE = 40;
+
 // ---- the director's scenarios ----
 
 // The scenario on the fixed clock's step (microseconds), with the program's further
@@ -357,10 +363,88 @@ TEST(hunt_pictures, the_animal_camera_frames_the_round_animal_it_follows) {
     }
 }
 
+// The fever with the round's first buck 150 units from the hunter, each rifle at the
+// eye in turn, turned to the buck's chest: the .30-06 through its scope (drawn in
+// place of the rifle; the view narrowed four times from the fever's 45 degrees), the
+// buck on the middle of the view and his antlers read over his head; the .30-30 and
+// the 7 mm over their open sights (the rifle drawn, the view the fever's).
+TEST(hunt_pictures, the_fever_brings_each_rifle_to_the_eye_and_the_scope_reads_a_bucks_antlers_at_150_units) {
+    const char *const rifles[] = {"3006_bolt", "3030_lever", "7mm_auto"};
+    // Every antler set in its mount's space (data/models/animal/whitetail/antlers/).
+    const float antler_low[3] = {-0.02f, -0.02f, -0.26f}, antler_high[3] = {0.26f, 0.42f, 0.1f};
+    program_copy_t program(director_program());
+    const program_result_t r = run_director(program, "sight", "100000", {"-lenv", "g_screenshot_ui=1"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const shots_t shots(program, 3);
+    ASSERT_EQ(shots.error, "");
+    const pixel_rect_t view = scene_viewport(WIDTH, HEIGHT);
+    const float centre_x = float(view.left + view.right) / 2.0f, centre_y = float(view.top + view.bottom) / 2.0f;
+    float buck_height[3] = {}, antler_height[3] = {};
+    pixel_rect_t antlers[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(rifles[i]);
+        const logged_frame_t &frame = shots.frames[size_t(i)];
+        const bool scope = i == 0;
+        EXPECT_EQ(!frame.of_material("/material/weapon/sight.mat").empty(), scope);
+        EXPECT_EQ(!frame.of_material("/material/weapon/metal.mat").empty(), !scope) << "the rifle behind its sights";
+        float buck[3], camera_space[3];
+        ASSERT_TRUE(point_after(r.log, "[director] picture " + std::to_string(i) + ": " + rifles[i] +
+                                           " at the eye, the buck at ", buck));
+        const logged_draw_t *world = terrain(frame);
+        ASSERT_NE(world, nullptr);
+        to_camera(*world, buck, camera_space);
+        EXPECT_NEAR(-camera_space[2], 150.0f, 5.0f) << "the buck's distance";
+        const logged_draw_t *seen = nullptr;
+        for (const logged_draw_t *d : frame.of_material(WHITETAIL)) {
+            float o[3];
+            origin(*d, o);
+            if (distance(o, camera_space) < 0.5f) seen = d;
+        }
+        ASSERT_NE(seen, nullptr) << "the buck is not drawn";
+        pixel_rect_t box;
+        ASSERT_TRUE(project_box(*seen, whitetail().low, whitetail().high, view, box));
+        EXPECT_LT(std::fabs(float(box.left + box.right) / 2.0f - centre_x), 40.0f) << "on the middle of the view";
+        EXPECT_LT(std::fabs(float(box.top + box.bottom) / 2.0f - centre_y), 40.0f);
+        buck_height[i] = float(box.height());
+        // His antlers: the draws of the antler material over the buck.
+        const logged_draw_t *antler = nullptr;
+        for (const logged_draw_t *d : frame.of_material("/material/animal/whitetail/antler.mat")) {
+            float o[3];
+            origin(*d, o);
+            if (distance(o, camera_space) < 3.0f) antler = d;
+        }
+        ASSERT_NE(antler, nullptr) << "the buck's antlers are not drawn";
+        ASSERT_TRUE(project_box(*antler, antler_low, antler_high, view, antlers[i]));
+        antler_height[i] = float(antlers[i].height());
+    }
+    // Four times closer through the scope than over the open sights.
+    for (int i = 1; i < 3; ++i) EXPECT_NEAR(buck_height[0] / buck_height[i], 4.0f, 0.4f) << rifles[i];
+    EXPECT_GE(antler_height[0], 10.0f) << "the antlers' pixels through the scope";
+    SKIP_UNLESS_DRAWN(r);
+    // Through the scope the antlers stand out of what lies behind them: the tines over
+    // his head (the upper two thirds of their box) pale and warm, where the wood and the
+    // sky beside them are dark or cool.
+    const contactsheet::picture_t &p = shots.pictures[0];
+    pixel_rect_t tines = antlers[0];
+    tines.bottom = tines.top + tines.height() * 2 / 3;
+    const pixel_rect_t beside{tines.left - tines.width(), tines.top, tines.left, tines.bottom};
+    const auto pale = [&](pixel_rect_t r) {
+        r = r.within(p);
+        uint32_t n = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) {
+                const uint8_t *c = p.at(uint32_t(x), uint32_t(y));
+                n += luma(c) >= PALE && c[0] >= c[1] + 8;
+            }
+        return n;
+    };
+    EXPECT_GE(pale(tines), 12u) << "antler pixels in [" << tines.left << ".." << tines.right << ") x [" << tines.top
+                                << ".." << tines.bottom << ")";
+    EXPECT_LE(pale(beside) * 2, pale(tines)) << "antler-coloured pixels beside the antlers";
+}
+
 // ---- the screensaver ----
 
-// Luma in 0 to 255 (Rec. 601 weights).
-int luma(const uint8_t *p) { return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000; }
 
 // The screensaver's first mission on this clock (cross under the violet dusk, a herd
 // of moose) films the first moose with the spray at the foot of the waterfall some 160

@@ -113,10 +113,12 @@ TEST_F(screens, the_splash_turns_pictures_and_tips_with_the_index) {
             << c.index;
         EXPECT_STREQ(splash_index.get_text(), c.next);
         EXPECT_EQ(shown(20), c.tip) << c.index;
+        EXPECT_TRUE(get<ui_view_t>(20)->visible);
         EXPECT_EQ(prompts(), "1000");
     }
     splash->start_loading(false);
     EXPECT_EQ(shown(20), " ") << "a mission shows no tip";
+    EXPECT_FALSE(get<ui_view_t>(20)->visible) << "nor its empty panel";
     step(2);  // it draws with its pictures and texts
 }
 
@@ -178,9 +180,16 @@ TEST_F(screens, in_party_mode_the_splash_shows_no_tip_and_names_the_next_hunter)
     ASSERT_NE(splash, nullptr);
     splash->start_loading(true);
     EXPECT_EQ(shown(20), " ");
+    EXPECT_FALSE(get<ui_view_t>(20)->visible) << "no empty tip panel";
     splash->finish_loading();
     EXPECT_EQ(prompts(), "0011");
     EXPECT_EQ(shown(46), "Anna");
+    // The name under the prompt that calls it, both below the tip's panel and clear of
+    // it, whatever shows.
+    const ui_rect_t &name = get<ui_view_t>(46)->rect, &prompt = get<ui_view_t>(45)->rect,
+                    &panel = get<ui_view_t>(20)->rect;
+    EXPECT_LE(name.top, prompt.bottom);
+    EXPECT_LE(prompt.top, panel.bottom);
 }
 
 TEST_F(screens, a_mission_splash_closes_when_loading_is_done) {

@@ -2,6 +2,7 @@
 // and ammunition of the packed content, and the post-load's refusals of broken files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "game/ai/zba/zba_model_link.h"
 #include "game/ai/zba/zba_resources.h"
 #include "game/game_data.h"
+#include "game/visuals/models/model_object.h"
 #include "game/weapons/projectile.h"
 #include "game/weapons/weapon_rifle.h"
 #include "kernel/memory/m_server.h"
+#include "qrncore/math/matrix_table.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/qrnutils/ufs/zip_device.h"
 #include "qrncore/units/unit_load.h"
@@ -165,6 +168,90 @@ TEST_F(rifle_content, the_bolt_rifle_comes_up_fires_cycles_aims_and_flashes_only
     EXPECT_EQ(r->get_action(), 0u);
 }
 
+// In camera space, where the rifle's model puts a point of its own (the rifle drawn
+// at its offset, the root bone's pose applied).
+vec3_t in_camera(weapon_rifle_u *r, const vec3_t &point) {
+    model_object_u *model = zba_inst_t::of(r->get_animation())->get_model();
+    mat4_t root = mat4_t::identity();
+    model->get_bone_matrix(0, &root);
+    vec3_t out{0.0f, 0.0f, 0.0f};
+    fptr_mult_point_matrix(&out, &point, root, 1, sizeof(vec3_t), sizeof(vec3_t));
+    return out + r->offset_pos;
+}
+
+TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_axis_and_back) {
+    ASSERT_TRUE(load_all("/script/item/items.unit"));
+    // The point the eye looks through: the scope's eyepiece, or the front sight's tip
+    // (data/models/weapon/<rifle>/weapon.def).
+    struct row_t {
+        const char *name;
+        vec3_t sight;
+        float zoom;
+    };
+    const row_t rows[] = {
+        {"3006_bolt", {0.0f, 0.097f, 0.13f}, 4.0f},
+        {"3030_lever", {0.0f, 0.058f, -0.605f}, 1.0f},
+        {"7mm_auto", {0.0f, 0.058f, -0.695f}, 1.0f},
+    };
+    for (const row_t &row : rows) {
+        SCOPED_TRACE(row.name);
+        weapon_rifle_u *r = rifle(row.name);
+        ASSERT_NE(r, nullptr);
+        r->set_host(&host);
+        ASSERT_TRUE(r->raise());
+        settle(r);
+        const vec3_t hip = in_camera(r, row.sight);
+        EXPECT_GT(std::hypot(hip.x, hip.y), 0.05f) << "low at the right from the hip";
+
+        r->set_aim(true);
+        EXPECT_FALSE(host.crosshair);
+        r->update(0.1f);
+        EXPECT_LT(r->get_fov_offset(), 0.0f) << "the view narrows as it comes up";
+        EXPECT_GT(r->get_fov_offset(), r->fov_modif);
+        EXPECT_EQ(r->get_sight_zoom(), 1.0f) << "not yet at the eye";
+        settle(r);
+        ASSERT_TRUE(r->is_aiming());
+        EXPECT_TRUE(r->is_sight_at_eye());
+        EXPECT_FLOAT_EQ(r->get_fov_offset(), r->fov_modif);
+        const vec3_t eye = in_camera(r, row.sight);
+        EXPECT_NEAR(eye.x, 0.0f, 0.001f);
+        EXPECT_NEAR(eye.y, 0.0f, 0.001f);
+        EXPECT_LT(eye.z, -0.05f) << "before the eye";
+        EXPECT_EQ(r->get_sight_zoom(), row.zoom);
+        EXPECT_EQ(r->get_sight_model() != nullptr, row.zoom > 1.0f) << "a scope's eyepiece, or open sights";
+
+        // A shot at the eye kicks from the aimed hold and comes back to it.
+        r->fire();
+        settle(r);
+        const vec3_t after = in_camera(r, row.sight);
+        EXPECT_NEAR(after.x, 0.0f, 0.001f);
+        EXPECT_NEAR(after.y, 0.0f, 0.001f);
+        EXPECT_EQ(r->get_sight_zoom(), row.zoom);
+        EXPECT_FLOAT_EQ(r->get_fov_offset(), r->fov_modif) << "the raise's motion all spent";
+
+        // Refilling the magazine takes the rifle off the eye and back.
+        r->reload();
+        r->update(0.05f);
+        r->update(0.05f);
+        EXPECT_FALSE(r->is_sight_at_eye());
+        EXPECT_EQ(r->get_sight_zoom(), 1.0f);
+        settle(r);
+        EXPECT_TRUE(r->is_sight_at_eye());
+        EXPECT_FLOAT_EQ(r->get_fov_offset(), r->fov_modif);
+
+        r->set_aim(false);
+        EXPECT_EQ(r->get_sight_zoom(), 1.0f) << "off the eye as it comes down";
+        settle(r);
+        EXPECT_FALSE(r->is_aiming());
+        EXPECT_TRUE(host.crosshair) << "the crosshair back at the hip";
+        EXPECT_FLOAT_EQ(r->get_fov_offset(), 0.0f);
+        const vec3_t back = in_camera(r, row.sight);
+        EXPECT_NEAR(back.x, hip.x, 0.001f);
+        EXPECT_NEAR(back.y, hip.y, 0.001f);
+        EXPECT_NEAR(back.z, hip.z, 0.001f);
+    }
+}
+
 TEST_F(rifle_content, broken_rifle_and_ammunition_files_fail_the_load_with_their_message) {
     const std::string ammo_head = "RozErere\n{\nprojectile : _nameless\n{\n";
     const std::string parts =
@@ -197,6 +284,7 @@ TEST_F(rifle_content, broken_rifle_and_ammunition_files_fail_the_load_with_their
         {"neither pellet nor casing", "ammo_filename: \"/t/empty.unit\"",
          {"[game] No pellet found", "[unit] load_unit_tree() - Failed to load unit tree from file (/t/empty.unit)"}},
         {"an empty clip", "ammo_max: 0", {"[game] ammo_max must be > 0"}},
+        {"a sight that shrinks the view", "sight_zoom: 0.5", {"[game] sight_zoom must be 1 or more"}},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.name);

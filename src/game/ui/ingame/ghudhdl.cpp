@@ -177,7 +177,10 @@ void ingame_hud_handler_t::update_timer(int32_t item, float &last, float time_le
 
 void ingame_hud_handler_t::update_fever_bar(float step) {
     const game_data_t *data = get_game_data();
-    const float target = data ? data->get_fever_level() : 0.0f;
+    // The bar is full at the fever's threshold: points won past it (a vital hit on a
+    // bar nearly full) still count, but the fill stays inside its frame.
+    const float level = data ? data->get_fever_level() : 0.0f;
+    const float target = level > 1.0f ? 1.0f : (level > 0.0f ? level : 0.0f);
     if (step == 0.0f) {
         m_fever_fill = target;
     } else {

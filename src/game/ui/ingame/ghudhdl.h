@@ -112,7 +112,8 @@ public:
     // entry with the end beep). last becomes the time.
     void update_timer(int32_t item, float &last, float time_left, float red_below, const uint32_t *beeps,
                       uint32_t beep_count);
-    // The fever bar toward the fever level: step 0 jumps, else it moves by step.
+    // The fever bar toward the fever level, full at 1 and never past it: step 0
+    // jumps, else it moves by step.
     void update_fever_bar(float step);
     void refresh_score();
 

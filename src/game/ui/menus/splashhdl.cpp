@@ -86,6 +86,8 @@ void menu_splash_handler_t::start_loading(bool show_tip) {
     mstring_dyn_t tip(" ");
     if (show_tip) choose_tip(tip);
     set_item_text(ITEM_TIP, tip.c_str());
+    // Without a tip (a party's turn, a mission) its panel would stand empty.
+    show_item(ITEM_TIP, strcmp(tip.c_str(), " ") != 0);
     show_item(ITEM_LOADING, true);
     show_item(ITEM_SINGLE_CONTINUE, false);
     show_item(ITEM_PARTY_CONTINUE, false);

@@ -10,6 +10,8 @@
 #include "game/ui/effects/uifx_view.h"
 #include "game/voiceover/voiceover.h"
 #include "ingame_fixture.h"
+#include "game/ui/controls/text_control.h"
+#include "outside/qrnshared/ui/zml.h"
 #include "kernel/sound/sound_unit.h"
 #include "qrncore/system/timers.h"
 
@@ -175,6 +177,31 @@ TEST_F(ingame_hud, the_fever_shows_its_clock_and_multiplier_and_the_bar_drains_a
     EXPECT_NEAR(screen->get_fever_fill(), 0.5f, 1e-4f);
     step(30);
     EXPECT_FLOAT_EQ(screen->get_fever_fill(), 1.0f) << "not past the level";
+}
+
+TEST_F(ingame_hud, the_fever_bar_stays_inside_its_frame_when_points_pass_a_full_bar) {
+    game().get_running_score()->fever_points = 6;  // level 1.2: a heart shot on a bar at 0.6
+    step(75);
+    EXPECT_FLOAT_EQ(screen->get_fever_fill(), 1.0f);
+    EXPECT_EQ(shown(H, ingame_hud_handler_t::ITEM_FEVER_FILL), "1.000");
+    // The fill as the UI lays it out in its box, and the frame round it.
+    const auto *fill = view<ui_common_text_t>(H, ingame_hud_handler_t::ITEM_FEVER_FILL);
+    const auto *frame = view<ui_view_t>(H, ingame_hud_handler_t::ITEM_FEVER_FRAME);
+    ASSERT_NE(fill, nullptr);
+    ASSERT_NE(frame, nullptr);
+    zml_buffer_t laid;
+    ASSERT_TRUE(zml_render_to(laid, fill->text.c_str(), fill->rect));
+    uint32_t images = 0;
+    for (uint32_t i = 0; i < laid.count(); ++i) {
+        const zml_item_t &item = laid.get(i);
+        if (item.kind != zml_item_t::IMAGE) continue;
+        ++images;
+        EXPECT_FALSE(item.flags & zml_item_t::CLIPPED) << "past the bar's box";
+        EXPECT_LE(fill->rect.left + (item.rect.right - item.rect.left), frame->rect.right);
+    }
+    EXPECT_EQ(images, 1u);
+    EXPECT_TRUE(release_key(H, 57));
+    EXPECT_EQ(game().get_running_score()->fever_points, 0u) << "the points past the threshold counted";
 }
 
 TEST_F(ingame_hud, the_fever_key_calls_the_fever_and_its_announcement_shows) {

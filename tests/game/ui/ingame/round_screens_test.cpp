@@ -61,9 +61,13 @@ TEST_F(round_screens, the_result_shows_the_round_and_its_statistics) {
         round->kills = 5;
         round->score = 234;
         stats() = {3, c.protected_kills, 1, 1, 150, c.penalty, 24, 60, 2, 1, 1, 0};
+        // The fever called as the round ends.
+        hud()->show_fever_enabled();
+        ASSERT_TRUE(ui_wis_shown(window_of(WINDOW_GAME_HUD)));
         hunt->round_end(c.reason);
         ASSERT_NE(handler_of<ingame_round_handler_t>(R), nullptr);
         EXPECT_TRUE(process.paused) << "the result holds the game";
+        EXPECT_FALSE(ui_wis_shown(window_of(WINDOW_GAME_HUD))) << "the HUD of a round that is over, its call too";
         const std::pair<int32_t, std::string> items[] = {
             {10, c.accuracy}, {20, "5"}, {21, "3"}, {22, "1"}, {24, "1"}, {23, c.protected_text}, {30, "234"},
             {31, "150"}, {37, "60"}, {32, "@@ui_multiply@@ 2"}, {33, "@@ui_multiply@@ 1"},
