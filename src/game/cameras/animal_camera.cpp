@@ -137,7 +137,9 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
     base_ctrl_u *ctrl = get_current_ctrl();
     environment_u *environment = ctrl ? ctrl->get_environment() : nullptr;
     sun_u *sun = environment ? environment->get_sun() : nullptr;
-    if (sun) sun->set_azimuth(yaw_of(m_shot_rotation) + SUN_OFFSET);
+    // The sun's direction is the yaw -azimuth (sun_u::recompute): the camera's bearing
+    // is its yaw turned the other way.
+    if (sun) sun->set_azimuth(SUN_OFFSET - yaw_of(m_shot_rotation));
     refresh_frustum();
 }
 

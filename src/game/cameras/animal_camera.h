@@ -9,7 +9,9 @@
 // for more than HIDDEN_LIMIT seconds (tested every SIGHT_CHECK_INTERVAL seconds), when
 // it came nearer than NEAR_SHARE × min_distance and the shot ran MIN_NEAR_SHOT_TIME
 // seconds, or when the shot's length ran out. At every cut the sun moves behind the
-// camera (azimuth = camera yaw + SUN_OFFSET), so the animal is lit from the front.
+// camera: its azimuth (a compass bearing, which turns the other way from a yaw) becomes
+// the camera's bearing + SUN_OFFSET, so the sun stands SUN_OFFSET degrees from the
+// view's heading and the animal is lit from the front.
 //
 // The shot kind is drawn from the scene's random source, every other draw from the
 // kernel's (sys_rand). The camera is a scene object (updatable_t) and a scene view; the
@@ -45,6 +47,7 @@ public:
     static constexpr float NEAR_SHARE = 0.9f;
     static constexpr float MIN_NEAR_SHOT_TIME = 4.0f;
     static constexpr float ZOOM_LIMIT = 45.0f;
+    // Degrees between the view's heading and the sun's, seen from above.
     static constexpr float SUN_OFFSET = 150.0f;
     // Shares a second by which the camera moves toward the shot's spot and turns toward
     // the animal.

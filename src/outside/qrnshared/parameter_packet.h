@@ -23,6 +23,19 @@ namespace quarn {
 
 class QRNSHARED_API parameter_packet_u : public unit_base_t {
     QRN_UNIT_CLASS(parameter_packet_u, unit_base_t);
+
+public:
+    // The bytes of the values that belong to one draw rather than to the whole frame
+    // (where a model stands, its tint); 0 (the default) for a packet whose values hold
+    // for the frame (camera, fog, light). A render queue copies these values as each
+    // prototype is queued and puts them back into the packet just before that
+    // prototype is drawn (gfx_queue_proto, gfx_queue_restore_draw_state): a model
+    // queued twice in a frame, its one packet set anew in between, draws at both
+    // placements, not twice at the last.
+    virtual uint32_t draw_state_size() const { return 0; }
+    // Copies those values into out, or back from in (draw_state_size bytes each).
+    virtual void save_draw_state(void *) const {}
+    virtual void load_draw_state(const void *) {}
 };
 
 class QRNSHARED_API pp_camera_u : public parameter_packet_u {

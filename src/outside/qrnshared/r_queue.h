@@ -4,7 +4,13 @@
 // (gfx_queue_proto); whoever owns the queues may sort them before the renderer draws
 // them (gfx_queue_render, visbase) and empties them afterwards (gfx_queue_flush).
 // Queues hold prototypes uncounted: a prototype must live until its queue is
-// flushed.
+// flushed, and so must the packets of its parameter array.
+//
+// The packets of a prototype are shared, and read when the queue is drawn: what
+// belongs to one draw (a model packet's placement, parameter_packet_u::
+// draw_state_size) is copied as the prototype is queued, and put back into the packets
+// just before it is drawn (gfx_queue_restore_draw_state), so each entry draws with the
+// values it was queued with.
 #include <cstdint>
 
 #include "outside/qrnshared/api.h"
@@ -41,11 +47,31 @@ struct r_ui_record_t {
     r_ui_clip_t clip;                        // set by the queue it is appended to
 };
 
+class parameter_packet_u;
+
+// The per-draw values an entry of a queue was queued with: records first to first +
+// count - 1 of the queue's saved_packets.
+struct r_draw_state_ref_t {
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
+// One packet's per-draw values, at offset in the queue's saved_bytes.
+struct r_saved_packet_t {
+    parameter_packet_u *packet = nullptr;
+    uint32_t offset = 0;
+};
+
 struct QRNSHARED_API r_queue_t : public host_object_t {
     // The lowest number no other live queue had when this one was made; the draw
     // log names queues by it.
     int32_t id = 0;
     array_dyn_t<r_proto_t *> protos;
+    // One for each of protos, in the same order (whoever sorts protos sorts these
+    // with them).
+    array_dyn_t<r_draw_state_ref_t> draw_states;
+    array_dyn_t<r_saved_packet_t> saved_packets;
+    array_dyn_t<uint8_t> saved_bytes;
     // Drawn after the prototypes.
     array_dyn_t<r_ui_record_t> ui_records;
     // The clip given to the 2D records appended while it is on.
@@ -78,10 +104,13 @@ QRNSHARED_API void gfx_queue_ui_set_clip(r_queue_t *queue, const r_ui_clip_t &cl
 // Empties the queue, prototypes and 2D records, and turns its clip off (its storage
 // stays for the next frame).
 QRNSHARED_API void gfx_queue_flush(r_queue_t *queue);
-// Appends the prototype to the queue of its material's pass. A prototype without a
-// material, or whose material has no pass or whose pass has no queue, is not queued:
-// false, nothing drawn.
+// Appends the prototype to the queue of its material's pass, with the per-draw values
+// of its packets as they are now. A prototype without a material, or whose material
+// has no pass or whose pass has no queue, is not queued: false, nothing drawn.
 QRNSHARED_API bool gfx_queue_proto(r_proto_t *proto);
+// Puts the per-draw values the queue's i-th prototype was queued with back into its
+// packets (i below the count); the renderer calls it just before it draws the entry.
+QRNSHARED_API void gfx_queue_restore_draw_state(const r_queue_t *queue, uint32_t i);
 // The queue's prototypes in order: the count, and the i-th (i below the count).
 QRNSHARED_API uint32_t gfx_queue_count(const r_queue_t *queue);
 QRNSHARED_API r_proto_t *gfx_queue_get(const r_queue_t *queue, uint32_t i);

@@ -122,6 +122,7 @@ void gfx_queue_render(r_context_t *context, r_queue_t *queue) {
             record_packets(*r, *proto);
             record_slots(*context, *r, *proto);
         }
+        gfx_queue_restore_draw_state(queue, i);
         pass->prepare_parameters(proto);
         pass->render_state_parametrize(context, proto);
         pass->texture_state_parametrize(context, proto);

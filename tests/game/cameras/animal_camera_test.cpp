@@ -60,10 +60,13 @@ protected:
         return 0;
     }
     float sun_azimuth() const { return ctrl->get_environment()->get_sun()->get_azimuth(); }
-    // The camera's yaw + 150, against the sun's azimuth (both modulo 360).
+    // The sun behind the camera: seen from above, 150 degrees from the view's heading.
     void expect_sun_behind(const animal_camera_t &camera) const {
-        const float expected = camera.get_placement().rotation.get_ypr().yaw + animal_camera_t::SUN_OFFSET;
-        EXPECT_NEAR(std::remainder(sun_azimuth() - expected, 360.0f), 0.0f, 1e-3f);
+        vec3_t ahead = camera.get_placement().rotation.get_cartes();
+        vec3_t sun = ctrl->get_environment()->get_sun()->get_direction();
+        ahead.y = sun.y = 0.0f;
+        const float degrees = std::acos(dot(normalized(ahead), normalized(sun))) * 57.29578f;
+        EXPECT_NEAR(degrees, animal_camera_t::SUN_OFFSET, 0.1f) << "sun azimuth " << sun_azimuth();
     }
 
     fake_animal_t *deer = nullptr;

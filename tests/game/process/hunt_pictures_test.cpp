@@ -498,5 +498,129 @@ TEST(hunt_pictures, the_screensavers_spray_only_lightens_the_frame_around_its_em
     EXPECT_LE(darkened, STILL_NOISE) << "pixels the spray darkened";
 }
 
+// ---- light ----
+
+// The darkest large region of the ground: the scene's viewport in blocks of BLOCK
+// pixels, those of more than a quarter sky (blue above red and at least green) left
+// out, and of the rest the block of the least luma mean.
+struct ground_block_t {
+    pixel_rect_t rect;
+    region_stats_t stats;
+};
+ground_block_t darkest_ground_block(const contactsheet::picture_t &picture) {
+    constexpr int32_t BLOCK = 64;
+    const pixel_rect_t view = scene_viewport(picture.width, picture.height);
+    ground_block_t darkest;
+    darkest.stats.luma_mean = 1e9;
+    for (int32_t top = view.top; top + BLOCK <= view.bottom; top += BLOCK)
+        for (int32_t left = view.left; left + BLOCK <= view.right; left += BLOCK) {
+            const pixel_rect_t rect{left, top, left + BLOCK, top + BLOCK};
+            uint32_t sky = 0;
+            for (int32_t y = rect.top; y < rect.bottom; ++y)
+                for (int32_t x = rect.left; x < rect.right; ++x) {
+                    const uint8_t *p = picture.at(uint32_t(x), uint32_t(y));
+                    sky += p[2] > p[0] + 15 && p[2] >= p[1];
+                }
+            if (sky * 4 > uint32_t(BLOCK * BLOCK)) continue;
+            const region_stats_t stats = region_stats(picture, rect);
+            if (stats.luma_mean < darkest.stats.luma_mean) darkest = {rect, stats};
+        }
+    return darkest;
+}
+
+// The start views of round 5 (peaks, its first stage: a hill to the left of the
+// view turned from the sun) and round 18 (peaks, its third stage: a dome over half the
+// view, the sun behind it), at noon under the clear sky. Slopes turned from the sun
+// are the shaded sides of real hills, lit by the sky: the darkest region of the
+// ground is neither black nor one flat shade, its texture still seen. (Unlit by the
+// sky, round 5's hill was a luma of 3 and round 18's dome a flat 24 with a grain of
+// 0.2; lit, they are some 32 and 47, grained 0.8 and 0.5.)
+TEST(light_pictures, the_start_views_of_rounds_5_and_18_show_no_black_hillside) {
+    constexpr double FLOOR = 28.0, GRAIN = 0.35;
+    for (const char *round : {"5", "18"}) {
+        SCOPED_TRACE(std::string("round ") + round);
+        program_copy_t program(director_program());
+        const program_result_t r = run_director(program, "start", "100000", {round});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const shots_t shots(program, 1);
+        ASSERT_EQ(shots.error, "");
+        ASSERT_NE(terrain(shots.frames[0]), nullptr) << "the start view draws no terrain";
+        SKIP_UNLESS_DRAWN(r);
+        const ground_block_t dark = darkest_ground_block(shots.pictures[0]);
+        EXPECT_GE(dark.stats.luma_mean, FLOOR) << "the block at (" << dark.rect.left << ", " << dark.rect.top
+                                               << "): colour " << dark.stats.mean[0] << " " << dark.stats.mean[1]
+                                               << " " << dark.stats.mean[2];
+        EXPECT_GE(dark.stats.luma_detail, GRAIN) << "the block at (" << dark.rect.left << ", " << dark.rect.top << ")";
+    }
+}
+
+// A direction of the camera's frame in the world's, by the view of a draw placed in
+// world coordinates (its rotation's transpose).
+void camera_to_world_direction(const logged_draw_t &world, const float v[3], float out[3]) {
+    for (int c = 0; c < 3; ++c)
+        out[c] = world.model_view[c] * v[0] + world.model_view[4 + c] * v[1] + world.model_view[8 + c] * v[2];
+}
+
+// Degrees between two directions seen from above (y left out).
+float level_angle(const float a[3], const float b[3]) {
+    const float la = std::hypot(a[0], a[2]), lb = std::hypot(b[0], b[2]);
+    if (la <= 0.0f || lb <= 0.0f) return 0.0f;
+    return std::acos(std::clamp((a[0] * b[0] + a[2] * b[2]) / (la * lb), -1.0f, 1.0f)) * 57.29578f;
+}
+
+// At every cut the animal camera puts the sun behind itself, 150 degrees from its
+// heading: in three cuts of round 1 the terrain's light comes from behind the view
+// (seen from above, within 15 degrees of 150 off the heading a second after the cut,
+// the camera having turned a little to follow), and the animal it films shows its
+// hide lit, not black. (With the sun's azimuth taken for a yaw the three cuts had it
+// 129, 166 and 116 degrees off, and other runs much nearer the heading.)
+TEST(light_pictures, the_animal_camera_lights_its_animal_from_behind) {
+    program_copy_t program(director_program());
+    const program_result_t r = run_director(program, "cuts");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const shots_t shots(program, 3);
+    ASSERT_EQ(shots.error, "");
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("cut " + std::to_string(i));
+        const logged_frame_t &frame = shots.frames[size_t(i)];
+        const logged_draw_t *world = terrain(frame);
+        ASSERT_NE(world, nullptr);
+        ASSERT_TRUE(world->has_sun) << "the terrain's draw logs no light";
+        const float ahead[3] = {0.0f, 0.0f, -1.0f};
+        float heading[3], sun[3];
+        camera_to_world_direction(*world, ahead, heading);
+        camera_to_world_direction(*world, world->to_sun, sun);
+        EXPECT_NEAR(level_angle(heading, sun), 150.0f, 15.0f) << "the sun is not behind the camera";
+
+        float animal[3], camera_space[3];
+        ASSERT_TRUE(point_after(r.log, "[director] cut " + std::to_string(i) + ": the animal at ", animal));
+        to_camera(*world, animal, camera_space);
+        const logged_draw_t *filmed = nullptr;
+        for (const logged_draw_t *d : frame.of_material(WHITETAIL)) {
+            float o[3];
+            origin(*d, o);
+            if (distance(o, camera_space) < 0.3f) filmed = d;
+        }
+        ASSERT_NE(filmed, nullptr) << "the followed animal is not drawn";
+        SKIP_UNLESS_DRAWN(r);
+        const contactsheet::picture_t &picture = shots.pictures[size_t(i)];
+        EXPECT_TRUE(model_seen(picture, *filmed, whitetail()));
+        // The hide's pixels (warm: red above green) in the animal's box are lit.
+        pixel_rect_t box;
+        ASSERT_TRUE(project_box(*filmed, whitetail().low, whitetail().high, scene_viewport(WIDTH, HEIGHT), box));
+        box = box.within(picture);
+        uint64_t sum = 0, hide = 0;
+        for (int32_t y = box.top; y < box.bottom; ++y)
+            for (int32_t x = box.left; x < box.right; ++x) {
+                const uint8_t *p = picture.at(uint32_t(x), uint32_t(y));
+                if (p[0] < p[1] + 12) continue;
+                sum += uint64_t(luma(p));
+                ++hide;
+            }
+        ASSERT_GT(hide, 0u);
+        EXPECT_GE(double(sum) / double(hide), 60.0) << "the hide's mean luma over " << hide << " pixels";
+    }
+}
+
 }  // namespace
 }  // namespace quarn::test

@@ -156,6 +156,16 @@ bool read_logged_frame(const std::string &text, logged_frame_t &out, std::string
         } else if (uniform_is(line, "transform.mvp")) {
             if (!read_matrix(line, product)) return fail();
             have_product = true;
+        } else if (line.rfind("  state light 0 ", 0) == 0 || uniform_is(line, "es_light_direction")) {
+            const bool fixed = line.rfind("  state ", 0) == 0;
+            const size_t open = fixed ? line.rfind('(') : line.find('('), close = line.find(')', open);
+            float v[3];
+            if (out.draws.empty() || open == std::string::npos || close == std::string::npos ||
+                sscanf(line.c_str() + open + 1, "%f %f %f", &v[0], &v[1], &v[2]) != 3)
+                return fail();
+            logged_draw_t &d = out.draws.back();
+            for (int i = 0; i < 3; ++i) d.to_sun[i] = fixed ? v[i] : -v[i];
+            d.has_sun = true;
         } else if (!line.empty() && line.rfind("  ", 0) != 0 && line.rfind("call ", 0) != 0) {
             return fail();
         }

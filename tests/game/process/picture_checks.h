@@ -41,6 +41,11 @@ struct logged_draw_t {
     bool has_transform = false;
     float model_view[16] = {};  // rows; a model-view of the identity when only the product was logged
     float clip[16] = {};        // rows: clip = clip x (x, y, z, 1)
+    // The way to the sun its light came from, in the camera's frame: the fixed paths'
+    // light 0 ("state light 0 ... direction"), the others' "es_light_direction" turned
+    // round (the way the light travels).
+    bool has_sun = false;
+    float to_sun[3] = {};
 };
 
 // A glyph run of the UI: its text, its rectangle in reference units (1024 x 768, y

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -483,6 +484,78 @@ TEST(scripted_run, the_buck_in_the_sights_is_where_its_projection_says) {
     ASSERT_NE(buck, nullptr) << "no whitetail lies under the crosshair";
     SKIP_UNLESS_DRAWN(r);
     EXPECT_TRUE(model_seen(picture, *buck, whitetail));
+}
+
+// The orthonormal part of a draw's model-view (its uniform scale taken out), columns
+// the model's axes in the camera's frame; its determinant's sign in mirrored. (The
+// two antlers' scales differ: each side draws its own.)
+struct frame_of_draw_t {
+    float axes[3][3];  // axes[c][r]: axis c, component r
+    float origin[3];
+    bool mirrored;
+};
+frame_of_draw_t frame_of(const logged_draw_t &d) {
+    frame_of_draw_t f;
+    const float *m = d.model_view;
+    const float det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
+                      m[2] * (m[4] * m[9] - m[5] * m[8]);
+    const float scale = std::cbrt(std::fabs(det));
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) f.axes[c][r] = scale > 0.0f ? m[r * 4 + c] / scale : 0.0f;
+    for (int r = 0; r < 3; ++r) f.origin[r] = m[r * 4 + 3];
+    f.mirrored = det < 0.0f;
+    return f;
+}
+
+// The two antlers stand mirrored about a plane between them: one of them mirrored (the
+// left mount's matrix is the right's reflected), and each axis of the one the other's
+// reflected through the plane through the middle of their mounts, across the line
+// joining them.
+::testing::AssertionResult mirrored_pair(const logged_draw_t &a, const logged_draw_t &b) {
+    const frame_of_draw_t fa = frame_of(a), fb = frame_of(b);
+    float n[3], apart = 0.0f;
+    for (int r = 0; r < 3; ++r) n[r] = fb.origin[r] - fa.origin[r], apart += n[r] * n[r];
+    apart = std::sqrt(apart);
+    if (apart < 0.05f) return ::testing::AssertionFailure() << "both antlers are drawn at one place";
+    for (float &v : n) v /= apart;
+    if (fa.mirrored == fb.mirrored) return ::testing::AssertionFailure() << "neither or both antlers are mirrored";
+    for (int c = 0; c < 3; ++c) {
+        const float *u = fa.axes[c];
+        const float along = u[0] * n[0] + u[1] * n[1] + u[2] * n[2];
+        for (int r = 0; r < 3; ++r) {
+            const float reflected = u[r] - 2.0f * along * n[r];
+            if (std::fabs(reflected - fb.axes[c][r]) > 0.05f)
+                return ::testing::AssertionFailure()
+                       << "axis " << c << " of one antler, reflected, is not the other's (component " << r << ": "
+                       << reflected << " against " << fb.axes[c][r] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess() << apart << " apart";
+}
+
+// The main menu films a bull moose of the AI world (his palms one antler part, drawn
+// for both sides): each moose's antler draws come in pairs mirrored about the plane of
+// his head, never both at one place.
+TEST(scripted_run, the_menus_moose_wears_two_antlers_mirrored_about_his_head) {
+    const round_runs_t &r = round_runs();
+    ASSERT_EQ(r.errors, "");
+    std::vector<const logged_draw_t *> antlers = r.frames[0][MAIN_MENU].of_material("/material/animal/moose/antler.mat");
+    ASSERT_FALSE(antlers.empty()) << "the menu draws no antler";
+    ASSERT_EQ(antlers.size() % 2, 0u) << "an antler without its pair";
+    // Each antler's pair: the nearest other.
+    for (const logged_draw_t *a : antlers) {
+        const logged_draw_t *pair = nullptr;
+        float nearest = 1e30f;
+        for (const logged_draw_t *b : antlers) {
+            if (b == a) continue;
+            float d = 0.0f;
+            for (int i = 0; i < 3; ++i) d += std::pow(b->model_view[i * 4 + 3] - a->model_view[i * 4 + 3], 2.0f);
+            if (d < nearest) nearest = d, pair = b;
+        }
+        ASSERT_NE(pair, nullptr);
+        EXPECT_LT(std::sqrt(nearest), 1.5f) << "the nearest other antler is not on the same head";
+        EXPECT_TRUE(mirrored_pair(*a, *pair));
+    }
 }
 
 // After the kill the HUD shows its score; the high scores show their rows, "Hunter"

@@ -248,6 +248,7 @@ TEST_F(gl_draw, a_terrain_piece_of_two_layers_blends_them_by_the_vertex_weights)
     ASSERT_NE(ground, nullptr);
     test_packets_t packets;
     terrain_look(packets, 0.0f);
+    look_down(packets);  // flat ground, the sun straight overhead
     for (int32_t path : {14, 3}) {
         SCOPED_TRACE("path " + std::to_string(path));
         r_effect_set_path(path);
@@ -265,10 +266,13 @@ TEST_F(gl_draw, a_terrain_piece_of_two_layers_blends_them_by_the_vertex_weights)
     }
 }
 
-// Ground turned from the sun takes the sun's ambient alone on the programmable paths
-// and on path 6; the other fixed paths light the ground by the sun alone, so there it
-// is black.
-TEST_F(gl_draw, ground_turned_from_the_sun_takes_its_ambient_where_the_path_keeps_it) {
+// Ground is lit by the sky and the sun on every render path: flat ground takes what
+// the sun gives it from its height (e D, e the sine of its height, D its diffuse
+// colour), and a slope turned from the sun the sky's share of it, the sun's ambient A
+// and a tenth of D: a shaded hillside, never black. Here the sun stands 25.7 degrees
+// high (e = 0.434), A = 0.1, D = 1: flat ground 0.434 of the texture, the slope 0.2
+// (path 1 dims its lights by 0.8).
+TEST_F(gl_draw, ground_turned_from_the_sun_is_lit_by_the_sky_on_every_render_path) {
     SKIP_WITHOUT_GL();
     solid_texture("meadow.tga", 200, 160, 80);
     c_item_t *ground = material("meadow.mat", "/effect/fw4/fw_terrain",
@@ -276,18 +280,30 @@ TEST_F(gl_draw, ground_turned_from_the_sun_takes_its_ambient_where_the_path_keep
                                "        def a {\n            sampler: \"texture_sampler[0]\"\n            file: \"/t/meadow.tga\"\n        }\n"
                                "    }\n");
     ASSERT_NE(ground, nullptr);
-    test_packets_t packets;
-    terrain_look(packets, 0.5f);
-    packets.light->es_direction = {0.0f, 0.0f, 1.0f, 0.0f};  // from behind the ground
-    for (const auto &[path, scale] : {std::pair{14, 0.5f}, {8, 0.5f}, {6, 0.5f}, {3, 0.0f}, {1, 0.0f}}) {
-        SCOPED_TRACE("path " + std::to_string(path));
-        r_effect_set_path(path);
-        gl_quad_t quad(ground, &packets.array, -2.0f);
-        quad.colours(0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u);
-        ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
-        frame();
-        const rgb_t shade{int(std::lround(200 * scale)), int(std::lround(160 * scale)), int(std::lround(80 * scale))};
-        EXPECT_TRUE(near_colour(pixel(32, 32), shade));
+    const float elevation = 25.714285f / 57.29578f, e = std::sin(elevation);
+    for (const bool flat : {true, false}) {
+        test_packets_t packets;
+        terrain_look(packets, 0.1f);
+        if (flat) {
+            // The quad lies flat under the camera: the sun shines on it from its height.
+            look_down(packets);
+            packets.light->es_direction = {std::cos(elevation), 0.0f, -e, 0.0f};
+        } else {
+            // The quad is a slope facing the camera, the sun high behind it.
+            packets.light->es_direction = {0.0f, -e, std::cos(elevation), 0.0f};
+        }
+        for (const auto &[path, scale] : {std::pair{14, 1.0f}, {8, 1.0f}, {6, 1.0f}, {3, 1.0f}, {1, 0.8f}}) {
+            SCOPED_TRACE(std::string(flat ? "flat ground" : "a slope turned from the sun") + ", path " +
+                         std::to_string(path));
+            r_effect_set_path(path);
+            gl_quad_t quad(ground, &packets.array, -2.0f);
+            quad.colours(0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u);
+            ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
+            frame();
+            const float light = scale * (flat ? e : 0.2f);
+            const rgb_t shade{int(std::lround(200 * light)), int(std::lround(160 * light)), int(std::lround(80 * light))};
+            EXPECT_TRUE(near_colour(pixel(32, 32), shade));
+        }
     }
 }
 
@@ -470,9 +486,8 @@ uint32_t content_valley_tint() {
 }
 
 // At noon under the clear sky a texture reads as itself: grey rock as grey, neither
-// chalk nor soot. Flat ground of the valley's tint (the terrain's light is the sun's:
-// its ambient on the programmable paths, the diffuse alone on the default path 3) and
-// a rock's face turned up (the time-of-day light the scene gives rocks and animals) are
+// chalk nor soot. Flat ground of the valley's tint (lit by the sun from its height, the
+// sky's share of it included, on every path) and a rock's face turned up (the time-of-day light the scene gives rocks and animals) are
 // drawn lit by the content's noon sun, 25.7 degrees high, and each channel comes out
 // within a quarter of the texture's.
 TEST_F(gl_draw, a_rock_at_noon_shows_its_textures_colour) {
@@ -504,6 +519,7 @@ TEST_F(gl_draw, a_rock_at_noon_shows_its_textures_colour) {
             r_effect_set_path(path);
             test_packets_t packets;
             terrain_look(packets, 0.0f);
+            look_down(packets);
             packets.light->ambient = c.ambient;
             packets.light->diffuse = c.diffuse;
             // The face looks at the camera (+z); the sunlight comes down on it 25.7

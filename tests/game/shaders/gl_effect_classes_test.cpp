@@ -640,6 +640,7 @@ TEST_F(gl_effect_classes, each_terrain_pass_draws_its_layers) {
     ASSERT_TRUE(one && three && first && second && third);
     test_packets_t packets;
     terrain_look(packets, 0.0f);
+    look_down(packets);  // flat ground, the sun straight overhead: lit by its whole colour
     // Layer 1's weight grows from the left to the right, layer 2's from the bottom to
     // the top; grey 128 tints by 2 x 128 / 255, keeping the layers' colours.
     const uint32_t weights[4] = {0x00808080u, 0x00808080u, 0xFF808080u, 0xFF808080u};
@@ -675,8 +676,9 @@ TEST_F(gl_effect_classes, each_terrain_pass_draws_its_layers) {
 
 // The terrain's normal maps lean as the texture shows them on the ground, whose
 // texture coordinates run along x (u) and z (v): seen from above, a normal map leaning
-// to the image's right is lit fully from the east and not from the west, one leaning
-// to its top from the north; whatever tangents the ground carries.
+// to the image's right is lit fully from the east and by the sky alone from the west
+// (the sun 45 degrees high: a tenth of its light), one leaning to its top from the
+// north; whatever tangents the ground carries.
 TEST_F(gl_effect_classes, the_terrains_normal_maps_lean_as_the_texture_shows_them_on_the_ground) {
     SKIP_WITHOUT_GL();
     leaning_normal_maps();
@@ -709,8 +711,8 @@ TEST_F(gl_effect_classes, the_terrains_normal_maps_lean_as_the_texture_shows_the
                 for (vec3_t &n : ground.normal) n = {0.0f, 1.0f, 0.0f};
                 draw(ground);
             });
-            EXPECT_GT(toward, 245) << "lit from the side the normals lean to";
-            EXPECT_LT(away, 10) << "dark from the other side";
+            EXPECT_GT(toward, 235) << "lit from the side the normals lean to";
+            EXPECT_LT(away, 40) << "lit by the sky alone from the other side";
         }
     }
 }

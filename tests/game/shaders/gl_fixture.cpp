@@ -16,6 +16,7 @@
 #include "outside/visbase/queue_render.h"
 #include "outside/visbase/visbase.h"
 #include "qrncore/geometry/projection.h"
+#include "qrncore/math/ypr.h"
 #include "qrncore/qrnutils/hbmp/tga.h"
 #include "qrncore/qrnutils/ufs/zip_device.h"
 #include "qrncore/system/dl_lib.h"
@@ -288,6 +289,13 @@ void gl_fixture_t::look(test_packets_t &packets) {
     const rectangle_t<float> rect{0.0f, float(width), float(height), 0.0f};
     r_frustum_projection_matrix(&packets.camera->projection, rect, 0.5f, 100.0f, 60.0f, 0.0f);
     packets.camera->set_placement(placement_t());
+}
+
+void gl_fixture_t::look_down(test_packets_t &packets) {
+    quat_t down;
+    down.set(ypr_t(0.0f, -90.0f, 0.0f));
+    packets.camera->set_placement(placement_t(vec3_t{}, down));
+    packets.model->set_matrix_and_inverse(placement_scale_t(vec3_t{}, 1.0f, down));
 }
 
 void gl_fixture_t::terrain_look(test_packets_t &packets, float ambient) {

@@ -130,6 +130,10 @@ protected:
     // Packets for a terrain piece: the camera's look, a white sun with the ambient
     // given, and texture coordinates x and y of the quad's plane for every layer.
     void terrain_look(test_packets_t &packets, float ambient);
+    // The camera and the model both turned so that the camera looks straight down: the
+    // picture stays the same, and the quads in front of the camera lie flat, their
+    // normal the world's up (the terrain lights by the sun's height over the world).
+    void look_down(test_packets_t &packets);
 
     fs_device_t *builtin = nullptr;
     fs_archive_factory_t previous_factory = nullptr;

@@ -65,6 +65,46 @@ TEST_F(shaderlib, queues_sort_by_their_rule) {
     EXPECT_EQ(gfx_queue_count(shaderlib_get_queue(4)), 0u) << "drawn queues are flushed";
 }
 
+// The packets of a prototype are shared and read when its queue is drawn: a model
+// queued twice in a frame (one model, its packet set anew for each placement, as two
+// antlers of one part are) draws at both placements with both tints, and the sort
+// keeps each placement with its entry: the later material of lower order is drawn
+// first, with the values it was queued with.
+TEST_F(shaderlib, a_prototype_queued_twice_draws_with_the_packets_it_was_queued_with) {
+    test_packets_t packets;
+    packets.array.set(FW_SLOT_LIGHT_MODULATOR, packets.modulator.get());
+    packets.light->ambient = {1, 1, 1, 1};
+    c_item_t *part = material("part.mat", "/effect/fw4/fw_dif", "    order: \"5\"\n");
+    c_item_t *other = material("other.mat", "/effect/fw4/fw_dif", "    order: \"3\"\n");
+    test_proto_t twice(part, &packets.array), once(other, &packets.array);
+    const auto queue = [&](test_proto_t &p, float x, float level) {
+        packets.model->set_matrix_and_inverse(placement_scale_t({x, 0, 0}, 1.0f, quat_t()));
+        packets.modulator->modulator = {level, level, level, 1};
+        EXPECT_TRUE(gfx_queue_proto(&p.proto));
+    };
+    const r_draw_log_t &log = frame([&] {
+        queue(twice, 1, 0.5f);
+        queue(once, 2, 0.25f);
+        queue(twice, -1, 0.75f);
+    });
+    ASSERT_EQ(log.draw_count(), 3u);
+    const struct {
+        const char *material;
+        float x, level;
+    } drawn[] = {{"/t/other.mat", 2, 0.25f}, {"/t/part.mat", 1, 0.5f}, {"/t/part.mat", -1, 0.75f}};
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const r_draw_record_t &r = log.draw(i);
+        EXPECT_STREQ(r.material.c_str(), drawn[i].material);
+        const float *mv = r.value("transform.mv");
+        ASSERT_NE(mv, nullptr);
+        EXPECT_EQ(mv[3], drawn[i].x) << "the model's place";
+        const float *ambient = r.value("light.ambient");
+        ASSERT_NE(ambient, nullptr);
+        EXPECT_EQ(ambient[0], drawn[i].level) << "the model's tint";
+    }
+}
+
 TEST_F(shaderlib, queues_are_drawn_0_to_8_then_the_context_is_reset) {
     test_packets_t packets;
     const uint32_t flags[9] = {0,

@@ -111,12 +111,20 @@ class fw_terrain_pass_shared_u : public fw_effect_pass_u {
 public:
     void prepare_parameters(r_proto_t *proto) override;
 
+    // The share of the sun's diffuse colour the sky scatters onto the ground, beside
+    // the sun's ambient (fw_terrain.cpp, light_ground).
+    static constexpr float SKY_GLOW = 0.2f;
+    // Below this sine of the sun's height the ground takes the sky's light alone.
+    static constexpr float MIN_SUN_HEIGHT = 1e-3f;
+
     // The three layers' transforms from the terrain packet (slot 4; zeros without).
     vec4_t layer_columns[3][2] = {};
     mat4_t layer_matrix[3] = {};
 
 protected:
     bool bind_family(r_context_t *context) override;
+    // The light colours of the basic step split between the sky and the sun.
+    void light_ground(const fw_packet_view_t &p);
     // Single passes: (count of layers, -1); multi passes: (1, own layer).
     virtual uint32_t layers_drawn() const { return 1; }
     virtual int32_t own_layer() const { return -1; }

@@ -1,5 +1,6 @@
 #include "game/visuals/shaders/fw_packets.h"
 
+#include <cstring>
 
 namespace quarn {
 
@@ -29,6 +30,20 @@ void fw4pp_model_u::set_matrix_and_inverse(const placement_scale_t &placement) {
     placement.compute_matrix(&matrix);
     placement.compute_inverse_matrix(&matrix_inv);
 }
+
+void fw4pp_model_u::save_draw_state(void *out) const {
+    memcpy(out, &matrix, sizeof matrix);
+    memcpy(static_cast<uint8_t *>(out) + sizeof matrix, &matrix_inv, sizeof matrix_inv);
+}
+
+void fw4pp_model_u::load_draw_state(const void *in) {
+    memcpy(&matrix, in, sizeof matrix);
+    memcpy(&matrix_inv, static_cast<const uint8_t *>(in) + sizeof matrix, sizeof matrix_inv);
+}
+
+void fw4pp_light_modulator_u::save_draw_state(void *out) const { memcpy(out, &modulator, sizeof modulator); }
+
+void fw4pp_light_modulator_u::load_draw_state(const void *in) { memcpy(&modulator, in, sizeof modulator); }
 
 owner_ptr_ret_t<fw4pp_model_u> create_fw4pp_model_unit() {
     unit_system_t *system = unit_system_t::get_default();

@@ -37,6 +37,12 @@ public:
     // matrix = the placement's matrix, matrix_inv = its inverse.
     void set_matrix_and_inverse(const placement_scale_t &placement);
 
+    // The placement belongs to each draw: a model queued twice in a frame draws at
+    // both (parameter_packet_u).
+    uint32_t draw_state_size() const override { return 2 * sizeof(mat4_t); }
+    void save_draw_state(void *out) const override;
+    void load_draw_state(const void *in) override;
+
     mat4_t matrix = mat4_t::identity();
     mat4_t matrix_inv = mat4_t::identity();
 };
@@ -70,6 +76,11 @@ class fw4pp_light_modulator_u : public parameter_packet_u {
     QRN_UNIT_CLASS(fw4pp_light_modulator_u, parameter_packet_u);
 
 public:
+    // The tint belongs to each draw, as a model's placement does.
+    uint32_t draw_state_size() const override { return sizeof(vec4_t); }
+    void save_draw_state(void *out) const override;
+    void load_draw_state(const void *in) override;
+
     vec4_t modulator{1, 1, 1, 1};
 };
 

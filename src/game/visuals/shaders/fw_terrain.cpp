@@ -1,5 +1,6 @@
 // The terrain passes of fw_terrain: layers drawn at once (single_*) or one by one
 // (multi_*), each layer with its texture, its normal map and its texture transform.
+#include <algorithm>
 #include <cstdio>
 
 #include "game/visuals/shaders/fw_families.h"
@@ -85,9 +86,34 @@ void fw_terrain_pass_shared_u::prepare_parameters(r_proto_t *proto) {
             m.at(1, col) = layer_columns[l][1][col];
         }
     }
-    // The fixed paths other than 6 light the ground by the sun alone: its colour
-    // stream carries the ground's own shade.
-    if (fixed_vertex && !fixed_vertex_path6) light_ambient = vec4_t{};
+    light_ground(p);
+}
+
+// Flat ground takes e D of the sun (e the sine of the sun's height, D its diffuse
+// colour; the ambient A where that is less, a sun low over the horizon): the maps'
+// ground tints are made for that, so that a texture reads as itself at noon. Of it,
+// the sky's share lights every face alike: A and SKY_GLOW of D, the light the sky
+// scatters, never more than the whole. The rest comes by the angle to the sun, scaled
+// so that a flat face still takes the whole: a slope turned from the sun is the shaded
+// side of a hill under that weather's sky, never black, and one turned toward it is lit
+// the brighter. An overcast sky (a larger ambient against the sun) gives softer shade
+// than a clear one.
+void fw_terrain_pass_shared_u::light_ground(const fw_packet_view_t &p) {
+    // The world's up and the way to the sun, in the camera's frame.
+    const mat4_t &view = *p.view;
+    const vec3_t up = normalized(vec3_t{view.at(0, 1), view.at(1, 1), view.at(2, 1)});
+    const vec3_t ground = {p.light_direction->x, p.light_direction->y, p.light_direction->z};
+    const float height = length(up) > 0.0f && length(ground) > 0.0f ? -dot(normalized(ground), up) : 0.0f;
+    const float e = std::clamp(height, 0.0f, 1.0f);
+    vec4_t ambient = light_ambient, diffuse = light_diffuse;
+    for (int c = 0; c < 3; ++c) {
+        const float flat = std::max(e * light_diffuse[c], light_ambient[c]);
+        const float sky = std::clamp(light_ambient[c] + SKY_GLOW * light_diffuse[c], 0.0f, flat);
+        ambient[c] = sky;
+        diffuse[c] = e > MIN_SUN_HEIGHT ? (flat - sky) / e : 0.0f;
+    }
+    light_ambient = ambient;
+    light_diffuse = diffuse;
 }
 
 }  // namespace quarn

@@ -4,6 +4,7 @@
 
 #include "outside/qrnshared/material.h"
 #include "outside/qrnshared/r_proto.h"
+#include "outside/qrnshared/r_queue.h"
 #include "qrncore/system/messages.h"
 
 namespace quarn {
@@ -20,12 +21,23 @@ bool shaderlib_sorter_t::fill(r_proto_t **protos, uint32_t count) {
         return false;
     }
     for (uint32_t i = 0; i < count; ++i)
-        m_keys.append(key_t{shaderlib_draw_order(protos[i]), reinterpret_cast<uintptr_t>(protos[i]->material), protos[i]});
+        m_keys.append(
+            key_t{shaderlib_draw_order(protos[i]), i, reinterpret_cast<uintptr_t>(protos[i]->material), protos[i]});
     return true;
 }
 
-void shaderlib_sorter_t::write_back(r_proto_t **protos, uint32_t count) const {
+bool shaderlib_sorter_t::write_back(r_proto_t **protos, uint32_t count, r_draw_state_ref_t *states) {
+    if (states) {
+        m_states.clear();
+        if (!m_states.request_capacity(count)) {
+            error("[game] No memory to sort a render queue of %u prototypes", count);
+            return false;
+        }
+        for (uint32_t i = 0; i < count; ++i) m_states.append(states[i]);
+        for (uint32_t i = 0; i < count; ++i) states[i] = m_states[m_keys[i].index];
+    }
     for (uint32_t i = 0; i < count; ++i) protos[i] = m_keys[i].proto;
+    return true;
 }
 
 namespace {
@@ -44,7 +56,8 @@ bool by_material(const key_t &a, const key_t &b) {
 
 }  // namespace
 
-bool shaderlib_sorter_t::sort(r_proto_t **protos, uint32_t count, bool (*less)(const key_t &, const key_t &)) {
+bool shaderlib_sorter_t::sort(r_proto_t **protos, uint32_t count, r_draw_state_ref_t *states,
+                              bool (*less)(const key_t &, const key_t &)) {
     if (count < 2) return true;
     if (!fill(protos, count)) return false;
     if (!m_buffer.request_capacity(count / 2)) {
@@ -52,13 +65,16 @@ bool shaderlib_sorter_t::sort(r_proto_t **protos, uint32_t count, bool (*less)(c
         return false;
     }
     merge_sort(m_keys.get_data(), count, less);
-    write_back(protos, count);
-    return true;
+    return write_back(protos, count, states);
 }
 
-bool shaderlib_sorter_t::sort_grouped(r_proto_t **protos, uint32_t count) { return sort(protos, count, by_material); }
+bool shaderlib_sorter_t::sort_grouped(r_proto_t **protos, uint32_t count, r_draw_state_ref_t *states) {
+    return sort(protos, count, states, by_material);
+}
 
-bool shaderlib_sorter_t::sort_stable(r_proto_t **protos, uint32_t count) { return sort(protos, count, by_order); }
+bool shaderlib_sorter_t::sort_stable(r_proto_t **protos, uint32_t count, r_draw_state_ref_t *states) {
+    return sort(protos, count, states, by_order);
+}
 
 void shaderlib_sorter_t::merge_sort(key_t *a, uint32_t n, bool (*less)(const key_t &, const key_t &)) {
     if (n < 2) return;

@@ -14,9 +14,11 @@
 // heap between sorts.
 //
 // Both sort a copy of the keys and write the prototypes back, so a material is read
-// once per prototype, not once per comparison.
+// once per prototype, not once per comparison. A queue's per-draw values (one record a
+// prototype, r_queue_t::draw_states) go along with their prototypes.
 #include <cstdint>
 
+#include "outside/qrnshared/r_queue.h"
 #include "qrncore/collections/arrays/array_dyn.h"
 #include "qrncore/system/host_object.h"
 
@@ -31,23 +33,27 @@ class shaderlib_sorter_t : public host_object_t {
 public:
     struct key_t {
         int32_t order;
+        uint32_t index;  // where the prototype stood before the sort
         uintptr_t material;
         r_proto_t *proto;
     };
 
-    // Sort the count prototypes in place. Fewer than two are left as they are. False
-    // (logged, the prototypes left in their order) when the keys get no memory.
-    bool sort_grouped(r_proto_t **protos, uint32_t count);
-    bool sort_stable(r_proto_t **protos, uint32_t count);
+    // Sort the count prototypes in place, and states (one a prototype) with them when
+    // given. Fewer than two are left as they are. False (logged, the prototypes left
+    // in their order) when the keys get no memory.
+    bool sort_grouped(r_proto_t **protos, uint32_t count, r_draw_state_ref_t *states = nullptr);
+    bool sort_stable(r_proto_t **protos, uint32_t count, r_draw_state_ref_t *states = nullptr);
 
 private:
-    bool sort(r_proto_t **protos, uint32_t count, bool (*less)(const key_t &, const key_t &));
+    bool sort(r_proto_t **protos, uint32_t count, r_draw_state_ref_t *states,
+              bool (*less)(const key_t &, const key_t &));
     bool fill(r_proto_t **protos, uint32_t count);
-    void write_back(r_proto_t **protos, uint32_t count) const;
+    bool write_back(r_proto_t **protos, uint32_t count, r_draw_state_ref_t *states);
     void merge_sort(key_t *keys, uint32_t count, bool (*less)(const key_t &, const key_t &));
 
     array_dyn_t<key_t> m_keys;
     array_dyn_t<key_t> m_buffer;
+    array_dyn_t<r_draw_state_ref_t> m_states;
 };
 
 }  // namespace quarn

@@ -128,8 +128,12 @@ void shaderlib_queue_render_and_flush(r_context_t *context) {
         r_queue_t *q = lib.queues[i];
         if (!q) continue;
         if (sorter) {
-            if (i < 2) sorter->sort_grouped(q->protos.get_data(), q->protos.get_count());
-            else sorter->sort_stable(q->protos.get_data(), q->protos.get_count());
+            // The per-draw values go with their prototypes (one each, when every
+            // prototype was queued through gfx_queue_proto).
+            r_draw_state_ref_t *states =
+                q->draw_states.get_count() == q->protos.get_count() ? q->draw_states.get_data() : nullptr;
+            if (i < 2) sorter->sort_grouped(q->protos.get_data(), q->protos.get_count(), states);
+            else sorter->sort_stable(q->protos.get_data(), q->protos.get_count(), states);
         }
         gfx_queue_render(context, q);
         gfx_queue_flush(q);
