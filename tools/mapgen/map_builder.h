@@ -7,6 +7,8 @@
 //   the colour's alpha and layer 2's weight in the further stream's alpha;
 // - each water body adds, over the cells of its area where the ground lies below its
 //   level, a flat piece at the level with its water material;
+// - the far woods that stand on a skirt's chunk follow, copies of their trees' pieces,
+//   one piece per material in the part "woods";
 // - one part per piece; one look "default" naming each slot's material; one variant;
 // - the collision model: set 0 holds the terrain mesh (collision material 0, physics
 //   material 1) and one mesh per water body (material 1, physics material 16);
@@ -31,12 +33,28 @@ struct map_chunk_t {
     lnd_chunk_t record;
 };
 
+// The part of a chunk's model that holds its far woods.
+constexpr char MAP_WOODS_PART[] = "woods";
+
+// One far tree placed: which, where its foot stands, its size, its turn about y
+// (radians) and the shade its colours are multiplied by.
+struct map_far_place_t {
+    uint32_t tree = 0;
+    vec3_t position;
+    float scale = 1.0f;
+    float yaw = 0.0f;
+    float shade = 1.0f;
+};
+
 struct map_build_t {
     // Row by row: chunk index = row × chunks_x + column; then the skirt's, row by row.
     std::vector<map_chunk_t> chunks;
     lnd_file_t landscape;
 };
 
+// The far woods' trees: each rule's over the skirt, in the order of the rules; the same
+// map gives the same trees.
+std::vector<map_far_place_t> map_plant_far_woods(const map_t &map);
 // Builds every chunk of a map with a landscape; false (logged "[mapgen]") when a
 // chunk cannot be made (a piece over 65535 vertices).
 bool map_build(const map_t &map, map_build_t &out);

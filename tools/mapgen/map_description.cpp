@@ -8,6 +8,7 @@
 #include "map_sections.h"
 #include "qrncore/system/messages.h"
 #include "zm_def_reader.h"
+#include "zm_description.h"
 
 namespace mapgen {
 
@@ -20,6 +21,13 @@ constexpr uint32_t MAX_CHUNKS_PER_AXIS = 256;
 // Rings of skirt chunks a map may have around it.
 constexpr uint32_t MAX_SKIRT = 4;
 constexpr uint32_t MAX_GRID_COUNT = 4096;
+// Far woods: trees a square unit, sizes, lengths, and the places a rule may try.
+constexpr float MAX_WOODS_DENSITY = 0.1f;
+constexpr float MAX_WOODS_SCALE = 10.0f;
+constexpr float MAX_WOODS_LENGTH = 1000.0f;
+constexpr float MAX_WOODS_CANDIDATES = 1.0e6f;
+// Vertices a far tree may have: the far woods are a cheap level of detail.
+constexpr size_t MAX_FAR_TREE_VERTICES = 256;
 
 class map_reader_t {
 public:
@@ -31,6 +39,8 @@ private:
     bool read_texture(const def_obj_t *o);
     bool read_material(const def_obj_t *o);
     bool read_landscape(const def_obj_t *o);
+    bool read_far_tree(const def_obj_t *o);
+    bool read_far_woods(const def_obj_t *o);
     bool read_feature(const def_obj_t *o);
     bool read_grid(const def_obj_t *o, map_feature_t &f);
     bool read_layer(const def_obj_t *o, map_layer_rule_t &rule);
@@ -46,9 +56,9 @@ private:
 };
 
 bool map_reader_t::read(const quarn::def_pool_t &pool) {
-    // Textures first, then materials, then the landscape, whatever the order of the
-    // blocks: each refers to what the one before defines.
-    for (const char *block : {"textures", "materials", "landscape"}) {
+    // Textures first, then materials and far trees, then the landscape, whatever the
+    // order of the blocks: each refers to what the ones before define.
+    for (const char *block : {"textures", "materials", "far_trees", "landscape"}) {
         for (const def_obj_t *o = pool.get_first_object(); o; o = o->get_next()) {
             if (strcmp(o->get_name(), block) != 0) continue;
             if (strcmp(block, "landscape") == 0) {
@@ -56,15 +66,20 @@ bool map_reader_t::read(const quarn::def_pool_t &pool) {
                 continue;
             }
             if (!r.check(o, {}, {}, true)) return false;
-            for (const def_obj_t *c = o->get_first_child(); c; c = c->get_next())
-                if (!(strcmp(block, "textures") == 0 ? read_texture(c) : read_material(c))) return false;
+            for (const def_obj_t *c = o->get_first_child(); c; c = c->get_next()) {
+                const bool ok = strcmp(block, "textures") == 0    ? read_texture(c)
+                                : strcmp(block, "materials") == 0 ? read_material(c)
+                                                                  : read_far_tree(c);
+                if (!ok) return false;
+            }
         }
         // The borders between the materials, before the landscape names them.
         if (strcmp(block, "materials") == 0) map_add_border_materials(m);
     }
     for (const def_obj_t *o = pool.get_first_object(); o; o = o->get_next()) {
         const char *name = o->get_name();
-        if (strcmp(name, "textures") == 0 || strcmp(name, "materials") == 0 || strcmp(name, "landscape") == 0)
+        if (strcmp(name, "textures") == 0 || strcmp(name, "materials") == 0 || strcmp(name, "far_trees") == 0 ||
+            strcmp(name, "landscape") == 0)
             continue;
         const map_section_t *section = map_find_section(name);
         if (!section) return r.fail(o, nullptr, "unknown block '%s'", name);
@@ -162,7 +177,7 @@ bool map_reader_t::read_material(const def_obj_t *o) {
 bool map_reader_t::read_landscape(const def_obj_t *o) {
     if (m.has_landscape) return r.fail(o, nullptr, "a second 'landscape' block");
     if (!r.check(o, {"area", "chunks", "spacing", "material", "tint", "collision", "skirt", "rim"},
-                 {"heights", "layers", "zones", "water"}))
+                 {"heights", "layers", "zones", "water", "far_woods"}))
         return false;
     m.has_landscape = true;
     map_landscape_t &l = m.landscape;
@@ -199,6 +214,10 @@ bool map_reader_t::read_landscape(const def_obj_t *o) {
             if (!r.check(c, {}, {"layer1", "layer2"})) return false;
             for (const def_obj_t *f = c->get_first_child(); f; f = f->get_next())
                 if (!read_layer(f, l.layers[strcmp(f->get_name(), "layer1") == 0 ? 0 : 1])) return false;
+        } else if (strcmp(c->get_name(), "far_woods") == 0) {
+            if (!r.check(c, {}, {}, true)) return false;
+            for (const def_obj_t *w = c->get_first_child(); w; w = w->get_next())
+                if (!read_far_woods(w)) return false;
         } else if (strcmp(c->get_name(), "zones") == 0) {
             if (!r.check(c, {}, {}, true)) return false;
             for (const def_obj_t *z = c->get_first_child(); z; z = z->get_next()) {
@@ -218,11 +237,29 @@ bool map_reader_t::read_landscape(const def_obj_t *o) {
         } else {
             if (!r.check(c, {}, {}, true)) return false;
             for (const def_obj_t *w = c->get_first_child(); w; w = w->get_next()) {
-                if (!r.check(w, {"area", "level", "material", "bed"})) return false;
+                if (!r.check(w, {"area", "round", "outline", "level", "material", "bed"})) return false;
                 map_water_t water;
                 water.name = w->get_name();
                 if (!r.has(w, "level")) return r.fail(w, nullptr, "'%s' has no 'level'", w->get_name());
-                if (!read_area(w, water.lo, water.hi) || !r.real(w, "level", water.level) ||
+                if (r.has(w, "area") == r.has(w, "outline"))
+                    return r.fail(w, nullptr, "'%s' needs an 'area' or an 'outline'", w->get_name());
+                if (r.has(w, "round") && !r.has(w, "area")) return r.fail(w, "round", "'round' needs an 'area'");
+                if (r.has(w, "outline")) {
+                    std::vector<float> v;
+                    if (!r.numbers(w, "outline", v, 2)) return false;
+                    if (v.size() < 6) return r.fail(w, "outline", "an 'outline' needs three points or more");
+                    std::vector<vec2_t> points;
+                    for (size_t k = 0; k + 1 < v.size(); k += 2) points.push_back({v[k], v[k + 1]});
+                    water.outline = map_smooth_outline(points);
+                    water.lo = water.hi = water.outline[0];
+                    for (const vec2_t &p : water.outline) {
+                        water.lo = quarn::v_min(water.lo, p);
+                        water.hi = quarn::v_max(water.hi, p);
+                    }
+                } else if (!read_area(w, water.lo, water.hi) || !r.boolean(w, "round", water.round)) {
+                    return false;
+                }
+                if (!r.real(w, "level", water.level) ||
                     !material_of(w, "material", map_material_t::WATER, water.material) ||
                     (r.has(w, "bed") && !material_of(w, "bed", map_material_t::TERRAIN, water.bed)))
                     return false;
@@ -230,6 +267,107 @@ bool map_reader_t::read_landscape(const def_obj_t *o) {
             }
         }
     }
+    return true;
+}
+
+bool map_reader_t::read_far_tree(const def_obj_t *o) {
+    if (!r.check(o, {"model"})) return false;
+    for (const map_far_tree_t &t : m.far_trees)
+        if (t.name == o->get_name()) return r.fail(o, nullptr, "far tree '%s' twice", o->get_name());
+    map_far_tree_t tree;
+    tree.name = o->get_name();
+    const char *model = r.text(o, "model");
+    if (!model || !*model) return r.fail(o, nullptr, "far tree '%s' has no 'model'", o->get_name());
+    // Beside the file that names it, as includes are.
+    std::filesystem::path path(model);
+    if (path.is_relative() && o->get_file()) path = std::filesystem::path(o->get_file()).parent_path() / path;
+    tree.file = path.lexically_normal().string();
+    zmgen::zm_model_t read;
+    if (!zmgen::zm_read_description(tree.file.c_str(), read))
+        return r.fail(o, "model", "the far tree's model '%s' does not read", tree.file.c_str());
+    if (!read.geometry.bones.empty() || read.descriptor.looks.empty())
+        return r.fail(o, "model", "a far tree's model has no bones and a look ('%s')", tree.file.c_str());
+    // The look "default" (or the first) names the pieces' materials; a far level of the
+    // model's own is left out.
+    const zmgen::zm_look_t *look = &read.descriptor.looks[0];
+    for (const zmgen::zm_look_t &l : read.descriptor.looks)
+        if (l.name == "default") look = &l;
+    size_t vertices = 0;
+    for (const zmgen::zm_part_t &part : read.geometry.parts) {
+        if (part.name == "far") continue;
+        for (uint32_t p = part.first_piece; p < part.first_piece + part.piece_count && p < read.geometry.pieces.size();
+             ++p) {
+            zmgen::zm_piece_t &piece = read.geometry.pieces[p];
+            if (piece.material >= look->materials.size())
+                return r.fail(o, "model", "'%s' names no material for its piece %u", tree.file.c_str(), p);
+            vertices += piece.vertices.size();
+            tree.materials.push_back(look->materials[piece.material]);
+            tree.pieces.push_back(std::move(piece));
+        }
+    }
+    if (tree.pieces.empty() || vertices > MAX_FAR_TREE_VERTICES)
+        return r.fail(o, "model", "a far tree needs 1 to %zu vertices, '%s' has %zu", MAX_FAR_TREE_VERTICES,
+                      tree.file.c_str(), vertices);
+    m.far_trees.push_back(std::move(tree));
+    return true;
+}
+
+bool map_reader_t::read_far_woods(const def_obj_t *o) {
+    if (!r.check(o, {"of", "weights", "area", "round", "density", "edge", "patches", "slope", "height", "scale",
+                     "floor", "seed"}))
+        return false;
+    map_landscape_t &l = m.landscape;
+    if (!l.skirt) return r.fail(o, nullptr, "far woods '%s' need a 'skirt' to stand on", o->get_name());
+    map_far_woods_t w;
+    w.name = o->get_name();
+    std::vector<std::string> of;
+    r.words(o, "of", of);
+    if (of.empty()) return r.fail(o, nullptr, "far woods '%s' have no 'of'", o->get_name());
+    for (const std::string &name : of) {
+        uint32_t found = MAP_NONE;
+        for (size_t t = 0; t < m.far_trees.size(); ++t)
+            if (m.far_trees[t].name == name) found = uint32_t(t);
+        if (found == MAP_NONE) return r.fail(o, "of", "no far tree '%s'", name.c_str());
+        w.trees.push_back(found);
+    }
+    w.weights.assign(w.trees.size(), 1.0f);
+    if (r.has(o, "weights")) {
+        if (!r.numbers(o, "weights", w.weights)) return false;
+        if (w.weights.size() != w.trees.size())
+            return r.fail(o, "weights", "'weights' needs one number a tree of 'of' (%zu), not %zu", w.trees.size(),
+                          w.weights.size());
+        for (float v : w.weights)
+            if (!(v > 0.0f && v <= 1e6f)) return r.fail(o, "weights", "'weights' must be above 0");
+    }
+    if (r.has(o, "round") && !r.has(o, "area")) return r.fail(o, "round", "'round' needs an 'area'");
+    if ((r.has(o, "area") && !read_area(o, w.lo, w.hi)) || !r.boolean(o, "round", w.round)) return false;
+    if (!r.has(o, "density")) return r.fail(o, nullptr, "far woods '%s' have no 'density'", o->get_name());
+    if (!map_read_real(o, "density", r, 0.0f, MAX_WOODS_DENSITY, w.density) ||
+        !map_read_real(o, "edge", r, 0.0f, MAX_WOODS_LENGTH, w.edge) || !map_read_range(o, "slope", r, w.slope) ||
+        !map_read_range(o, "height", r, w.height) || !r.count(o, "seed", w.seed, 0, 0xFFFFFFFFu))
+        return false;
+    if (!(w.density > 0.0f)) return r.fail(o, "density", "'density' must be above 0");
+    const vec2_t lo = m.skirt_lo(), hi = m.skirt_hi();
+    if ((hi.x - lo.x) * (hi.y - lo.y) * w.density > MAX_WOODS_CANDIDATES)
+        return r.fail(o, "density", "'%s' would try more than %g places", o->get_name(), double(MAX_WOODS_CANDIDATES));
+    if (r.has(o, "patches")) {
+        float v[2];
+        if (!r.reals(o, "patches", v, 2)) return false;
+        if (!(v[0] > 0.0f && v[0] <= MAX_WOODS_LENGTH && v[1] >= 0.0f && v[1] <= 1.0f))
+            return r.fail(o, "patches", "'patches' needs a wavelength above 0 and a share from 0 to 1");
+        w.patch_wavelength = v[0];
+        w.patch_share = v[1];
+    }
+    if (r.has(o, "scale")) {
+        std::vector<float> v;
+        if (!r.numbers(o, "scale", v)) return false;
+        if (v.empty() || v.size() > 2 || !(v[0] > 0.0f) || !(v.back() >= v[0]) || v.back() > MAX_WOODS_SCALE)
+            return r.fail(o, "scale", "'scale' needs a size above 0, or the least and the most");
+        w.scale_min = v[0];
+        w.scale_max = v.back();
+    }
+    if (r.has(o, "floor") && !material_of(o, "floor", map_material_t::TERRAIN, w.floor)) return false;
+    l.far_woods.push_back(std::move(w));
     return true;
 }
 

@@ -4,11 +4,13 @@
 // landscape (extent, chunks, height features, layer weights, material zones, water
 // bodies). The reader (map_description.h) fills it; tests may fill or change one in
 // code before the builder (map_builder.h) turns it into chunk models.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "qrncore/math/vec.h"
+#include "zm_model.h"
 
 namespace mapgen {
 
@@ -139,29 +141,87 @@ constexpr float MAP_ZONE_BLEND_HEIGHT = 3.0f;
 constexpr float MAP_ZONE_JITTER_AREA = 4.0f;
 constexpr float MAP_ZONE_JITTER_SLOPE = 0.03f;
 constexpr float MAP_ZONE_JITTER_HEIGHT = 1.5f;
-// How far beyond its area a water body's bed and shore reach, and the heights above
-// its level over which the shore turns into the ground around it.
-constexpr float MAP_SHORE_REACH = 12.0f;
-constexpr float MAP_SHORE_FULL = 0.1f;
-constexpr float MAP_SHORE_NONE = 0.7f;
+// How many of the terrain's spacings beyond its outline a water body's shore (its bed)
+// covers the ground whole, and over how many units more it turns into the ground
+// around it: the triangles the water touches are wholly bed, and the border runs over
+// dry ground, where it blends.
+constexpr float MAP_SHORE_FULL = 1.2f;
+constexpr float MAP_SHORE_BLEND = 4.0f;
+// How far jitter of 1 moves the shore's border.
+constexpr float MAP_SHORE_JITTER = 2.0f;
+// The bank along a water body's outline: the ground beyond it is raised to at least the
+// level there, rising MAP_BANK_SLOPE a unit farther out and MAP_BANK_RISE more from 2
+// units out, wholly as far as a cell of the water's surface reaches beyond the outline
+// (map_water_t::bank_hold) and less and less over MAP_BANK_FADE units more; within a
+// spacing inside it a bed deeper than that slope (mirrored below the level) eases up to
+// it. So the water never ends along the outline while the ground dips, nor along the
+// cells of its surface: its shore is the ground's own within the outline, and the
+// outline where the ground lies below the level up to it.
+constexpr float MAP_BANK_RISE = 0.3f;
+constexpr float MAP_BANK_SLOPE = 0.03f;
+constexpr float MAP_BANK_HOLD = 6.0f;  // at the least
+constexpr float MAP_BANK_FADE = 6.0f;
+// Rounds of corner cutting that turn an outline's points into its smooth curve.
+constexpr uint32_t MAP_OUTLINE_ROUNDS = 4;
 
 struct map_water_t {
     std::string name;
+    // The shape: the area (lo..hi), the ellipse within it (round), or a closed curve
+    // (outline, its points already smoothed); lo..hi hold the shape in every case.
     vec2_t lo, hi;  // x and z
+    bool round = false;
+    std::vector<vec2_t> outline;
     float level = 0.0f;
     uint32_t material = MAP_NONE;
     // The ground under the water and along its shore (a terrain material), or none.
     uint32_t bed = MAP_NONE;
 
-    // Whether a point of the ground lies near enough the area to be its bed or shore.
-    bool near(const vec3_t &p) const {
-        return p.x >= lo.x - MAP_SHORE_REACH && p.x <= hi.x + MAP_SHORE_REACH && p.z >= lo.y - MAP_SHORE_REACH &&
-               p.z <= hi.y + MAP_SHORE_REACH;
-    }
-    // The bed's share of a point of the ground, 0 to 1: all of it up to
-    // MAP_SHORE_FULL above the level, none from MAP_SHORE_NONE above it, near the area
-    // alone; jitter (-1 to 1) moves the shore line up and down a little.
-    float bed_share(const vec3_t &p, float jitter) const;
+    // How far a point lies outside the shape across the ground (negative inside).
+    float distance(const vec2_t &p) const;
+    // The bed's share of a point of the ground, 0 to 1: all of it within the outline
+    // and up to MAP_SHORE_FULL spacings beyond it, none from MAP_SHORE_BLEND units
+    // farther; jitter (-1 to 1) moves the border in and out a little.
+    float bed_share(const vec2_t &p, float spacing, float jitter) const;
+    // The ground's height h at p with the water's bank raised around it and its bed
+    // eased up along the outline, on a terrain of that spacing.
+    float bank(const vec2_t &p, float h, float spacing) const;
+    // How far beyond the outline the bank stands whole on a terrain of that spacing:
+    // across a cell of the surface from a corner within the outline, at the least
+    // MAP_BANK_HOLD.
+    static float bank_hold(float spacing) { return std::max(MAP_BANK_HOLD, 1.5f * spacing); }
+};
+
+// The smooth closed curve of an outline's points: each round cuts every corner,
+// keeping the points a quarter and three quarters along each side.
+std::vector<vec2_t> map_smooth_outline(const std::vector<vec2_t> &points, uint32_t rounds = MAP_OUTLINE_ROUNDS);
+
+// One kind of tree the far woods are made of (the `far_trees` section): a model
+// description of few triangles read whole, its pieces ready to be copied into the
+// skirt's chunks with the materials its look "default" names.
+struct map_far_tree_t {
+    std::string name;  // the block's name, by which far woods name it
+    std::string file;  // the model description it was read from
+    std::vector<zmgen::zm_piece_t> pieces;
+    std::vector<std::string> materials;  // one path per piece
+};
+
+// A rule of far woods (the landscape's `far_woods`): trees strewn over the skirt
+// beyond the map's area, as a placement rule strews plants over the map, drawn as part
+// of the skirt's chunks.
+struct map_far_woods_t {
+    std::string name;
+    std::vector<uint32_t> trees;   // indices into map_t::far_trees
+    std::vector<float> weights;    // one per tree
+    vec2_t lo{-3.4e38f, -3.4e38f}, hi{3.4e38f, 3.4e38f};  // x and z; everywhere by default
+    bool round = false;            // the ellipse within the area
+    float density = 0.0f;          // trees a square unit where nothing thins them
+    float edge = 0.0f;             // the density fades in over this many units beyond the map's edge
+    float patch_wavelength = 0.0f; // stands and gaps, as a placement rule's patches
+    float patch_share = 0.0f;
+    map_range_t slope, height;     // of the ground, the skirt's rise left out
+    float scale_min = 1.0f, scale_max = 1.0f;
+    uint32_t floor = MAP_NONE;     // the terrain material under the woods, or none
+    uint32_t seed = 1;
 };
 
 struct map_landscape_t {
@@ -172,9 +232,10 @@ struct map_landscape_t {
     uint32_t tint = 0xFF808080u;   // vertex colour (red, green, blue)
     bool collision = true;         // chunks get collision models
     // Rings of chunks of land beyond the map's area, so that the world does not end in
-    // sight of the map; the land rises by `rim` toward the skirt's outer edge.
+    // sight of the map; the land rises by about `rim` toward the skirt's outer edge.
     uint32_t skirt = 0;
     float rim = 0.0f;
+    std::vector<map_far_woods_t> far_woods;
     std::vector<map_feature_t> heights;
     map_layer_rule_t layers[2];    // layer 1 (colour alpha), layer 2 (further alpha)
     std::vector<map_zone_t> zones;
@@ -185,20 +246,37 @@ struct map_t {
     std::string name;  // the description's file name without extension
     std::vector<map_texture_t> textures;
     std::vector<map_material_t> materials;
+    std::vector<map_far_tree_t> far_trees;
     bool has_landscape = false;
     map_landscape_t landscape;
 
-    // The terrain's height at (x, z): every feature in order (map_terrain.cpp).
+    // The terrain's height at (x, z): every feature in order, and beyond the map's area
+    // the skirt's rise (map_terrain.cpp).
     float height_at(float x, float z) const;
-    // The normal of the height field at (x, z), from differences one spacing apart.
+    // The same without the skirt's rise: the lie of the land that zones and far woods
+    // go by, which runs on across the map's edge.
+    float land_height_at(float x, float z) const;
+    // The skirt's rise at (x, z): 0 on the map's area.
+    float rim_at(float x, float z) const;
+    // The normal of the height field at (x, z), from differences one spacing apart;
+    // of the land without the skirt's rise.
     vec3_t normal_at(float x, float z) const;
+    vec3_t land_normal_at(float x, float z) const;
     // The height of the written ground mesh at (x, z): the heights of the sample grid
     // (one spacing apart from the terrain's low corner) on the triangle of its cell
-    // that holds the point, as the builder splits cells. Points beyond the terrain
-    // take its edge.
+    // that holds the point, as the builder splits cells. Points beyond the terrain and
+    // its skirt take their edge.
     float ground_at(float x, float z) const;
-    // Whether (x, z) lies on the terrain (edges included).
+    // Whether (x, z) lies on the map's area (edges included).
     bool on_terrain(float x, float z) const;
+    // How far (x, z) lies outside the map's area across the ground (0 on it).
+    float outside_distance(float x, float z) const;
+    // The skirt's widths along x and z (its rings of chunks), the narrower one, and the
+    // outer corners of the land with its skirt.
+    vec2_t skirt_widths() const;
+    float skirt_width() const { return std::min(skirt_widths().x, skirt_widths().y); }
+    vec2_t skirt_lo() const { return landscape.lo - skirt_widths(); }
+    vec2_t skirt_hi() const { return landscape.hi + skirt_widths(); }
 
     uint32_t find_texture(const std::string &name) const;
     uint32_t find_material(const std::string &name) const;

@@ -237,7 +237,7 @@ bool planter_t::crowded(const vec2_t &p, float spacing) {
 
 bool planter_t::wet(const vec2_t &p) const {
     for (const map_water_t &w : m.landscape.water)
-        if (p.x >= w.lo.x && p.x <= w.hi.x && p.y >= w.lo.y && p.y <= w.hi.y && m.ground_at(p.x, p.y) < w.level)
+        if (w.distance(p) <= 0.0f && m.ground_at(p.x, p.y) < w.level)
             return true;
     return false;
 }

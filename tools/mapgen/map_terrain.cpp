@@ -118,21 +118,32 @@ float map_layer_weight(const map_layer_rule_t &rule, float x, float z, float h, 
     return clamp01(w);
 }
 
-float map_t::height_at(float x, float z) const {
-    const map_landscape_t &l = landscape;
+// How the skirt's rise varies from place to place, so that the land beyond the map
+// rises to hills of several heights rather than one even wall: the rise times 1 ± this,
+// by noise of this wavelength.
+constexpr float RIM_VARIATION = 0.4f;
+constexpr float RIM_WAVELENGTH = 150.0f;
+constexpr uint32_t RIM_SEED = 389;
+
+float map_t::land_height_at(float x, float z) const {
     float h = 0.0f;
-    for (const map_feature_t &f : l.heights) h = map_apply_feature(f, x, z, h);
-    if (l.skirt && l.rim != 0.0f) {
-        // Beyond the area the skirt rises smoothly to its rim.
-        const float outside = std::max(std::max(l.lo.x - x, x - l.hi.x), std::max(l.lo.y - z, z - l.hi.y));
-        const float width = float(l.skirt) * std::min((l.hi.x - l.lo.x) / float(l.chunks_x), (l.hi.y - l.lo.y) / float(l.chunks_z));
-        if (outside > 0.0f) {
-            const float t = clamp01(outside / width);
-            h += l.rim * t * t * (3.0f - 2.0f * t);
-        }
-    }
+    for (const map_feature_t &f : landscape.heights) h = map_apply_feature(f, x, z, h);
+    for (const map_water_t &w : landscape.water) h = w.bank({x, z}, h, landscape.spacing);
     return h;
 }
+
+float map_t::rim_at(float x, float z) const {
+    const map_landscape_t &l = landscape;
+    if (!l.skirt || l.rim == 0.0f) return 0.0f;
+    const float outside = outside_distance(x, z);
+    if (!(outside > 0.0f)) return 0.0f;
+    // Smoothly from the area's edge to the skirt's outer edge, round the corners.
+    const float t = clamp01(outside / skirt_width());
+    const float vary = 1.0f + RIM_VARIATION * map_fractal_noise(RIM_SEED, x, z, RIM_WAVELENGTH, 2, 0.5f);
+    return l.rim * vary * t * t * (3.0f - 2.0f * t);
+}
+
+float map_t::height_at(float x, float z) const { return land_height_at(x, z) + rim_at(x, z); }
 
 vec3_t map_t::normal_at(float x, float z) const {
     const float s = landscape.spacing;
@@ -141,15 +152,27 @@ vec3_t map_t::normal_at(float x, float z) const {
     return n;
 }
 
+vec3_t map_t::land_normal_at(float x, float z) const {
+    const float s = landscape.spacing;
+    vec3_t n{land_height_at(x - s, z) - land_height_at(x + s, z), 2.0f * s,
+             land_height_at(x, z - s) - land_height_at(x, z + s)};
+    quarn::normalize(n);
+    return n;
+}
+
 float map_t::ground_at(float x, float z) const {
     const map_landscape_t &l = landscape;
     const float s = l.spacing;
-    const float cells_x = std::floor((l.hi.x - l.lo.x) / s + 0.5f), cells_z = std::floor((l.hi.y - l.lo.y) / s + 0.5f);
-    const float gu = std::clamp((x - l.lo.x) / s, 0.0f, cells_x), gv = std::clamp((z - l.lo.y) / s, 0.0f, cells_z);
+    // Sample columns and rows counted from the area's low corner; the skirt's are
+    // negative and past the area's.
+    const vec2_t lo = skirt_lo(), hi = skirt_hi();
+    const float u0 = std::round((lo.x - l.lo.x) / s), u1 = std::round((hi.x - l.lo.x) / s);
+    const float v0 = std::round((lo.y - l.lo.y) / s), v1 = std::round((hi.y - l.lo.y) / s);
+    const float gu = std::clamp((x - l.lo.x) / s, u0, u1), gv = std::clamp((z - l.lo.y) / s, v0, v1);
     // The cell (i, j) holding the point; the last row and column belong to the cell
     // before them.
-    const float i = std::min(std::floor(gu), std::max(cells_x - 1.0f, 0.0f));
-    const float j = std::min(std::floor(gv), std::max(cells_z - 1.0f, 0.0f));
+    const float i = std::min(std::floor(gu), std::max(u1 - 1.0f, u0));
+    const float j = std::min(std::floor(gv), std::max(v1 - 1.0f, v0));
     const float u = gu - i, v = gv - j;
     const float x0 = l.lo.x + i * s, z0 = l.lo.y + j * s;
     const float a = height_at(x0, z0), b = height_at(x0 + s, z0), c = height_at(x0, z0 + s);
@@ -157,6 +180,22 @@ float map_t::ground_at(float x, float z) const {
     if (u + v <= 1.0f) return a + u * (b - a) + v * (c - a);
     const float d = height_at(x0 + s, z0 + s);
     return d + (1.0f - u) * (c - d) + (1.0f - v) * (b - d);
+}
+
+float map_t::outside_distance(float x, float z) const {
+    const map_landscape_t &l = landscape;
+    const float dx = std::max(std::max(l.lo.x - x, x - l.hi.x), 0.0f);
+    const float dz = std::max(std::max(l.lo.y - z, z - l.hi.y), 0.0f);
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+vec2_t map_t::skirt_widths() const {
+    const map_landscape_t &l = landscape;
+    if (!l.skirt) return {0.0f, 0.0f};
+    // Whole chunks: a chunk's size is a whole number of spacings.
+    const float nx = std::round((l.hi.x - l.lo.x) / float(l.chunks_x) / l.spacing);
+    const float nz = std::round((l.hi.y - l.lo.y) / float(l.chunks_z) / l.spacing);
+    return {float(l.skirt) * nx * l.spacing, float(l.skirt) * nz * l.spacing};
 }
 
 bool map_t::on_terrain(float x, float z) const {
@@ -210,10 +249,66 @@ float map_zone_t::share(const vec2_t &p, float slope_of, float height_of, float 
     return s * ramp_up(-(outside + jitter * MAP_ZONE_JITTER_AREA), 0.0f, MAP_ZONE_BLEND_AREA);
 }
 
-float map_water_t::bed_share(const vec3_t &p, float jitter) const {
-    if (bed == MAP_NONE || !near(p)) return 0.0f;
-    const float top = level + (MAP_SHORE_FULL + MAP_SHORE_NONE) * 0.5f;
-    return ramp_up(-(p.y + jitter * 0.15f), -top, MAP_SHORE_NONE - MAP_SHORE_FULL);
+float map_water_t::distance(const vec2_t &p) const {
+    if (outline.size() >= 3) {
+        // To the nearest side, negative inside (an odd number of sides crossed by the
+        // ray toward +x).
+        float nearest = 3.4e38f;
+        bool in = false;
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const vec2_t &a = outline[j], &b = outline[i];
+            const vec2_t d = b - a;
+            const float len2 = quarn::dot(d, d);
+            const float t = len2 > 0.0f ? std::clamp(quarn::dot(p - a, d) / len2, 0.0f, 1.0f) : 0.0f;
+            nearest = std::min(nearest, quarn::length(p - (a + d * t)));
+            if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+        }
+        return in ? -nearest : nearest;
+    }
+    const vec2_t half = (hi - lo) * 0.5f, centre = (lo + hi) * 0.5f;
+    if (round) {
+        const float q = std::hypot((p.x - centre.x) / half.x, (p.y - centre.y) / half.y);
+        return (q - 1.0f) * std::min(half.x, half.y);
+    }
+    const float dx = std::fabs(p.x - centre.x) - half.x, dz = std::fabs(p.y - centre.y) - half.y;
+    return std::hypot(std::max(dx, 0.0f), std::max(dz, 0.0f)) + std::min(std::max(dx, dz), 0.0f);
+}
+
+float map_water_t::bank(const vec2_t &p, float h, float spacing) const {
+    const float hold = bank_hold(spacing), reach = hold + MAP_BANK_FADE;
+    // Quickly past what reaches no bank.
+    if (p.x < lo.x - reach || p.x > hi.x + reach || p.y < lo.y - reach || p.y > hi.y + reach) return h;
+    const float d = distance(p);
+    if (d >= reach) return h;
+    // The level on the outline, sloping away from it both ways.
+    const float target = level + MAP_BANK_SLOPE * d + MAP_BANK_RISE * std::clamp(d * 0.5f, -1.0f, 1.0f);
+    if (h >= target) return h;
+    // Beyond the outline the bank; within, the bed eases up to the slope along the
+    // outline, where a deep bed would meet the bank in a step that the shore zigzags
+    // across, cell by cell.
+    if (d >= 0.0f) return h + (target - h) * clamp01((reach - d) / MAP_BANK_FADE);
+    return h + (target - h) * clamp01(1.0f + d / spacing);
+}
+
+std::vector<vec2_t> map_smooth_outline(const std::vector<vec2_t> &points, uint32_t rounds) {
+    std::vector<vec2_t> out = points;
+    for (uint32_t r = 0; r < rounds && out.size() >= 3; ++r) {
+        std::vector<vec2_t> cut;
+        cut.reserve(out.size() * 2);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const vec2_t &a = out[i], &b = out[(i + 1) % out.size()];
+            cut.push_back(a * 0.75f + b * 0.25f);
+            cut.push_back(a * 0.25f + b * 0.75f);
+        }
+        out = std::move(cut);
+    }
+    return out;
+}
+
+float map_water_t::bed_share(const vec2_t &p, float spacing, float jitter) const {
+    if (bed == MAP_NONE) return 0.0f;
+    const float edge = MAP_SHORE_FULL * spacing + MAP_SHORE_BLEND * 0.5f;
+    return ramp_up(-(distance(p) + jitter * MAP_SHORE_JITTER), -edge, MAP_SHORE_BLEND);
 }
 
 uint32_t map_t::find_border(uint32_t a, uint32_t b) const {

@@ -286,7 +286,7 @@ bool zm_builder_t::read_shape(const def_obj_t *part, const def_obj_t *piece, con
     else if (k == "capsule")
         ok = keys({"radius", "length", "segments", "rings"});
     else if (k == "cylinder")
-        ok = keys({"radius", "top", "length", "segments"});
+        ok = keys({"radius", "top", "length", "segments", "caps"});
     else if (k == "quad")
         ok = keys({"size", "outline"});
     else if (k == "sweep")
@@ -336,7 +336,15 @@ bool zm_builder_t::read_shape(const def_obj_t *part, const def_obj_t *piece, con
         float top = radius / m_scale;
         if (!r.real(shape, "top", top)) return false;
         if (!(top >= 0.0f)) return r.fail(shape, "top", "'top' must not be below 0");
-        zm_add_frustum(out, s, radius, top * m_scale, length, segments);
+        // Both ends closed unless the caps say otherwise (start: the low end alone).
+        bool low = true, high = true;
+        if (const char *caps = r.text(shape, "caps")) {
+            low = strcmp(caps, "both") == 0 || strcmp(caps, "start") == 0;
+            high = strcmp(caps, "both") == 0 || strcmp(caps, "end") == 0;
+            if (!low && !high && strcmp(caps, "none") != 0)
+                return r.fail(shape, "caps", "'caps' is one of both, start, end or none, not \"%s\"", caps);
+        }
+        zm_add_frustum(out, s, radius, top * m_scale, length, segments, low, high);
     } else if (k == "quad") {
         vec2_t size;
         if (!need("size") || !r.vec2(shape, "size", size)) return false;

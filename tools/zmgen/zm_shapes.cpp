@@ -121,14 +121,15 @@ void zm_add_cylinder(zm_piece_t &piece, const zm_shape_t &shape, float radius, f
 }
 
 void zm_add_frustum(zm_piece_t &piece, const zm_shape_t &shape, float radius, float top, float length,
-                    uint32_t segments) {
+                    uint32_t segments, bool low_cap, bool high_cap) {
     const float h = length / 2;
     // The side's normal leans up by as much as the side narrows over its length.
     const float slant = std::hypot(length, radius - top);
     const float nr = length / slant, nz = (radius - top) / slant;
-    std::vector<profile_t> profile = {{0, -h, 0, -1}, {radius, -h, 0, -1}, {radius, -h, nr, nz}, {top, h, nr, nz}};
+    std::vector<profile_t> profile = {{radius, -h, nr, nz}, {top, h, nr, nz}};
+    if (low_cap) profile.insert(profile.begin(), {{0, -h, 0, -1}, {radius, -h, 0, -1}});
     // A point needs no cap; its ring of one place has no area and makes no triangles.
-    if (top > 0.0f) profile.insert(profile.end(), {{top, h, 0, 1}, {0, h, 0, 1}});
+    if (high_cap && top > 0.0f) profile.insert(profile.end(), {{top, h, 0, 1}, {0, h, 0, 1}});
     lathe(piece, shape, profile, std::max(segments, 3u));
 }
 

@@ -29,6 +29,18 @@ namespace quarn {
 
 QRN_UNIT_DEFINE(landscape_chunk_u, "landscape_chunk");
 
+namespace {
+
+// The scene's packet set plants draw with: 2, and 3 for materials of the fw_dif_opac
+// effect (their leaves and needles).
+r_parameter_array_t *plant_packet_set(const unit_descriptor_t *effect_class) {
+    base_ctrl_u *ctrl = get_current_ctrl();
+    if (!ctrl) return nullptr;
+    return ctrl->get_packet_set(effect_class == &fw_dif_opac_u::unit_descriptor ? 3 : 2);
+}
+
+}  // namespace
+
 landscape_shape_class_t landscape_shape_class(uint32_t collision_material) {
     switch (collision_material) {
     case 1:
@@ -85,10 +97,20 @@ void landscape_chunk_u::build(int32_t index, landscape_folder_u *folder, const a
 
     landscape_folder_lock_t lock(folder);
     const uint32_t pieces = model->get_piece_count();
+    // The far woods' pieces, when the chunk has some.
+    uint32_t woods_first = pieces, woods_end = pieces;
+    if (const model_geom_u *geom = model->get_geom()) {
+        const int32_t part = geom->find_part(WOODS_PART);
+        if (part >= 0) {
+            woods_first = geom->view().get_part_first_piece(uint32_t(part));
+            woods_end = woods_first + geom->view().get_part_piece_count(uint32_t(part));
+        }
+    }
     for (uint32_t n = 0; n < pieces; ++n) {
         owner_ptr_t<landscape_chunk_piece_u> piece(landscape_chunk_piece_u::create());
         if (!piece) continue;
         piece->set_piece(model, int32_t(n));
+        piece->set_ground(n < woods_first || n >= woods_end);
         // The piece's texture transforms come from the record of its material slot; a
         // slot the file has no record for gets the identity.
         const uint32_t slot = model->get_piece(n).material_slot;
@@ -105,9 +127,18 @@ void landscape_chunk_u::build(int32_t index, landscape_folder_u *folder, const a
         }
         piece->set_uv_layers(layers);
         r_parameter_array_t &packets = piece->get_packets();
-        landscape_fill_scene_slots(packets);
+        if (piece->is_ground()) {
+            landscape_fill_scene_slots(packets);
+            packets.set(FW_SLOT_TERRAIN_UV, piece->get_uv_packet());
+        } else {
+            // Trees: lit as the map's plants of the same material are.
+            const material_t *material = material_of(model->get_piece_material(n));
+            const effect_u *effect = material ? material->effect.get() : nullptr;
+            if (r_parameter_array_t *set = plant_packet_set(effect ? effect->get_descriptor() : nullptr))
+                for (uint32_t slot : {uint32_t(FW_SLOT_CAMERA), uint32_t(FW_SLOT_FOG), uint32_t(FW_SLOT_LIGHT)})
+                    packets.set(slot, set->get(slot));
+        }
         packets.set(FW_SLOT_MODEL, m_own_packet.get());
-        packets.set(FW_SLOT_TERRAIN_UV, piece->get_uv_packet());
         m_pieces.append(std::move(piece));
     }
     // Every prototype draws with the packets of its piece; the object keeps the chunk's
@@ -201,6 +232,7 @@ void landscape_chunk_u::add_to_heap(triangle_heap_t &heap) {
     model_object_u *model = m_model.get();
     if (m_in_heap || !model || !model->is_alive() || m_index < 0) return;
     for (uint32_t n = 0; n < m_pieces.get_count(); ++n) {
+        if (!m_pieces[n]->is_ground()) continue;
         const model_piece_t &p = model->get_piece(n);
         const material_t *material = material_of(model->get_piece_material(n));
         if (material && material->substance == uint32_t(world_u::WATER_SUBSTANCE)) continue;
@@ -310,10 +342,9 @@ class merged_packets_t : public model_packet_provider_t {
 public:
     explicit merged_packets_t(bool plants) : m_plants(plants) {}
     r_parameter_array_t *get_packets(const unit_descriptor_t *effect_class) override {
+        if (m_plants) return plant_packet_set(effect_class);
         base_ctrl_u *ctrl = get_current_ctrl();
-        if (!ctrl) return nullptr;
-        if (!m_plants) return ctrl->get_packet_set(1);
-        return ctrl->get_packet_set(effect_class == &fw_dif_opac_u::unit_descriptor ? 3 : 2);
+        return ctrl ? ctrl->get_packet_set(1) : nullptr;
     }
 
 private:

@@ -75,9 +75,15 @@ public:
     // Regions in which a chunk enables body shapes at most.
     static constexpr uint32_t MAX_REGIONS = 3;
 
+    // The part of a chunk's model that holds the far woods standing on it (a chunk of
+    // the skirt beyond the map): not ground, and lit as the plants are.
+    static constexpr const char *WOODS_PART = "woods";
+
     // Takes chunk `index` of the folder: its box, model (split into pieces that read
     // their slot records) and collision model. Packets: the scene's camera, fog and
-    // light with the chunk's own model packet, and each piece's texture transform.
+    // light with the chunk's own model packet, and each piece's texture transform; the
+    // pieces of the woods take the camera, fog and light of the scene's packet set the
+    // merged plants of their material draw with.
     void build(int32_t index, landscape_folder_u *folder, const aabox_t &box, physics_scene_t *scene);
 
     // Makes the chunk active for a box: terrain collision when the mask collides with
@@ -87,8 +93,8 @@ public:
     // Timed: the idle clock starts (or runs on) and everything goes once it passes the
     // release delay; untimed: everything goes at once.
     void deactivate(physics_scene_t *scene, bool timed);
-    // Appends the triangles of every piece that is not water to the heap under the
-    // chunk's index (once). A heap that refuses a piece leaves the whole chunk out
+    // Appends the triangles of every ground piece that is not water to the heap under
+    // the chunk's index (once). A heap that refuses a piece leaves the whole chunk out
     // (logged).
     void add_to_heap(triangle_heap_t &heap);
     void remove_from_heap(triangle_heap_t &heap);

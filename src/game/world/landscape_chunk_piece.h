@@ -48,6 +48,11 @@ public:
     void set_piece(model_object_u *model, int32_t piece);
     // The layers from a material record (set_piece's second half; tests call it).
     void set_layers(const material_t *material);
+    // Whether the piece is ground (the terrain's and the water's pieces), or something
+    // that stands on it: the far woods of a chunk beyond the map, which stay out of the
+    // ground's triangles and draw as plants do.
+    bool is_ground() const { return m_ground; }
+    void set_ground(bool ground) { m_ground = ground; }
 
     model_object_u *get_model() const { return m_model.get(); }
     int32_t get_piece() const { return m_piece; }
@@ -97,6 +102,7 @@ private:
     uint32_t m_layer_substance[3] = {0, 0, 0};
     uint32_t m_high_substance = 0;
     uint32_t m_low_substance = 0;
+    bool m_ground = true;
     r_parameter_array_t m_packets;
     owner_ptr_t<fw4pp_terrain_uv_u> m_uv_packet;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // particle_emitter_u (unit type "particle_emitter"): a particle effect placed on the
-// map (a waterfall's spray) or kept as a template that impacts and animals fire
+// map by its description or kept as a template that impacts and animals fire
 // (trigger_emitter). At load it copies the particle set its hookup names; started, it
 // joins the scene's update list and runs its list of emit and pause durations.
 //

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "animal_target_fixture.h"
+#include "game/ai/animals/ground_pitch.h"
 #include "game/ai/animals/ragdoll.h"
 #include "game/scene/current_ctrl.h"
 #include "game/session/score.h"
 #include "game/ui/ingame/animal_hud.h"
 #include "game/world/trail_follower.h"
+#include "game/world/landscape.h"
+#include "game/world/world.h"
 #include "kernel/sound/sound.h"
 
 namespace quarn::test {
@@ -53,6 +56,56 @@ protected:
     }
     uint32_t filled = 0;
 };
+
+// The ground's height at (x, z) on the hunt's map; NaN where none is found.
+float ground_height(world_u *world, float x, float z) {
+    physics_ray_hit_t hit;
+    return world && world->find_ground(hit, {x, 300.0f, z}, world_u::MASK_TERRAIN) ? hit.position.y : std::nanf("");
+}
+
+// A buck walking up the valley's south slope, some 40 degrees where it is steepest,
+// leans into it but holds his body nearer level than the ground: he pitches up by more
+// than half the most a body keeps, and never past it, where a body turned along the
+// ground would stand square to the slope. Across the gentle meadow he lies along the
+// ground.
+TEST_F(animal_target, a_buck_on_steep_ground_holds_his_body_near_level) {
+    ASSERT_NE(start(), nullptr);
+    world_u *world = hunt->get_world<world_u>();
+    const auto node = [&](float x, float z) { return vec3_t{x, ground_height(world, x, z) + 0.5f, z}; };
+    const auto pitch = [](const animal_target_u *t) {
+        return std::asin(t->get_placement().rotation.rotate(vec3_t{0.0f, 0.0f, -1.0f}).y);
+    };
+    const auto slope = [&](float x, float z0, float z1) {
+        return std::atan2(ground_height(world, x, z1) - ground_height(world, x, z0), std::fabs(z1 - z0));
+    };
+    make_trail("test.steep", {node(20.0f, -200.0f), node(20.0f, -245.0f)});
+    make_trail("test.gentle", {node(60.0f, 20.0f), node(60.0f, -20.0f)});
+    animal_target_u *climber = spawn(MALE, "test.steep");
+    animal_target_u *walker = spawn(MALE, "test.gentle");
+    ASSERT_TRUE(climber && walker);
+    float steepest = 0.0f, highest = 0.0f;
+    for (int i = 0; i < 3000 && climber->get_placement().position.z > -232.0f; ++i) {
+        frame();
+        const vec3_t &at = climber->get_placement().position;
+        if (at.z > -205.0f) continue;
+        const float ground = slope(at.x, at.z + 1.0f, at.z - 1.0f);
+        steepest = std::max(steepest, ground);
+        highest = std::max(highest, pitch(climber));
+        ASSERT_LE(pitch(climber), MAX_BODY_PITCH + 0.001f) << "at z " << at.z << " on ground of " << ground;
+        if (ground > 0.6f) {
+            EXPECT_GT(pitch(climber), 0.5f * MAX_BODY_PITCH) << "at z " << at.z;
+        }
+    }
+    EXPECT_LT(climber->get_placement().position.z, -230.0f) << "he climbs the slope";
+    EXPECT_GT(steepest, 0.6f) << "the slope is steep";
+    EXPECT_GT(highest, 0.8f * MAX_BODY_PITCH);
+    // The walker, meanwhile, on ground of a few degrees: his pitch that of the ground
+    // under his length.
+    const vec3_t &at = walker->get_placement().position;
+    const float ground = slope(at.x, at.z + 1.0f, at.z - 1.0f);
+    EXPECT_LT(std::fabs(ground), 0.15f);
+    EXPECT_NEAR(pitch(walker), ground, 0.03f);
+}
 
 // The round's result and the hub stand over the scene: when the round ends, its
 // animals' markers go with their windows, and the animals' later frames make none.

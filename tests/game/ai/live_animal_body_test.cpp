@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/ai/animals/ground_pitch.h"
 #include "game/ai/mind/ai_simple.h"
 #include "game/visuals/effects/bits.h"
 #include "game/visuals/effects/particle_gen.h"
@@ -122,6 +123,37 @@ TEST_F(live_animal_body, a_walk_leaves_footprints_and_a_wound_bleeds_until_the_a
     run(30);
     EXPECT_TRUE(vec_near(doe->get_position(), dead_at, 1e-3f)) << "the dead lie still";
     EXPECT_TRUE(doe->cancel());
+}
+
+// A doe standing on the valley's south slope, facing up it where it is some 40 degrees
+// steep, holds her body nearer level than the ground: she pitches up, but no more than
+// a body keeps. On the flat ground where the player starts she stands level.
+TEST_F(live_animal_body, a_doe_on_steep_ground_holds_her_body_near_level) {
+    const std::string text = R"(
+def general { area: "valley" weather: "clear" time: "9" wind_dir: "1 0 0" }
+def animals {
+    def steep { species: "whitetail" type: "female" position: "20 0 -220" orientation: "0 0 -1" score: "12" weight: "60"
+                val_hunger: "0" val_thirst: "0" val_tiredness: "0.9" val_stress: "0" }
+    def flat { species: "whitetail" type: "female" position: "10 0 10" orientation: "0 0 -1" score: "12" weight: "60"
+               val_hunger: "0" val_thirst: "0" val_tiredness: "0.9" val_stress: "0" }
+}
+)";
+    ASSERT_TRUE(start(text));
+    run(2);
+    for (const char *name : {"steep", "flat"}) {
+        simple_animal_t *doe = animal(name);
+        ASSERT_NE(doe, nullptr) << name;
+        doe->set_position({doe->get_position().x, doe->get_position().y, name[0] == 's' ? -220.0f : 10.0f});
+        ASSERT_TRUE(doe->follow_ground()) << name;
+        const vec3_t ahead = doe->get_target_rotation().rotate(vec3_t{0.0f, 0.0f, -1.0f});
+        const float pitch = std::asin(ahead.y);
+        if (name[0] == 's') {
+            EXPECT_GT(pitch, 0.5f * MAX_BODY_PITCH);
+            EXPECT_LE(pitch, MAX_BODY_PITCH + 0.001f);
+        } else {
+            EXPECT_NEAR(pitch, 0.0f, 0.01f);
+        }
+    }
 }
 
 TEST_F(live_animal_body, the_visibility_pass_sets_the_detail_by_the_zoomed_camera_distance) {

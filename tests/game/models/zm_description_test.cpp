@@ -453,7 +453,8 @@ TEST(zm_description, primitives_are_wound_outwards) {
 }
 
 // A cylinder's `top` narrows its high end (scaled with the model); 0 makes a cone whose
-// point is one place on the axis.
+// point is one place on the axis. `caps` leaves its ends open: a cone of six segments is
+// six triangles round and six more under it, a frustum's two caps six each.
 TEST(zm_description, a_cylinder_narrows_to_its_top) {
     const char *text = R"(def model {
     scale: "2"
@@ -461,12 +462,23 @@ TEST(zm_description, a_cylinder_narrows_to_its_top) {
     def parts { def tree {
         def p { def cone { shape: "cylinder" radius: "1" top: "0" length: "2" segments: "6" } }
         def q { def cut { shape: "cylinder" radius: "1" top: "0.5" length: "2" segments: "6" } }
+        def r { def open { shape: "cylinder" radius: "1" top: "0" length: "2" segments: "6" caps: "none" } }
+        def s { def lid { shape: "cylinder" radius: "1" top: "0.5" length: "2" segments: "6" caps: "end" } }
     } }
     def looks { def default { a: "a.mat" } }
 })";
     zmgen::zm_model_t m;
     ASSERT_TRUE(zmgen::zm_read_description_text(text, "cone.def", m));
-    ASSERT_EQ(m.geometry.pieces.size(), 2u);
+    ASSERT_EQ(m.geometry.pieces.size(), 4u);
+    const size_t triangles[] = {12, 24, 6, 18};
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(m.geometry.pieces[k].indices.size() / 3, triangles[k]) << k;
+    // The open frustum's only cap is its top: no face looks down.
+    const zmgen::zm_piece_t &lid = m.geometry.pieces[3];
+    for (size_t i = 0; i < lid.indices.size(); i += 3) {
+        const vec3_t &a = lid.vertices[lid.indices[i]].position, &b = lid.vertices[lid.indices[i + 1]].position,
+                     &c = lid.vertices[lid.indices[i + 2]].position;
+        EXPECT_GT(cross(b - a, c - a).z, -1e-6f);
+    }
     for (const zmgen::zm_vertex_t &v : m.geometry.pieces[0].vertices) {
         if (v.position.z > 1.99f) {
             EXPECT_LT(std::hypot(v.position.x, v.position.y), 1e-5f);
@@ -633,6 +645,8 @@ TEST(zm_description, refuses_broken_descriptions) {
          "the outline must be convex"},
         {"outline beyond the quad", model(slot + shape("shape: \"quad\" size: \"1 1\" outline: \"0 0 1.5 0 1 1\"")),
          "the outline must be convex"},
+        {"cylinder caps of no end", model(slot + shape("shape: \"cylinder\" radius: \"1\" length: \"1\" caps: \"top\"")),
+         "bad.def:3: 'caps' is one of both, start, end or none, not \"top\""},
         {"sweep of one station", model(slot + shape("shape: \"sweep\" path: \"0 0 0 1 1\"")),
          "bad.def:3: a sweep's path needs two stations"},
         {"sweep of a negative size", model(slot + shape("shape: \"sweep\" path: \"0 0 0 1 1, 0 1 0 -1 1\"")),

@@ -447,19 +447,18 @@ TEST(hunt_pictures, the_fever_brings_each_rifle_to_the_eye_and_the_scope_reads_a
 
 
 // The screensaver's first mission on this clock (cross under the violet dusk, a herd
-// of moose) films the first moose with the spray at the foot of the waterfall some 160
-// units off. The director takes the frame twice, the scene's time all but stopped, the
-// second time with the spray hidden: what differs is what the spray drew. A spray of
-// pale droplets blended over the scene only lightens it, and only within the cloud's
-// reach of its emitter (the droplets rise some 5 units and drift 2 aside, the largest
-// 4 across): pixels darkened, or lightened away from the emitter, are the fault of
-// particles drawn somewhere else than where they live. A few pixels of either kind
-// come from what still moves (grass in the wind, tree edges under a camera that all
-// but stands).
-TEST(hunt_pictures, the_screensavers_spray_only_lightens_the_frame_around_its_emitter) {
-    constexpr int CHANGE = 12;  // luma steps that count as drawn by the spray
+// of moose) films the first moose; the director fires a water splash 15 units ahead of
+// the camera. It takes the frame twice, the scene's time all but stopped, the second
+// time with the splash hidden: what differs is what the splash drew. A splash of pale
+// drops blended over the scene only lightens it, and only within the drops' reach of
+// their emitter (they fly up some 2 units, the largest under 1 across): pixels
+// darkened, or lightened away from the emitter, are the fault of particles drawn
+// somewhere else than where they live. A few pixels of either kind come from what
+// still moves (grass in the wind, tree edges under a camera that all but stands).
+TEST(hunt_pictures, the_screensavers_splash_only_lightens_the_frame_around_its_emitter) {
+    constexpr int CHANGE = 12;  // luma steps that count as drawn by the splash
     constexpr uint32_t STILL_NOISE = 8;
-    constexpr float REACH = 12.0f;  // world units around the emitter
+    constexpr float REACH = 6.0f;  // world units around the emitter
     program_copy_t program(director_program());
     const program_result_t r = run_director(program, "screensaver", "60000", {"-screensaver"}, "r_mode=320x240x32x0");
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -468,10 +467,10 @@ TEST(hunt_pictures, the_screensavers_spray_only_lightens_the_frame_around_its_em
         ASSERT_NE(mission.find(part), std::string::npos) << "the first mission on this clock is another:\n" << mission;
     const shots_t shots(program, 2);
     ASSERT_EQ(shots.error, "");
-    ASSERT_EQ(shots.frames[0].of_material("/material/particle/smoke.mat").size(), 1u) << "the spray is drawn once";
-    EXPECT_TRUE(shots.frames[1].of_material("/material/particle/smoke.mat").empty()) << "the spray is hidden";
+    ASSERT_EQ(shots.frames[0].of_material("/material/particle/smoke.mat").size(), 1u) << "the splash is drawn once";
+    EXPECT_TRUE(shots.frames[1].of_material("/material/particle/smoke.mat").empty()) << "the splash is hidden";
     float emitter[3], x = 0.0f, y = 0.0f, edge_x = 0.0f, edge_y = 0.0f;
-    ASSERT_TRUE(point_after(r.log, "[director] the emitter cross.waterfall at ", emitter));
+    ASSERT_TRUE(point_after(r.log, "[director] the emitter emitter.throw.water at ", emitter));
     const logged_draw_t *world = terrain(shots.frames[0]);
     ASSERT_NE(world, nullptr);
     // The emitter and a point REACH to its side, along the camera's right.
@@ -492,10 +491,10 @@ TEST(hunt_pictures, the_screensavers_spray_only_lightens_the_frame_around_its_em
             if (std::hypot(float(px) + 0.5f - x, float(py) + 0.5f - y) <= reach) ++near;
             else ++far;
         }
-    EXPECT_GE(near, 10u) << "pixels lightened by the spray within " << reach << " pixels of its emitter at (" << x
+    EXPECT_GE(near, 10u) << "pixels lightened by the splash within " << reach << " pixels of its emitter at (" << x
                          << ", " << y << ")";
     EXPECT_LE(far, STILL_NOISE) << "pixels lightened farther than " << reach << " pixels from the emitter";
-    EXPECT_LE(darkened, STILL_NOISE) << "pixels the spray darkened";
+    EXPECT_LE(darkened, STILL_NOISE) << "pixels the splash darkened";
 }
 
 // ---- light ----

@@ -621,9 +621,10 @@ TEST_F(grass_content, every_map_grows_grass_around_its_start) {
     }
 }
 
-// Nothing grows in the water: around each map's water no grass vertex lies below the
-// water's level where the ground under it is below the level too (where the water is
-// drawn). The maps' water and ground come from their descriptions.
+// Nothing grows in the water: along each map's water bodies (within three spacings of
+// their shapes, where the grass grows up to the shore) no grass vertex lies within the
+// shape below the water's level where the ground under it is below the level too
+// (where the water is drawn). The maps' water and ground come from their descriptions.
 TEST_F(grass_content, no_map_grows_grass_in_its_water) {
     for (const char *map : {"valley", "peaks", "cross"}) {
         SCOPED_TRACE(map);
@@ -641,9 +642,10 @@ TEST_F(grass_content, no_map_grows_grass_in_its_water) {
                 const grass_cell_u *cell = grass->get_cell(c);
                 for (uint32_t v = 0; v < cell->get_vertex_count(); ++v) {
                     const vec3_t &p = cell->get_vertex(v).position;
-                    if (p.x < w.lo.x || p.x > w.hi.x || p.z < w.lo.y || p.z > w.hi.y) continue;
+                    const float d = w.distance({p.x, p.z});
+                    if (!(d <= 3.0f * m.landscape.spacing)) continue;
                     ++looked_at;
-                    if (p.y < w.level && m.ground_at(p.x, p.z) < w.level) ++in_water;
+                    if (d <= 0.0f && p.y < w.level && m.ground_at(p.x, p.z) < w.level) ++in_water;
                 }
             }
         }

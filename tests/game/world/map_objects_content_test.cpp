@@ -249,9 +249,8 @@ TEST_F(map_objects_content, every_stages_round_trails_cross_the_players_view_wit
 }
 
 // The emitters the world fires where a bullet hits (one for each substance it names)
-// copy particle sets whose quads load; each fired copy runs out. The waterfall on
-// "cross" runs from the start, for ever.
-TEST_F(map_objects_content, the_hookups_hold_the_impact_emitters_and_cross_its_waterfall) {
+// copy particle sets whose quads load; each fired copy runs out.
+TEST_F(map_objects_content, the_hookups_hold_the_impact_emitters) {
     ASSERT_TRUE(load_map_units("cross"));
     for (const char *substance : {"snow", "meadow", "grass", "leaves", "dirt", "sand", "mud_dry", "gravel", "rock",
                                   "metal", "water"}) {
@@ -271,13 +270,6 @@ TEST_F(map_objects_content, the_hookups_hold_the_impact_emitters_and_cross_its_w
         ASSERT_EQ(e->m_emit_stop_times.get_count(), 2u);
         EXPECT_GE(e->m_emit_stop_times[1], 1.2f * g->m_time_to_live);
     }
-    const particle_emitter_u *spray = unit_cast<particle_emitter_u>(unit_system_t::find_unit("cross.waterfall"));
-    ASSERT_NE(spray, nullptr);
-    EXPECT_STREQ(spray->m_hookup.c_str(), "particle.cross.waterfall");
-    EXPECT_TRUE(spray->m_autostart && spray->m_loop);
-    EXPECT_GT(spray->m_init_time, 0.0f);
-    ASSERT_NE(spray->get_particle_set(), nullptr);
-    EXPECT_TRUE(spray->get_particle_set()->get_generator(0)->get_model()->is_loaded());
 }
 
 // Round 1 sends its first buck along "trails0.trail9" as soon as the intro is over

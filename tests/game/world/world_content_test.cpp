@@ -35,7 +35,7 @@ protected:
         archive = ufs_mount(FS_DEVICE_ZIP, (test_bin_dir() + "/base.tzk").c_str(), "", true, 50);
         ASSERT_NE(archive, nullptr);
         // The emitters' templates and particle sets, as the scene loads its hookups
-        // before the map (the waterfall of cross copies one).
+        // before the map.
         for (const unit_descriptor_t *d : particle_classes)
             if (get_engine_ubank()->register_class(d)) registered.push_back(d);
         ASSERT_TRUE(load_path("/script/hookup/emitters.unit"))

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/ai/animals/animal_base.h"
+#include "game/ai/animals/ground_pitch.h"
 #include "game/game_data.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
@@ -180,8 +181,9 @@ bool animal_base_t::follow_ground() {
     back.y = back_height;
     front.y = front_height;
     m_position = (back + front) * 0.5f;
-    const vec3_t along = front - back;
-    if (length_squared(along) > vec_traits_t<float>::EPSILON) m_target_rotation.set_cartes(normalized(along));
+    // Along the ground, but no steeper than a body holds itself.
+    if (length_squared(front - back) > vec_traits_t<float>::EPSILON)
+        m_target_rotation.set_cartes(body_heading_on_ground(back, front));
     return true;
 }
 

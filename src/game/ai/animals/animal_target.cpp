@@ -7,6 +7,7 @@
 
 #include "game/ai/animals/animal_hookup.h"
 #include "game/ai/animals/animal_model_inst.h"
+#include "game/ai/animals/ground_pitch.h"
 #include "game/ai/animals/ragdoll.h"
 #include "game/game_data.h"
 #include "game/game_rows.h"
@@ -285,8 +286,9 @@ void animal_target_u::place_on_ground() {
     const vec3_t &a = back.position;
     const vec3_t &b = front.ground_hit.position;
     m_placement.position = (a + b) * 0.5f;
-    const vec3_t along = b - a;
-    if (length_squared(along) > 0.0f) m_placement.rotation.set_cartes(normalized(along));
+    // Along the ground, but no steeper than a body holds itself.
+    const vec3_t heading = body_heading_on_ground(a, b);
+    if (length_squared(heading) > 0.0f) m_placement.rotation.set_cartes(heading);
     m_ground_normal = front.ground_hit.normal;
     const float c = light_of(front);
     m_tint_target = c + (1.0f - c) * GROUND_TINT_SHARE;

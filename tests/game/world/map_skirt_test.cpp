@@ -1,0 +1,289 @@
+// The land beyond a map and the water's shores, as the map writer makes them: the far
+// woods stand on the skirt alone, thinning toward the map's edge, and draw as a part of
+// their own; the map's zones go on across its edge, its rise laying none; a water body
+// ends along its outline on dry ground, never along the cells of its surface; and the
+// descriptions' faults in these blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "map_builder.h"
+#include "map_fixtures.h"
+#include "map_terrain.h"
+#include "qrncore/qrnutils/ufs/fs.h"
+#include "support/message_capture.h"
+#include "support/test_paths.h"
+
+namespace quarn::test {
+namespace {
+
+using namespace mapgen;
+
+// The far trees' model descriptions are read through the core's file system.
+class map_skirt : public ::testing::Test {
+protected:
+    void SetUp() override { fs_startup(); }
+    void TearDown() override { fs_shutdown(); }
+};
+
+std::string far_trees() {
+    const std::string folder = test_source_dir() + "/data/maps/far_trees/";
+    return "def far_trees {\n def spruce { model: \"" + folder + "spruce.def\" }\n def oak { model: \"" + folder +
+           "oak.def\" }\n}\n";
+}
+
+// A map of 1 × 1 chunk over (0, 0)-(32, 32) with a skirt of one chunk round it, rising by
+// `rim`; the ground flat at 0 but for the given features; far woods and zones as given.
+std::string skirt_text(const std::string &rim, const std::string &heights, const std::string &more) {
+    return std::string(MAP_TERRAIN) + far_trees() + R"(
+def landscape {
+    area: "0 0 32 32"
+    spacing: "4"
+    skirt: "1"
+    rim: ")" + rim + R"("
+    material: "meadow"
+    def heights { )" + heights + R"( }
+)" + more + "}\n";
+}
+
+// The material paths of a chunk's triangles at their centres (x, z), one per triangle.
+std::vector<std::pair<vec2_t, std::string>> triangle_materials(const map_chunk_t &c) {
+    std::vector<std::pair<vec2_t, std::string>> out;
+    const zmgen::zm_geometry_t &g = c.model.geometry;
+    for (const zmgen::zm_part_t &part : g.parts) {
+        if (part.name == MAP_WOODS_PART) continue;
+        for (uint32_t p = part.first_piece; p < part.first_piece + part.piece_count; ++p) {
+            const zmgen::zm_piece_t &piece = g.pieces[p];
+            for (size_t i = 0; i < piece.indices.size(); i += 3) {
+                vec3_t centre{0, 0, 0};
+                for (size_t k = 0; k < 3; ++k) centre += piece.vertices[piece.indices[i + k]].position / 3.0f;
+                out.push_back({{centre.x, centre.z}, c.model.descriptor.looks[0].materials[piece.material]});
+            }
+        }
+    }
+    return out;
+}
+
+// Far woods over the whole skirt, fading in over 8 units beyond the map's edge, kept off
+// land above 3: on the skirt alone, thinner along the edge than beyond it, none on the
+// high ground of a hill that reaches over the edge; each skirt chunk draws its trees in
+// a part "woods" of one piece per material, copies of the trees' pieces, and the map's
+// own chunk none.
+TEST_F(map_skirt, far_woods_stand_on_the_skirt_alone_thinning_toward_the_maps_edge) {
+    const std::string woods = R"(    def far_woods {
+        def mixed { of: "spruce oak" weights: "1 1" density: "0.04" edge: "8" height: "-10 3" seed: "5" }
+    }
+)";
+    const map_source_t source =
+        read_map(skirt_text("6", R"(def knoll { kind: "hill" centre: "56 16" radius: "14" height: "12" })", woods),
+                 "woods.def");
+    const map_t &m = source.map;
+    ASSERT_EQ(m.far_trees.size(), 2u);
+    const std::vector<map_far_place_t> places = map_plant_far_woods(m);
+    ASSERT_GT(places.size(), 100u);
+    uint32_t near_edge = 0, beyond = 0;
+    for (const map_far_place_t &p : places) {
+        const float outside = m.outside_distance(p.position.x, p.position.z);
+        ASSERT_GT(outside, 0.0f) << p.position.x << " " << p.position.z;
+        ASSERT_TRUE(p.position.x >= -32 && p.position.x <= 64 && p.position.z >= -32 && p.position.z <= 64);
+        EXPECT_LE(m.land_height_at(p.position.x, p.position.z), 3.0f);
+        EXPECT_NEAR(p.position.y, m.ground_at(p.position.x, p.position.z), 0.5f * p.scale);
+        // The bands 0..8 and 8..16 units out take about the same ground (the map's
+        // sides lengthen a little from one to the next).
+        if (outside < 8.0f) ++near_edge;
+        else if (outside < 16.0f) ++beyond;
+    }
+    EXPECT_LT(near_edge * 3, beyond * 2) << near_edge << " along the edge, " << beyond << " beyond";
+
+    map_build_t build;
+    ASSERT_TRUE(map_build(m, build));
+    ASSERT_EQ(build.chunks.size(), 9u);
+    uint32_t trees = 0;
+    for (const map_chunk_t &c : build.chunks) {
+        SCOPED_TRACE("chunk " + std::to_string(c.cell_x) + " " + std::to_string(c.cell_z));
+        const zmgen::zm_geometry_t &g = c.model.geometry;
+        const auto woods_part = std::find_if(g.parts.begin(), g.parts.end(),
+                                             [](const zmgen::zm_part_t &p) { return p.name == MAP_WOODS_PART; });
+        size_t standing = 0;
+        for (const map_far_place_t &p : places)
+            standing += p.position.x >= c.lo.x && p.position.x < c.hi.x && p.position.z >= c.lo.y && p.position.z < c.hi.y;
+        if (c.cell_x == 0 && c.cell_z == 0) {
+            EXPECT_EQ(woods_part, g.parts.end()) << "the map's own chunk has no far woods";
+            continue;
+        }
+        ASSERT_NE(woods_part, g.parts.end());
+        ASSERT_EQ(woods_part->first_piece + woods_part->piece_count, g.pieces.size());
+        // Every piece agrees with the first on the streams the model file holds.
+        for (const zmgen::zm_piece_t &p : g.pieces) {
+            EXPECT_EQ(p.further, g.pieces[0].further);
+            EXPECT_EQ(p.tangents, g.pieces[0].tangents);
+        }
+        std::map<std::string, size_t> vertices;
+        for (uint32_t p = woods_part->first_piece; p < g.pieces.size(); ++p) {
+            const std::string &material = c.model.descriptor.looks[0].materials[g.pieces[p].material];
+            EXPECT_TRUE(vertices.emplace(material, g.pieces[p].vertices.size()).second) << material << " twice";
+            for (const zmgen::zm_vertex_t &v : g.pieces[p].vertices)
+                EXPECT_TRUE(v.position.y >= c.record.box_min.y && v.position.y <= c.record.box_max.y);
+        }
+        // As many copies of each material's vertices as trees that have it.
+        std::map<std::string, size_t> expected;
+        for (const map_far_place_t &p : places) {
+            if (!(p.position.x >= c.lo.x && p.position.x < c.hi.x && p.position.z >= c.lo.y && p.position.z < c.hi.y))
+                continue;
+            const map_far_tree_t &tree = m.far_trees[p.tree];
+            for (size_t k = 0; k < tree.pieces.size(); ++k) expected[tree.materials[k]] += tree.pieces[k].vertices.size();
+        }
+        EXPECT_EQ(vertices, expected);
+        EXPECT_EQ(c.record.slots.size(), c.model.descriptor.material_count);
+        trees += uint32_t(standing);
+    }
+    EXPECT_EQ(trees, places.size());
+}
+
+// A height zone on a ridge that runs across the map's east edge goes on beyond it, so
+// that no seam follows the edge; the skirt's rise (20) lays it nowhere else.
+TEST_F(map_skirt, the_skirt_goes_on_with_the_maps_zones_and_its_rise_lays_none) {
+    const std::string zones = R"(    def zones { def crest { height: "4" material: "bare" } }
+)";
+    const map_source_t source = read_map(
+        skirt_text("20", R"(def ridge { kind: "line" from: "16 16" to: "60 16" radius: "8" height: "8" })", zones),
+        "ridge.def");
+    map_build_t build;
+    ASSERT_TRUE(map_build(source.map, build));
+    uint32_t crest_inside = 0, crest_beyond = 0, crest_elsewhere = 0;
+    for (const map_chunk_t &c : build.chunks)
+        for (const auto &[at, material] : triangle_materials(c)) {
+            if (material.find("bare") == std::string::npos) continue;
+            // Within the ridge's reach of its line (16, 16)-(60, 16).
+            const bool on_ridge = std::hypot(at.x - std::clamp(at.x, 16.0f, 60.0f), at.y - 16) < 8;
+            if (!on_ridge) ++crest_elsewhere;
+            else if (at.x < 32) ++crest_inside;
+            else ++crest_beyond;
+        }
+    EXPECT_GT(crest_inside, 0u);
+    EXPECT_GT(crest_beyond * 2, crest_inside) << "the crest goes on beyond the edge";
+    EXPECT_EQ(crest_elsewhere, 0u) << "the rising skirt lays no crest of its own";
+    // The skirt rises to the rim at its outer edge, smoothly, from the map's edge on.
+    const map_t &m = source.map;
+    EXPECT_FLOAT_EQ(m.rim_at(16, 32), 0.0f);
+    EXPECT_GT(m.rim_at(16, 63), 0.5f * 20.0f);
+    EXPECT_LT(m.rim_at(16, 34) - m.rim_at(16, 33), m.rim_at(16, 48) - m.rim_at(16, 47));
+}
+
+// A basin deeper and wider than the water body over it (the case where a water area cut
+// the basin and its surface ended along the cells, in straight steps), under a
+// rectangle, an ellipse and a rounded outline. The water ends only on dry ground: every
+// outer edge of its surface has both corners on ground above the level; the ground
+// beyond the shape's edge lies above the level, and within it the water reaches
+// wherever the basin dips below the level, so the shore runs along the shape; and an
+// outline's curve turns no more than a few degrees from side to side.
+TEST_F(map_skirt, a_water_body_ends_along_its_outline_never_along_its_cells) {
+    const char *shapes[] = {
+        R"(area: "8 10 40 30")",
+        R"(area: "8 10 40 30" round: "yes")",
+        R"(outline: "12 12, 36 11, 40 20, 34 30, 22 26, 10 28")",
+    };
+    for (const char *shape : shapes) {
+        SCOPED_TRACE(shape);
+        const std::string text = std::string(MAP_TERRAIN) + R"(
+def landscape {
+    area: "0 0 48 48"
+    spacing: "2"
+    material: "meadow"
+    def heights { def basin { kind: "hill" centre: "24 20" radius: "26 20" height: "-5" } }
+    def water { def pond { )" + shape + R"( level: "-1" material: "lake" bed: "bank" } }
+}
+)";
+        const map_source_t source = read_map(text, "shore.def");
+        const map_t &m = source.map;
+        const map_water_t &pond = m.landscape.water[0];
+        map_build_t build;
+        ASSERT_TRUE(map_build(m, build));
+        const zmgen::zm_piece_t *water = nullptr;
+        for (const zmgen::zm_piece_t &p : build.chunks[0].model.geometry.pieces)
+            if (build.chunks[0].model.descriptor.looks[0].materials[p.material] == "/material/map/lake.mat") water = &p;
+        ASSERT_NE(water, nullptr);
+        // The outer edges of the surface: those of one quad only.
+        std::map<std::pair<std::pair<float, float>, std::pair<float, float>>, int> edges;
+        for (size_t q = 0; q < water->indices.size(); q += 6) {
+            // A quad's corners a, b, c, d come as (a, c, b) and (b, c, d).
+            const vec3_t &a = water->vertices[water->indices[q]].position, &c = water->vertices[water->indices[q + 1]].position,
+                         &b = water->vertices[water->indices[q + 2]].position, &d = water->vertices[water->indices[q + 5]].position;
+            for (const auto &[p, r] : {std::pair{a, b}, {b, d}, {d, c}, {c, a}}) {
+                const std::pair<float, float> u{p.x, p.z}, v{r.x, r.z};
+                ++edges[u < v ? std::pair{u, v} : std::pair{v, u}];
+            }
+        }
+        uint32_t outer = 0;
+        for (const auto &[edge, count] : edges) {
+            if (count != 1) continue;
+            ++outer;
+            for (const auto &[x, z] : {edge.first, edge.second})
+                EXPECT_GE(m.height_at(x, z), pond.level) << "the water's edge shows at " << x << " " << z;
+        }
+        EXPECT_GT(outer, 20u);
+        // Dry a unit beyond the shape; two units within it, wet wherever the basin dips
+        // below the level.
+        for (float x = 1; x < 48; x += 0.5f)
+            for (float z = 1; z < 48; z += 0.5f) {
+                const float d = pond.distance({x, z});
+                if (d > 1.0f && d < MAP_BANK_HOLD) {
+                    EXPECT_GT(m.height_at(x, z), pond.level) << x << " " << z;
+                }
+                const float basin = map_apply_feature(m.landscape.heights[0], x, z, 0.0f);
+                if (d < -2.0f && d > -4.0f && basin < pond.level) {
+                    EXPECT_LT(m.height_at(x, z), pond.level) << x << " " << z;
+                }
+            }
+        if (pond.outline.empty()) continue;
+        for (size_t i = 0; i < pond.outline.size(); ++i) {
+            const vec2_t &a = pond.outline[i], &b = pond.outline[(i + 1) % pond.outline.size()],
+                         &c = pond.outline[(i + 2) % pond.outline.size()];
+            const vec2_t u = normalized(b - a), v = normalized(c - b);
+            EXPECT_GT(u.x * v.x + u.y * v.y, std::cos(15.0f * 3.14159265f / 180.0f)) << "a corner at " << b.x << " " << b.y;
+        }
+    }
+}
+
+TEST_F(map_skirt, far_woods_and_water_shapes_refuse_what_they_cannot_make) {
+    const std::string base = std::string(MAP_TERRAIN) + far_trees();
+    const std::string land = "def landscape {\n area: \"0 0 16 16\"\n material: \"meadow\"\n";
+    const struct {
+        std::string text;
+        const char *message;
+    } cases[] = {
+        {base + land + "def far_woods {\n def w { of: \"spruce\" density: \"0.01\" } } }\n",
+         "far woods 'w' need a 'skirt' to stand on"},
+        {base + land + "skirt: \"1\"\ndef far_woods {\n def w {\n of: \"palm\" density: \"0.01\" } } }\n",
+         "no far tree 'palm'"},
+        {base + land + "skirt: \"1\"\ndef far_woods {\n def w {\n of: \"spruce oak\"\n weights: \"1\" density: \"0.01\" } } }\n",
+         "'weights' needs one number a tree of 'of' (2), not 1"},
+        {base + land + "skirt: \"1\"\ndef far_woods {\n def w {\n of: \"spruce\" } } }\n", "have no 'density'"},
+        {std::string(MAP_TERRAIN) + "def far_trees {\n def t {\n model: \"/no/such/tree.def\" } }\n" + land + "}\n",
+         "the far tree's model '/no/such/tree.def' does not read"},
+        {std::string(MAP_TERRAIN) + "def far_trees {\n def t {\n model: \"" + test_source_dir() +
+             "/data/models/plant/oak/plant.def\" } }\n" + land + "}\n",
+         "a far tree needs 1 to 256 vertices"},
+        {base + land + "def water { def w {\n area: \"0 0 4 4\"\n outline: \"0 0, 4 0, 4 4\"\n level: \"0\" material: \"lake\" } } }\n",
+         "'w' needs an 'area' or an 'outline'"},
+        {base + land + "def water { def w {\n outline: \"0 0, 4 0\"\n level: \"0\" material: \"lake\" } } }\n",
+         "an 'outline' needs three points or more"},
+        {base + land + "def water { def w {\n outline: \"0 0, 4 0, 4 4\"\n round: \"yes\" level: \"0\" material: \"lake\" } } }\n",
+         "'round' needs an 'area'"},
+    };
+    for (const auto &c : cases) {
+        message_capture_t log;
+        map_source_t source;
+        EXPECT_FALSE(map_read_description_text(c.text, "t.def", source)) << c.text;
+        EXPECT_TRUE(log.contains(c.message)) << c.text << "\nlogged: "
+                                             << (log.entries().empty() ? "" : log.entries().back().text);
+    }
+}
+
+}  // namespace
+}  // namespace quarn::test
