@@ -104,18 +104,19 @@ TEST_F(antler_pieces, steps_apply_in_order_each_acting_inside_the_running_frame)
     EXPECT_EQ((vec3_t{mv[3], mv[7], mv[11]}), (vec3_t{1, 0, 3}));
     EXPECT_EQ((vec3_t{mv[0], mv[5], mv[10]}), (vec3_t{2, 2, 2}));
 
-    // Two targets queue the part twice; the queue reads its one model packet when it
-    // renders, so both stand where the last step put the frame.
+    // Two targets queue the part twice; each draw stands where the steps had put the
+    // frame when it was queued: the first at the start, the second moved by the matrix.
     antler_step_t *twice[3] = {new antler_step_target_t(rock), new antler_step_matrix_t(translation({0, 4, 0})),
                                new antler_step_target_t(rock)};
     ASSERT_TRUE(piece.set(twice, 3, rock, nullptr));
     EXPECT_EQ(piece.get_step_count(), 3u);
     const r_draw_log_t &log2 = frame([&] { piece.draw(mat4_t::identity(), 1.0f); });
     ASSERT_EQ(log2.draw_count(), 2u);
+    const vec3_t placed[2] = {{0, 0, 0}, {0, 4, 0}};
     for (uint32_t i = 0; i < 2; ++i) {
         const float *at = log2.draw(i).value("transform.mv");
         ASSERT_NE(at, nullptr);
-        EXPECT_EQ((vec3_t{at[3], at[7], at[11]}), (vec3_t{0, 4, 0}));
+        EXPECT_EQ((vec3_t{at[3], at[7], at[11]}), placed[i]) << "draw " << i;
     }
     piece.reset();
     EXPECT_TRUE(piece.is_empty());

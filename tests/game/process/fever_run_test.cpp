@@ -46,10 +46,21 @@ std::string read_text(const std::string &path) {
     return s.str();
 }
 
+// The lines of a script beside the program, those of the scripts it includes in their
+// place.
+void script_lines(const std::string &name, std::vector<std::string> &out) {
+    std::istringstream text(read_text(test_bin_dir() + "/" + name));
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("include ", 0) == 0) script_lines(line.substr(8), out);
+        else out.push_back(line);
+    }
+}
+
 std::string fever_script(const program_copy_t &program) {
     std::vector<std::pair<int, std::string>> lines;
-    std::istringstream text(read_text(test_bin_dir() + "/round1.script"));
-    for (std::string line; std::getline(text, line);) {
+    std::vector<std::string> round1;
+    script_lines("round1.script", round1);
+    for (const std::string &line : round1) {
         if (line.empty() || line[0] == '#' || line.find(" f10 ") != std::string::npos) continue;
         const int frame = std::stoi(line);
         if (frame <= 601) lines.emplace_back(frame, line);

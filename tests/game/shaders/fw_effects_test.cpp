@@ -267,7 +267,7 @@ TEST_F(fw_effects, terrain_layers_come_from_slot_4) {
     EXPECT_EQ(uniform(multi, "layer_transform[0].column[1]"), packets.terrain->columns[1][1]);
     // Fixed vertex processing: one matrix whose first rows are the columns. The ground
     // takes the sun's light from its height, here straight overhead: flat ground the
-    // whole diffuse colour, of which the sky's share (the ambient and a tenth of the
+    // whole diffuse colour, of which the sky's share (the ambient and a fifth of the
     // diffuse colour) lights every face; path 1 dims both by 0.8.
     packets.light->ambient = {0.5f, 0.5f, 0.5f, 1};
     packets.light->es_direction = {0, -1, 0, 0};
@@ -278,14 +278,14 @@ TEST_F(fw_effects, terrain_layers_come_from_slot_4) {
     EXPECT_EQ((vec4_t{m[0], m[1], m[2], m[3]}), packets.terrain->columns[1][0]);
     EXPECT_EQ((vec4_t{m[4], m[5], m[6], m[7]}), packets.terrain->columns[1][1]);
     EXPECT_EQ((vec4_t{m[8], m[9], m[10], m[11]}), (vec4_t{0, 0, 1, 0}));
-    EXPECT_NE(std::string(fixed.states[0].c_str()).find("light 0 ambient (0.48 0.48 0.48 1) diffuse (0.32 0.32 0.32"),
+    EXPECT_NE(std::string(fixed.states[0].c_str()).find("light 0 ambient (0.56 0.56 0.56 1) diffuse (0.24 0.24 0.24"),
               std::string::npos)
         << fixed.states[0].c_str();
     for (gfx_path_t path : {3, 6}) {
         r_effect_set_path(path);
         const r_draw_record_t &r = draw_one(
             material("m2g" + std::to_string(path) + ".mat", "/effect/fw4/fw_terrain", pass_line("multi_2p")), packets);
-        EXPECT_NE(std::string(r.states[0].c_str()).find("light 0 ambient (0.6 0.6 0.6 1) diffuse (0.4 0.4 0.4"),
+        EXPECT_NE(std::string(r.states[0].c_str()).find("light 0 ambient (0.7 0.7 0.7 1) diffuse (0.3 0.3 0.3"),
                   std::string::npos)
             << path << ": " << r.states[0].c_str();
     }

@@ -269,8 +269,8 @@ TEST_F(gl_draw, a_terrain_piece_of_two_layers_blends_them_by_the_vertex_weights)
 // Ground is lit by the sky and the sun on every render path: flat ground takes what
 // the sun gives it from its height (e D, e the sine of its height, D its diffuse
 // colour), and a slope turned from the sun the sky's share of it, the sun's ambient A
-// and a tenth of D: a shaded hillside, never black. Here the sun stands 25.7 degrees
-// high (e = 0.434), A = 0.1, D = 1: flat ground 0.434 of the texture, the slope 0.2
+// and a fifth of D: a shaded hillside, never black. Here the sun stands 25.7 degrees
+// high (e = 0.434), A = 0.1, D = 1: flat ground 0.434 of the texture, the slope 0.3
 // (path 1 dims its lights by 0.8).
 TEST_F(gl_draw, ground_turned_from_the_sun_is_lit_by_the_sky_on_every_render_path) {
     SKIP_WITHOUT_GL();
@@ -300,7 +300,7 @@ TEST_F(gl_draw, ground_turned_from_the_sun_is_lit_by_the_sky_on_every_render_pat
             quad.colours(0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u);
             ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
             frame();
-            const float light = scale * (flat ? e : 0.2f);
+            const float light = scale * (flat ? e : 0.3f);
             const rgb_t shade{int(std::lround(200 * light)), int(std::lround(160 * light)), int(std::lround(80 * light))};
             EXPECT_TRUE(near_colour(pixel(32, 32), shade));
         }
@@ -792,10 +792,13 @@ TEST_F(gl_draw, a_texture_that_does_not_read_is_told_once_with_its_true_reason) 
     put("empty.tga", "");
     put("huge.tga", "");
     std::filesystem::resize_file(dir.file("huge.tga"), (64u << 20) + 1);  // sparse
-    // An 82-byte TGA whose header claims 8192 x 8192 pixels of 32 bits.
+    // 82-byte TGAs whose headers claim 2048 x 2048 and 8192 x 8192 pixels of 32 bits:
+    // the first too short for its size, the second past what the renderer takes.
     std::string claims(18, '\0');
-    claims[2] = 2, claims[13] = claims[15] = char(0x20), claims[16] = 32;
+    claims[2] = 2, claims[13] = claims[15] = char(0x08), claims[16] = 32;
     put("claims.tga", claims + std::string(64, '\7'));
+    claims[13] = claims[15] = char(0x20);
+    put("wide.tga", claims + std::string(64, '\7'));
     put("damaged.png", "\x89PNG\r\n\x1a\nno chunks at all");
     const struct {
         const char *file;
@@ -804,6 +807,7 @@ TEST_F(gl_draw, a_texture_that_does_not_read_is_told_once_with_its_true_reason) 
         {"/t/empty.tga", "is empty"},
         {"/t/huge.tga", "is larger than the 64 MiB a texture file may have"},
         {"/t/claims.tga", "does not read (it is a damaged TGA file, too short for its size)"},
+        {"/t/wide.tga", "does not read (it is larger than the renderer takes)"},
         {"/t/damaged.png", "does not read (it is a damaged PNG file)"},
     };
     test_packets_t packets;

@@ -711,8 +711,9 @@ TEST_F(gl_effect_classes, the_terrains_normal_maps_lean_as_the_texture_shows_the
                 for (vec3_t &n : ground.normal) n = {0.0f, 1.0f, 0.0f};
                 draw(ground);
             });
-            EXPECT_GT(toward, 235) << "lit from the side the normals lean to";
-            EXPECT_LT(away, 40) << "lit by the sky alone from the other side";
+            EXPECT_GE(toward, 230) << "lit from the side the normals lean to";
+            // The sky's share, a fifth of the sun's colour here, lights every face.
+            EXPECT_NEAR(away, 51, 6) << "lit by the sky alone from the other side";
         }
     }
 }
