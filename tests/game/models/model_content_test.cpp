@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -249,6 +250,42 @@ TEST_F(model_content, antlers) {
         const aabox_t box = m.geom.view.get_bounding_box(-1);
         EXPECT_GT(box.max.x, 4 * -box.min.x);
         EXPECT_GT(box.max.y, 0.25f);
+    }
+    // A moose's palm spreads out, back and up from a short beam and turns its face to
+    // the sky: the direction most of the rack's surface faces (the main axis of its
+    // triangles' normals, weighted by their areas) is mostly up, not out to the side,
+    // and seen from the side the rack is longer than it is high. A palm standing on
+    // its beam like a disc, facing sideways, fails both.
+    for (const char *set : {"young", "palmate", "heavy"}) {
+        SCOPED_TRACE(set);
+        const model_t m(std::string("/model/animal/moose/antlers/") + set);
+        ASSERT_TRUE(m.geom.ok);
+        const model_geom_view_t &g = m.geom.view;
+        const int32_t part = g.find_part("antler");
+        ASSERT_GE(part, 0);
+        float faces[3][3] = {};
+        for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(part)); ++k) {
+            const uint32_t piece = g.get_part_first_piece(uint32_t(part)) + k;
+            const vec3_t *p = g.get_positions(piece);
+            const uint16_t *i = g.get_indices(piece);
+            for (uint32_t t = 0; t + 2 < g.get_index_count(piece); t += 3) {
+                const vec3_t n = cross(p[i[t + 1]] - p[i[t]], p[i[t + 2]] - p[i[t]]);
+                const float area = length(n);
+                if (area <= 0.0f) continue;
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) faces[r][c] += n[r] * n[c] / area;
+            }
+        }
+        vec3_t face{0.3f, 1.0f, 0.3f};
+        for (int step = 0; step < 64; ++step) {
+            vec3_t next;
+            for (int r = 0; r < 3; ++r) next[r] = faces[r][0] * face[0] + faces[r][1] * face[1] + faces[r][2] * face[2];
+            face = next * (1.0f / length(next));
+        }
+        EXPECT_GT(std::fabs(face.y), 0.75f) << "the palm faces up: " << face.x << " " << face.y << " " << face.z;
+        EXPECT_LT(std::fabs(face.x), 0.5f) << "not to the side";
+        const aabox_t box = g.get_bounding_box(-1);
+        EXPECT_GT(box.max.z - box.min.z, 1.2f * (box.max.y - box.min.y)) << "from the side, long rather than round";
     }
     for (const char *species : {"whitetail", "moose"}) {
         SCOPED_TRACE(species);
