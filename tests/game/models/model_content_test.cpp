@@ -227,6 +227,59 @@ TEST_F(model_content, rifles) {
         EXPECT_NEAR(muzzle.z, box.min.z, 0.005f);
         EXPECT_NEAR(box.max.z - box.min.z, r.length, 0.03f) << "butt to muzzle";
     }
+    // The bolt action's scope sits low over the bore, as rings clamp it to a base on
+    // the receiver: its axis (the middle of its eyepiece) 35 to 50 mm over the bore,
+    // and its tube's underside less than a tube's width over the receiver's top (a
+    // scope on tall posts fails).
+    const model_t bolt("/model/weapon/3006bolt/weapon");
+    ASSERT_TRUE(bolt.geom.ok);
+    const model_geom_view_t &g = bolt.geom.view;
+    const int32_t scope = g.find_part("scope");
+    ASSERT_GE(scope, 0);
+    float low = 1e9f, high = -1e9f;
+    for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(scope)); ++k) {
+        const uint32_t piece = g.get_part_first_piece(uint32_t(scope)) + k;
+        for (uint32_t v = 0; v < g.get_vertex_count(piece); ++v) {
+            const vec3_t &p = g.get_positions(piece)[v];
+            if (p.z < 0.07f || p.z > 0.135f) continue;  // the eyepiece alone
+            low = std::min(low, p.y), high = std::max(high, p.y);
+        }
+    }
+    constexpr float BORE = 0.04f, RECEIVER_TOP = BORE + 0.0165f, TUBE = 2 * 0.0127f;
+    const float axis = (low + high) / 2;
+    EXPECT_GT(axis - BORE, 0.035f);
+    EXPECT_LT(axis - BORE, 0.05f) << "the scope's axis over the bore";
+    EXPECT_LT(axis - TUBE / 2 - RECEIVER_TOP, 0.75f * TUBE) << "the tube over the receiver";
+}
+
+// A whitetail seen from the front is broad at the chest and slender at the neck: at
+// the model's own cross-sections (the near parts' vertices in a slab across the body,
+// above the legs), the chest behind the shoulders is at least two and a half times
+// as wide as the middle of the neck.
+TEST_F(model_content, a_whitetails_chest_is_broad_and_its_neck_slender) {
+    const model_t m("/model/animal/whitetail/animal");
+    ASSERT_TRUE(m.geom.ok && m.desc.ok);
+    const model_geom_view_t &g = m.geom.view;
+    // The width of the shown parts' vertices with z in [z0, z1] and y at least y0.
+    auto width = [&](float z0, float z1, float y0) {
+        float lo = 1e9f, hi = -1e9f;
+        for (const char *name : {"body", "head", "legs"}) {
+            const int32_t part = g.find_part(name);
+            EXPECT_GE(part, 0) << name;
+            if (part < 0) continue;
+            for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(part)); ++k) {
+                const uint32_t piece = g.get_part_first_piece(uint32_t(part)) + k;
+                for (uint32_t v = 0; v < g.get_vertex_count(piece); ++v) {
+                    const vec3_t &p = g.get_positions(piece)[v];
+                    if (p.z >= z0 && p.z <= z1 && p.y >= y0) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+                }
+            }
+        }
+        return hi - lo;
+    };
+    const float chest = width(-0.42f, -0.34f, 0.75f), neck = width(-0.72f, -0.66f, 1.05f);
+    EXPECT_GT(neck, 0.08f) << "a neck at all";
+    EXPECT_GT(chest, 2.5f * neck) << "chest " << chest << " m, neck " << neck << " m";
 }
 
 // Antler sets read from the stand and stay within their budget: a set draws one
