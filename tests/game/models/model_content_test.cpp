@@ -350,11 +350,13 @@ TEST_F(model_content, antlers) {
         EXPECT_GT(box.max.x, 4 * -box.min.x);
         EXPECT_GT(box.max.y, 0.25f);
     }
-    // A moose's palm spreads out, back and up from a short beam and turns its face to
-    // the sky: the direction most of the rack's surface faces (the main axis of its
-    // triangles' normals, weighted by their areas) is mostly up, not out to the side,
-    // and seen from the side the rack is longer than it is high. A palm standing on
-    // its beam like a disc, facing sideways, fails both.
+    // A moose's palm spreads out and back nearly level from a short beam and turns its
+    // face to the sky: the direction most of the rack's surface faces (the main axis
+    // of its triangles' normals, weighted by their areas) is mostly up, not out to the
+    // side, and seen from the side the rack is long and low (its length from front to
+    // back 1.8 times its height or more). A palm standing on its beam like a disc,
+    // facing sideways, fails both; one rising steeply back like an upright fan fails
+    // the second.
     for (const char *set : {"young", "palmate", "heavy"}) {
         SCOPED_TRACE(set);
         const model_t m(std::string("/model/animal/moose/antlers/") + set);
@@ -384,7 +386,9 @@ TEST_F(model_content, antlers) {
         EXPECT_GT(std::fabs(face.y), 0.75f) << "the palm faces up: " << face.x << " " << face.y << " " << face.z;
         EXPECT_LT(std::fabs(face.x), 0.5f) << "not to the side";
         const aabox_t box = g.get_bounding_box(-1);
-        EXPECT_GT(box.max.z - box.min.z, 1.2f * (box.max.y - box.min.y)) << "from the side, long rather than round";
+        EXPECT_GT(box.max.z - box.min.z, 1.8f * (box.max.y - box.min.y))
+            << "from the side, long and low: " << box.max.z - box.min.z << " m long, " << box.max.y - box.min.y
+            << " m high";
     }
     for (const char *species : {"whitetail", "moose"}) {
         SCOPED_TRACE(species);
