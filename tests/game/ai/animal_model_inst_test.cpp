@@ -3,6 +3,7 @@
 // and off in a headless physics scene (and its failures), and the contact effects.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 
@@ -84,9 +85,9 @@ TEST_F(animal_model_inst, intersect_and_hit_zones_follow_the_nearest_hit_unless_
     const vec3_t offset = at.position;
     model_hit_t hit;
     // Through the skull from the side.
-    ASSERT_TRUE(buck->intersect(hit, at, offset + vec3_t{-5, 1.43f, -0.88f}, offset + vec3_t{5, 1.43f, -0.88f}));
+    ASSERT_TRUE(buck->intersect(hit, at, offset + vec3_t{-5, 1.25f, -0.82f}, offset + vec3_t{5, 1.25f, -0.82f}));
     EXPECT_LT(hit.distance, 5.0f);
-    EXPECT_EQ(buck->find_hit_zone({-5, 1.43f, -0.88f}, {5, 1.43f, -0.88f}), male->get_part(0));
+    EXPECT_EQ(buck->find_hit_zone({-5, 1.25f, -0.82f}, {5, 1.25f, -0.82f}), male->get_part(0));
     // Through the trunk.
     ASSERT_TRUE(buck->intersect(hit, at, offset + vec3_t{-5, 0.95f, 0.1f}, offset + vec3_t{5, 0.95f, 0.1f}));
     EXPECT_EQ(buck->find_hit_zone({-5, 0.95f, 0.1f}, {5, 0.95f, 0.1f}), male->get_part(1));
@@ -96,7 +97,7 @@ TEST_F(animal_model_inst, intersect_and_hit_zones_follow_the_nearest_hit_unless_
 
     // One shot through the skull and the chest: from above the head the head is nearer;
     // from below the chest is, but its fever reward (2) is below the head's (3).
-    const vec3_t above{0.0f, 2.425f, -1.8f}, below{0.0f, 0.415f, 0.0f};
+    const vec3_t above{0.0f, 2.085f, -1.64f}, below{0.0f, 0.415f, 0.0f};
     EXPECT_EQ(buck->find_hit_zone(above, below), male->get_part(0));
     EXPECT_EQ(buck->find_hit_zone(below, above), male->get_part(0));
     // With equal rewards the nearer zone wins.
@@ -110,6 +111,56 @@ TEST_F(animal_model_inst, intersect_and_hit_zones_follow_the_nearest_hit_unless_
     ASSERT_NE(same, nullptr);
     EXPECT_EQ(same->find_hit_zone(above, below), equal->get_part(0));
     EXPECT_EQ(same->find_hit_zone(below, above), equal->get_part(1));
+}
+
+// Grazing brings the whitetail's muzzle (the breath's bone, at the nose) down into the
+// short grass (0.4 high) before its fore hooves, and sniffing brings it down towards
+// the grass; the antlers' mounts go with the head, the same distance from the head
+// bone in every pose.
+TEST_F(animal_model_inst, grazing_brings_the_muzzle_into_the_grass_and_the_antlers_go_with_the_head) {
+    animal_model_inst_u *buck = make(male);
+    ASSERT_NE(buck, nullptr);
+    model_object_u *m = buck->get_model();
+    ASSERT_NE(m, nullptr);
+    int32_t bones[4];
+    const char *const names[4] = {"head", "steam", "a_r", "leg_fl"};
+    for (int i = 0; i < 4; ++i) {
+        bones[i] = m->find_bone_by_name(names[i]);
+        ASSERT_GE(bones[i], 0) << names[i];
+    }
+    // The bones' places in the current pose: head, muzzle, mount, fore leg.
+    auto places = [&] {
+        std::array<vec3_t, 4> at;
+        for (int i = 0; i < 4; ++i) {
+            mat4_t x;
+            m->get_bone_matrix(uint32_t(bones[i]), &x);
+            at[size_t(i)] = {x.m[3], x.m[7], x.m[11]};
+        }
+        return at;
+    };
+    const std::array<vec3_t, 4> rest = places();
+    EXPECT_GT(rest[1].y, 1.1f) << "the head held up at rest";
+    const float mount = length(rest[2] - rest[0]);
+    const struct {
+        const char *animation;
+        float deepest;  // the muzzle's height at the lowest frame, at most
+    } cases[] = {{"/model/animal/whitetail/graze.zma", 0.4f}, {"/model/animal/whitetail/sniff.zma", 0.8f}};
+    for (const auto &c : cases) {
+        model_ref_t<model_anim_u> anim(model_anim_u_obtain(c.animation));
+        ASSERT_TRUE(anim) << c.animation;
+        const int32_t channel = m->play_animation(anim.get(), 0, 0x2, 0, 1.0f);
+        ASSERT_GE(channel, 0) << c.animation;
+        vec3_t muzzle{0.0f, 1e9f, 0.0f};
+        for (int step = 0; step < 8; ++step) {
+            const std::array<vec3_t, 4> at = places();
+            if (at[1].y < muzzle.y) muzzle = at[1];
+            EXPECT_NEAR(length(at[2] - at[0]), mount, 1e-3f) << c.animation << " at " << 0.25f * float(step) << " s";
+            m->advance_channel(uint32_t(channel), 0.25f);
+        }
+        EXPECT_LT(muzzle.y, c.deepest) << c.animation;
+        EXPECT_LT(muzzle.z, rest[3].z - 0.2f) << c.animation << ": the muzzle before the fore hooves";
+        m->free_channel(uint32_t(channel));
+    }
 }
 
 TEST_F(animal_model_inst, outside_the_view_neither_the_model_nor_its_antlers_are_drawn) {

@@ -205,7 +205,7 @@ TEST_F(animal_target, expert_wounds_slow_the_buck_to_seventy_percent_and_back_to
     frame(0.0f);
     EXPECT_TRUE(std::isfinite(buck->get_speed()));
     // A zone hit kills at once, whatever hit points are left.
-    shoot_local(buck, {-5.0f, 1.43f, -0.88f}, {5.0f, 1.43f, -0.88f});  // through the skull
+    shoot_local(buck, {-5.0f, 1.25f, -0.82f}, {5.0f, 1.25f, -0.82f});  // through the skull
     EXPECT_TRUE(buck->is_killed());
     EXPECT_EQ(score()->kills, 1u);
 }

@@ -35,10 +35,10 @@ dummy_one_frame_anim: "/model/animal/whitetail/dummy.zma"
 }
 ragdoll_part_box : .pelvis { end_pin_bone_name: spine mass: 12 actor_placement: (0, 0.95, 0.2) (1; 0, 0, 0) dimensions: (0.4, 0.45, 0.7) }
 ragdoll_part_capsule : .chest { end_pin_bone_name: auto__detect mass: 8 actor_placement: (0, 1, -0.45) (1; 0, 0, 0) radius: 0.2 length: 0.25 }
-ragdoll_part_sphere : .neck { end_pin_bone_name: head mass: 2 actor_placement: (0, 1.3, -0.65) (1; 0, 0, 0) radius: 0.1 }
+ragdoll_part_sphere : .neck { end_pin_bone_name: head mass: 2 actor_placement: (0, 1.09, -0.66) (1; 0, 0, 0) radius: 0.1 }
 ragdoll_joint_root : .root { child_part: .pelvis model_bone_name: root joint_placement: (0, 0.95, 0) (1; 0, 0, 0) }
 ragdoll_joint_hinge : .spine { parent_part: .pelvis child_part: .chest model_bone_name: spine joint_placement: (0, 1, -0.4) (1; 0, 0, 0) axis: 0 low_limit: -20 high_limit: 20 }
-ragdoll_joint_universal : .neckj { parent_part: .chest child_part: .neck model_bone_name: neck joint_placement: (0, 1.15, -0.6) (1; 0, 0, 0) axis0: 0 axis1: 1 low_limit0: -30 high_limit0: 30 }
+ragdoll_joint_universal : .neckj { parent_part: .chest child_part: .neck model_bone_name: neck joint_placement: (0, 0.88, -0.56) (1; 0, 0, 0) axis0: 0 axis1: 1 low_limit0: -30 high_limit0: 30 }
 }
 )";
 
@@ -347,7 +347,7 @@ TEST_F(ragdoll, velocities_add_up_and_hits_push_the_nearest_part) {
     EXPECT_GT(std::fabs(w.y), 0.01f);
 
     for (uint32_t i = 0; i < r->get_part_count(); ++i) r->get_part(i)->get_body()->set_force({0.0f, 0.0f, 0.0f});
-    r->apply_hit({0.0f, 0.0f, 100.0f}, {5.0f, 1.3f, -0.7f});
+    r->apply_hit({0.0f, 0.0f, 100.0f}, {5.0f, 1.15f, -0.7f});
     EXPECT_EQ(length(r->get_part(0)->get_body()->get_force()), 0.0f);
     EXPECT_EQ(length(r->get_part(1)->get_body()->get_force()), 0.0f);
     EXPECT_GT(length(r->get_part(2)->get_body()->get_force()), 99.0f);

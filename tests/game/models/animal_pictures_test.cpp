@@ -1,7 +1,8 @@
 // The animals' picture sheet (scripts/pictures.sh, docs/pictures.md): the models as the
 // build packs them, drawn off-screen through the renderer plug-in with their own
 // materials and hides in daylight: every animal from the side, the front and three
-// quarters at 3 m (the small ones at 1 m), the herd at 100 m from a hunter's eye, and the rifles as held.
+// quarters at 3 m (the small ones at 1 m), the herd at 100 m from a hunter's eye, the
+// rifles as held, and the buck grazing and sniffing.
 // Disabled: the script runs it with FERNWOLD_PICTURES_DIR, where it writes one PNG a
 // view. Beside it, the buck told from the doe by his antlers at 150 units.
 #include <gtest/gtest.h>
@@ -141,11 +142,22 @@ protected:
         return true;
     }
 
-    // The animal at a spot, turned by yaw, and its antlers at its mounts.
-    void place_animal(const animal_t &a, const vec3_t &at, float yaw, const r_parameter_array_t &array) {
+    // The animal at a spot, turned by yaw, and its antlers at its mounts; posed, when
+    // an animation is named, as that animation stands seconds after its start.
+    void place_animal(const animal_t &a, const vec3_t &at, float yaw, const r_parameter_array_t &array,
+                      const char *animation = nullptr, float seconds = 0.0f) {
         const mat4_t world = world_matrix(at, yaw, a.scale);
         ASSERT_TRUE(place(a.model, world, array)) << a.model;
         model_object_u *body = objects.back().get();
+        if (animation) {
+            model_anim_u *anim = model_anim_u_obtain(animation);
+            ASSERT_NE(anim, nullptr) << animation;
+            obtained.push_back(anim);
+            const int32_t channel = body->play_animation(anim, 0, 0x2, 0, 1.0f);
+            ASSERT_GE(channel, 0) << animation;
+            body->advance_channel(uint32_t(channel), seconds);
+            body->update_bones();
+        }
         if (!*a.antler || !exists(a.antler)) return;
         for (const char *mount : {"a_l", "a_r"}) {
             const int32_t bone = body->find_bone_by_name(mount);
@@ -240,7 +252,7 @@ TEST_F(animal_pictures, a_bucks_antlers_cover_more_pixels_than_a_does_head_at_15
         const mat4_t world = world_matrix(at, yaw, scale);
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (int corner = 0; corner < 8; ++corner) {
-            const vec3_t model{corner & 1 ? 0.4f : -0.4f, corner & 2 ? 2.1f : 1.3f, corner & 4 ? -1.15f : -0.6f};
+            const vec3_t model{corner & 1 ? 0.4f : -0.4f, corner & 2 ? 1.9f : 1.1f, corner & 4 ? -1.1f : -0.55f};
             vec3_t w, clip;
             fptr_mult_point_matrix(&w, &model, world, 1, sizeof(vec3_t), sizeof(vec3_t));
             fptr_mult_point_matrix(&clip, &w, f.view_projection, 1, sizeof(vec3_t), sizeof(vec3_t));
@@ -337,6 +349,20 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         const std::string path = std::string("/model/weapon/") + rifle + "/weapon.zmd";
         ASSERT_TRUE(place(path.c_str(), world_matrix({0.18f, 1.5f, -0.35f}, 0.0f, 1.0f), packets.array)) << path;
         shoot(dir, named(std::string("rifle_") + rifle));
+    }
+    // The buck grazing (the muzzle in the grass) and sniffing the ground, from the side.
+    const struct {
+        const char *animation;
+        float seconds;
+        const char *name;
+    } poses[] = {{"/model/animal/whitetail/graze.zma", 0.5f, "whitetail_buck_grazing"},
+                 {"/model/animal/whitetail/sniff.zma", 1.0f, "whitetail_buck_sniffing"}};
+    for (const auto &p : poses) {
+        const animal_t &buck = ANIMALS[0];
+        test_packets_t packets;
+        camera(packets, buck.middle + vec3_t{buck.near, 0.0f, 0.0f}, buck.middle);
+        place_animal(buck, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array, p.animation, p.seconds);
+        shoot(dir, named(p.name));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -226,6 +227,105 @@ TEST_F(model_content, rifles) {
         EXPECT_NEAR(muzzle.z, box.min.z, 0.005f);
         EXPECT_NEAR(box.max.z - box.min.z, r.length, 0.03f) << "butt to muzzle";
     }
+    // The bolt action's scope sits low over the bore, as rings clamp it to a base on
+    // the receiver: its axis (the middle of its eyepiece) 35 to 50 mm over the bore,
+    // and its tube's underside less than a tube's width over the receiver's top (a
+    // scope on tall posts fails).
+    const model_t bolt("/model/weapon/3006bolt/weapon");
+    ASSERT_TRUE(bolt.geom.ok);
+    const model_geom_view_t &g = bolt.geom.view;
+    const int32_t scope = g.find_part("scope");
+    ASSERT_GE(scope, 0);
+    float low = 1e9f, high = -1e9f;
+    for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(scope)); ++k) {
+        const uint32_t piece = g.get_part_first_piece(uint32_t(scope)) + k;
+        for (uint32_t v = 0; v < g.get_vertex_count(piece); ++v) {
+            const vec3_t &p = g.get_positions(piece)[v];
+            if (p.z < 0.07f || p.z > 0.135f) continue;  // the eyepiece alone
+            low = std::min(low, p.y), high = std::max(high, p.y);
+        }
+    }
+    constexpr float BORE = 0.04f, RECEIVER_TOP = BORE + 0.0165f, TUBE = 2 * 0.0127f;
+    const float axis = (low + high) / 2;
+    EXPECT_GT(axis - BORE, 0.035f);
+    EXPECT_LT(axis - BORE, 0.05f) << "the scope's axis over the bore";
+    EXPECT_LT(axis - TUBE / 2 - RECEIVER_TOP, 0.75f * TUBE) << "the tube over the receiver";
+}
+
+// A whitetail's neck is short and thick and its chest broad, at the model's own
+// measures (the near parts' vertices at rest, the bones' places): from the withers
+// (the top of the back over the fore legs) to the poll (the top of the neck where the
+// head bone turns) it is 1.2 to 1.6 head lengths (poll to nose), its top line rising
+// 35 to 55 degrees, the head's top 22 to 38 cm over the withers; seen from the front,
+// the chest behind the shoulders is at least two and a half times as wide as the
+// middle of the neck. A neck as long as the fore leg, or a chest no wider than the
+// neck, fails.
+TEST_F(model_content, a_whitetails_neck_is_short_and_thick_and_its_chest_broad) {
+    const model_t m("/model/animal/whitetail/animal");
+    ASSERT_TRUE(m.geom.ok && m.desc.ok);
+    const model_geom_view_t &g = m.geom.view;
+    // The skin's vertices, and its profile: the segments where its triangles cross
+    // the midline (x = 0).
+    std::vector<vec3_t> skin;
+    std::vector<std::pair<vec3_t, vec3_t>> profile;
+    for (const char *name : {"body", "head", "legs"}) {
+        const int32_t part = g.find_part(name);
+        ASSERT_GE(part, 0) << name;
+        for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(part)); ++k) {
+            const uint32_t piece = g.get_part_first_piece(uint32_t(part)) + k;
+            const vec3_t *p = g.get_positions(piece);
+            const uint16_t *i = g.get_indices(piece);
+            skin.insert(skin.end(), p, p + g.get_vertex_count(piece));
+            for (uint32_t t = 0; t + 2 < g.get_index_count(piece); t += 3) {
+                std::vector<vec3_t> cut;
+                for (uint32_t e = 0; e < 3; ++e) {
+                    const vec3_t &a = p[i[t + e]], &b = p[i[t + (e + 1) % 3]];
+                    if ((a.x < 0.0f) != (b.x < 0.0f)) cut.push_back(a + (b - a) * (a.x / (a.x - b.x)));
+                }
+                if (cut.size() == 2) profile.emplace_back(cut[0], cut[1]);
+            }
+        }
+    }
+    // The profile's top at z, and the width of the skin where a point is kept.
+    auto top = [&](float z) {
+        float y = -1e9f;
+        for (const auto &[a, b] : profile)
+            if ((a.z - z) * (b.z - z) <= 0.0f && a.z != b.z) y = std::max(y, a.y + (b.y - a.y) * (z - a.z) / (b.z - a.z));
+        return vec3_t{0.0f, y, z};
+    };
+    auto width = [&](auto kept) {
+        float lo = 1e9f, hi = -1e9f;
+        for (const vec3_t &p : skin)
+            if (kept(p)) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+        return hi - lo;
+    };
+    auto bone = [&](const char *name) {
+        const int32_t b = g.find_bone(name);
+        EXPECT_GE(b, 0) << name;
+        return b < 0 ? vec3_t{} : origin(g.get_bone(uint32_t(b)).bind);
+    };
+    const vec3_t head = bone("head"), leg = bone("leg_fl"), neck = bone("neck2");
+    const vec3_t withers = top(leg.z), poll = top(head.z);
+    vec3_t crown = poll;
+    for (float z = head.z; z > head.z - 0.2f; z -= 0.005f) crown = top(z).y > crown.y ? top(z) : crown;
+    vec3_t nose = skin[0];
+    for (const vec3_t &p : skin)
+        if (p.z < nose.z) nose = p;
+    auto side = [](const vec3_t &a, const vec3_t &b) { return std::hypot(b.y - a.y, b.z - a.z); };
+    const float head_length = side(poll, nose), neck_length = side(withers, poll);
+    const float rise = std::atan2(poll.y - withers.y, withers.z - poll.z) * 57.29578f;
+    EXPECT_GT(neck_length, 1.2f * head_length) << "neck " << neck_length << " m, head " << head_length << " m";
+    EXPECT_LT(neck_length, 1.6f * head_length) << "neck " << neck_length << " m, head " << head_length << " m";
+    EXPECT_GT(rise, 35.0f);
+    EXPECT_LT(rise, 55.0f) << "the neck's top line, degrees";
+    EXPECT_GT(crown.y - withers.y, 0.22f);
+    EXPECT_LT(crown.y - withers.y, 0.38f) << "the head's top over the withers";
+    // The chest behind the shoulders above the legs, the neck at the height of its
+    // middle bone (over the withers: only the neck reaches there).
+    const float chest = width([](const vec3_t &p) { return p.z >= -0.42f && p.z <= -0.34f && p.y >= 0.75f; });
+    const float middle = width([&](const vec3_t &p) { return std::fabs(p.y - neck.y) < 0.03f; });
+    EXPECT_GT(middle, 0.08f) << "a neck at all";
+    EXPECT_GT(chest, 2.5f * middle) << "chest " << chest << " m, neck " << middle << " m";
 }
 
 // Antler sets read from the stand and stay within their budget: a set draws one
@@ -249,6 +349,46 @@ TEST_F(model_content, antlers) {
         const aabox_t box = m.geom.view.get_bounding_box(-1);
         EXPECT_GT(box.max.x, 4 * -box.min.x);
         EXPECT_GT(box.max.y, 0.25f);
+    }
+    // A moose's palm spreads out and back nearly level from a short beam and turns its
+    // face to the sky: the direction most of the rack's surface faces (the main axis
+    // of its triangles' normals, weighted by their areas) is mostly up, not out to the
+    // side, and seen from the side the rack is long and low (its length from front to
+    // back 1.8 times its height or more). A palm standing on its beam like a disc,
+    // facing sideways, fails both; one rising steeply back like an upright fan fails
+    // the second.
+    for (const char *set : {"young", "palmate", "heavy"}) {
+        SCOPED_TRACE(set);
+        const model_t m(std::string("/model/animal/moose/antlers/") + set);
+        ASSERT_TRUE(m.geom.ok);
+        const model_geom_view_t &g = m.geom.view;
+        const int32_t part = g.find_part("antler");
+        ASSERT_GE(part, 0);
+        float faces[3][3] = {};
+        for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(part)); ++k) {
+            const uint32_t piece = g.get_part_first_piece(uint32_t(part)) + k;
+            const vec3_t *p = g.get_positions(piece);
+            const uint16_t *i = g.get_indices(piece);
+            for (uint32_t t = 0; t + 2 < g.get_index_count(piece); t += 3) {
+                const vec3_t n = cross(p[i[t + 1]] - p[i[t]], p[i[t + 2]] - p[i[t]]);
+                const float area = length(n);
+                if (area <= 0.0f) continue;
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c) faces[r][c] += n[r] * n[c] / area;
+            }
+        }
+        vec3_t face{0.3f, 1.0f, 0.3f};
+        for (int step = 0; step < 64; ++step) {
+            vec3_t next;
+            for (int r = 0; r < 3; ++r) next[r] = faces[r][0] * face[0] + faces[r][1] * face[1] + faces[r][2] * face[2];
+            face = next * (1.0f / length(next));
+        }
+        EXPECT_GT(std::fabs(face.y), 0.75f) << "the palm faces up: " << face.x << " " << face.y << " " << face.z;
+        EXPECT_LT(std::fabs(face.x), 0.5f) << "not to the side";
+        const aabox_t box = g.get_bounding_box(-1);
+        EXPECT_GT(box.max.z - box.min.z, 1.8f * (box.max.y - box.min.y))
+            << "from the side, long and low: " << box.max.z - box.min.z << " m long, " << box.max.y - box.min.y
+            << " m high";
     }
     for (const char *species : {"whitetail", "moose"}) {
         SCOPED_TRACE(species);
