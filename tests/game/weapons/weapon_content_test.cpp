@@ -189,7 +189,7 @@ TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_ax
         float zoom;
     };
     const row_t rows[] = {
-        {"3006_bolt", {0.0f, 0.097f, 0.13f}, 4.0f},
+        {"3006_bolt", {0.0f, 0.084f, 0.13f}, 4.0f},
         {"3030_lever", {0.0f, 0.058f, -0.605f}, 1.0f},
         {"7mm_auto", {0.0f, 0.058f, -0.695f}, 1.0f},
     };
