@@ -79,9 +79,12 @@ float woods_share(const map_t &m, const map_far_woods_t &w, const vec2_t &p, flo
 
 class chunk_builder_t {
 public:
-    chunk_builder_t(const map_t &map, map_chunk_t &chunk, uint32_t steps_x, uint32_t steps_z,
+    // A chunk of steps_x by steps_z of the map's spacings, sampled every `step` of them
+    // (the skirt's chunks more coarsely than the map's).
+    chunk_builder_t(const map_t &map, map_chunk_t &chunk, uint32_t steps_x, uint32_t steps_z, uint32_t step,
                     const std::vector<map_far_place_t> &woods)
-        : m(map), l(map.landscape), c(chunk), nx(steps_x), nz(steps_z), far_places(woods) {}
+        : m(map), l(map.landscape), c(chunk), nx(steps_x / step), nz(steps_z / step), k(step), fx(steps_x),
+          fz(steps_z), far_places(woods) {}
 
     bool build();
 
@@ -93,8 +96,12 @@ private:
     };
 
     uint32_t grid(uint32_t i, uint32_t j) const { return j * (nx + 1) + i; }
-    float x_at(uint32_t i) const { return l.lo.x + float(c.cell_x * int32_t(nx) + int32_t(i)) * l.spacing; }
-    float z_at(uint32_t j) const { return l.lo.y + float(c.cell_z * int32_t(nz) + int32_t(j)) * l.spacing; }
+    float x_at(uint32_t i) const { return l.lo.x + float(c.cell_x * int32_t(fx) + int32_t(i * k)) * l.spacing; }
+    float z_at(uint32_t j) const { return l.lo.y + float(c.cell_z * int32_t(fz) + int32_t(j * k)) * l.spacing; }
+    // The ground's height at a sample (x, z): on the map's edge, where a coarser skirt
+    // meets it, the height on the skirt's side between its samples, so that the two
+    // meet without a crack.
+    float sample_height(float x, float z) const;
     // Each material's share of a vertex: the zones in order, each taking its share
     // of what those before it left, the landscape's material the rest.
     void vertex_shares(const vec3_t &p, float *out) const;
@@ -114,7 +121,9 @@ private:
     const map_t &m;
     const map_landscape_t &l;
     map_chunk_t &c;
-    uint32_t nx, nz;
+    uint32_t nx, nz;  // sample cells across and down
+    uint32_t k;       // map spacings a sample cell spans
+    uint32_t fx, fz;  // map spacings across and down
     std::vector<sample_t> samples;
     std::vector<float> shares;  // per sample, one share per material
     std::vector<uint32_t> slot_materials;        // material of each slot
@@ -219,6 +228,21 @@ bool chunk_builder_t::add_vertex(uint32_t slot, uint64_t key, const zm_vertex_t 
     return true;
 }
 
+float chunk_builder_t::sample_height(float x, float z) const {
+    const uint32_t r = m.skirt_ratio();
+    if (r <= 1 || !l.skirt || !m.on_terrain(x, z)) return m.height_at(x, z);
+    const float s = m.skirt_step();
+    // Along the edge the sample lies on, between the skirt's samples on either side.
+    const bool on_x_edge = x == l.lo.x || x == l.hi.x, on_z_edge = z == l.lo.y || z == l.hi.y;
+    if (!on_x_edge && !on_z_edge) return m.height_at(x, z);
+    const float along = on_x_edge ? z - l.lo.y : x - l.lo.x;
+    const float a = std::floor(along / s) * s, t = (along - a) / s;
+    if (t == 0.0f) return m.height_at(x, z);
+    const float h0 = on_x_edge ? m.height_at(x, l.lo.y + a) : m.height_at(l.lo.x + a, z);
+    const float h1 = on_x_edge ? m.height_at(x, l.lo.y + a + s) : m.height_at(l.lo.x + a + s, z);
+    return h0 + (h1 - h0) * t;
+}
+
 bool chunk_builder_t::add_terrain() {
     samples.resize(size_t(nx + 1) * (nz + 1));
     shares.resize(samples.size() * m.materials.size());
@@ -226,7 +250,7 @@ bool chunk_builder_t::add_terrain() {
     for (uint32_t j = 0; j <= nz; ++j) {
         for (uint32_t i = 0; i <= nx; ++i) {
             const float x = x_at(i), z = z_at(j);
-            const float h = m.height_at(x, z);
+            const float h = sample_height(x, z);
             sample_t &s = samples[grid(i, j)];
             s.position = {x, h, z};
             s.normal = m.normal_at(x, z);
@@ -507,6 +531,7 @@ bool map_build(const map_t &map, map_build_t &out) {
             for (int32_t column = -skirt; column < columns + skirt; ++column) {
                 const bool inside = row >= 0 && row < rows && column >= 0 && column < columns;
                 if (inside == in_skirt) continue;
+                const uint32_t step = inside ? 1 : map.skirt_ratio();
                 map_chunk_t chunk;
                 chunk.index = uint32_t(out.chunks.size());
                 chunk.cell_x = column;
@@ -514,7 +539,7 @@ bool map_build(const map_t &map, map_build_t &out) {
                 chunk.lo = {l.lo.x + float(column * int32_t(nx)) * l.spacing, l.lo.y + float(row * int32_t(nz)) * l.spacing};
                 chunk.hi = {l.lo.x + float((column + 1) * int32_t(nx)) * l.spacing,
                             l.lo.y + float((row + 1) * int32_t(nz)) * l.spacing};
-                if (!chunk_builder_t(map, chunk, nx, nz, woods).build()) return false;
+                if (!chunk_builder_t(map, chunk, nx, nz, step, woods).build()) return false;
                 out.landscape.chunks.push_back(chunk.record);
                 out.chunks.push_back(std::move(chunk));
             }

@@ -176,7 +176,7 @@ bool map_reader_t::read_material(const def_obj_t *o) {
 
 bool map_reader_t::read_landscape(const def_obj_t *o) {
     if (m.has_landscape) return r.fail(o, nullptr, "a second 'landscape' block");
-    if (!r.check(o, {"area", "chunks", "spacing", "material", "tint", "collision", "skirt", "rim"},
+    if (!r.check(o, {"area", "chunks", "spacing", "material", "tint", "collision", "skirt", "rim", "skirt_spacing"},
                  {"heights", "layers", "zones", "water", "far_woods"}))
         return false;
     m.has_landscape = true;
@@ -205,6 +205,15 @@ bool map_reader_t::read_landscape(const def_obj_t *o) {
     if (!r.color(o, "tint", l.tint) || !r.boolean(o, "collision", l.collision)) return false;
     if (r.has(o, "skirt") && !r.count(o, "skirt", l.skirt, 0, MAX_SKIRT)) return false;
     if (r.has(o, "rim") && !r.real(o, "rim", l.rim)) return false;
+    if (r.has(o, "skirt_spacing")) {
+        if (!positive(o, "skirt_spacing", l.skirt_spacing)) return false;
+        const float ratio = l.skirt_spacing / l.spacing;
+        const float steps_x = std::round((l.hi.x - l.lo.x) / float(l.chunks_x) / l.spacing);
+        const float steps_z = std::round((l.hi.y - l.lo.y) / float(l.chunks_z) / l.spacing);
+        if (std::fabs(ratio - std::round(ratio)) > 1e-3f || std::round(ratio) < 1.0f ||
+            std::fmod(steps_x, std::round(ratio)) != 0.0f || std::fmod(steps_z, std::round(ratio)) != 0.0f)
+            return r.fail(o, "skirt_spacing", "'skirt_spacing' needs a whole number of spacings that divides a chunk");
+    }
     for (const def_obj_t *c = o->get_first_child(); c; c = c->get_next()) {
         if (strcmp(c->get_name(), "heights") == 0) {
             if (!r.check(c, {}, {}, true)) return false;

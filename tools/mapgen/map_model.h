@@ -5,6 +5,7 @@
 // bodies). The reader (map_description.h) fills it; tests may fill or change one in
 // code before the builder (map_builder.h) turns it into chunk models.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -235,6 +236,9 @@ struct map_landscape_t {
     // sight of the map; the land rises by about `rim` toward the skirt's outer edge.
     uint32_t skirt = 0;
     float rim = 0.0f;
+    // The skirt's sample spacing: a whole multiple of `spacing` that divides a chunk's
+    // size (0: the spacing). Seen only from afar, it may be coarser than the map's.
+    float skirt_spacing = 0.0f;
     std::vector<map_far_woods_t> far_woods;
     std::vector<map_feature_t> heights;
     map_layer_rule_t layers[2];    // layer 1 (colour alpha), layer 2 (further alpha)
@@ -263,12 +267,15 @@ struct map_t {
     vec3_t normal_at(float x, float z) const;
     vec3_t land_normal_at(float x, float z) const;
     // The height of the written ground mesh at (x, z): the heights of the sample grid
-    // (one spacing apart from the terrain's low corner) on the triangle of its cell
-    // that holds the point, as the builder splits cells. Points beyond the terrain and
-    // its skirt take their edge.
+    // (one spacing apart from the terrain's low corner, the skirt's spacing beyond the
+    // area) on the triangle of its cell that holds the point, as the builder splits
+    // cells. Points beyond the terrain and its skirt take their edge.
     float ground_at(float x, float z) const;
     // Whether (x, z) lies on the map's area (edges included).
     bool on_terrain(float x, float z) const;
+    // The skirt's spacing, and how many of the map's spacings it spans.
+    float skirt_step() const { return landscape.skirt_spacing > 0.0f ? landscape.skirt_spacing : landscape.spacing; }
+    uint32_t skirt_ratio() const { return uint32_t(std::lround(skirt_step() / landscape.spacing)); }
     // How far (x, z) lies outside the map's area across the ground (0 on it).
     float outside_distance(float x, float z) const;
     // The skirt's widths along x and z (its rings of chunks), the narrower one, and the

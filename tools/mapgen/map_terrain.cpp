@@ -162,7 +162,8 @@ vec3_t map_t::land_normal_at(float x, float z) const {
 
 float map_t::ground_at(float x, float z) const {
     const map_landscape_t &l = landscape;
-    const float s = l.spacing;
+    // The skirt's samples, beyond the area, may lie farther apart than the map's.
+    const float s = on_terrain(x, z) ? l.spacing : skirt_step();
     // Sample columns and rows counted from the area's low corner; the skirt's are
     // negative and past the area's.
     const vec2_t lo = skirt_lo(), hi = skirt_hi();

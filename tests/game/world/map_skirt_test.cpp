@@ -175,6 +175,59 @@ TEST_F(map_skirt, the_skirt_goes_on_with_the_maps_zones_and_its_rise_lays_none) 
     EXPECT_LT(m.rim_at(16, 34) - m.rim_at(16, 33), m.rim_at(16, 48) - m.rim_at(16, 47));
 }
 
+// A skirt sampled every two of the map's spacings, a ridge crossing the map's edge: its
+// chunks hold about a quarter of the map's vertices, and along the edge the map's
+// vertices lie on the skirt's, between its samples, so that no crack opens where they
+// meet (the map's edge follows the skirt's coarser line).
+TEST_F(map_skirt, a_coarser_skirt_meets_the_map_without_a_crack) {
+    std::string text = skirt_text("20", R"(def ridge { kind: "line" from: "4 0" to: "28 60" radius: "10" height: "9" })", "");
+    text.replace(text.find("skirt: \"1\""), 10, "skirt: \"1\"\n    skirt_spacing: \"8\"");
+    const map_source_t source = read_map(text, "coarse.def");
+    map_build_t build;
+    ASSERT_TRUE(map_build(source.map, build));
+    // The ground's vertices (not the far woods') of the map's chunk and of the skirt's
+    // chunk beyond its high z edge.
+    const auto ground = [](const map_chunk_t &c) {
+        std::vector<vec3_t> out;
+        const zmgen::zm_geometry_t &g = c.model.geometry;
+        for (const zmgen::zm_part_t &part : g.parts) {
+            if (part.name == MAP_WOODS_PART) continue;
+            for (uint32_t p = part.first_piece; p < part.first_piece + part.piece_count; ++p)
+                for (const zmgen::zm_vertex_t &v : g.pieces[p].vertices) out.push_back(v.position);
+        }
+        return out;
+    };
+    const map_chunk_t *inside = nullptr, *beyond = nullptr;
+    for (const map_chunk_t &c : build.chunks) {
+        if (c.cell_x == 0 && c.cell_z == 0) inside = &c;
+        if (c.cell_x == 0 && c.cell_z == 1) beyond = &c;
+    }
+    ASSERT_NE(inside, nullptr);
+    ASSERT_NE(beyond, nullptr);
+    const std::vector<vec3_t> map_v = ground(*inside), skirt_v = ground(*beyond);
+    EXPECT_LT(skirt_v.size() * 2, map_v.size()) << "the skirt is sampled more coarsely";
+    // The skirt's heights along z = 32, by x.
+    std::map<float, float> edge;
+    for (const vec3_t &v : skirt_v)
+        if (v.z == 32.0f) edge[v.x] = v.y;
+    ASSERT_GE(edge.size(), 5u);
+    uint32_t checked = 0;
+    for (const vec3_t &v : map_v) {
+        if (v.z != 32.0f) continue;
+        auto hi = edge.lower_bound(v.x);
+        ASSERT_NE(hi, edge.end()) << v.x;
+        float y = hi->second;
+        if (hi->first != v.x) {
+            ASSERT_NE(hi, edge.begin()) << v.x;
+            const auto lo = std::prev(hi);
+            y = lo->second + (hi->second - lo->second) * (v.x - lo->first) / (hi->first - lo->first);
+        }
+        EXPECT_NEAR(v.y, y, 1e-4f) << "at x " << v.x;
+        ++checked;
+    }
+    EXPECT_GE(checked, 9u) << "the map's edge has its own vertices";
+}
+
 // A basin deeper and wider than the water body over it (the case where a water area cut
 // the basin and its surface ended along the cells, in straight steps), under a
 // rectangle, an ellipse and a rounded outline. The water ends only on dry ground: every
@@ -269,6 +322,8 @@ TEST_F(map_skirt, far_woods_and_water_shapes_refuse_what_they_cannot_make) {
         {std::string(MAP_TERRAIN) + "def far_trees {\n def t {\n model: \"" + test_source_dir() +
              "/data/models/plant/oak/plant.def\" } }\n" + land + "}\n",
          "a far tree needs 1 to 256 vertices"},
+        {base + land + "spacing: \"4\"\nskirt: \"1\"\nskirt_spacing: \"6\"\n}\n",
+         "'skirt_spacing' needs a whole number of spacings that divides a chunk"},
         {base + land + "def water { def w {\n area: \"0 0 4 4\"\n outline: \"0 0, 4 0, 4 4\"\n level: \"0\" material: \"lake\" } } }\n",
          "'w' needs an 'area' or an 'outline'"},
         {base + land + "def water { def w {\n outline: \"0 0, 4 0\"\n level: \"0\" material: \"lake\" } } }\n",
