@@ -328,6 +328,50 @@ TEST_F(model_content, a_whitetails_neck_is_short_and_thick_and_its_chest_broad) 
     EXPECT_GT(chest, 2.5f * middle) << "chest " << chest << " m, neck " << middle << " m";
 }
 
+// A soaring buzzard holds its wings in a shallow V with its hand and fingers nearly
+// level, at the model's own measures (the near parts' vertices at rest): its left arm
+// rises 5 to 10 degrees from the shoulder (12 cm out) to the wrist (37 cm), and from
+// the wrist to the highest of its fingers' tips it rises less than half as steeply.
+// Wings nearly flat, or fingers raised with the arm or above it (they stand up as a
+// crown of points over the body when the bird is seen from its side at its height),
+// fail.
+TEST_F(model_content, a_buzzard_soars_on_a_shallow_v_with_its_fingers_nearly_level) {
+    const model_t m("/model/ambient/buzzard/ambient");
+    ASSERT_TRUE(m.geom.ok && m.desc.ok);
+    const model_geom_view_t &g = m.geom.view;
+    auto vertices = [&](const char *name) {
+        std::vector<vec3_t> out;
+        const int32_t part = g.find_part(name);
+        EXPECT_GE(part, 0) << name;
+        if (part < 0) return out;
+        for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(part)); ++k) {
+            const uint32_t piece = g.get_part_first_piece(uint32_t(part)) + k;
+            const vec3_t *p = g.get_positions(piece);
+            out.insert(out.end(), p, p + g.get_vertex_count(piece));
+        }
+        return out;
+    };
+    const std::vector<vec3_t> body = vertices("body"), fingers = vertices("primaries");
+    // The left wing's middle (between its upper and lower faces) across the slab at x.
+    auto middle = [&](float x) {
+        float lo = 1e9f, hi = -1e9f;
+        for (const vec3_t &p : body)
+            if (std::fabs(p.x + x) < 0.02f) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+        EXPECT_LT(lo, hi) << "the wing at " << x;
+        return 0.5f * (lo + hi);
+    };
+    const float shoulder = middle(0.12f), wrist = middle(0.37f);
+    const float arm = std::atan2(wrist - shoulder, 0.25f) * 57.29578f;
+    EXPECT_GT(arm, 5.0f);
+    EXPECT_LT(arm, 10.0f) << "the arm's dihedral, degrees";
+    vec3_t tip{0.0f, -1e9f, 0.0f};
+    for (const vec3_t &p : fingers)
+        if (p.x < -0.5f && p.y > tip.y) tip = p;
+    ASSERT_GT(tip.y, -1e9f) << "the left fingers";
+    const float hand = std::atan2(tip.y - wrist, -tip.x - 0.37f) * 57.29578f;
+    EXPECT_LT(hand, 0.5f * arm) << "from the wrist to the fingers' highest tip, degrees";
+}
+
 // Antler sets read from the stand and stay within their budget: a set draws one
 // model at each mount, the left one mirrored (its mount scales x by -1), so that each
 // species' pair spreads out from the head on both sides. Each has a far level of
