@@ -98,10 +98,6 @@ private:
     uint32_t grid(uint32_t i, uint32_t j) const { return j * (nx + 1) + i; }
     float x_at(uint32_t i) const { return l.lo.x + float(c.cell_x * int32_t(fx) + int32_t(i * k)) * l.spacing; }
     float z_at(uint32_t j) const { return l.lo.y + float(c.cell_z * int32_t(fz) + int32_t(j * k)) * l.spacing; }
-    // The ground's height at a sample (x, z): on the map's edge, where a coarser skirt
-    // meets it, the height on the skirt's side between its samples, so that the two
-    // meet without a crack.
-    float sample_height(float x, float z) const;
     // Each material's share of a vertex: the zones in order, each taking its share
     // of what those before it left, the landscape's material the rest.
     void vertex_shares(const vec3_t &p, float *out) const;
@@ -228,21 +224,6 @@ bool chunk_builder_t::add_vertex(uint32_t slot, uint64_t key, const zm_vertex_t 
     return true;
 }
 
-float chunk_builder_t::sample_height(float x, float z) const {
-    const uint32_t r = m.skirt_ratio();
-    if (r <= 1 || !l.skirt || !m.on_terrain(x, z)) return m.height_at(x, z);
-    const float s = m.skirt_step();
-    // Along the edge the sample lies on, between the skirt's samples on either side.
-    const bool on_x_edge = x == l.lo.x || x == l.hi.x, on_z_edge = z == l.lo.y || z == l.hi.y;
-    if (!on_x_edge && !on_z_edge) return m.height_at(x, z);
-    const float along = on_x_edge ? z - l.lo.y : x - l.lo.x;
-    const float a = std::floor(along / s) * s, t = (along - a) / s;
-    if (t == 0.0f) return m.height_at(x, z);
-    const float h0 = on_x_edge ? m.height_at(x, l.lo.y + a) : m.height_at(l.lo.x + a, z);
-    const float h1 = on_x_edge ? m.height_at(x, l.lo.y + a + s) : m.height_at(l.lo.x + a + s, z);
-    return h0 + (h1 - h0) * t;
-}
-
 bool chunk_builder_t::add_terrain() {
     samples.resize(size_t(nx + 1) * (nz + 1));
     shares.resize(samples.size() * m.materials.size());
@@ -250,7 +231,7 @@ bool chunk_builder_t::add_terrain() {
     for (uint32_t j = 0; j <= nz; ++j) {
         for (uint32_t i = 0; i <= nx; ++i) {
             const float x = x_at(i), z = z_at(j);
-            const float h = sample_height(x, z);
+            const float h = m.sample_height(x, z);
             sample_t &s = samples[grid(i, j)];
             s.position = {x, h, z};
             s.normal = m.normal_at(x, z);

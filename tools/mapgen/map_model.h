@@ -271,6 +271,10 @@ struct map_t {
     // area) on the triangle of its cell that holds the point, as the builder splits
     // cells. Points beyond the terrain and its skirt take their edge.
     float ground_at(float x, float z) const;
+    // The ground's height at a sample of the written mesh (x, z): on the map's edge,
+    // where a coarser skirt meets it, the height on the skirt's line between its
+    // samples, so that the two meet without a crack; elsewhere `height_at`.
+    float sample_height(float x, float z) const;
     // Whether (x, z) lies on the map's area (edges included).
     bool on_terrain(float x, float z) const;
     // The skirt's spacing, and how many of the map's spacings it spans.

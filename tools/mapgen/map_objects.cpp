@@ -312,8 +312,8 @@ public:
                 float lowest = 3.4e38f;
                 for (uint32_t j = 0; j <= nz; ++j)
                     for (uint32_t i = 0; i <= nx; ++i)
-                        lowest = std::min(lowest, map.height_at(m.lo.x + float(column * nx + i) * m.spacing,
-                                                                m.lo.y + float(row * nz + j) * m.spacing));
+                        lowest = std::min(lowest, map.sample_height(m.lo.x + float(column * nx + i) * m.spacing,
+                                                                    m.lo.y + float(row * nz + j) * m.spacing));
                 m_floors.push_back(lowest);
             }
     }

@@ -160,6 +160,22 @@ vec3_t map_t::land_normal_at(float x, float z) const {
     return n;
 }
 
+float map_t::sample_height(float x, float z) const {
+    const map_landscape_t &l = landscape;
+    const uint32_t r = skirt_ratio();
+    if (r <= 1 || !l.skirt || !on_terrain(x, z)) return height_at(x, z);
+    const float s = skirt_step();
+    // Along the edge the sample lies on, between the skirt's samples on either side.
+    const bool on_x_edge = x == l.lo.x || x == l.hi.x, on_z_edge = z == l.lo.y || z == l.hi.y;
+    if (!on_x_edge && !on_z_edge) return height_at(x, z);
+    const float along = on_x_edge ? z - l.lo.y : x - l.lo.x;
+    const float a = std::floor(along / s) * s, t = (along - a) / s;
+    if (t == 0.0f) return height_at(x, z);
+    const float h0 = on_x_edge ? height_at(x, l.lo.y + a) : height_at(l.lo.x + a, z);
+    const float h1 = on_x_edge ? height_at(x, l.lo.y + a + s) : height_at(l.lo.x + a + s, z);
+    return h0 + (h1 - h0) * t;
+}
+
 float map_t::ground_at(float x, float z) const {
     const map_landscape_t &l = landscape;
     // The skirt's samples, beyond the area, may lie farther apart than the map's.
@@ -176,10 +192,10 @@ float map_t::ground_at(float x, float z) const {
     const float j = std::min(std::floor(gv), std::max(v1 - 1.0f, v0));
     const float u = gu - i, v = gv - j;
     const float x0 = l.lo.x + i * s, z0 = l.lo.y + j * s;
-    const float a = height_at(x0, z0), b = height_at(x0 + s, z0), c = height_at(x0, z0 + s);
+    const float a = sample_height(x0, z0), b = sample_height(x0 + s, z0), c = sample_height(x0, z0 + s);
     // Triangles (a, c, b) and (b, c, d): the diagonal runs from b to c.
     if (u + v <= 1.0f) return a + u * (b - a) + v * (c - a);
-    const float d = height_at(x0 + s, z0 + s);
+    const float d = sample_height(x0 + s, z0 + s);
     return d + (1.0f - u) * (c - d) + (1.0f - v) * (b - d);
 }
 
