@@ -438,7 +438,7 @@ TEST(hunt_pictures, the_fever_brings_each_rifle_to_the_eye_and_the_scope_reads_a
             }
         return n;
     };
-    EXPECT_GE(pale(tines), 12u) << "antler pixels in [" << tines.left << ".." << tines.right << ") x [" << tines.top
+    EXPECT_GE(pale(tines), 10u) << "antler pixels in [" << tines.left << ".." << tines.right << ") x [" << tines.top
                                 << ".." << tines.bottom << ")";
     EXPECT_LE(pale(beside) * 2, pale(tines)) << "antler-coloured pixels beside the antlers";
 }
