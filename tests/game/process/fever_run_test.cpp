@@ -20,6 +20,7 @@
 #include "kernel/program_run.h"
 #include "picture.h"
 #include "picture_checks.h"
+#include "program_shots.h"
 #include "support/gl_required.h"
 #include "support/test_paths.h"
 
@@ -39,17 +40,10 @@ constexpr int PICTURE_AT[MOMENTS] = {2600, 2630, 2900, 3150, 3300, 3430};
 // fever slows the round's clock, so the round runs out later.
 constexpr int LATER = PICTURE_AT[RESULT] - 3190;
 
-std::string read_text(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The lines of a script beside the program, those of the scripts it includes in their
 // place.
 void script_lines(const std::string &name, std::vector<std::string> &out) {
-    std::istringstream text(read_text(test_bin_dir() + "/" + name));
+    std::istringstream text(read_file(test_bin_dir() + "/" + name));
     for (std::string line; std::getline(text, line);) {
         if (line.rfind("include ", 0) == 0) script_lines(line.substr(8), out);
         else out.push_back(line);
@@ -89,8 +83,8 @@ std::string fever_script(const program_copy_t &program) {
 struct fever_run_t {
     program_copy_t program;
     program_result_t run;
-    std::vector<contactsheet::picture_t> pictures{MOMENTS};
-    std::vector<logged_frame_t> frames{MOMENTS};
+    std::vector<contactsheet::picture_t> pictures;
+    std::vector<logged_frame_t> frames;
     std::string error;
 
     fever_run_t() {
@@ -100,14 +94,10 @@ struct fever_run_t {
                                 "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
                                {"-lenv", "g_screenshot_ui=1", "-env",
                                 "r_mode=" + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + "x32x0"});
-        for (int i = 0; i < MOMENTS; ++i) {
-            char name[64];
-            snprintf(name, sizeof name, "screenshots/fernwold_%05d.", i);
-            std::string why;
-            if (!contactsheet::read_png(program.home_file(std::string(name) + "png"), pictures[size_t(i)], why) ||
-                !read_logged_frame(read_text(program.home_file(std::string(name) + "draw")), frames[size_t(i)], why))
-                error += why + "\n";
-        }
+        shots_t shots(program, MOMENTS);
+        pictures = std::move(shots.pictures);
+        frames = std::move(shots.frames);
+        error = std::move(shots.error);
     }
     bool drawn() const {
         for (const std::string &line : run.log)

@@ -20,6 +20,7 @@
 #include "kernel/program_run.h"
 #include "picture.h"
 #include "picture_checks.h"
+#include "program_shots.h"
 #include "support/gl_required.h"
 #include "support/test_paths.h"
 
@@ -28,34 +29,6 @@ namespace {
 
 constexpr uint32_t WIDTH = 1024, HEIGHT = 768;
 const std::string MODE = "r_mode=" + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + "x32x0";
-
-std::string read_text(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The pictures a run took ("/home/screenshots/fernwold_%05u.png") and their frames'
-// draw logs; failures said in error.
-struct shots_t {
-    std::vector<contactsheet::picture_t> pictures;
-    std::vector<logged_frame_t> frames;
-    std::string error;
-
-    shots_t(const program_copy_t &program, int count) {
-        pictures.resize(size_t(count));
-        frames.resize(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            char name[64];
-            snprintf(name, sizeof name, "screenshots/fernwold_%05d.", i);
-            std::string why;
-            if (!contactsheet::read_png(program.home_file(std::string(name) + "png"), pictures[size_t(i)], why) ||
-                !read_logged_frame(read_text(program.home_file(std::string(name) + "draw")), frames[size_t(i)], why))
-                error += why + "\n";
-        }
-    }
-};
 
 // The pictures are drawn ones: a renderer that only records fails the run when OpenGL
 // is required, and skips it otherwise.
@@ -462,7 +435,7 @@ TEST(hunt_pictures, the_screensavers_splash_only_lightens_the_frame_around_its_e
     program_copy_t program(director_program());
     const program_result_t r = run_director(program, "screensaver", "60000", {"-screensaver"}, "r_mode=320x240x32x0");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const std::string mission = read_text(program.home_file("tmp_mission.def"));
+    const std::string mission = read_file(program.home_file("tmp_mission.def"));
     for (const char *part : {"area: \"cross\"", "weather: \"violet\"", "species: \"moose\""})
         ASSERT_NE(mission.find(part), std::string::npos) << "the first mission on this clock is another:\n" << mission;
     const shots_t shots(program, 2);

@@ -22,13 +22,6 @@ namespace {
 
 constexpr uint32_t WIDTH = 320, HEIGHT = 240;
 
-std::string read_text(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Input lines that type a console line (small letters, blanks and '/') and Enter, two
 // frames a key from the frame given.
 void type_line(std::ostream &out, int frame, const std::string &line) {
@@ -87,7 +80,7 @@ TEST(map_edge_pictures, the_land_beyond_each_maps_edge_carries_far_woods) {
         ASSERT_EQ(r.exit_code, 0) << r.err;
         logged_frame_t frame;
         std::string why;
-        ASSERT_TRUE(read_logged_frame(read_text(program.home_file("screenshots/fernwold_00000.draw")), frame, why))
+        ASSERT_TRUE(read_logged_frame(read_file(program.home_file("screenshots/fernwold_00000.draw")), frame, why))
             << why;
         // The far woods are drawn, with the plants' own materials for them.
         EXPECT_FALSE(frame.of_material("/material/plant/far_needles.mat").empty());

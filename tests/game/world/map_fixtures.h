@@ -9,6 +9,7 @@
 
 #include "map_description.h"
 #include "map_writer.h"
+#include "support/message_capture.h"
 
 namespace quarn::test {
 
@@ -87,6 +88,14 @@ inline mapgen::map_source_t read_map(const std::string &text, const char *name) 
     mapgen::map_source_t source;
     EXPECT_TRUE(mapgen::map_read_description_text(text, name, source)) << name;
     return source;
+}
+
+// A description text the reader refuses, logging the message given.
+inline void expect_refused(const std::string &text, const std::string &message) {
+    message_capture_t log;
+    mapgen::map_source_t source;
+    EXPECT_FALSE(mapgen::map_read_description_text(text, "t.def", source)) << text;
+    EXPECT_TRUE(log.contains(message)) << text << "\nlogged: " << (log.entries().empty() ? "" : log.entries().back().text);
 }
 
 // Writes the map folder "<base>/map/<name>" and the materials below base.

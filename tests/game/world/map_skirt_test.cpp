@@ -16,7 +16,6 @@
 #include "map_fixtures.h"
 #include "map_terrain.h"
 #include "qrncore/qrnutils/ufs/fs.h"
-#include "support/message_capture.h"
 #include "support/test_paths.h"
 
 namespace quarn::test {
@@ -331,13 +330,7 @@ TEST_F(map_skirt, far_woods_and_water_shapes_refuse_what_they_cannot_make) {
         {base + land + "def water { def w {\n outline: \"0 0, 4 0, 4 4\"\n round: \"yes\" level: \"0\" material: \"lake\" } } }\n",
          "'round' needs an 'area'"},
     };
-    for (const auto &c : cases) {
-        message_capture_t log;
-        map_source_t source;
-        EXPECT_FALSE(map_read_description_text(c.text, "t.def", source)) << c.text;
-        EXPECT_TRUE(log.contains(c.message)) << c.text << "\nlogged: "
-                                             << (log.entries().empty() ? "" : log.entries().back().text);
-    }
+    for (const auto &c : cases) expect_refused(c.text, c.message);
 }
 
 }  // namespace

@@ -129,13 +129,7 @@ TEST(map_description, faults_name_file_and_line) {
              " def zones { def z {\n area: \"0 0 4 4\"\n material: \"forest\" } } }\n",
          "t.def:20: no material 'forest'"},
     };
-    for (const auto &c : cases) {
-        message_capture_t log;
-        map_source_t source;
-        EXPECT_FALSE(map_read_description_text(c.text, "t.def", source)) << c.text;
-        EXPECT_TRUE(log.contains(c.message)) << c.text << "\nlogged: "
-                                             << (log.entries().empty() ? "" : log.entries().back().text);
-    }
+    for (const auto &c : cases) expect_refused(c.text, c.message);
 }
 
 // Every vertex of the chunk's terrain piece (slot 0), by position.
