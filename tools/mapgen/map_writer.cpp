@@ -58,6 +58,9 @@ std::string map_material_text(const map_t &map, const map_material_t &material) 
             material.pass.empty() ? "single_" + std::to_string(material.layers.size()) + "l" : material.pass;
         out += "    effect: \"/effect/fw4/fw_terrain\"\n";
         out += "    pass: \"" + pass + "\"\n";
+        // Ground is seen from above only: the faces turned away (the far sides of
+        // hills) are not drawn.
+        out += "    flags: \"0x20000\"\n    def render_state { cull: \"back\" }\n";
         out += "    def textures {\n";
         for (size_t k = 0; k < material.layers.size(); ++k) {
             const map_texture_t &t = map.textures[material.layers[k]];
