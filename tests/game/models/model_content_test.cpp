@@ -206,7 +206,12 @@ TEST_F(model_content, rifles) {
         const model_t m(dir + "weapon");
         expect_sound(m, r.looks, {"default"});
         EXPECT_GE(m.geom.view.find_bone("Bflash"), 0) << "the muzzle";
-        for (const char *part : {"stock", "barrel", "action"}) EXPECT_GE(m.geom.view.find_part(part), 0) << part;
+        // The walnut and the steel, each one piece drawn at once.
+        for (const char *part : {"stock", "steel"}) {
+            const int32_t found = m.geom.view.find_part(part);
+            ASSERT_GE(found, 0) << part;
+            EXPECT_EQ(m.geom.view.get_part_piece_count(uint32_t(found)), 1u) << part;
+        }
         EXPECT_STREQ(m.desc.view.get_material_path(0, 0), "/material/weapon/wood.mat");
         const model_geom_view_t &g = m.geom.view;
         // Every bone an animation moves carries a moving part: a bolt, lever, hammer,
@@ -234,18 +239,19 @@ TEST_F(model_content, rifles) {
     const model_t bolt("/model/weapon/3006bolt/weapon");
     ASSERT_TRUE(bolt.geom.ok);
     const model_geom_view_t &g = bolt.geom.view;
-    const int32_t scope = g.find_part("scope");
-    ASSERT_GE(scope, 0);
+    const int32_t steel = g.find_part("steel");
+    ASSERT_GE(steel, 0);
+    constexpr float BORE = 0.04f, RECEIVER_TOP = BORE + 0.0165f, TUBE = 2 * 0.0127f;
     float low = 1e9f, high = -1e9f;
-    for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(scope)); ++k) {
-        const uint32_t piece = g.get_part_first_piece(uint32_t(scope)) + k;
+    for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(steel)); ++k) {
+        const uint32_t piece = g.get_part_first_piece(uint32_t(steel)) + k;
         for (uint32_t v = 0; v < g.get_vertex_count(piece); ++v) {
             const vec3_t &p = g.get_positions(piece)[v];
-            if (p.z < 0.07f || p.z > 0.135f) continue;  // the eyepiece alone
+            // The eyepiece alone: behind the receiver and above it (the bolt lies lower).
+            if (p.z < 0.07f || p.z > 0.135f || p.y < RECEIVER_TOP) continue;
             low = std::min(low, p.y), high = std::max(high, p.y);
         }
     }
-    constexpr float BORE = 0.04f, RECEIVER_TOP = BORE + 0.0165f, TUBE = 2 * 0.0127f;
     const float axis = (low + high) / 2;
     EXPECT_GT(axis - BORE, 0.035f);
     EXPECT_LT(axis - BORE, 0.05f) << "the scope's axis over the bore";
