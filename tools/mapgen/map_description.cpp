@@ -279,6 +279,36 @@ bool map_reader_t::read_landscape(const def_obj_t *o) {
     return true;
 }
 
+// Joins the vertices of a far tree's piece that stand at one place (a cone's tip, the
+// seam where a shape's texture wraps round), their normals averaged: copied into every
+// tree of the far woods, each vertex is shaded for every tree in view, and at a
+// hundred units and more the texture's wrap and a tip's normal do not show.
+void weld_far_piece(zmgen::zm_piece_t &piece) {
+    std::vector<zmgen::zm_vertex_t> kept;
+    std::vector<uint16_t> to(piece.vertices.size());
+    for (size_t v = 0; v < piece.vertices.size(); ++v) {
+        const zmgen::zm_vertex_t &x = piece.vertices[v];
+        size_t k = 0;
+        while (k < kept.size() && !(kept[k].position.x == x.position.x && kept[k].position.y == x.position.y &&
+                                    kept[k].position.z == x.position.z))
+            ++k;
+        if (k == kept.size()) kept.push_back(x);
+        else kept[k].normal = kept[k].normal + x.normal;
+        to[v] = uint16_t(k);
+    }
+    for (zmgen::zm_vertex_t &v : kept) {
+        const float length = quarn::length(v.normal);
+        v.normal = length > 1e-6f ? v.normal * (1.0f / length) : quarn::vec3_t{0.0f, 1.0f, 0.0f};
+    }
+    std::vector<uint16_t> indices;
+    for (size_t t = 0; t + 2 < piece.indices.size(); t += 3) {
+        const uint16_t a = to[piece.indices[t]], b = to[piece.indices[t + 1]], c = to[piece.indices[t + 2]];
+        if (a != b && b != c && a != c) indices.insert(indices.end(), {a, b, c});
+    }
+    piece.vertices = std::move(kept);
+    piece.indices = std::move(indices);
+}
+
 bool map_reader_t::read_far_tree(const def_obj_t *o) {
     if (!r.check(o, {"model"})) return false;
     for (const map_far_tree_t &t : m.far_trees)
@@ -309,6 +339,7 @@ bool map_reader_t::read_far_tree(const def_obj_t *o) {
             zmgen::zm_piece_t &piece = read.geometry.pieces[p];
             if (piece.material >= look->materials.size())
                 return r.fail(o, "model", "'%s' names no material for its piece %u", tree.file.c_str(), p);
+            weld_far_piece(piece);
             vertices += piece.vertices.size();
             tree.materials.push_back(look->materials[piece.material]);
             tree.pieces.push_back(std::move(piece));

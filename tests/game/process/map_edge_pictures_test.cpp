@@ -82,8 +82,8 @@ TEST(map_edge_pictures, the_land_beyond_each_maps_edge_carries_far_woods) {
         std::string why;
         ASSERT_TRUE(read_logged_frame(read_file(program.home_file("screenshots/fernwold_00000.draw")), frame, why))
             << why;
-        // The far woods are drawn, with the plants' own materials for them.
-        EXPECT_FALSE(frame.of_material("/material/plant/far_needles.mat").empty());
+        // The far woods are drawn, in one material of their own.
+        EXPECT_FALSE(frame.of_material("/material/plant/far_woods.mat").empty());
         const logged_draw_t *world = nullptr;
         for (const logged_draw_t &d : frame.draws)
             if (!world && d.effect == "fw_terrain" && d.has_transform) world = &d;

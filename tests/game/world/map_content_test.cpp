@@ -89,11 +89,15 @@ TEST_F(map_content_test, every_map_loads_whole) {
             const landscape_chunk_u *chunk = landscape->get_chunk(c);
             ASSERT_NE(chunk->get_model(), nullptr) << map << " " << c;
             ASSERT_NE(chunk->get_collision(), nullptr) << map << " " << c;
+            uint32_t chunk_woods = 0;
             for (uint32_t p = 0; p < chunk->get_piece_count(); ++p) {
                 const landscape_chunk_piece_u *piece = chunk->get_piece(p);
-                // The far woods stand on the skirt's chunks (16 and on) alone.
+                // The far woods stand on the skirt's chunks (16 and on) alone, one draw
+                // a chunk.
                 if (!piece->is_ground()) {
                     EXPECT_GE(c, 16u) << map;
+                    EXPECT_EQ(chunk_woods, 0u) << map << " " << c << ": one piece of far woods";
+                    ++chunk_woods;
                     ++woods;
                     continue;
                 }
@@ -106,7 +110,7 @@ TEST_F(map_content_test, every_map_loads_whole) {
             }
         }
         EXPECT_GT(water, 0u) << map << " has water";
-        EXPECT_GT(woods, 20u) << map << " has far woods";
+        EXPECT_GE(woods, 16u) << map << " has far woods on most of its skirt's 20 chunks";
         // The ground is found all over the map.
         for (float x = -250; x <= 250; x += 50)
             for (float z = -250; z <= 250; z += 50) EXPECT_FALSE(std::isnan(ground(x, z))) << map << " " << x << " " << z;

@@ -16,6 +16,7 @@
 #include "map_fixtures.h"
 #include "map_terrain.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "support/temp_dir.h"
 #include "support/test_paths.h"
 
 namespace quarn::test {
@@ -117,6 +118,7 @@ TEST_F(map_skirt, far_woods_stand_on_the_skirt_alone_thinning_toward_the_maps_ed
         }
         ASSERT_NE(woods_part, g.parts.end());
         ASSERT_EQ(woods_part->first_piece + woods_part->piece_count, g.pieces.size());
+        EXPECT_EQ(woods_part->piece_count, 1u) << "one material for every far tree: a chunk's woods are one draw";
         // Every piece agrees with the first on the streams the model file holds.
         for (const zmgen::zm_piece_t &p : g.pieces) {
             EXPECT_EQ(p.further, g.pieces[0].further);
@@ -142,6 +144,42 @@ TEST_F(map_skirt, far_woods_stand_on_the_skirt_alone_thinning_toward_the_maps_ed
         trees += uint32_t(standing);
     }
     EXPECT_EQ(trees, places.size());
+}
+
+// The game's far trees, as the map reader keeps them: one piece each, its vertices
+// joined where they stand at one place (a cone's tip, the seam of a shape's texture),
+// every triangle kept and none left with two corners at one place.
+TEST_F(map_skirt, far_trees_are_one_piece_each_their_vertices_joined) {
+    const map_source_t source = read_map(skirt_text("6", "", ""), "trees.def");
+    const map_t &m = source.map;
+    ASSERT_EQ(m.far_trees.size(), 2u);
+    // The spruce: three open cones of four sides; the oak: a trunk of three sides and a
+    // crown of six sides and three rings.
+    const struct {
+        const char *name;
+        size_t triangles, vertices;
+    } rows[] = {{"spruce", 3 * 4, 3 * (4 + 1)}, {"oak", 3 * 2 + 6 * 4, 3 * 2 + 6 * 2 + 2}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto tree = std::find_if(m.far_trees.begin(), m.far_trees.end(),
+                                       [&](const map_far_tree_t &t) { return t.name == row.name; });
+        ASSERT_NE(tree, m.far_trees.end());
+        ASSERT_EQ(tree->pieces.size(), 1u);
+        EXPECT_EQ(tree->materials[0], "/material/plant/far_woods.mat");
+        const zmgen::zm_piece_t &piece = tree->pieces[0];
+        EXPECT_EQ(piece.indices.size(), 3 * row.triangles);
+        EXPECT_EQ(piece.vertices.size(), row.vertices);
+        for (size_t a = 0; a < piece.vertices.size(); ++a) {
+            EXPECT_NEAR(length(piece.vertices[a].normal), 1.0f, 1e-4f);
+            for (size_t b = a + 1; b < piece.vertices.size(); ++b)
+                EXPECT_GT(length(piece.vertices[a].position - piece.vertices[b].position), 0.0f) << a << " and " << b;
+        }
+        for (size_t t = 0; t < piece.indices.size(); t += 3) {
+            EXPECT_NE(piece.indices[t], piece.indices[t + 1]);
+            EXPECT_NE(piece.indices[t + 1], piece.indices[t + 2]);
+            EXPECT_NE(piece.indices[t], piece.indices[t + 2]);
+        }
+    }
 }
 
 // A height zone on a ridge that runs across the map's east edge goes on beyond it, so
@@ -305,6 +343,12 @@ def landscape {
 TEST_F(map_skirt, far_woods_and_water_shapes_refuse_what_they_cannot_make) {
     const std::string base = std::string(MAP_TERRAIN) + far_trees();
     const std::string land = "def landscape {\n area: \"0 0 16 16\"\n material: \"meadow\"\n";
+    // A crown of 32 sides and 16 rings: 482 vertices where no two stand together.
+    temp_dir_t dir;
+    const std::string heavy = dir.file("heavy.def");
+    ASSERT_TRUE(write_file(heavy, "def model {\n materials: \"crown\"\n def parts { def DefaultPart { def crown {"
+                                  " def mass { shape: \"sphere\" radius: \"3\" segments: \"32\" rings: \"16\" } } } }\n"
+                                  " def looks { def default { crown: \"/material/plant/far_woods.mat\" } }\n}\n"));
     const struct {
         std::string text;
         const char *message;
@@ -318,8 +362,7 @@ TEST_F(map_skirt, far_woods_and_water_shapes_refuse_what_they_cannot_make) {
         {base + land + "skirt: \"1\"\ndef far_woods {\n def w {\n of: \"spruce\" } } }\n", "have no 'density'"},
         {std::string(MAP_TERRAIN) + "def far_trees {\n def t {\n model: \"/no/such/tree.def\" } }\n" + land + "}\n",
          "the far tree's model '/no/such/tree.def' does not read"},
-        {std::string(MAP_TERRAIN) + "def far_trees {\n def t {\n model: \"" + test_source_dir() +
-             "/data/models/plant/oak/plant.def\" } }\n" + land + "}\n",
+        {std::string(MAP_TERRAIN) + "def far_trees {\n def t {\n model: \"" + heavy + "\" } }\n" + land + "}\n",
          "a far tree needs 1 to 256 vertices"},
         {base + land + "spacing: \"4\"\nskirt: \"1\"\nskirt_spacing: \"6\"\n}\n",
          "'skirt_spacing' needs a whole number of spacings that divides a chunk"},
