@@ -103,6 +103,7 @@ if [ -n "$before_build" ]; then
   run bench_game "${before_frame/threads:8/threads:4}" "$game_reps" "$out/before4.json" "${off_screen[@]}" \
     LP_NUM_THREADS=4
   run bench_game "$before_frame" "$game_reps" "$out/before_window.json" "${in_window[@]}" LP_NUM_THREADS=8
+  run bench_game '^BM_menu_frame/.*$' "$game_reps" "$out/before_menu.json" "${off_screen[@]}" LP_NUM_THREADS=8
   tree=$build
 fi
 
@@ -252,6 +253,7 @@ before = {8: frame_run(load_optional("before8.json")), 4: frame_run(load_optiona
           "window": frame_run(load_optional("before_window.json"))}
 now = {8: frame_run(game, 8), 4: frame_run(game, 4), "window": frame_run(window, 8)}
 menu = next((r for n, r in game.items() if n.startswith("BM_menu_frame/")), None)
+before_menu = next((r for n, r in load_optional("before_menu.json").items() if n.startswith("BM_menu_frame/")), None)
 for key, what in ((8, "the frame with 8 threads"), (4, "the frame with 4 threads"), ("window", "the frame in a window")):
     if now[key] is None:
         errors.append(f"{what}: " + ("no result" if not failed else "; ".join(f"{k}: {v}" for k, v in failed.items())))
@@ -293,7 +295,7 @@ frame_row("10. fragments rasterised a frame", counter(before[8], "fragments", 1e
           " M", "—", None, 2)
 frame_row("11. overdraw (fragments over the frame's pixels)", counter(before[8], "overdraw"),
           counter(now[8], "overdraw"), "×", "—", None, 2)
-frame_row("12. the main menu's frame, 8 threads", None, ms(menu), " ms", "≤ 16.7 ms",
+frame_row("12. the main menu's frame, 8 threads", ms(before_menu), ms(menu), " ms", "≤ 16.7 ms",
           None if menu is None else ms(menu) <= 16.7)
 ratio = tw / t8 if tw is not None and t8 else None
 before_ratio = (ms(before["window"]) / ms(before[8])
