@@ -19,6 +19,9 @@
 # into build/before-src and builds its release tree in build/before (or
 # FIGURES_BEFORE_BUILD names such a tree already built), and the page gets a "before"
 # column of the same figures (a commit whose benchmark counts no fragments gives none).
+# The off-screen frames of the two trees (lines 6, 7 and 12) are then measured in
+# turns, one repetition of each tree after the other, so that a shared machine's load
+# weighs on both alike.
 #
 # FIGURES_CORE_REPETITIONS (default 9) and FIGURES_GAME_REPETITIONS (default 3) set
 # the repetitions; with the defaults a run takes some four to nine minutes on a busy
@@ -52,7 +55,12 @@ unset LP_NUM_THREADS
 
 # Each benchmark by its exact name: the core's pairs, then the game's figures.
 core='^(bm_unit_file_read|bm_rapidjson_dom_parse|bm_vptrhash_put|bm_unordered_map_put|bm_crc32_(quarn|zlib)/1048576)$'
-game='^(BM_hunt_frame/targets:0/herd:0/.*|BM_boot_to_menu/.*|BM_render_frame/threads:(8|4)/.*|BM_menu_frame/.*)$'
+game='^(BM_hunt_frame/targets:0/herd:0/.*|BM_boot_to_menu/.*)$'
+# The drawn frames off-screen, each repetition a run of its own (taken in turns with
+# the earlier tree's).
+frame8='^BM_render_frame/threads:8/.*$'
+frame4='^BM_render_frame/threads:4/.*$'
+menu_frame='^BM_menu_frame/.*$'
 window_frame='^BM_render_frame/threads:8/.*$'
 
 # The earlier commit's release tree, when asked for.
@@ -96,16 +104,25 @@ run bench_game "$game" "$game_reps" "$out/game.json" "${off_screen[@]}"
 run bench_game "$window_frame" "$game_reps" "$out/window.json" "${in_window[@]}"
 # The earlier tree's frame: its benchmark may know no thread argument, so the
 # rasteriser's threads are set from outside (its game inherits them).
+before_frame='^BM_render_frame/(threads:8/)?iterations:60/manual_time$'
+for ((k = 1; k <= game_reps; ++k)); do
+  tree=$build
+  run bench_game "$frame8" 1 "$out/now8.$k.json" "${off_screen[@]}"
+  run bench_game "$frame4" 1 "$out/now4.$k.json" "${off_screen[@]}"
+  run bench_game "$menu_frame" 1 "$out/menu.$k.json" "${off_screen[@]}"
+  if [ -n "$before_build" ]; then
+    tree=$before_build
+    run bench_game "$before_frame" 1 "$out/before8.$k.json" "${off_screen[@]}" LP_NUM_THREADS=8
+    run bench_game "${before_frame/threads:8/threads:4}" 1 "$out/before4.$k.json" "${off_screen[@]}" \
+      LP_NUM_THREADS=4
+    run bench_game "$menu_frame" 1 "$out/before_menu.$k.json" "${off_screen[@]}" LP_NUM_THREADS=8
+  fi
+done
 if [ -n "$before_build" ]; then
   tree=$before_build
-  before_frame='^BM_render_frame/(threads:8/)?iterations:60/manual_time$'
-  run bench_game "$before_frame" "$game_reps" "$out/before8.json" "${off_screen[@]}" LP_NUM_THREADS=8
-  run bench_game "${before_frame/threads:8/threads:4}" "$game_reps" "$out/before4.json" "${off_screen[@]}" \
-    LP_NUM_THREADS=4
   run bench_game "$before_frame" "$game_reps" "$out/before_window.json" "${in_window[@]}" LP_NUM_THREADS=8
-  run bench_game '^BM_menu_frame/.*$' "$game_reps" "$out/before_menu.json" "${off_screen[@]}" LP_NUM_THREADS=8
-  tree=$build
 fi
+tree=$build
 
 # The README's run with the program of tree $1: "KiB SECONDS" (GNU time's maximum
 # resident set size and elapsed wall time), empty when the run did not end with exit
@@ -246,14 +263,37 @@ def ms(r):
         return None
     return r["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r["time_unit"]]
 
+def load_turns(prefix):
+    """The runs of one benchmark taken one repetition a file (prefix.1.json, ...): a
+    run whose time and counters are the medians of theirs, or None."""
+    runs = []
+    k = 1
+    while os.path.exists(os.path.join(out_dir, f"{prefix}.{k}.json")):
+        with open(os.path.join(out_dir, f"{prefix}.{k}.json")) as f:
+            for r in json.load(f)["benchmarks"]:
+                if r.get("error_occurred"):
+                    failed[r.get("run_name", r["name"])] = r.get("error_message", "failed")
+                elif r.get("run_type", "iteration") == "iteration":
+                    runs.append(r)
+        k += 1
+    if not runs:
+        return None
+    merged = dict(runs[0])
+    for key, value in runs[0].items():
+        if isinstance(value, (int, float)) and not isinstance(value, bool):
+            values = sorted(r[key] for r in runs if isinstance(r.get(key), (int, float)))
+            merged[key] = values[len(values) // 2] if len(values) % 2 else (
+                values[len(values) // 2 - 1] + values[len(values) // 2]) / 2
+    return merged
+
 env = os.environ
 has_before = bool(env.get("FIG_BEFORE_COMMIT"))
 window = load_optional("window.json")
-before = {8: frame_run(load_optional("before8.json")), 4: frame_run(load_optional("before4.json")),
+before = {8: load_turns("before8"), 4: load_turns("before4"),
           "window": frame_run(load_optional("before_window.json"))}
-now = {8: frame_run(game, 8), 4: frame_run(game, 4), "window": frame_run(window, 8)}
-menu = next((r for n, r in game.items() if n.startswith("BM_menu_frame/")), None)
-before_menu = next((r for n, r in load_optional("before_menu.json").items() if n.startswith("BM_menu_frame/")), None)
+now = {8: load_turns("now8"), 4: load_turns("now4"), "window": frame_run(window, 8)}
+menu = load_turns("menu")
+before_menu = load_turns("before_menu")
 for key, what in ((8, "the frame with 8 threads"), (4, "the frame with 4 threads"), ("window", "the frame in a window")):
     if now[key] is None:
         errors.append(f"{what}: " + ("no result" if not failed else "; ".join(f"{k}: {v}" for k, v in failed.items())))
@@ -340,7 +380,8 @@ lines += [
     "",
     "## The drawn frame and the README's run",
     "",
-    ("Before: commit " + env["FIG_BEFORE_COMMIT"] + ", measured in the same run (a figure its benchmark does "
+    ("Before: commit " + env["FIG_BEFORE_COMMIT"] + ", measured in the same run, the off-screen frames of the "
+     "two trees (lines 6, 7 and 12) in turns, a repetition of each after the other (a figure its benchmark does "
      "not give is —)." if has_before else "No earlier commit was measured in this run (FIGURES_BEFORE)."),
     "",
     "| line | before | now | goal | |",
