@@ -161,7 +161,7 @@ FIG_STARTED=$started FIG_MINUTES=$minutes FIG_COMMIT=$commit FIG_CPU=$cpu FIG_CO
   FIG_GAME_REPS=$game_reps FIG_PEAK_OFF=$peak_off FIG_PEAK_WINDOW=$peak_window FIG_BEFORE_COMMIT=$before_commit \
   FIG_BEFORE_OFF=$before_off FIG_BEFORE_WINDOW=$before_window \
   python3 - "$out/core.json" "$out/game.json" "$out/performance.md" "$out" <<'EOF' || status=$?
-import json, os, sys
+import json, os, statistics, sys
 
 core_path, game_path, page_path, out_dir = sys.argv[1:5]
 errors = []
@@ -281,9 +281,7 @@ def load_turns(prefix):
     merged = dict(runs[0])
     for key, value in runs[0].items():
         if isinstance(value, (int, float)) and not isinstance(value, bool):
-            values = sorted(r[key] for r in runs if isinstance(r.get(key), (int, float)))
-            merged[key] = values[len(values) // 2] if len(values) % 2 else (
-                values[len(values) // 2 - 1] + values[len(values) // 2]) / 2
+            merged[key] = statistics.median(r[key] for r in runs if isinstance(r.get(key), (int, float)))
     return merged
 
 env = os.environ

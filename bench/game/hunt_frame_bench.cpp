@@ -32,23 +32,25 @@
 // overdraw (those fragments over the frame's pixels); its goals are 16.7 ms on 8
 // threads (60 frames a second) and 33 ms on 4. BM_menu_frame draws the main menu over
 // its background map the same way. With FERNWOLD_BENCH_FRAME naming a ".png" file, each
-// of the two writes there the last frame it drew, to look at what was timed. On a display (a virtual X server) they draw into a
-// window without vsync, as the figures' window line measures them.
+// of the two writes there the last frame it drew, to look at what was timed. On a
+// display (a virtual X server) they draw into a window without vsync, as the figures'
+// window line measures them.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <list>
 #include <vector>
 #include <string>
 
 #include "bench_support.h"
+#include "picture.h"
 #include "game/cameras/trail_camera.h"
 #include "game/game_data.h"
 #include "game/game_module.h"
@@ -76,8 +78,6 @@
 #include "outside/qrnshared/qrnshared.h"
 #include "outside/sonbase/sonbase.h"
 #include "outside/visbase/visbase.h"
-#include "qrncore/qrnutils/hbmp/png_save.h"
-#include "qrncore/qrnutils/ufs/mem_file.h"
 #include "qrncore/system/cmdline.h"
 #include "qrncore/system/dl_lib.h"
 #include "qrncore/system/init.h"
@@ -329,26 +329,15 @@ frame_report_t draw_timed(hunt_range_t &r, r_context_t *context, uint32_t target
 void write_frame(r_context_t *context) {
     const char *path = std::getenv("FERNWOLD_BENCH_FRAME");
     if (!path || !*path) return;
-    const uint32_t width = 1024, height = 768;
-    std::vector<uint8_t> rows(size_t(width) * height * 3), image(rows.size());
-    if (!context->device->read_pixels(rows.data(), r_rect_t{0, 0, int32_t(width), int32_t(height)})) return;
-    // The frame buffer's rows run bottom-up, an image's top-down.
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(&image[size_t(y) * width * 3], &rows[size_t(height - 1 - y) * width * 3], size_t(width) * 3);
-    hbmp_t h;
-    h.width = uint16_t(width);
-    h.height = uint16_t(height);
-    h.mip_levels = 1;
-    h.type = HBMP_RGB;
-    h.pixels = image.data();
-    mem_file_t file;
-    if (!png_simple_save(&file, &h)) return;
-    std::vector<uint8_t> bytes(size_t(file.size()));
-    if (!bytes.empty() && !file.block_read(bytes.data(), uint32_t(bytes.size()), 0)) return;
-    if (FILE *f = std::fopen(path, "wb")) {
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        if (std::fclose(f) != 0 || !written) std::fprintf(stderr, "bench: could not write %s\n", path);
-    }
+    contactsheet::picture_t frame(1024, 768);
+    std::vector<uint8_t> rows(frame.rgb.size());
+    if (!context->device->read_pixels(rows.data(), r_rect_t{0, 0, int32_t(frame.width), int32_t(frame.height)})) return;
+    // The frame buffer's rows run bottom-up, a picture's top-down.
+    const size_t row = size_t(frame.width) * 3;
+    for (uint32_t y = 0; y < frame.height; ++y)
+        std::copy_n(&rows[(frame.height - 1 - y) * row], row, frame.at(0, y));
+    std::string error;
+    if (!contactsheet::write_png(path, frame, error)) std::fprintf(stderr, "bench: %s\n", error.c_str());
 }
 
 // In the child: boots, starts the round and draws DRAWN_FRAMES frames, sending each

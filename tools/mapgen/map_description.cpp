@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
 #include "map_section_util.h"
 #include "map_sections.h"
@@ -286,15 +288,14 @@ bool map_reader_t::read_landscape(const def_obj_t *o) {
 void weld_far_piece(zmgen::zm_piece_t &piece) {
     std::vector<zmgen::zm_vertex_t> kept;
     std::vector<uint16_t> to(piece.vertices.size());
+    std::map<std::tuple<float, float, float>, uint16_t> at;
     for (size_t v = 0; v < piece.vertices.size(); ++v) {
         const zmgen::zm_vertex_t &x = piece.vertices[v];
-        size_t k = 0;
-        while (k < kept.size() && !(kept[k].position.x == x.position.x && kept[k].position.y == x.position.y &&
-                                    kept[k].position.z == x.position.z))
-            ++k;
-        if (k == kept.size()) kept.push_back(x);
-        else kept[k].normal = kept[k].normal + x.normal;
-        to[v] = uint16_t(k);
+        const auto [place, added] =
+            at.emplace(std::make_tuple(x.position.x, x.position.y, x.position.z), uint16_t(kept.size()));
+        if (added) kept.push_back(x);
+        else kept[place->second].normal = kept[place->second].normal + x.normal;
+        to[v] = place->second;
     }
     for (zmgen::zm_vertex_t &v : kept) {
         const float length = quarn::length(v.normal);
