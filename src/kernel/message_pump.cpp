@@ -10,17 +10,13 @@ namespace quarn {
 namespace {
 void *loop_argument = nullptr;
 process_message_loop_t loop_function = nullptr;
+}  // namespace
 
-// A request to stop from outside is answered as closing the main window is: the
-// game's "quit" decides when to end. Without a working "quit" every process is asked
-// to stop, so that a signal always ends the run.
-void quit_requested() {
-    message("[sys] stop requested");
+void kernel_quit_from_outside() {
     if (_cmd_execute("quit", -1)) return;
     warning("[sys] \"quit\" failed - stopping every process");
     process_terminate_all();
 }
-}  // namespace
 
 void kernel_set_message_loop(void *argument, process_message_loop_t function) {
     loop_argument = function ? argument : nullptr;
@@ -30,7 +26,10 @@ void kernel_set_message_loop(void *argument, process_message_loop_t function) {
 void kernel_pump_messages() {
     if (loop_function) loop_function(loop_argument);
     else oswindow_default_message_step();
-    if (platform::stop_signal_take()) quit_requested();
+    if (const int signal = platform::stop_signal_take()) {
+        message("[sys] stop requested (%s)", platform::stop_signal_name(signal));
+        kernel_quit_from_outside();
+    }
 }
 
 void kernel_stop_requests_start() { platform::stop_signal_install(); }

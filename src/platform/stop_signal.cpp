@@ -6,12 +6,14 @@ namespace quarn::platform {
 
 namespace {
 
+constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int SIGNAL_COUNT = int(sizeof SIGNALS / sizeof SIGNALS[0]);
+
 volatile sig_atomic_t pending = 0;
 bool installed = false;
-struct sigaction previous_int {};
-struct sigaction previous_term {};
+struct sigaction previous[SIGNAL_COUNT] {};
 
-void on_signal(int) { pending = 1; }
+void on_signal(int signal) { pending = signal; }
 
 }  // namespace
 
@@ -21,24 +23,31 @@ void stop_signal_install() {
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, &previous_int);
-    sigaction(SIGTERM, &sa, &previous_term);
+    for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &sa, &previous[i]);
     pending = 0;
     installed = true;
 }
 
 void stop_signal_uninstall() {
     if (!installed) return;
-    sigaction(SIGINT, &previous_int, nullptr);
-    sigaction(SIGTERM, &previous_term, nullptr);
+    for (int i = 0; i < SIGNAL_COUNT; ++i) sigaction(SIGNALS[i], &previous[i], nullptr);
     pending = 0;
     installed = false;
 }
 
-bool stop_signal_take() {
-    if (!pending) return false;
-    pending = 0;
-    return true;
+int stop_signal_take() {
+    const int signal = pending;
+    if (signal) pending = 0;
+    return signal;
+}
+
+const char *stop_signal_name(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "";
+    }
 }
 
 }  // namespace quarn::platform

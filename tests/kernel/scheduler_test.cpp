@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include "kernel/console/commands.h"
 #include "kernel/message_pump.h"
@@ -8,6 +9,7 @@
 #include "kernel/sys.h"
 #include "kernel_fixture.h"
 #include "probe_process.h"
+#include "support/message_capture.h"
 
 namespace quarn::test {
 namespace {
@@ -184,14 +186,20 @@ TEST_F(scheduler, a_stop_signal_runs_quit_at_the_next_pass) {
     cmd_register_command(&quit);
     kernel_stop_requests_start();
     quit_calls = 0;
-    for (int sig : {SIGINT, SIGTERM}) {
+    message_capture_t log;
+    const struct {
+        int number;
+        const char *name;
+    } signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto &sig : signals) {
         const int before = quit_calls;
-        raise(sig);
+        raise(sig.number);
         EXPECT_EQ(quit_calls, before) << "nothing runs inside the signal handler";
         kernel_step();
         kernel_step();
+        EXPECT_TRUE(log.contains(std::string("[sys] stop requested (") + sig.name + ")"));
     }
-    EXPECT_EQ(quit_calls, 2) << "one quit per request";
+    EXPECT_EQ(quit_calls, 3) << "one quit per request";
     EXPECT_EQ(process_get("init")->signal, vprocess_t::SIGNAL_NONE) << "quit decides how the run ends";
     cmd_unregister_command(&quit);
 

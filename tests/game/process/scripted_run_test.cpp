@@ -803,10 +803,11 @@ std::string stored_binding(const program_copy_t &program) {
 }
 
 // A continued game's save is gone from the disk while it runs; closing the window,
-// SIGTERM and SIGINT each end it as the quit question does: its save written again,
-// bound by the value in the settings store, and continued by the next start (each run
-// continues the save the one before left, the last by the "quit" command).
-TEST(scripted_run, a_continued_game_ended_by_the_window_sigterm_or_sigint_leaves_its_save_bound_and_resumable) {
+// SIGTERM, SIGINT and SIGHUP (the terminal that started the game closed) each end it as
+// the quit question does: its save written again, bound by the value in the settings
+// store, and continued by the next start (each run continues the save the one before
+// left, the last by the "quit" command).
+TEST(scripted_run, a_continued_game_ended_by_the_window_or_a_signal_leaves_its_save_bound_and_resumable) {
     program_copy_t program(director_program());
     const program_result_t saved = run_directed(program, {"save"});
     ASSERT_TRUE(saved.started);
@@ -818,7 +819,9 @@ TEST(scripted_run, a_continued_game_ended_by_the_window_sigterm_or_sigint_leaves
                                            "[game] The game is saved at round 2.", "[sys] process shutdown"}));
     const struct {
         const char *word, *name;
-    } ways[] = {{"window", "closing the window"}, {"SIGTERM", "SIGTERM"}, {"SIGINT", "SIGINT"}, {"command", "the quit command"}};
+        bool signal;
+    } ways[] = {{"window", "closing the window", false}, {"SIGTERM", "SIGTERM", true}, {"SIGINT", "SIGINT", true},
+                {"SIGHUP", "SIGHUP", true},                {"command", "the quit command", false}};
     for (const auto &way : ways) {
         SCOPED_TRACE(way.name);
         ASSERT_NE(saved_binding(program), "");
@@ -828,10 +831,12 @@ TEST(scripted_run, a_continued_game_ended_by_the_window_sigterm_or_sigint_leaves
         EXPECT_EQ(r.exit_code, 0) << r.err;
         const std::string continued = "[director] the game continues at round 2 with " + std::to_string(points[0]) +
                                       " points";
-        EXPECT_TRUE(lines_in_order(r.log, {"[director] the play menu offers to continue",
-                                           "[director] the save is gone while the continued game runs", continued,
-                                           std::string("[director] quit by ") + way.name, "quit",
-                                           "[game] The game is saved at round 2.", "[sys] process shutdown"}));
+        std::vector<std::string> road = {"[director] the play menu offers to continue",
+                                         "[director] the save is gone while the continued game runs", continued,
+                                         std::string("[director] quit by ") + way.name};
+        if (way.signal) road.push_back(std::string("[sys] stop requested (") + way.name + ")");
+        road.insert(road.end(), {"quit", "[game] The game is saved at round 2.", "[sys] process shutdown"});
+        EXPECT_TRUE(lines_in_order(r.log, road));
         EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
         EXPECT_EQ(temporary_files(program), std::vector<std::string>());
     }
