@@ -287,17 +287,12 @@ void play_into_a_round(const desktop_mode_t &mode) {
     program.add_build_plugins();
     program.fresh_user_folders();
     if (mode.config) program.set_home_config(mode.config);
-    // The desktop's libraries (the X client, the driver the window's context loads and
-    // unloads) keep memory to the end of the process, which the leak checker would take
-    // for the program's: it is not asked here. Nothing of a scripted run reaches the
-    // program, and no other display.
-    const char *asan = getenv("ASAN_OPTIONS");
+    // Nothing of a scripted run reaches the program, and no other display.
     child_process_t game;
-    ASSERT_TRUE(program.start_with(
-        game,
-        {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "FERNWOLD_INPUT_SCRIPT",
-         "FERNWOLD_FIXED_STEP_US", "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"},
-        {}))
+    ASSERT_TRUE(program.start_with(game,
+                                   {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                    "FERNWOLD_INPUT_SCRIPT", "FERNWOLD_FIXED_STEP_US"},
+                                   {}))
         << game.error();
     desktop_game_t player(desktop, program, game, mode);
     using std::chrono::seconds;
