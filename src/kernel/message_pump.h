@@ -10,7 +10,7 @@ void kernel_pump_messages();
 // Installs the message loop of process_register_message_loop; a null function
 // restores the default pump.
 void kernel_set_message_loop(void *argument, process_message_loop_t function);
-// An end that comes from outside the program (a signal) is answered
+// An end that comes from outside the program (a signal, the display gone) is answered
 // as closing the main window is: the game's "quit" decides when to end. Without a
 // working "quit" every process is asked to stop, so that such an end always ends the
 // run.

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "kernel/console/commands.h"
+#include "kernel/message_pump.h"
 #include "qrncore/strings/bit_scan.h"
 #include "qrncore/system/messages.h"
 
@@ -188,6 +189,11 @@ void oswindow_procedure(oswindow_record_t *w, const platform::window_event_t &e)
                 application_active = false;
             }
             break;
+        case platform::WINDOW_EVENT_DESTROYED:
+            // A session tool or a crashing compositor took the window: its close.
+            warning("[sys] The window '%s' (%s) was destroyed by another program: it is closed", w->name.c_str(),
+                    e.detail);
+            [[fallthrough]];
         case platform::WINDOW_EVENT_CLOSE:
             // The game decides when to end; the window stays. The process's priority
             // is left alone: a user process cannot raise it here.
@@ -217,6 +223,23 @@ void oswindow_procedure(oswindow_record_t *w, const platform::window_event_t &e)
         case platform::WINDOW_EVENT_WHEEL:
             if (input_from_windows())
                 post(e.wheel > 0 ? inp_event_t::WHEEL_UP : inp_event_t::WHEEL_DOWN, last_modifiers, {abs(e.wheel)});
+            break;
+        default: break;
+    }
+}
+
+void oswindow_display_event(const platform::window_event_t &e) {
+    switch (e.type) {
+        case platform::WINDOW_EVENT_DISPLAY_LOST:
+            // The desktop session ended under the program: an orderly end like any other
+            // from outside, without a window to show it.
+            warning("[sys] The display '%s' is lost (its server ended or the connection broke): nothing is "
+                    "shown any more, and the program ends",
+                    e.detail);
+            kernel_quit_from_outside();
+            break;
+        case platform::WINDOW_EVENT_DISPLAY_REFUSED:
+            warning("[sys] The display refused a request (%s) - going on", e.detail);
             break;
         default: break;
     }
@@ -396,6 +419,7 @@ void oswindow_process_message_queue() {
     platform::window_event_t e;
     for (int n = 0; n < MAX_EVENTS_PER_PUMP && platform::window_poll_event(&e, input->is_legacy()); ++n) {
         if (oswindow_record_t *w = find(e.window)) oswindow_procedure(w, e);
+        else if (!e.window) oswindow_display_event(e);
     }
 }
 

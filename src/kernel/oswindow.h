@@ -48,8 +48,12 @@ struct oswindow_input_t {
 
 // Null restores the defaults.
 void oswindow_set_input(const oswindow_input_t *input);
-// The window procedure: one translated event for one window of the table.
+// The window procedure: one translated event for one window of the table. A window
+// another program destroyed is closed as the user closes it.
 void oswindow_procedure(oswindow_record_t *window, const platform::window_event_t &event);
+// What the display did, for no window: its loss runs "quit" as a request to stop from
+// outside does (every process stopped when that fails); a refused request is logged.
+void oswindow_display_event(const platform::window_event_t &event);
 // Adds a record for a window (null handle allowed: tests, windows without a system
 // window); the ninth aborts. Type 2 and 3 records become the main window.
 oswindow_record_t *oswindow_add_record(int type, platform::window_t handle, const char *name, bool attached);

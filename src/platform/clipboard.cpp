@@ -10,7 +10,7 @@
 namespace quarn::platform {
 
 bool clipboard_set_text(const char *latin1) {
-    if (!window_system_running()) return false;
+    if (!window_system_running() || window_display_lost()) return false;
     std::string utf8;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(latin1 ? latin1 : ""); *p; ++p) {
         if (*p < 0x80) {
@@ -25,7 +25,7 @@ bool clipboard_set_text(const char *latin1) {
 
 bool clipboard_get_text(char *out, size_t capacity) {
     if (capacity) out[0] = 0;
-    if (!window_system_running() || !SDL_HasClipboardText()) return false;
+    if (!window_system_running() || window_display_lost() || !SDL_HasClipboardText()) return false;
     char *text = SDL_GetClipboardText();
     if (!text) return false;
     size_t n = 0;

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "platform/egl_display.h"
+#include "platform/x11_watch.h"
 
 namespace quarn::platform {
 
@@ -123,7 +124,7 @@ bool gl_windows_supported() {
 }
 
 gl_surface_t gl_surface_open_window(window_t window) {
-    if (!window || !gl_windows_supported()) {
+    if (!window || !gl_windows_supported() || x11::display_lost()) {
         set_error("no window on a display", nullptr);
         return nullptr;
     }
@@ -190,6 +191,8 @@ gl_surface_t gl_surface_open_offscreen() {
 void gl_surface_close(gl_surface_t s) {
     if (!s) return;
     if (s->window) {
+        // Also once the display is gone: releasing and destroying a direct context
+        // waits for no answer of the server.
         SDL_GL_MakeCurrent(s->sdl_window, nullptr);
         SDL_GL_DeleteContext(s->sdl_context);
     } else {
@@ -206,6 +209,9 @@ void gl_surface_close(gl_surface_t s) {
 
 bool gl_surface_make_current(gl_surface_t s) {
     if (!s) return false;
+    // Once the display is gone the context can only stay as it is (binding it to the
+    // window again would send requests).
+    if (s->window && x11::display_lost()) return SDL_GL_GetCurrentContext() == s->sdl_context;
     if (s->window) return SDL_GL_MakeCurrent(s->sdl_window, s->sdl_context) == 0;
     return eglMakeCurrent(s->display, s->pbuffer, s->pbuffer, s->context) == EGL_TRUE;
 }
@@ -213,11 +219,15 @@ bool gl_surface_make_current(gl_surface_t s) {
 bool gl_surface_is_window(gl_surface_t s) { return s && s->window; }
 
 void gl_surface_swap(gl_surface_t s) {
-    if (s && s->window) SDL_GL_SwapWindow(s->sdl_window);
+    // A frame for a window that is gone, or on a display that is, goes nowhere: on a
+    // lost display the driver's present can crash inside the X libraries (a shared
+    // memory put whose request libX11 no longer makes).
+    if (s && s->window && !x11::display_lost() && !x11::window_destroyed(s->sdl_window))
+        SDL_GL_SwapWindow(s->sdl_window);
 }
 
 bool gl_surface_set_swap_interval(gl_surface_t s, int interval) {
-    if (!s || !s->window) return false;
+    if (!s || !s->window || x11::display_lost()) return false;
     return SDL_GL_SetSwapInterval(interval) == 0;
 }
 

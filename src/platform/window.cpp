@@ -2,11 +2,13 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/gl_surface.h"
 #include "platform/latin1.h"
+#include "platform/x11_watch.h"
 
 namespace quarn::platform {
 
@@ -18,7 +20,10 @@ int start_count = 0;
 window_event_t pending;
 bool has_pending = false;
 
-SDL_Window *sdl(window_t w) { return start_count > 0 ? reinterpret_cast<SDL_Window *>(w) : nullptr; }
+// Null, and so nothing done, while the service is stopped or once the display is gone.
+SDL_Window *sdl(window_t w) {
+    return start_count > 0 && !x11::display_lost() ? reinterpret_cast<SDL_Window *>(w) : nullptr;
+}
 
 // Bits a pixel takes in memory: SDL names 4-byte pixels with 24 colour bits "24".
 int storage_bits(Uint32 format) {
@@ -126,6 +131,23 @@ bool translate(const SDL_Event &e, window_event_t *out) {
     }
 }
 
+// What the display did, as an event; false when there is nothing to tell.
+bool display_event(window_event_t *out) {
+    x11::notice_t notice;
+    if (!x11::take_notice(&notice)) return false;
+    *out = window_event_t{};
+    switch (notice.kind) {
+        case x11::NOTICE_DISPLAY_LOST: out->type = WINDOW_EVENT_DISPLAY_LOST; break;
+        case x11::NOTICE_WINDOW_DESTROYED:
+            out->type = WINDOW_EVENT_DESTROYED;
+            out->window = reinterpret_cast<window_t>(notice.window);
+            break;
+        case x11::NOTICE_REFUSED: out->type = WINDOW_EVENT_DISPLAY_REFUSED; break;
+    }
+    snprintf(out->detail, sizeof out->detail, "%s", notice.detail);
+    return true;
+}
+
 // PC keyboard set 1 scan codes by USB HID usage id; 0x80 marks the extended prefix.
 // Pause and Num Lock are swapped against the prefix as the keyboard sends them, and
 // Print Screen is its Alt+SysRq code, as the engine's input layer expects them.
@@ -181,6 +203,8 @@ bool window_system_start() {
     if (!window_system_without_display()) ok = try_driver(nullptr);
     if (!ok) ok = try_driver("offscreen") || try_driver("dummy");
     if (!ok) return false;
+    // The driver's own X error handlers end the process: ours take their place.
+    x11::watch_start();
     has_pending = false;
     ++start_count;
     return true;
@@ -190,8 +214,16 @@ void window_system_stop() {
     if (start_count == 0) return;
     if (--start_count > 0) return;
     has_pending = false;
+    // The driver puts libX11's exiting handler back before it closes the display:
+    // errors of the last requests (a window destroyed by another program, destroyed
+    // again here) must reach ours first.
+    x11::settle();
+    x11::watch_stop();
+    if (x11::display_lost()) return;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
+
+bool window_display_lost() { return x11::display_lost(); }
 
 bool window_system_running() { return start_count > 0; }
 
@@ -242,7 +274,7 @@ const char *window_driver_name() {
 }
 
 window_t window_create(const char *title, int width, int height, unsigned flags) {
-    if (start_count == 0) return nullptr;
+    if (start_count == 0 || x11::display_lost()) return nullptr;
     Uint32 sdl_flags = SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
     if (flags & WINDOW_POPUP) {
@@ -263,15 +295,25 @@ window_t window_create(const char *title, int width, int height, unsigned flags)
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        if (SDL_Window *gl = SDL_CreateWindow(title ? title : "", x, y, w, h, sdl_flags | SDL_WINDOW_OPENGL))
+        if (SDL_Window *gl = SDL_CreateWindow(title ? title : "", x, y, w, h, sdl_flags | SDL_WINDOW_OPENGL)) {
+            x11::watch_window(gl);
             return reinterpret_cast<window_t>(gl);
+        }
         // A display without OpenGL still shows windows: the renderer draws off-screen.
     }
-    return reinterpret_cast<window_t>(SDL_CreateWindow(title ? title : "", x, y, w, h, sdl_flags));
+    SDL_Window *made = SDL_CreateWindow(title ? title : "", x, y, w, h, sdl_flags);
+    x11::watch_window(made);
+    return reinterpret_cast<window_t>(made);
 }
 
 void window_destroy(window_t w) {
-    if (SDL_Window *s = sdl(w)) SDL_DestroyWindow(s);
+    SDL_Window *s = sdl(w);
+    // Another program destroyed it, which unmapped it first: the driver must hear of
+    // that before it destroys the window, or it hides it and waits for an unmapping
+    // that already came.
+    if (s && x11::window_destroyed(s)) SDL_PumpEvents();
+    x11::forget_window(reinterpret_cast<SDL_Window *>(w));
+    if (s && !x11::display_lost()) SDL_DestroyWindow(s);
 }
 
 void window_show(window_t w) {
@@ -356,7 +398,11 @@ bool window_poll_event(window_event_t *event, bool take_input) {
         has_pending = false;
         return true;
     }
+    if (display_event(event)) return true;
+    if (x11::display_lost()) return false;
     SDL_PumpEvents();
+    // The pump may be what met them.
+    if (display_event(event)) return true;
     // Window events lie below the keyboard and mouse events; the range taken decides
     // whether those stay for the input device.
     const Uint32 last = take_input ? Uint32(SDL_MOUSEWHEEL) : Uint32(SDL_SYSWMEVENT);

@@ -88,6 +88,11 @@ enum window_event_type_t : int {
     WINDOW_EVENT_BUTTON_DOWN,     // button: 0 left, 1 middle, 2 right
     WINDOW_EVENT_BUTTON_UP,
     WINDOW_EVENT_WHEEL,           // wheel: signed amount, 120 a notch, positive away from the user
+    // What the display did (X only):
+    WINDOW_EVENT_DESTROYED,       // another program destroyed the window; detail: its id on the display
+    WINDOW_EVENT_DISPLAY_LOST,    // no window: the display is gone (its server ended, the connection
+                                  // broke); detail: the display's name. Nothing more comes.
+    WINDOW_EVENT_DISPLAY_REFUSED, // no window: the display refused a request; detail: what (each kind once)
 };
 
 enum window_modifier_t : unsigned {
@@ -110,12 +115,24 @@ struct window_event_t {
     int x = 0, y = 0;
     int button = 0;
     int wheel = 0;
+    char detail[160] = "";
 };
 
 // Takes the next event from the queue. Window events always; keyboard and mouse events
 // only with take_input, else they stay queued for the input device. False when
-// nothing that may be taken is waiting. Events of other kinds are dropped.
+// nothing that may be taken is waiting. Events of other kinds are dropped. What the
+// display did comes before the queue.
 QRN_PLATFORM_API bool window_poll_event(window_event_t *event, bool take_input);
+
+// True from the moment the display is gone (an X server that ended, a connection that
+// broke), before the event that says so is taken. From then on nothing is sent to the
+// display: every window function does nothing (queries answer false), the pump takes
+// no event, OpenGL surfaces on windows show no frame, and the service's stop leaves the
+// video driver as it is (its end would wait for the display's answers for ever, and
+// close a connection whose loss libX11 answers with exit()); the process's end frees
+// it. A window destroyed by another program is reported and can still be destroyed:
+// only its own requests fail, and its surface shows no frame.
+QRN_PLATFORM_API bool window_display_lost();
 
 // The PC keyboard's scan code (set 1, the values the engine's input layer uses) for a
 // key given by its USB HID usage id (which is what SDL scan codes are); 0 for keys

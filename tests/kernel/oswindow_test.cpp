@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -72,15 +73,36 @@ protected:
     cmd_t m_quit{"quit", count_quit};
 };
 
-TEST_F(window_procedure, closing_a_main_window_runs_quit_and_nothing_else) {
-    for (int type : {2, 3, 5, 4, 7}) {
-        oswindow_record_t *w = oswindow_add_record(type, nullptr, "w", false);
-        const int before = quits;
-        oswindow_procedure(w, event(platform::WINDOW_EVENT_CLOSE));
-        EXPECT_EQ(quits - before, type == 4 || type == 7 ? 0 : 1) << type;
-        EXPECT_EQ(oswindow_get_window(type), w) << "the window stays";
-        oswindow_detach(w);
-    }
+// A window another program destroyed is closed as the user closes it, and says so.
+TEST_F(window_procedure, closing_or_destroying_a_main_window_runs_quit_and_nothing_else) {
+    for (const platform::window_event_type_t how : {platform::WINDOW_EVENT_CLOSE, platform::WINDOW_EVENT_DESTROYED})
+        for (int type : {2, 3, 5, 4, 7}) {
+            oswindow_record_t *w = oswindow_add_record(type, nullptr, "w", false);
+            message_capture_t log;
+            const int before = quits;
+            oswindow_procedure(w, event(how));
+            EXPECT_EQ(quits - before, type == 4 || type == 7 ? 0 : 1) << how << " " << type;
+            EXPECT_EQ(oswindow_get_window(type), w) << "the window stays";
+            EXPECT_EQ(log.contains("[sys] The window 'w' () was destroyed by another program: it is closed"),
+                      how == platform::WINDOW_EVENT_DESTROYED);
+            oswindow_detach(w);
+        }
+}
+
+// The display gone ends the run as a request from outside does; a refused request is
+// told and nothing more.
+TEST_F(window_procedure, a_lost_display_runs_quit_and_a_refused_request_is_only_logged) {
+    message_capture_t log;
+    platform::window_event_t refused = event(platform::WINDOW_EVENT_DISPLAY_REFUSED);
+    snprintf(refused.detail, sizeof refused.detail, "BadValue, request X_ConfigureWindow");
+    oswindow_display_event(refused);
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(log.contains("[sys] The display refused a request (BadValue, request X_ConfigureWindow) - going on"));
+    platform::window_event_t lost = event(platform::WINDOW_EVENT_DISPLAY_LOST);
+    snprintf(lost.detail, sizeof lost.detail, ":7");
+    oswindow_display_event(lost);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(log.contains("[sys] The display ':7' is lost"));
 }
 
 TEST_F(window_procedure, activation_switches_input_unless_reactions_are_held) {

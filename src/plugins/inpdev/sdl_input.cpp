@@ -226,7 +226,8 @@ public:
 
 private:
     void relative(bool on) {
-        if (m_relative == on || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+        // The relative mode is the display's: a display that is gone takes no request.
+        if (m_relative == on || !SDL_WasInit(SDL_INIT_VIDEO) || platform::window_display_lost()) return;
         if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0 || !on) m_relative = on;
     }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,10 @@
 #include "kernel/program_run.h"
 #include "picture.h"
 #include "picture_checks.h"
+#include "support/child_process.h"
 #include "support/gl_required.h"
 #include "support/test_paths.h"
+#include "virtual_desktop.h"
 
 namespace quarn::test {
 namespace {
@@ -839,6 +842,65 @@ TEST(scripted_run, a_continued_game_ended_by_the_window_or_a_signal_leaves_its_s
         EXPECT_TRUE(lines_in_order(r.log, road));
         EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
         EXPECT_EQ(temporary_files(program), std::vector<std::string>());
+    }
+}
+
+// A continued game on a desktop whose session goes under it: the game in a window on a
+// virtual X server; once the director waits for an end from outside, another client
+// destroys the window (as `xdotool windowclose`, a session tool or a crashing
+// compositor does), or the server is stopped (the desktop session ended). Each is an
+// orderly end: what the display did is logged, "quit" writes the save again, bound by
+// the stored value, and the program exits with 0 (an end from outside is no failure of
+// the run) without a crash log. The second continues the save the first left.
+TEST(desktop_end, a_continued_game_whose_window_is_destroyed_or_whose_display_goes_leaves_its_save) {
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    program_copy_t program(director_program());
+    const program_result_t saved = run_directed(program, {"save"});
+    ASSERT_TRUE(saved.started);
+    ASSERT_EQ(saved.exit_code, 0) << saved.err;
+    // In a window of the small mode, which the director's runs draw in.
+    std::ofstream(program.home_file("config.cfg"), std::ios::app) << "uset r_fullscreen \"0\"\n";
+    constexpr int WIDTH = 320, HEIGHT = 240;
+    const struct {
+        const char *name;
+        bool server_stopped;
+    } ends[] = {{"the window destroyed by another client", false}, {"the server stopped", true}};
+    using steady = std::chrono::steady_clock;
+    for (const auto &end : ends) {
+        SCOPED_TRACE(end.name);
+        ASSERT_NE(saved_binding(program), "");
+        virtual_desktop_t desktop(640, 480);
+        ASSERT_TRUE(desktop.running()) << desktop.error();
+        std::filesystem::remove(program.file("run.log"));
+        child_process_t game;
+        ASSERT_TRUE(program.start_with(game,
+                                       {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                        "FERNWOLD_INPUT_SCRIPT", std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC},
+                                       {"-director", "continue", "outside", SMALL_MODE[0], SMALL_MODE[1]}))
+            << game.error();
+        // Drawn into a window under the sanitizers on a busy machine: generous deadlines.
+        const std::string waiting = "[director] quit by an end from outside";
+        for (const auto deadline = steady::now() + std::chrono::minutes(10);
+             !lines_in_order(program.log(), {waiting}) && !game.ended() && steady::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(lines_in_order(program.log(), {"[sys] windows on the 'x11' video driver", waiting}))
+            << read_file(program.file("err.txt"));
+        if (end.server_stopped) ASSERT_TRUE(desktop.stop_server());
+        else ASSERT_TRUE(desktop.destroy_window(WIDTH, HEIGHT)) << "no window of the game's size";
+        ASSERT_TRUE(game.wait_until(steady::now() + std::chrono::minutes(5))) << "the game did not end";
+
+        const std::vector<std::string> log = program.log();
+        EXPECT_EQ(game.exit_code, 0);
+        const std::string told = end.server_stopped ? "[sys] The display '" + desktop.display() + "' is lost"
+                                                    : "[sys] The window '";
+        EXPECT_TRUE(lines_in_order(log, {"[director] the game continues at round 2 with ", waiting, told, "quit",
+                                         "[game] The game is saved at round 2.", "[sys] process shutdown"}));
+        for (const std::string &line : log)
+            EXPECT_EQ(line.find("refused a request"), std::string::npos) << "every error was the window's: " << line;
+        EXPECT_EQ(read_file(program.file("err.txt")), "");
+        EXPECT_FALSE(std::filesystem::exists(program.file("quarn3d.crash")));
+        EXPECT_NE(saved_binding(program), "");
+        EXPECT_EQ(saved_binding(program), stored_binding(program)) << "the save is bound by the stored value";
     }
 }
 

@@ -126,27 +126,52 @@ bool virtual_desktop_t::read_window(const screen_rect_t &window, picture_t &out)
     return true;
 }
 
-bool virtual_desktop_t::find_window(int width, int height, screen_rect_t &out) {
-    if (!m_x) return false;
-    const Window root = DefaultRootWindow(m_x);
-    Window root_again = 0, parent = 0, *children = nullptr;
+namespace {
+
+// The shown top-level window of the size that lies on top, and its place; 0 when none.
+Window top_window(Display *x, int width, int height, screen_rect_t *place) {
+    const Window root = DefaultRootWindow(x);
+    Window root_again = 0, parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
-    if (!XQueryTree(m_x, root, &root_again, &parent, &children, &count)) return false;
-    bool found = false;
+    if (!XQueryTree(x, root, &root_again, &parent, &children, &count)) return 0;
     // Children come bottom first: the last match is the one on top.
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(m_x, children[i], &a) || a.map_state != IsViewable || a.width != width ||
+        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable || a.width != width ||
             a.height != height)
             continue;
         Window child = 0;
-        int x = 0, y = 0;
-        if (!XTranslateCoordinates(m_x, children[i], root, 0, 0, &x, &y, &child)) continue;
-        out = screen_rect_t{x, y, width, height};
-        found = true;
+        int left = 0, top = 0;
+        if (!XTranslateCoordinates(x, children[i], root, 0, 0, &left, &top, &child)) continue;
+        if (place) *place = screen_rect_t{left, top, width, height};
+        found = children[i];
     }
     if (children) XFree(children);
     return found;
+}
+
+}  // namespace
+
+bool virtual_desktop_t::find_window(int width, int height, screen_rect_t &out) {
+    return m_x && top_window(m_x, width, height, &out) != 0;
+}
+
+bool virtual_desktop_t::destroy_window(int width, int height) {
+    if (!m_x) return false;
+    const Window window = top_window(m_x, width, height, nullptr);
+    if (!window) return false;
+    XDestroyWindow(m_x, window);
+    flush();
+    return true;
+}
+
+bool virtual_desktop_t::stop_server() {
+    // A connection to a server that is gone ends its program at its next use, the
+    // close among them: it goes first.
+    if (m_x) XCloseDisplay(m_x);
+    m_x = nullptr;
+    return m_server.signal(SIGTERM) &&
+           m_server.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(30));
 }
 
 void virtual_desktop_t::type_key(const char *name) {

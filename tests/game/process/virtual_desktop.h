@@ -51,6 +51,14 @@ public:
     // A button (1 left, 2 middle, 3 right) pressed, held a tenth of a second, released.
     void click_button(int button);
 
+    // Ends the server as a desktop session's end does (SIGTERM), its clients' connections
+    // with it; the test's own is closed first. False when it did not end in time.
+    bool stop_server();
+    // Destroys the shown top-level window of the size through the test's own connection,
+    // as another program does (`xdotool windowclose`, a session tool); false when there
+    // is none.
+    bool destroy_window(int width, int height);
+
 private:
     void flush();
 

@@ -1,0 +1,177 @@
+#include "platform/x11_watch.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+// After SDL: its window-manager header brings Xlib in, whose macros (None, Bool,
+// Status) would rename names of other headers.
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace quarn::platform::x11 {
+
+namespace {
+
+// The handlers run inside a call of libX11, on the thread whose call met the trouble:
+// they take notes and make no request.
+
+struct watched_t {
+    SDL_Window *window = nullptr;
+    XID id = 0;
+    bool destroyed = false;
+    bool reported = false;
+};
+// The service's windows: the hidden system window, the game's, a few more at most.
+constexpr int MAX_WATCHED = 16;
+watched_t watched[MAX_WATCHED];
+// Windows another program destroyed that are no longer watched: the driver's own
+// requests on them as it lets them go are refused too, as expected.
+constexpr int MAX_GONE = 8;
+XID gone[MAX_GONE];
+int next_gone = 0;
+
+// The display of the watched windows (the driver's one connection for them).
+Display *display = nullptr;
+std::atomic<bool> lost{false};
+bool lost_reported = false;
+
+struct refusal_t {
+    int code = 0, major = 0, minor = 0;
+    unsigned long resource = 0;
+};
+// Kinds of refusal seen, each reported once; more kinds than this go unreported.
+constexpr int MAX_KINDS = 32;
+refusal_t kinds[MAX_KINDS];
+int kind_count = 0;
+int kinds_reported = 0;
+
+int on_error(Display *, XErrorEvent *e) {
+    // A request on a window of ours that no longer exists: another program destroyed
+    // it (a session tool, a compositor that crashed). The window's close.
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        for (watched_t &w : watched)
+            if (w.window && w.id == e->resourceid) {
+                w.destroyed = true;
+                return 0;
+            }
+        for (const XID id : gone)
+            if (id && id == e->resourceid) return 0;
+    }
+    for (int i = 0; i < kind_count; ++i)
+        if (kinds[i].code == e->error_code && kinds[i].major == e->request_code && kinds[i].minor == e->minor_code)
+            return 0;
+    if (kind_count < MAX_KINDS) kinds[kind_count++] = {e->error_code, e->request_code, e->minor_code, e->resourceid};
+    return 0;
+}
+
+// libX11 calls this handler, then the display's exit handler, which is exit() unless
+// the display was given one of its own: ours returns, and the display stays marked
+// broken (every later call on it returns at once).
+int on_io_error(Display *) {
+    lost = true;
+    return 0;
+}
+void on_io_exit(Display *, void *) { lost = true; }
+
+bool is_x11() {
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver && strcmp(driver, "x11") == 0;
+}
+
+void describe_refusal(const refusal_t &r, char *out, size_t size) {
+    char name[64] = "";
+    // The server's name for the error, from libX11's own tables (no request).
+    if (display) XGetErrorText(display, r.code, name, sizeof name);
+    if (!*name) snprintf(name, sizeof name, "error %d", r.code);
+    char request[48] = "";
+    // Requests of the core protocol have names in the error database; an extension's
+    // only its number and its minor number.
+    if (display && r.major < 128) {
+        char number[16];
+        snprintf(number, sizeof number, "%d", r.major);
+        XGetErrorDatabaseText(display, "XRequest", number, "", request, sizeof request);
+    }
+    if (*request) snprintf(out, size, "%s, request %s, resource 0x%lx", name, request, r.resource);
+    else snprintf(out, size, "%s, request %d.%d, resource 0x%lx", name, r.major, r.minor, r.resource);
+}
+
+}  // namespace
+
+void watch_start() {
+    if (!is_x11()) return;
+    XSetErrorHandler(on_error);
+    XSetIOErrorHandler(on_io_error);
+}
+
+void watch_stop() {
+    if (!lost) display = nullptr;
+}
+
+void watch_window(SDL_Window *window) {
+    if (!window || !is_x11()) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (display != info.info.x11.display) {
+        display = info.info.x11.display;
+        XSetIOErrorExitHandler(display, on_io_exit, nullptr);
+    }
+    for (watched_t &w : watched)
+        if (!w.window) {
+            w = watched_t{window, info.info.x11.window, false, false};
+            return;
+        }
+}
+
+void forget_window(SDL_Window *window) {
+    for (watched_t &w : watched)
+        if (window && w.window == window) {
+            if (w.destroyed) {
+                gone[next_gone] = w.id;
+                next_gone = (next_gone + 1) % MAX_GONE;
+            }
+            w = watched_t{};
+        }
+}
+
+bool display_lost() { return lost; }
+
+bool window_destroyed(SDL_Window *window) {
+    for (const watched_t &w : watched)
+        if (window && w.window == window) return w.destroyed;
+    return false;
+}
+
+bool take_notice(notice_t *out) {
+    *out = notice_t{};
+    if (lost) {
+        if (lost_reported) return false;
+        lost_reported = true;
+        out->kind = NOTICE_DISPLAY_LOST;
+        // The name is the display's own field, read without a request.
+        snprintf(out->detail, sizeof out->detail, "%s", display ? DisplayString(display) : "");
+        return true;
+    }
+    for (watched_t &w : watched)
+        if (w.window && w.destroyed && !w.reported) {
+            w.reported = true;
+            out->kind = NOTICE_WINDOW_DESTROYED;
+            out->window = w.window;
+            snprintf(out->detail, sizeof out->detail, "0x%lx", static_cast<unsigned long>(w.id));
+            return true;
+        }
+    if (kinds_reported < kind_count) {
+        out->kind = NOTICE_REFUSED;
+        describe_refusal(kinds[kinds_reported++], out->detail, sizeof out->detail);
+        return true;
+    }
+    return false;
+}
+
+void settle() {
+    if (display && !lost) XSync(display, False);
+}
+
+}  // namespace quarn::platform::x11
