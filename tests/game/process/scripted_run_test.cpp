@@ -938,7 +938,12 @@ TEST(scripted_run, a_continued_game_ended_by_the_window_sigterm_or_sigint_leaves
     const std::vector<int> points = numbers_between(saved.log, "[director] the game reaches round 2 with ", " points");
     ASSERT_EQ(points.size(), 1u);
     EXPECT_GT(points[0], 0) << "round 1 was won";
-    ASSERT_TRUE(lines_in_order(saved.log, {"[director] the quit question says @@ui_quit_text2@@", "quit",
+    // The question tells what the save keeps: the round to play again, with the points
+    // before it.
+    const std::string question = "[director] the quit question says Quit Fernwold? Your game is saved at round 2: "
+                                 "you will play this round again, with the " +
+                                 std::to_string(points[0]) + " points you had before it.";
+    ASSERT_TRUE(lines_in_order(saved.log, {question, "quit",
                                            "[game] The game is saved at round 2.", "[sys] process shutdown"}));
     const struct {
         const char *word, *name;

@@ -81,7 +81,10 @@ std::vector<written_t> written_texts() {
         {"ground.esc", 52, {"@@ui_end_round_complete@@", "@@ui_end_time_over@@", "@@ui_end_player_killed@@"}},
         {"ground.esc", 50, {"12|@@ui_round_success@@", "12|@@ui_round_failure@@", "12|@@ui_party_turn_over@@"}},
         {"gmatchround.esc", 20, {"Standings after party round 12"}},
-        {"mquit.esc", 50, {"@@ui_quit_text@@", "@@ui_quit_text2@@"}},
+        {"mquit.esc", 50,
+         {"@@ui_quit_text@@", "@@ui_quit_text3@@",
+          "Quit Fernwold? Your game is saved at round 30: you will play this round again, with the 1234567 points "
+          "you had before it."}},
         // The settings file named as a system names it, in a home of a long name.
         {"mmain.esc", 70,
          {"Your settings could not be read, so the game starts with its default settings. The file is kept as "
