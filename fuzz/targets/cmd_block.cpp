@@ -1,12 +1,15 @@
-// Runs arbitrary bytes as a command file through the kernel's console: line reading,
-// word splitting with quotes, commands, a queue and variables (set, print, "uset").
-// "exec" is left out: it would open files of the machine by whatever name the input
-// holds.
+// Runs arbitrary bytes as a command file through the kernel's console: the verdict
+// "exec" gives a file (is it text?), line reading, word splitting with quotes,
+// commands, a queue and variables (set, print, "uset"). The lines run whatever the
+// verdict, as the console runs typed text. "exec" is left out: it would open files of
+// the machine by whatever name the input holds.
 #include <cstdint>
 #include <vector>
 
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
+#include "qrncore/strings/command_text.h"
+#include "qrncore/strings/string_dyn.h"
 
 namespace {
 
@@ -32,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const bool ready = set_up();
     (void)ready;
     std::vector<char> text(data, data + size);
+    const quarn::command_text_fault_t fault = quarn::command_text_fault(text.data(), text.size());
+    quarn::mstring_dyn_t why;
+    if (!quarn::command_text_fault_describe(why, fault) || why.is_empty() != !fault) __builtin_trap();
     _cmd_execute_block(text.data(), int(text.size()));
     for (int i = 0; i < 4 && !queue.is_empty(); ++i) cmd_process_queue(3);
     queue.reset();

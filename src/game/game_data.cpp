@@ -201,6 +201,13 @@ owner_ptr_ret_t<savegame_u> game_data_t::make_save() const {
     return save;
 }
 
+bool game_data_t::save_point(uint32_t &round, uint32_t &points) const {
+    if (!checkpoint_score) return false;
+    round = round_index;
+    points = checkpoint_score->score;
+    return true;
+}
+
 // ---- party ----
 
 void game_data_t::set_party_players(const char *const names[], uint32_t count) {

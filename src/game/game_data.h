@@ -118,6 +118,10 @@ public:
     // A new save of the game at its checkpoint; null when there is no checkpoint or no
     // unit can be made.
     owner_ptr_ret_t<savegame_u> make_save() const;
+    // What such a save keeps, for the player to be told before it is made: the round,
+    // played again from its start, and the points the game had when it began (the
+    // checkpoint's). False without a checkpoint.
+    bool save_point(uint32_t &round, uint32_t &points) const;
 
     // ---- party ----
     bool is_party_mode() const { return !party_players.is_empty(); }

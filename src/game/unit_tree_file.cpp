@@ -1,6 +1,6 @@
 #include "game/unit_tree_file.h"
 
-#include "game/atomic_file.h"
+#include "kernel/atomic_file.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/system/messages.h"
 

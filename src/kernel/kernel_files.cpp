@@ -51,4 +51,10 @@ bool kernel_file_size(const string &path, uint64_t *size) {
     return true;
 }
 
+void kernel_file_system_name(const string &path, mstring_t &out) {
+    out.copy("");
+    if (auto_ptr_t<file_t> file = fs_open(path, FS_REALM_VIRTUAL)) file->get_system_location(out);
+    if (out.is_empty()) out.copy(path);
+}
+
 }  // namespace quarn

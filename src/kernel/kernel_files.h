@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "qrncore/qrnutils/ufs/file.h"
+#include "qrncore/strings/mstring.h"
 #include "qrncore/strings/string.h"
 #include "qrncore/system/auto_ptr.h"
 
@@ -27,5 +28,8 @@ bool kernel_file_replace(const string &from, const string &to);
 bool kernel_file_remove(const string &path);
 // The size of the file at path; false, silently, when there is no file there.
 bool kernel_file_size(const string &path, uint64_t *size);
+// The file at path as the player finds it: its place in the operating system's
+// folders, or path itself for a file that has none (a memory device) or is not there.
+void kernel_file_system_name(const string &path, mstring_t &out);
 
 }  // namespace quarn

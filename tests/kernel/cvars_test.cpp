@@ -216,15 +216,82 @@ TEST_F(variables, every_value_survives_store_and_exec) {
     }
 }
 
-// A line break would start a command of its own inside the file: the value is left
-// out, the other variables are stored.
-TEST_F(variables, a_value_with_a_line_break_is_not_stored) {
+// A line break would start a command of its own inside the file, any other byte no
+// text line holds would make the file one that is not run at all: the value is left
+// out, the other variables are stored, and the file reads.
+TEST_F(variables, a_value_that_no_text_line_holds_is_not_stored) {
+    const struct {
+        const char *value;
+        const char *said;
+    } cases[] = {
+        {"1\nexec other", "[cvar] Value of 'x' holds a line break - not stored"},
+        {"red\x1b[0m", "[cvar] Value of 'x' holds the byte 0x1b, which no text line holds - not stored"},
+        {"del\x7f", "[cvar] Value of 'x' holds the byte 0x7f, which no text line holds - not stored"},
+    };
+    for (const auto &c : cases) {
+        cvar_register_variable(&a);
+        cvar_register_variable(&x);
+        x.set(c.value);
+        process_store_cfg("/home/config.cfg");
+        EXPECT_EQ(read_file(dir.file("config.cfg")), "# quarn3d variable config data\r\n\r\nuset alpha \"1\"\r\n");
+        EXPECT_TRUE(log.contains(c.said)) << c.said;
+        EXPECT_EQ(cmd_file_check("/home/config.cfg").state, CMD_FILE_READS);
+        cvar_unregister_variable(&a);
+        cvar_unregister_variable(&x);
+    }
+}
+
+// A configuration that is not text (a binary file, a line longer than the reader
+// takes, whose pieces would run as lines of their own) runs none of its lines. Before
+// the settings are stored over it, its bytes are kept under a name of their own; a
+// file kept already is not kept twice, another one goes beside it.
+TEST_F(variables, a_configuration_that_is_not_text_runs_nothing_and_is_kept_before_it_is_stored_over) {
+    using namespace std::string_literals;
+    const std::string binary = "uset alpha on\r\n\0\x01\xff\x7fuset gamma junk\r\n"s;
+    const std::string long_line = "uset alpha on\r\nuset gamma \"" + std::string(CMD_FILE_MAX_BYTES - 40, 'j') + "\"\r\n";
+    const struct {
+        std::string text;
+        const char *kept_as;
+        const char *said;
+    } cases[] = {
+        {binary, "config.cfg.damaged", "line 2 holds the byte 0x00, which no text line holds"},
+        {binary, "config.cfg.damaged", nullptr},  // found again: kept already
+        {long_line, "config.cfg.damaged.2", "line 2 has 1048549 bytes, more than the 1024 a line may have"},
+    };
     cvar_register_variable(&a);
-    cvar_register_variable(&x);
-    x.set("1\nexec other");
+    cvar_register_variable(&c);
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.kept_as);
+        write_file(dir.file("config.cfg"), k.text);
+        log.clear();
+        EXPECT_TRUE(cmd_execute("exec /home/config.cfg"));
+        if (k.said)
+            EXPECT_TRUE(log.contains(std::string("[cmd] The command file '/home/config.cfg' does not read as text: ") +
+                                     k.said + " - none of it is run."));
+        EXPECT_STREQ(a.get_text(), "1") << "no line of it ran";
+        EXPECT_STREQ(c.get_text(), "three words here");
+        EXPECT_EQ(cmd_file_check("/home/config.cfg").state, CMD_FILE_DAMAGED);
+
+        process_store_cfg("/home/config.cfg");
+        EXPECT_TRUE(log.contains(std::string("[cvar] '/home/config.cfg' does not read as a command file: it is kept as "
+                                             "'/home/") +
+                                 k.kept_as + "', and the settings take its place."));
+        EXPECT_TRUE(read_file(dir.file(k.kept_as)) == k.text) << "kept byte for byte";
+        EXPECT_EQ(read_file(dir.file("config.cfg")),
+                  "# quarn3d variable config data\r\n\r\nuset gamma \"three words here\"\r\nuset alpha \"1\"\r\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.damaged.3")));
+
+    // With every name taken the file stays as it is, and nothing is stored over it.
+    write_file(dir.file("config.cfg.damaged"), "another");
+    for (int n = 2; n <= 20; ++n) write_file(dir.file("config.cfg.damaged." + std::to_string(n)), "another");
+    const std::string third = "\x01";
+    write_file(dir.file("config.cfg"), third);
     process_store_cfg("/home/config.cfg");
-    EXPECT_EQ(read_file(dir.file("config.cfg")), "# quarn3d variable config data\r\n\r\nuset alpha \"1\"\r\n");
-    EXPECT_TRUE(log.contains("[cvar] Value of 'x' holds a line break - not stored"));
+    EXPECT_TRUE(log.contains("[cvar] '/home/config.cfg' does not read as a command file and cannot be kept aside - "
+                             "the settings are not stored over it."));
+    EXPECT_EQ(read_file(dir.file("config.cfg")), third);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.tmp")));
 }
 
 TEST_F(variables, a_failed_store_keeps_the_old_file) {
@@ -244,7 +311,9 @@ TEST_F(variables, a_failed_store_keeps_the_old_file) {
 TEST_F(variables, a_configuration_file_too_large_to_run_is_kept_as_it_is) {
     cvar_register_variable(&a);
     const std::string head = "uset alpha on\r\n";
-    std::string oversized = head + std::string(CMD_FILE_MAX_BYTES + 1 - head.size() - 2, '#') + "\r\n";
+    std::string oversized = head;
+    while (oversized.size() + 1000 <= CMD_FILE_MAX_BYTES) oversized += std::string(998, '#') + "\r\n";
+    oversized.resize(CMD_FILE_MAX_BYTES + 1, '#');
     ASSERT_EQ(oversized.size(), CMD_FILE_MAX_BYTES + 1);
     write_file(dir.file("config.cfg"), oversized);
     EXPECT_TRUE(cmd_execute("exec /home/config.cfg"));
@@ -264,6 +333,7 @@ TEST_F(variables, a_configuration_file_too_large_to_run_is_kept_as_it_is) {
     EXPECT_STREQ(a.get_text(), "on");
     process_store_cfg("/home/config.cfg");
     EXPECT_EQ(read_file(dir.file("config.cfg")), "# quarn3d variable config data\r\n\r\nuset alpha \"on\"\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.damaged")));
 }
 
 // Files kept in memory: a device with no place in the operating system, where the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -115,11 +116,40 @@ TEST(launcher_config_file, saving_writes_crlf_lines_that_read_back) {
 // The largest file is read; one byte more is refused before it is read.
 TEST(launcher_config_file, a_file_past_the_largest_size_is_refused) {
     std::string text = "uset r_mode \"800x600x32x0\"\r\n";
+    while (text.size() + 100 <= size_t(CONFIG_FILE_MAX_BYTES)) text += std::string(98, '#') + "\r\n";
     text.resize(size_t(CONFIG_FILE_MAX_BYTES), '#');
     EXPECT_EQ(loaded_t(text).get("r_mode"), "800x600x32x0");
     const loaded_t over(text + "#");
     EXPECT_EQ(over.error.substr(0, over.error.find(':')), "config_file_size_exception_t") << over.error;
     EXPECT_NE(over.error.find("has 1048577 bytes"), std::string::npos) << over.error;
+}
+
+// A file the game would not run (a byte no text holds, a line longer than the game's
+// reader takes) is neither read nor written by the launcher; a model whose values,
+// quoted and escaped, would make such a file is not saved.
+TEST(launcher_config_file, a_file_the_game_would_not_run_is_neither_read_nor_written) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        const char *why;
+    } cases[] = {
+        {"uset r_mode \"800x600x32x0\"\r\n\0\x01junk"s, "line 2 holds the byte 0x00, which no text line holds"},
+        {"uset g_player_name \"" + std::string(1100, 'A') + "\"\r\n", "line 1 has 1121 bytes, more than the 1024 a line may have"},
+    };
+    for (const auto &c : cases) {
+        const loaded_t l(c.text);
+        EXPECT_EQ(l.error, "config_file_damaged_exception_t: '" + l.dir.file("config.cfg") +
+                               "' does not read as a configuration file (" + c.why + "): it is neither read nor written");
+        EXPECT_THROW(refuse_unreadable_config(l.dir.file("config.cfg")), config_file_damaged_exception_t);
+    }
+
+    // 600 backslashes read bare are 1200 in the copy's quotes.
+    loaded_t grown("uset g_player_name " + std::string(600, '\\') + "\r\n");
+    ASSERT_EQ(grown.error, "");
+    config_file_t copy;
+    copy.merge(grown.model);
+    EXPECT_THROW(copy.save(grown.dir.file("out.cfg")), config_file_damaged_exception_t);
+    EXPECT_FALSE(std::filesystem::exists(grown.dir.file("out.cfg")));
 }
 
 }  // namespace

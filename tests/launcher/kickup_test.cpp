@@ -155,6 +155,24 @@ TEST_F(launcher_program, an_oversized_configuration_is_reported_and_never_writte
     EXPECT_TRUE(world.config_text() == config) << "the file is kept byte for byte";
 }
 
+// So is one the game would not run (here a binary file): the game keeps it aside
+// before its settings take its place; the launcher leaves it alone.
+TEST_F(launcher_program, a_configuration_the_game_would_not_run_is_reported_and_never_written) {
+    const std::string config = std::string("uset g_player_name \"Red Fox\"\r\n") + '\0' + "\x01\xff";
+    world.write_config(config);
+    const std::string said = load_resource_string(112) + "\n\nError was:  ['" + world.user_folder() +
+                             "config.cfg' does not read as a configuration file (line 2 holds the byte 0x00, which no "
+                             "text line holds): it is neither read nor written]";
+    EXPECT_EQ(run({}), "");
+    EXPECT_EQ(run({"/q"}), "");
+    world.machine.gl_connector.fail = [] { throw device_init_exception_t("device_specs", 1, "No render devices found!"); };
+    EXPECT_EQ(run({"/q"}), "");
+    ASSERT_EQ(host.shown.size(), 4u);
+    for (size_t i : {0, 1, 2}) EXPECT_EQ(host.shown[i].text, said) << i;
+    EXPECT_EQ(host.shown[3].text, load_resource_string(108));
+    EXPECT_TRUE(world.config_text() == config) << "the file is kept byte for byte";
+}
+
 TEST_F(launcher_program, a_missing_game_is_reported) {
     std::remove((world.game_folder() + "fernwold").c_str());
     EXPECT_EQ(run({"/s"}), "");

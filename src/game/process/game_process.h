@@ -64,6 +64,9 @@ public:
     void register_console();
     void open_devices();
     void count_rounds();
+    // After the autoexec: a home configuration that "exec" did not run (too big, or
+    // not text: then kept aside, keep_damaged_copy) is told once on the main menu.
+    void report_settings_file();
 
     // ---- the scheduler's operations ----
     void handler() override { frame(); }

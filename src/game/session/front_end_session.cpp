@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
-#include "game/atomic_file.h"
 #include "game/session/session_ui.h"
 #include "game/unit_tree_file.h"
+#include "kernel/atomic_file.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/system/messages.h"
 
@@ -58,8 +58,14 @@ void front_end_session_t::open_high_scores() {
     if (copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH)) load_high_scores();
 }
 
-void front_end_session_t::post_notice(session_notice_t notice) {
-    if (notice < NOTICE_COUNT) m_notices[notice] = true;
+void front_end_session_t::post_notice(session_notice_t notice, const char *named) {
+    if (notice >= NOTICE_COUNT) return;
+    m_notices[notice] = true;
+    m_notice_named[notice].copy(named ? named : "");
+}
+
+const char *front_end_session_t::notice_named(session_notice_t notice) const {
+    return notice < NOTICE_COUNT ? m_notice_named[notice].c_str() : "";
 }
 
 bool front_end_session_t::take_notice(session_notice_t notice) {

@@ -33,6 +33,10 @@ enum session_notice_t : uint32_t {
     NOTICE_SCORES_DAMAGED = 0,  // the high scores: the table did not read and was kept aside
     NOTICE_SAVE_DAMAGED,        // the play menu: the saved hunt did not read and was kept aside
     NOTICE_START_REFUSED,       // the main menu: a round or a mission did not start
+    // The main menu, with the file's name as the player finds it: the settings file
+    NOTICE_SETTINGS_DAMAGED,    // did not read and was kept aside (named: the copy)
+    NOTICE_SETTINGS_NOT_KEPT,   // did not read and could not be kept aside (named: the file)
+    NOTICE_SETTINGS_TOO_BIG,    // was too big to be read (named: the file)
     NOTICE_COUNT
 };
 
@@ -81,10 +85,13 @@ public:
     void close_all_windows();
     uint32_t get_open_window_count() const { return m_windows.get_count(); }
 
-    // A notice for the player, shown once by the screen it belongs to.
-    void post_notice(session_notice_t notice);
+    // A notice for the player, shown once by the screen it belongs to; what it names
+    // (a file), when it names something.
+    void post_notice(session_notice_t notice, const char *named = nullptr);
     // True once for each post: the screen that takes it shows it.
     bool take_notice(session_notice_t notice);
+    // What the last post of the notice named; "" for nothing.
+    const char *notice_named(session_notice_t notice) const;
 
     // Writes the unit and what it owns (by the traversal mode) as unit text to path,
     // through a temporary file. False, logged, with the old file kept, on failure.
@@ -110,6 +117,7 @@ private:
     array_dyn_t<open_window_t> m_windows;
     session_ui_t *m_ui;
     bool m_notices[NOTICE_COUNT] = {};
+    mstring_dyn_t m_notice_named[NOTICE_COUNT];
 };
 
 // The session while one exists, else null.

@@ -1,9 +1,9 @@
 #include "game/session/savegame.h"
 
-#include "game/atomic_file.h"
 #include "game/game_data.h"
 #include "game/session/front_end_session.h"
 #include "game/session/score.h"
+#include "kernel/atomic_file.h"
 #include "kernel/console/cvars.h"
 #include "kernel/kernel_files.h"
 #include "kernel/sys.h"

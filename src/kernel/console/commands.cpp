@@ -5,7 +5,9 @@
 
 #include "kernel/console/cvars.h"
 #include "kernel/kernel_files.h"
+#include "qrncore/strings/command_text.h"
 #include "qrncore/strings/cstring.h"
+#include "qrncore/strings/string_dyn.h"
 #include "qrncore/strings/text_parser.h"
 #include "qrncore/system/host_alloc.h"
 #include "qrncore/system/messages.h"
@@ -17,7 +19,7 @@ namespace quarn {
 
 namespace {
 
-constexpr uint32_t MAX_LINE = 1024;
+constexpr uint32_t MAX_LINE = COMMAND_LINE_MAX_BYTES;
 
 cmd_t *commands = nullptr;
 cmd_queue_t *queues = nullptr;
@@ -29,6 +31,40 @@ cmd_queue_t *find_queue(int id) {
     return nullptr;
 }
 
+// A command file read whole (at most CMD_FILE_MAX_BYTES) and looked at: the verdict
+// and, when it reads, its text.
+struct command_file_t {
+    cmd_file_check_t check;
+    char *text = nullptr;
+
+    command_file_t() = default;
+    command_file_t(const command_file_t &) = delete;
+    command_file_t &operator=(const command_file_t &) = delete;
+    ~command_file_t() {
+        if (text) qrncore_system_delete_vector(text);
+    }
+
+    // Reads the open file; the verdict is READS with the text, TOO_BIG (unread) or
+    // DAMAGED (it does not read, or its bytes do not: the fault says which).
+    void read(file_t &file) {
+        check.size = file.size();
+        // A file far past any real command file would be read whole and run line by
+        // line (a gigabyte in a minute); it is refused unread.
+        if (check.size > CMD_FILE_MAX_BYTES) {
+            check.state = CMD_FILE_TOO_BIG;
+            return;
+        }
+        text = static_cast<char *>(qrncore_system_new_vector(size_t(check.size) + 1));
+        if (!text || !file.read(text, uint32_t(check.size))) {
+            check.state = CMD_FILE_DAMAGED;
+            return;
+        }
+        text[check.size] = 0;
+        check.fault = command_text_fault(text, check.size);
+        check.state = check.fault ? CMD_FILE_DAMAGED : CMD_FILE_READS;
+    }
+};
+
 // Runs one command file; false when it could not be opened.
 bool exec_file(const char *path) {
     message("[cor] executing %s", path);
@@ -37,22 +73,30 @@ bool exec_file(const char *path) {
         error("failed to open %s", path);
         return false;
     }
-    // A file far past any real command file would be read whole and run line by line
-    // (a gigabyte in a minute); it is refused unread.
-    const uint64_t size = file->size();
-    if (size > CMD_FILE_MAX_BYTES) {
-        error("The command file '%s' is bigger than we can handle: size %" PRIu64 ".", path, size);
-        return true;
+    command_file_t command_file;
+    command_file.read(*file);
+    file.reset();  // closed before its lines run: they may write it
+    const cmd_file_check_t &check = command_file.check;
+    switch (check.state) {
+    case CMD_FILE_TOO_BIG:
+        error("The command file '%s' is bigger than we can handle: size %" PRIu64 ".", path, check.size);
+        break;
+    case CMD_FILE_DAMAGED:
+        if (!check.fault) {
+            error("failed to read %s", path);
+            break;
+        }
+        {
+            // Run line by line, its pieces would be commands nobody wrote: none runs.
+            mstring_dyn_t why;
+            command_text_fault_describe(why, check.fault);
+            error("[cmd] The command file '%s' does not read as text: %s - none of it is run.", path, why.c_str());
+        }
+        break;
+    default:
+        _cmd_execute_block(command_file.text, int(check.size));
+        break;
     }
-    char *text = static_cast<char *>(qrncore_system_new_vector(size_t(size) + 1));
-    if (text && file->read(text, uint32_t(size))) {
-        text[size] = 0;
-        file.reset();  // closed before its lines run: they may write it
-        _cmd_execute_block(text, int(size));
-    } else {
-        error("failed to read %s", path);
-    }
-    if (text) qrncore_system_delete_vector(text);
     return true;
 }
 
@@ -114,6 +158,22 @@ int cmd_run_line(const char *line, int32_t resume) {
     if (cvar_command(line)) return cmd_t::DONE;
     error("[cmd] '%s' - unknown command", line);
     return cmd_t::FAILED;
+}
+
+cmd_file_check_t cmd_file_check(const char *path) {
+    cmd_file_check_t missing;
+    uint64_t size = 0;
+    if (!kernel_file_size(path, &size)) return missing;
+    auto_ptr_t<file_t> file = kernel_file_open(path, KERNEL_FILE_READ);
+    command_file_t command_file;
+    if (file) {
+        command_file.read(*file);
+    } else {
+        // There, but it does not open: nothing of it can be read.
+        command_file.check.state = CMD_FILE_DAMAGED;
+        command_file.check.size = size;
+    }
+    return command_file.check;
 }
 
 void cmd_register_builtins() {

@@ -2,12 +2,14 @@
 // Console commands and command queues. A line whose first word names a command runs
 // that command's handler, at once or, when the command belongs to a queue, later
 // through the queue; a line whose first word names a variable prints or sets it.
-// Command files are blocks of such lines ('#' starts a comment).
+// Command files are blocks of such lines ('#' starts a comment); "exec" runs none of
+// a file that is not text (qrncore/strings/command_text.h).
 #include <cstdint>
 
 #include "kernel/api.h"
 #include "outside/qrnshared/cmd.h"
 #include "outside/qrnshared/cmd_queue.h"
+#include "qrncore/strings/command_text.h"
 
 extern "C" {
 // Registers the record under its name with the queue id (-1: runs at once) at the
@@ -58,5 +60,25 @@ constexpr int CMD_EXEC_MAX_DEPTH = 16;
 // any real one (the game's stored settings take some 1 KB): a larger file is refused
 // before it is read, and "process_store_cfg" does not write over it.
 constexpr uint64_t CMD_FILE_MAX_BYTES = 1u << 20;
+
+// What "exec" makes of a command file.
+enum cmd_file_state_t : uint8_t {
+    CMD_FILE_MISSING = 0,  // no file there
+    CMD_FILE_READS,        // run line by line
+    CMD_FILE_TOO_BIG,      // over CMD_FILE_MAX_BYTES: refused unread
+    // Not text (qrncore/strings/command_text.h: a byte no text line holds, a line
+    // longer than the reader takes) or not readable at all: none of it is run.
+    CMD_FILE_DAMAGED,
+};
+
+struct cmd_file_check_t {
+    cmd_file_state_t state = CMD_FILE_MISSING;
+    uint64_t size = 0;
+    command_text_fault_t fault;  // DAMAGED: what is not text (none: the file did not read)
+};
+
+// The verdict "exec" would give the file at path (realm 1), without running it and
+// without a message.
+cmd_file_check_t cmd_file_check(const char *path);
 
 }  // namespace quarn

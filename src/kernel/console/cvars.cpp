@@ -3,9 +3,11 @@
 #include <cinttypes>
 #include <cstring>
 
+#include "kernel/atomic_file.h"
 #include "kernel/console/commands.h"
 #include "kernel/kernel_files.h"
 #include "outside/qrnshared/arg.h"
+#include "qrncore/strings/string_dyn.h"
 #include "qrncore/strings/string_fixed.h"
 #include "qrncore/system/cmdline.h"
 #include "qrncore/system/messages.h"
@@ -189,38 +191,46 @@ void cvar_unlink(cvar_t *v) {
 }
 
 void process_store_cfg(const char *path) {
+    const cmd_file_check_t old = cmd_file_check(path);
     // A file that "exec" refuses for its size was never read: it is the player's, kept
     // byte for byte, not replaced by the settings.
-    uint64_t old_size = 0;
-    if (kernel_file_size(path, &old_size) && old_size > CMD_FILE_MAX_BYTES) {
+    if (old.state == CMD_FILE_TOO_BIG) {
         error("[cvar] '%s' has %" PRIu64 " bytes, more than the %" PRIu64
               " a command file may have - the settings are not stored over it.",
-              path, old_size, CMD_FILE_MAX_BYTES);
+              path, old.size, CMD_FILE_MAX_BYTES);
         return;
+    }
+    // One that does not read was not run either; its bytes are kept under a name of
+    // their own before the settings take its place, or it stays as it is.
+    if (old.state == CMD_FILE_DAMAGED) {
+        mstring_dyn_t kept;
+        if (!keep_damaged_copy(path, kept)) {
+            error("[cvar] '%s' does not read as a command file and cannot be kept aside - the settings are not stored "
+                  "over it.",
+                  path);
+            return;
+        }
+        message("[cvar] '%s' does not read as a command file: it is kept as '%s', and the settings take its place.",
+                path, kept.c_str());
     }
     // The file is written beside the old one and then put in its place, so a failed
     // write never loses the settings already stored.
-    string_fixed_t<1024> temp;
-    if (!temp.printf("%s.tmp", path)) {
-        error("[cvar] Unable to store cvar file '%s': the path is too long.", path);
-        return;
-    }
-    auto_ptr_t<file_t> file = kernel_file_open(temp, KERNEL_FILE_WRITE);
-    if (!file) {
-        error("[cvar] Unable to open cvar file '%s' for writing.", temp.c_str());
-        return;
-    }
     verbose("storing cvars");
-    bool ok = file->write(CVAR_FILE_HEADER, uint32_t(sizeof CVAR_FILE_HEADER - 1));
-    for (cvar_t *v = variables; v && ok; v = v->next)
-        if (v->stored && !v->dynamic) ok = v->store(*file);
-    file.reset();
-    if (!ok) {
+    const atomic_write_result_t written = write_temp_file(path, [](auto_ptr_t<file_t> &file) {
+        bool ok = file->write(CVAR_FILE_HEADER, uint32_t(sizeof CVAR_FILE_HEADER - 1));
+        for (cvar_t *v = variables; v && ok; v = v->next)
+            if (v->stored && !v->dynamic) ok = v->store(*file);
+        return ok;
+    });
+    if (written == ATOMIC_WRITE_NOT_CREATED) {
+        error("[cvar] Unable to open cvar file '%s.tmp' for writing.", path);
+        return;
+    }
+    if (written != ATOMIC_WRITE_DONE) {
         error("[cvar] Unable to write cvar file '%s' - the old file is kept.", path);
-        kernel_file_remove(temp);
         return;
     }
     // The written file stays when it cannot take the old one's place: it holds the
     // settings.
-    if (!kernel_file_replace(temp, path)) error("[cvar] Unable to replace cvar file '%s' with '%s'.", path, temp.c_str());
+    if (!replace_with_temp_file(path)) error("[cvar] The settings stay in '%s.tmp'.", path);
 }

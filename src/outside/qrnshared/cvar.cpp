@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "qrncore/qrnutils/ufs/file.h"
+#include "qrncore/strings/command_text.h"
 #include "qrncore/strings/cstring.h"
 #include "qrncore/strings/number_text.h"
 #include "qrncore/strings/quoted_word.h"
@@ -107,6 +108,15 @@ bool cvar_t::store(file_t &file) const {
     if (strchr(text, '\n')) {
         warning("[cvar] Value of '%s' holds a line break - not stored", name);
         return true;
+    }
+    // Any other byte that no text line holds would make the whole file one that is
+    // not run (command_text.h), and every setting in it would be lost.
+    for (const char *p = text; *p; ++p) {
+        if (!command_text_byte(static_cast<unsigned char>(*p))) {
+            warning("[cvar] Value of '%s' holds the byte 0x%02x, which no text line holds - not stored", name,
+                    unsigned(static_cast<unsigned char>(*p)));
+            return true;
+        }
     }
     // The value is one quoted word with '"' and '\' escaped: every escaped character
     // doubles at most.

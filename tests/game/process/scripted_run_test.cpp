@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/console/commands.h"
 #include "kernel/program_run.h"
 #include "picture.h"
 #include "picture_checks.h"
@@ -307,6 +308,129 @@ TEST(scripted_run, the_boot_script_quits_right_after_the_first_frame_of_the_main
             EXPECT_TRUE(drawn.draws.empty()) << "the frame before the run's last is the start screen's";
         }
     }
+}
+
+// ---- the player's settings ----
+
+// The boot script with the first frame of the main menu pictured (F10 in the last
+// input frame, the UI in the picture, the frame's draw log beside it), in fresh
+// folders whose home holds config as "config.cfg".
+program_result_t run_to_the_main_menu_pictured(program_copy_t &program, const std::string &config) {
+    program.fresh_user_folders();
+    std::filesystem::create_directories(program.home_file(""));
+    std::ofstream(program.home_file("config.cfg"), std::ios::binary) << config;
+    const std::string script = program.file("menu_pictured.script");
+    std::ofstream(script, std::ios::binary | std::ios::trunc)
+        << "1 key space down\n2 key space up\n2 key f10 down\n2 key lalt down\n2 key f4 down\n";
+    // The notice's text needs the room of the reference screen.
+    return program.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC, "FERNWOLD_INPUT_SCRIPT=" + script,
+                             "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
+                            {"-lenv", "g_screenshot_ui=1", "-env",
+                             "r_mode=" + std::to_string(PICTURE_WIDTH) + "x" + std::to_string(PICTURE_HEIGHT) + "x32x0"});
+}
+
+// The texts the frame draws inside the box (reference units), from the top line down,
+// joined by blanks.
+std::string texts_within(const logged_frame_t &frame, float left, float bottom, float right, float top) {
+    std::vector<const logged_text_t *> inside;
+    for (const logged_text_t &t : frame.texts)
+        if (t.left >= left && t.right <= right && t.bottom >= bottom && t.top <= top) inside.push_back(&t);
+    std::stable_sort(inside.begin(), inside.end(), [](const logged_text_t *a, const logged_text_t *b) {
+        return a->top != b->top ? a->top > b->top : a->left < b->left;
+    });
+    std::string out;
+    for (const logged_text_t *t : inside) out += (out.empty() ? "" : " ") + t->text;
+    return out;
+}
+
+// Where the main menu tells of settings that were not read (its item 70).
+constexpr float NOTICE_LEFT = 192.0f, NOTICE_BOTTOM = 652.0f, NOTICE_RIGHT = 832.0f, NOTICE_TOP = 712.0f;
+
+// Settings that are not text (a binary file, a line of a megabyte that the reader
+// would cut) run none of their lines: the game starts from its defaults (the junk
+// sets no player's name), keeps the file byte for byte beside it and says so on the
+// main menu's first frame, naming the copy; at the end the stored settings take the
+// file's place, and the copy stays the only one.
+TEST(scripted_run, settings_that_are_not_text_are_kept_and_named_on_the_main_menu) {
+    std::string binary = "# quarn3d variable config data\r\n\r\nuset g_lang \"xx\"\r\n";
+    for (uint32_t i = 0; binary.size() < 600 * 1024; ++i) {
+        binary += char(i * 2654435761u >> 24);
+        if (i % 4096 == 0) binary += "\r\nuset g_player_name \"Junk\x01Name\"\r\n";
+    }
+    const std::string long_line = "uset g_lang \"xx\"\r\nuset g_player_name \"" + std::string(1000000, 'A') + "\"\r\n";
+    const struct {
+        const char *name;
+        const std::string &config;
+        const char *why;
+    } cases[] = {
+        {"binary", binary, "line 4 holds the byte 0x00, which no text line holds"},
+        {"a line of a megabyte", long_line, "line 2 has 1000021 bytes, more than the 1024 a line may have"},
+    };
+    program_copy_t programs[2];
+    program_result_t runs[2];
+    std::thread second([&] {
+        programs[1].add_build_plugins();
+        runs[1] = run_to_the_main_menu_pictured(programs[1], cases[1].config);
+    });
+    programs[0].add_build_plugins();
+    runs[0] = run_to_the_main_menu_pictured(programs[0], cases[0].config);
+    second.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const program_copy_t &program = programs[i];
+        const program_result_t &r = runs[i];
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(lines_in_order(
+            r.log, {"exec \"/home/config.cfg\"",
+                    std::string("[cmd] The command file '/home/config.cfg' does not read as text: ") + cases[i].why +
+                        " - none of it is run.",
+                    "[game] language en_us", "[game] session started",
+                    "[game] The settings in /home/config.cfg do not read: the file is kept as "
+                    "/home/config.cfg.damaged, and the game starts from its default settings.",
+                    "menu", "quit",
+                    "[cvar] '/home/config.cfg' does not read as a command file: it is kept as "
+                    "'/home/config.cfg.damaged', and the settings take its place.",
+                    "[sys] process shutdown"}));
+        EXPECT_TRUE(file_bytes(program.home_file("config.cfg.damaged")) == cases[i].config) << "kept byte for byte";
+        EXPECT_FALSE(std::filesystem::exists(program.home_file("config.cfg.damaged.2"))) << "kept once";
+        const std::string stored = file_bytes(program.home_file("config.cfg"));
+        EXPECT_NE(stored.find("uset g_player_name \"\"\r\n"), std::string::npos) << "the default name";
+        EXPECT_NE(stored.find("uset g_lang \"en_us\"\r\n"), std::string::npos) << "the default language";
+        EXPECT_LT(stored.size(), 4096u);
+
+        const std::string draw_log = read_text(program.home_file(picture_name(0, "draw")));
+        logged_frame_t menu;
+        std::string error;
+        ASSERT_TRUE(read_logged_frame(draw_log, menu, error)) << error;
+        EXPECT_NE(draw_log.find("\"/system/ui/menu/mainmenu.mat\""), std::string::npos) << "the main menu's frame";
+        EXPECT_EQ(texts_within(menu, NOTICE_LEFT, NOTICE_BOTTOM, NOTICE_RIGHT, NOTICE_TOP),
+                  "Your settings could not be read, so the game starts with its default settings. The file is kept "
+                  "as " + program.home_file("config.cfg.damaged") + ".");
+    }
+}
+
+// Settings too big to be read are named on the main menu too; the file stays as it
+// is, byte for byte, with no copy beside it.
+TEST(scripted_run, settings_too_big_to_be_read_are_named_on_the_main_menu_and_left_alone) {
+    program_copy_t program;
+    program.add_build_plugins();
+    std::string config = "uset g_player_name \"Red Fox\"\r\n";
+    while (config.size() <= CMD_FILE_MAX_BYTES) config += "# a comment line of the player's own making\r\n";
+    const program_result_t r = run_to_the_main_menu_pictured(program, config);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(lines_in_order(r.log, {"The command file '/home/config.cfg' is bigger than we can handle", "menu",
+                                       "quit", "[cvar] '/home/config.cfg' has "}));
+    EXPECT_TRUE(file_bytes(program.home_file("config.cfg")) == config) << "left byte for byte";
+    EXPECT_FALSE(std::filesystem::exists(program.home_file("config.cfg.damaged")));
+    logged_frame_t menu;
+    std::string error;
+    ASSERT_TRUE(read_logged_frame(read_text(program.home_file(picture_name(0, "draw"))), menu, error)) << error;
+    EXPECT_EQ(texts_within(menu, NOTICE_LEFT, NOTICE_BOTTOM, NOTICE_RIGHT, NOTICE_TOP),
+              "Your settings file " + program.home_file("config.cfg") +
+                  " is too big to be read, so the game starts with its default settings. The file is left as it is: "
+                  "changes made now are not kept.");
 }
 
 // Round 1 as the run command plays it (scripts/run.sh, with "g_screenshot_ui" so that
@@ -818,7 +942,12 @@ TEST(scripted_run, a_continued_game_ended_by_the_window_or_a_signal_leaves_its_s
     const std::vector<int> points = numbers_between(saved.log, "[director] the game reaches round 2 with ", " points");
     ASSERT_EQ(points.size(), 1u);
     EXPECT_GT(points[0], 0) << "round 1 was won";
-    ASSERT_TRUE(lines_in_order(saved.log, {"[director] the quit question says @@ui_quit_text2@@", "quit",
+    // The question tells what the save keeps: the round to play again, with the points
+    // before it.
+    const std::string question = "[director] the quit question says Quit Fernwold? Your game is saved at round 2: "
+                                 "you will play this round again, with the " +
+                                 std::to_string(points[0]) + " points you had before it.";
+    ASSERT_TRUE(lines_in_order(saved.log, {question, "quit",
                                            "[game] The game is saved at round 2.", "[sys] process shutdown"}));
     const struct {
         const char *word, *name;

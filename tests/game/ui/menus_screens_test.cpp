@@ -82,20 +82,28 @@ TEST_F(menus_screens, help_links_scroll_the_page_to_their_target) {
     EXPECT_EQ(shown_windows(), "menu/play");
 }
 
-// The question says whether the game is kept: a single game's round is saved (by
-// "quit" itself, however it comes), a party or a mission is not. Yes runs "quit" and
-// writes nothing itself.
-TEST_F(menus_screens, the_quit_question_says_whether_the_hunt_is_saved_and_yes_runs_quit) {
+// The question says what is kept: a single game's round is saved (by "quit" itself,
+// however it comes) to be played again, with the points the game had when it began,
+// not those the round shows now; a party or a mission is not saved. Yes runs "quit"
+// and writes nothing itself.
+TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_runs_quit) {
     struct case_t {
         ctrl_kind_t ctrl;
         bool saved_game;
         const char *text;
     };
     const case_t cases[] = {
-        {ctrl_kind_t::HUNT, true, "@@ui_quit_text2@@"},
+        {ctrl_kind_t::HUNT, true,
+         "Quit Fernwold? Your game is saved at round 4: you will play this round again, with the 1020 points you had "
+         "before it."},
         {ctrl_kind_t::HUNT, false, "@@ui_quit_text3@@"},
         {ctrl_kind_t::MENU, false, "@@ui_quit_text@@"},
     };
+    game_data_t &data = session->get_game_data();
+    data.round_index = 4;
+    ASSERT_NE(data.get_checkpoint_score(), nullptr);
+    data.get_checkpoint_score()->score = 1020;
+    data.get_running_score()->score = 1030;
     for (const case_t &c : cases) {
         commands.clear();
         install_ctrl(c.ctrl);

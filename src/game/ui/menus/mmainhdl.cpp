@@ -18,8 +18,10 @@
 #include "game/ui/controls/text_control.h"
 #include "game/ui/ui_classes.h"
 #include "kernel/sys.h"
+#include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/qrnshared/ui/ui_window.h"
+#include "outside/qrnshared/ui/zml.h"
 #include "qrncore/strings/string_dyn.h"
 
 namespace quarn {
@@ -66,6 +68,30 @@ void menu_main_handler_t::on_wshow() {
     if (game_data_t *data = get_game_data()) data->set_mode(game_data_t::MODE_PLAY);
     menu_attract_mode = false;
     show_notice(ITEM_HUNT_REFUSED, NOTICE_START_REFUSED);
+    show_settings_notice();
+}
+
+void menu_main_handler_t::show_settings_notice() {
+    static constexpr struct {
+        session_notice_t notice;
+        const char *text;  // its "%s" names the file
+    } notices[] = {
+        {NOTICE_SETTINGS_DAMAGED, "@@ui_settings_damaged@@"},
+        {NOTICE_SETTINGS_NOT_KEPT, "@@ui_settings_not_kept@@"},
+        {NOTICE_SETTINGS_TOO_BIG, "@@ui_settings_too_big@@"},
+    };
+    front_end_session_t *session = get_front_end_session();
+    for (const auto &n : notices) {
+        if (!session || !session->take_notice(n.notice)) continue;
+        // The name is the system's: shown as it is, never read as markup.
+        mstring_dyn_t name, text;
+        zml_append_escaped(name, session->notice_named(n.notice));
+        lcl_format(text, n.text, {name.c_str()});
+        set_item_text(ITEM_SETTINGS, text.c_str());
+        show_item(ITEM_SETTINGS, true);
+        return;
+    }
+    show_item(ITEM_SETTINGS, false);
 }
 
 void menu_main_handler_t::handler() {

@@ -35,7 +35,7 @@ public:
     static constexpr float ATTRACT_IDLE = 60.0f;
     enum item_t : int32_t {
         BUTTON_PLAY = 10, BUTTON_PARTY = 15, BUTTON_HIGHSCORE = 20, BUTTON_OPTIONS = 30, BUTTON_CREDITS = 40,
-        ITEM_HUNT_REFUSED = 60, BUTTON_QUIT = 100, ITEM_VERSION = 200
+        ITEM_HUNT_REFUSED = 60, ITEM_SETTINGS = 70, BUTTON_QUIT = 100, ITEM_VERSION = 200
     };
 
     void on_wcreate() override;
@@ -43,6 +43,10 @@ public:
     void on_whide() override { shared_menu_hide(); }
     void handler() override;
     bool handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) override;
+
+private:
+    // Item 70 says once what became of settings that were not read, naming the file.
+    void show_settings_notice();
 };
 
 // The link buttons' part of handle: true when the action was theirs.

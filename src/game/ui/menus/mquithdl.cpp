@@ -1,8 +1,11 @@
 #include "game/ui/menus/mquithdl.h"
 
+#include "game/game_data.h"
 #include "game/ui/screen_ctrl.h"
 #include "game/ui/ui_classes.h"
 #include "kernel/console/commands.h"
+#include "outside/qrnshared/ui/lcl.h"
+#include "qrncore/strings/string_dyn.h"
 
 namespace quarn {
 
@@ -10,11 +13,20 @@ void menu_quit_handler_t::on_wshow() {
     menu_screen_handler_t::on_wshow();
     const bool menu = show_menu_or_game();
     show_item(GROUP_STRIPES, menu);
-    // Over a hunt the question says whether the game is kept: a party or a mission is
-    // not, and the player should know before saying yes.
-    set_item_text(ITEM_TEXT, menu                      ? "@@ui_quit_text@@"
-                             : screens_is_saved_game() ? "@@ui_quit_text2@@"
-                                                       : "@@ui_quit_text3@@");
+    // Over a hunt the question says what is kept: a party or a mission is not; a single
+    // game is kept at the start of its round, with the points it had then, not those
+    // the round shows now. The player should know before saying yes.
+    const game_data_t *data = get_game_data();
+    uint32_t round = 0, points = 0;
+    if (menu) {
+        set_item_text(ITEM_TEXT, "@@ui_quit_text@@");
+    } else if (screens_is_saved_game() && data && data->save_point(round, points)) {
+        mstring_dyn_t text;
+        lcl_format(text, "@@ui_quit_text2@@", {round, points});
+        set_item_text(ITEM_TEXT, text.c_str());
+    } else {
+        set_item_text(ITEM_TEXT, "@@ui_quit_text3@@");
+    }
 }
 
 bool menu_quit_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) {

@@ -1,8 +1,9 @@
 #pragma once
 // menu_quit_handler_t, "ui.handler.menu.quit" ("/ui/mquit.esc", menu/quit): the quit
 // question, over the main menu (its stripes shown) or over a hunt (held while it is
-// up), where it says whether the game is saved (a single game's round) or not (a
-// party, a mission). Yes (10) runs "quit", which saves the game; no (20) and Escape go
+// up), where it says what is kept: of a single game the round, to be played again,
+// and the points before it (game_data_t::save_point), of a party or a mission
+// nothing. Yes (10) runs "quit", which saves the game; no (20) and Escape go
 // back: to the main menu over a menu controller, else the question hides. A layout
 // without the question's items shows what it has and logs the rest.
 #include <cstdint>

@@ -6,7 +6,9 @@
 #include "disk_file.h"
 #include "exceptions.h"
 #include "number_text.h"
+#include "qrncore/strings/command_text.h"
 #include "qrncore/strings/quoted_word.h"
+#include "qrncore/strings/string_dyn.h"
 
 namespace quarn::kickup {
 
@@ -65,22 +67,42 @@ bool parse_uset_line(const std::string &line, std::string *name, std::string *va
     return true;
 }
 
-void refuse_oversized_config(const std::string &path) {
+namespace {
+
+// Throws config_file_damaged_exception_t when the text is no command file for the game
+// (qrncore/strings/command_text.h), saying what of it is not: "'" + name + "'" first.
+void refuse_damaged_text(const std::string &text, const std::string &name, const char *outcome) {
+    const command_text_fault_t fault = command_text_fault(text.data(), text.size());
+    if (!fault) return;
+    mstring_dyn_t why;
+    command_text_fault_describe(why, fault);
+    KICKUP_THROW(config_file_damaged_exception_t,
+                 "'" + name + "' does not read as a configuration file (" + why.c_str() + "): " + outcome);
+}
+
+constexpr const char *NEITHER_READ_NOR_WRITTEN = "it is neither read nor written";
+
+}  // namespace
+
+void refuse_unreadable_config(const std::string &path) {
     const int64_t size = disk_file_size(path);
     if (size > CONFIG_FILE_MAX_BYTES)
         KICKUP_THROW(config_file_size_exception_t, "'" + path + "' has " + std::to_string(size) + " bytes, more than the " +
                                                        std::to_string(CONFIG_FILE_MAX_BYTES) +
-                                                       " a configuration file may have: it is neither read nor written");
+                                                       " a configuration file may have: " + NEITHER_READ_NOR_WRITTEN);
+    std::string text;
+    if (size >= 0 && read_disk_file(path, &text)) refuse_damaged_text(text, path, NEITHER_READ_NOR_WRITTEN);
 }
 
 config_file_t config_file_t::load(const std::string &path) {
-    refuse_oversized_config(path);
+    refuse_unreadable_config(path);
     std::string text;
     if (!read_disk_file(path, &text)) KICKUP_THROW(config_file_open_exception_t, path);
-    return parse(text);
+    return parse(text, path);
 }
 
-config_file_t config_file_t::parse(const std::string &text) {
+config_file_t config_file_t::parse(const std::string &text, const std::string &name) {
+    refuse_damaged_text(text, name, NEITHER_READ_NOR_WRITTEN);
     config_file_t model;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -102,10 +124,14 @@ void config_file_t::add_line(const std::string &line) {
 }
 
 void config_file_t::save(const std::string &path) const {
+    std::string text;
+    for (const std::string &line : m_lines) text += line + "\r\n";
+    // A value quoted and escaped takes more room than it did bare: a file the game
+    // would not run is not written.
+    refuse_damaged_text(text, path, "the settings would not read back, and it is not written");
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) KICKUP_THROW(config_file_open_exception_t, path);
-    bool ok = true;
-    for (const std::string &line : m_lines) ok = ok && fputs(line.c_str(), f) >= 0 && fputs("\r\n", f) >= 0 && fflush(f) == 0;
+    const bool ok = fwrite(text.data(), 1, text.size(), f) == text.size() && fflush(f) == 0;
     if (fclose(f) != 0 || !ok) KICKUP_THROW(config_file_open_exception_t, path);
 }
 

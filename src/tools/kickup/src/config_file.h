@@ -23,20 +23,26 @@ namespace quarn::kickup {
 constexpr int64_t CONFIG_FILE_MAX_BYTES = 1 << 20;
 
 // Throws config_file_size_exception_t when a file at path is larger than
-// CONFIG_FILE_MAX_BYTES; a missing file passes.
-void refuse_oversized_config(const std::string &path);
+// CONFIG_FILE_MAX_BYTES, config_file_damaged_exception_t when it is no text the game
+// runs (qrncore/strings/command_text.h: a byte no text line holds, a line longer than
+// the game's reader takes). The game runs none of such a file and keeps it aside
+// before it stores its settings; the launcher neither reads it nor writes over it. A
+// missing file passes.
+void refuse_unreadable_config(const std::string &path);
 
 class config_file_t {
 public:
     // Reads a file. Throws config_file_open_exception_t (the path) when it cannot be
-    // opened, config_file_size_exception_t when it is larger than
-    // CONFIG_FILE_MAX_BYTES, and config_file_read_exception_t "cvar had zero length"
-    // for a "uset" line without a name.
+    // opened, config_file_size_exception_t or config_file_damaged_exception_t when it
+    // is one refuse_unreadable_config refuses, and config_file_read_exception_t "cvar
+    // had zero length" for a "uset" line without a name.
     static config_file_t load(const std::string &path);
-    // The same reading over a text in memory.
-    static config_file_t parse(const std::string &text);
+    // The same reading over a text in memory, named in the messages as name.
+    static config_file_t parse(const std::string &text, const std::string &name = "the text");
     // Writes every line, replacing the file; config_file_open_exception_t when it
-    // cannot be written.
+    // cannot be written, config_file_damaged_exception_t (nothing written) when the
+    // lines would make a file the game does not run (a value that escaped grew past
+    // the longest line).
     void save(const std::string &path) const;
 
     bool has_value(const std::string &name) const { return m_index.count(name) != 0; }

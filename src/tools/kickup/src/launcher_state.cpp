@@ -163,7 +163,7 @@ void launcher_state_t::save_config_cvars() {
     else copy.merge(config_file_t::load(preset_path(s.quality_level())));
     set_cvars(copy, s.current_device().device_name(), s.current_path_id(), display_mode_text(s.current_mode()),
               s.fullscreen(), s.sound_enabled(), s.sound_acceleration(), s.mix_rate());
-    refuse_oversized_config(config_path());
+    refuse_unreadable_config(config_path());
     copy.save(config_path());
 }
 
@@ -172,7 +172,7 @@ void launcher_state_t::write_default_config() {
     copy.merge(m_config);
     copy.merge(config_file_t::load(preset_path(0)));
     set_cvars(copy, "gl", 3, "800x600x16x0", true, true, false, 44100);
-    refuse_oversized_config(config_path());
+    refuse_unreadable_config(config_path());
     copy.save(config_path());
 }
 

@@ -51,12 +51,13 @@ public:
     // Reads "config.cfg" into the model and the spec record: r_device, r_path, r_mode,
     // r_fullscreen, s_device, s_acceleration, s_mix_rate, then g_quality. A missing
     // file leaves the record as built; a variable without its line keeps the record's
-    // value; a device, path or mode not offered ends the seven there. A file larger
-    // than CONFIG_FILE_MAX_BYTES throws config_file_size_exception_t.
+    // value; a device, path or mode not offered ends the seven there. A file the game
+    // would not run (too big, or no text: refuse_unreadable_config) throws.
     void load_config_cvars();
     // Writes the record's choices and the quality preset into "config.cfg". It and
-    // write_default_config throw config_file_size_exception_t, writing nothing, when
-    // the file there is larger than CONFIG_FILE_MAX_BYTES: it was never read.
+    // write_default_config throw, writing nothing, when the file there is one the game
+    // would not run (refuse_unreadable_config): it was never read, and the game keeps
+    // it aside before anything takes its place.
     void save_config_cvars();
     // Writes the fresh defaults ("gl", path 3, "800x600x16x0", fullscreen, sound at
     // 44100 Hz) with preset 0, for a machine that cannot be probed.

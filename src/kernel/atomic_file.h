@@ -62,8 +62,10 @@ bool copy_file_atomically(const char *to, const char *from);
 inline constexpr unsigned DAMAGED_COPIES = 20;
 // Keeps a file that does not read, byte for byte, under a name of its own: the first
 // of "<path>.damaged", "<path>.damaged.2", ... that does not exist, copied in the same
-// way; kept_as names it. The file at path is not touched. False, logged, when every
-// name is taken or the copy fails (nothing new is then left behind).
+// way; kept_as names it. A copy of the same bytes under one of those names is kept
+// already: kept_as names that one, and nothing is written. The file at path is not
+// touched. False, logged, when every name is taken or the copy fails (nothing new is
+// then left behind).
 bool keep_damaged_copy(const char *path, mstring_dyn_t &kept_as);
 
 }  // namespace quarn
