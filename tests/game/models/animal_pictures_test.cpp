@@ -63,6 +63,9 @@ const animal_t ANIMALS[] = {
     {"buzzard", "/model/ambient/buzzard/ambient.zmd", 1.0f, "", {0.0f, 2.0f, 0.0f}, 1.8f, true},
 };
 constexpr size_t HERD = 5;
+// The middle of a bull moose's head (at the description's scale 1, from the eyes to
+// the muzzle's end), where the near views of the head look.
+const vec3_t MOOSE_HEAD{0.0f, 1.62f, -1.6f};
 const char *const RIFLES[] = {"3006bolt", "3030lever", "7mmauto"};
 
 mat4_t world_matrix(const vec3_t &at, float yaw, float scale) {
@@ -105,9 +108,10 @@ protected:
 
     // The camera at eye looking at target, the sun high over the scene (behind the
     // left shoulder of a viewer looking along -z), the sky's light round it.
-    void camera(test_packets_t &p, const vec3_t &eye, const vec3_t &target, float fov = 60.0f) {
+    // Nothing beyond far is drawn.
+    void camera(test_packets_t &p, const vec3_t &eye, const vec3_t &target, float fov = 60.0f, float far = 400.0f) {
         const rectangle_t<float> rect{0.0f, float(width), float(height), 0.0f};
-        r_frustum_projection_matrix(&p.camera->projection, rect, 0.2f, 400.0f, fov, 0.0f);
+        r_frustum_projection_matrix(&p.camera->projection, rect, 0.2f, far, fov, 0.0f);
         quat_t look;
         look.set_cartes(target - eye);
         p.camera->set_placement(placement_t(eye, look));
@@ -205,6 +209,15 @@ protected:
     std::vector<owner_ptr_t<model_object_u>> objects;
 };
 
+// Where a point of the world lies in the picture, in pixels from the top left.
+vec2_t on_screen(const mat4_t &view_projection, const vec3_t &world, int32_t width, int32_t height) {
+    vec3_t clip;
+    fptr_mult_point_matrix(&clip, &world, view_projection, 1, sizeof(vec3_t), sizeof(vec3_t));
+    return {(clip.x + 1.0f) * 0.5f * float(width), (1.0f - clip.y) * 0.5f * float(height)};
+}
+
+float luma(const rgb_t &c) { return 0.299f * float(c.r) + 0.587f * float(c.g) + 0.114f * float(c.b); }
+
 // Pixels of the last frame that differ from the same pixels of before (RGB distance
 // above a little), within the box [x0, x1) x [y0, y1) from the top left.
 uint32_t differing(const gl_picture_t &now, const gl_picture_t &before, int32_t x0 = 0, int32_t y0 = 0,
@@ -253,11 +266,10 @@ TEST_F(animal_pictures, a_bucks_antlers_cover_more_pixels_than_a_does_head_at_15
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (int corner = 0; corner < 8; ++corner) {
             const vec3_t model{corner & 1 ? 0.4f : -0.4f, corner & 2 ? 1.9f : 1.1f, corner & 4 ? -1.1f : -0.55f};
-            vec3_t w, clip;
+            vec3_t w;
             fptr_mult_point_matrix(&w, &model, world, 1, sizeof(vec3_t), sizeof(vec3_t));
-            fptr_mult_point_matrix(&clip, &w, f.view_projection, 1, sizeof(vec3_t), sizeof(vec3_t));
-            const float x = (clip.x + 1.0f) * 0.5f * float(width), y = (1.0f - clip.y) * 0.5f * float(height);
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            const vec2_t p = on_screen(f.view_projection, w, width, height);
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
         }
         return differing(f.picture, before, int32_t(std::floor(x0)), int32_t(std::floor(y0)),
                          int32_t(std::ceil(x1)) + 1, int32_t(std::ceil(y1)) + 1);
@@ -277,6 +289,110 @@ TEST_F(animal_pictures, a_bucks_antlers_cover_more_pixels_than_a_does_head_at_15
             EXPECT_GE(buck, bare_head + 3) << "the antlers show";
         }
     }
+}
+
+// A bull moose met face to face, seen from the front as through a long lens (12 m
+// away, 8 degrees across, so that near and far parts of the head keep their sizes)
+// with the far plane behind his eyes, so that the head alone shows against the sky
+// (no antlers: the head's own shape). It is drawn twice: in the hide's own colours
+// (ambient light only), and lit only along the view, where the light over the hide's
+// colour is how squarely each pixel's surface faces the view. The head is broad where
+// the eyes stand out at its sides, broader than the muzzle below them; each eye is a
+// dark mark at a side of the head; the nostrils are two dark marks on the muzzle's
+// front, apart, with hide between them; and the muzzle's end is round: no large part
+// of it faces the view at one angle, as a disc cut across a tube does.
+TEST_F(animal_pictures, a_moose_face_to_face_shows_a_broad_head_its_eyes_its_nostrils_and_a_round_muzzle) {
+    SKIP_WITHOUT_GL();
+    animal_t bull = ANIMALS[2];
+    bull.antler = "";
+    constexpr float DISTANCE = 12.0f, FOV = 8.0f;
+    // Behind the eyes (z -1.46 at the bull's scale) and before the ears (-1.29).
+    constexpr float CUT = -1.36f;
+    const vec3_t eye = MOOSE_HEAD + vec3_t{0.0f, 0.0f, -DISTANCE};
+    mat4_t view_projection;
+    auto draw = [&](bool animal, bool from_the_eye) {
+        test_packets_t packets;
+        camera(packets, eye, MOOSE_HEAD, FOV, CUT - eye.z);
+        ground.reset();
+        packets.light->ambient = from_the_eye ? vec4_t{0.0f, 0.0f, 0.0f, 0.0f} : vec4_t{1.0f, 1.0f, 1.0f, 0.0f};
+        packets.light->diffuse = from_the_eye ? vec4_t{1.0f, 1.0f, 1.0f, 0.0f} : vec4_t{0.0f, 0.0f, 0.0f, 0.0f};
+        packets.light->specular = {0.0f, 0.0f, 0.0f, 0.0f};
+        // The way the light travels, in the camera's frame: along the view.
+        packets.light->es_direction = {0.0f, 0.0f, 1.0f, 0.0f};
+        if (animal) place_animal(bull, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array);
+        mult_matrix_matrix(&view_projection, packets.camera->view, packets.camera->projection);
+        snap();
+        return picture;
+    };
+    const gl_picture_t sky = draw(false, false), hide = draw(true, false), lit = draw(true, true);
+    const vec2_t middle = on_screen(view_projection, MOOSE_HEAD, width, height);
+    // His right side (+x) is at the picture's left.
+    const float ppm =
+        std::fabs(on_screen(view_projection, MOOSE_HEAD + vec3_t{0.1f, 0.0f, 0.0f}, width, height).x - middle.x) / 0.1f;
+    ASSERT_GT(ppm, 100.0f) << "pixels a metre at the head";
+
+    // The head's outline, row by row.
+    std::vector<int32_t> left(size_t(height), width), right(size_t(height), -1);
+    auto head = [&](int32_t x, int32_t y) {
+        const rgb_t a = hide.at(x, y), b = sky.at(x, y);
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 24;
+    };
+    int32_t top = height, bottom = -1;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (head(x, y)) {
+                left[size_t(y)] = std::min(left[size_t(y)], x), right[size_t(y)] = std::max(right[size_t(y)], x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(bottom - top, int32_t(0.4f * ppm)) << "the head from the brow to the lip";
+    const int32_t rows = bottom - top;
+    auto broadest = [&](int32_t from, int32_t to) {
+        int32_t most = 0;
+        for (int32_t y = from; y < to; ++y) most = std::max(most, right[size_t(y)] - left[size_t(y)] + 1);
+        return float(most) / ppm;
+    };
+    // The upper half holds the eyes; the lowest third the muzzle.
+    const float skull = broadest(top, top + rows / 2), muzzle = broadest(bottom - rows / 3, bottom + 1);
+    EXPECT_GT(skull, 0.23f) << "the head across the eyes, m";
+    EXPECT_GT(skull, 1.15f * muzzle) << "the head " << skull << " m, the muzzle " << muzzle << " m";
+
+    // The paint's darkest marks: the hide's own colours are 40 and more.
+    auto dark = [&](int32_t x, int32_t y) { return head(x, y) && luma(hide.at(x, y)) < 28.0f; };
+    int eyes[2] = {0, 0};
+    for (int32_t y = top; y < top + rows / 2; ++y) {
+        const int32_t fifth = (right[size_t(y)] - left[size_t(y)] + 1) / 5;
+        for (int32_t x = left[size_t(y)]; x < left[size_t(y)] + fifth; ++x) eyes[0] += dark(x, y);
+        for (int32_t x = right[size_t(y)] - fifth + 1; x <= right[size_t(y)]; ++x) eyes[1] += dark(x, y);
+    }
+    EXPECT_GE(eyes[0], 6) << "his right eye";
+    EXPECT_GE(eyes[1], 6) << "his left eye";
+    int nostrils[2] = {0, 0}, between = 0;
+    for (int32_t y = bottom - 2 * rows / 5; y <= bottom; ++y)
+        for (int32_t x = left[size_t(y)]; x <= right[size_t(y)]; ++x) {
+            if (!dark(x, y)) continue;
+            const float off = (float(x) - middle.x) / ppm;
+            if (off < -0.02f) ++nostrils[0];
+            else if (off > 0.02f) ++nostrils[1];
+            else if (std::fabs(off) < 0.015f) ++between;
+        }
+    EXPECT_GE(nostrils[0], 15) << "his right nostril";
+    EXPECT_GE(nostrils[1], 15) << "his left nostril";
+    EXPECT_LE(between, 2) << "hide between the nostrils";
+
+    // How squarely the muzzle's lowest quarter faces the view, in steps of 0.05 of the
+    // cosine: a flat end fills one step.
+    int steps[21] = {}, counted = 0;
+    for (int32_t y = bottom - rows / 4; y <= bottom; ++y)
+        for (int32_t x = left[size_t(y)]; x <= right[size_t(y)]; ++x) {
+            const float own = luma(hide.at(x, y));
+            if (!head(x, y) || own < 35.0f) continue;
+            ++steps[std::clamp(int(std::lround(20.0f * luma(lit.at(x, y)) / own)), 0, 20)];
+            ++counted;
+        }
+    ASSERT_GT(counted, 100);
+    const int flattest = *std::max_element(std::begin(steps), std::end(steps));
+    EXPECT_LT(flattest, 3 * counted / 20) << "of " << counted << " pixels of the muzzle's end, " << flattest
+                                          << " face the view at one angle";
 }
 
 TEST_F(animal_pictures, DISABLED_sheet) {
@@ -363,6 +479,16 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         camera(packets, buck.middle + vec3_t{buck.near, 0.0f, 0.0f}, buck.middle);
         place_animal(buck, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array, p.animation, p.seconds);
         shoot(dir, named(p.name));
+    }
+    // The bull's head near, 1.6 m from it, from the front, three quarters and the
+    // side: the muzzle's end, the nostrils and the eyes are a few pixels at 4 m.
+    for (const view_t &v : views) {
+        if (v.from.y < 0.0f) continue;
+        const animal_t &bull = ANIMALS[2];
+        test_packets_t packets;
+        camera(packets, MOOSE_HEAD + v.from * 1.6f, MOOSE_HEAD);
+        place_animal(bull, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array);
+        shoot(dir, named(std::string("moose_bull_head_") + v.name));
     }
 }
 
