@@ -69,6 +69,8 @@ bool zm_add_sweep(zm_piece_t &piece, const zm_shape_t &shape, const zm_sweep_t &
         height_axis = std::fabs(dir[0].z) < 0.9f ? quarn::cross(dir[0], vec3_t{0, 0, 1})
                                                  : quarn::cross(dir[0], vec3_t{1, 0, 0});
     const float power = 2.0f / sweep.roundness;
+    // A point's offset along the height axis: its share of the height and the cup.
+    auto lift = [&](float x, float y, const sample_t &q) { return y * q.height + sweep.cup * q.width * x * x; };
     const uint32_t seg = sweep.segments;
     const size_t columns = seg + 1;
     const float length = path.back().along;
@@ -93,10 +95,13 @@ bool zm_add_sweep(zm_piece_t &piece, const zm_shape_t &shape, const zm_sweep_t &
             const float w = q.width > 0.0f || q.height > 0.0f ? q.width : 1.0f;
             const float h = q.width > 0.0f || q.height > 0.0f ? q.height : 1.0f;
             float nx = signed_pow(c, 2.0f - power) * h, ny = signed_pow(s, 2.0f - power) * w;
+            // The cup shears the section up by cup · w · x²: the normal leans away
+            // from its slope, 2 · cup · x.
+            nx -= 2.0f * sweep.cup * x * ny;
             const float nl = std::hypot(nx, ny);
             nx /= nl, ny /= nl;
-            const float lean = x * nx * dw + y * ny * dh;
-            const vec3_t position = q.centre + width_axis * (x * q.width) + height_axis * (y * q.height);
+            const float lean = x * nx * dw + y * ny * dh + ny * sweep.cup * x * x * dw;
+            const vec3_t position = q.centre + width_axis * (x * q.width) + height_axis * lift(x, y, q);
             const vec3_t normal = width_axis * nx + height_axis * ny - t * lean;
             zm_emit(piece, shape, position, normal, {float(i) / float(seg), length > 0.0f ? q.along / length : 0.0f});
         }
@@ -110,24 +115,42 @@ bool zm_add_sweep(zm_piece_t &piece, const zm_shape_t &shape, const zm_sweep_t &
             if (!point(j)) zm_triangle(piece, shape, a, b, c);
             if (!point(j + 1)) zm_triangle(piece, shape, a, c, d);
         }
-    // Flat ends: a fan about the centre, facing back at the start and on at the end.
+    // Flat ends, facing back at the start and on at the end: a fan about the centre,
+    // or, for a cupped section (a crescent, which a fan would fold over), bands
+    // across it between the points of one x above and below.
+    const bool fan = sweep.cup == 0.0f;
     for (const bool end : {false, true}) {
         const size_t j = end ? m - 1 : 0;
         const sample_t &q = path[j];
         if (!(end ? sweep.cap_end : sweep.cap_start) || q.width <= 0.0f || q.height <= 0.0f) continue;
         const vec3_t normal = end ? dir[j] : -dir[j];
         const size_t centre = piece.vertices.size();
-        zm_emit(piece, shape, q.centre, normal, {0.5f, 0.5f});
+        if (fan) zm_emit(piece, shape, q.centre, normal, {0.5f, 0.5f});
+        const size_t ring = piece.vertices.size();
         for (size_t i = 0; i < seg; ++i) {
             const float a = 2.0f * std::numbers::pi_v<float> * float(i) / float(seg);
             const float x = signed_pow(std::cos(a), power), y = signed_pow(std::sin(a), power);
-            zm_emit(piece, shape, q.centre + width_axes[j] * (x * q.width) + height_axes[j] * (y * q.height), normal,
+            zm_emit(piece, shape, q.centre + width_axes[j] * (x * q.width) + height_axes[j] * lift(x, y, q), normal,
                     {0.5f + 0.5f * x, 0.5f - 0.5f * y});
         }
-        for (size_t i = 0; i < seg; ++i) {
-            const size_t r0 = centre + 1 + i, r1 = centre + 1 + (i + 1) % seg;
-            if (end) zm_triangle(piece, shape, centre, r0, r1);
-            else zm_triangle(piece, shape, centre, r1, r0);
+        // Corners a, b, c counted round the ring, wound to face the cap's way.
+        auto triangle = [&](size_t a, size_t b, size_t c) {
+            if (end) zm_triangle(piece, shape, ring + a, ring + b, ring + c);
+            else zm_triangle(piece, shape, ring + c, ring + b, ring + a);
+        };
+        if (fan) {
+            for (size_t i = 0; i < seg; ++i) {
+                const size_t r0 = ring + i, r1 = ring + (i + 1) % seg;
+                if (end) zm_triangle(piece, shape, centre, r0, r1);
+                else zm_triangle(piece, shape, centre, r1, r0);
+            }
+            continue;
+        }
+        // Corner i and corner seg - i share their x; each band joins two such pairs.
+        for (size_t i = 0; i + 1 <= seg - i - 1; ++i) {
+            const size_t top = i, next_top = i + 1, next_bottom = seg - i - 1, bottom = (seg - i) % seg;
+            if (next_top != next_bottom) triangle(top, next_top, next_bottom);
+            if (top != bottom) triangle(top, next_bottom, bottom);
         }
     }
     return true;
@@ -152,8 +175,9 @@ bool zm_read_sweep(zm_def_reader_t &r, const def_obj_t *shape, float scale, cons
     if (!(sweep.roundness >= 1.0f && sweep.roundness <= 64.0f))
         return r.fail(shape, "round", "'round' must be from 1 to 64");
     if (!r.count(shape, "segments", sweep.segments, 3, 256) || !r.count(shape, "steps", sweep.steps, 1, 64) ||
-        !r.vec3(shape, "up", sweep.up))
+        !r.vec3(shape, "up", sweep.up) || !r.real(shape, "cup", sweep.cup))
         return false;
+    if (!(std::fabs(sweep.cup) <= 4.0f)) return r.fail(shape, "cup", "'cup' must be from -4 to 4");
     if (!(quarn::length_squared(sweep.up) > 0.0f)) return r.fail(shape, "up", "'up' must not be 0 0 0");
     if (const char *caps = r.text(shape, "caps")) {
         const bool both = strcmp(caps, "both") == 0, start = strcmp(caps, "start") == 0;

@@ -9,9 +9,11 @@
 // Catmull-Rom curve through them (the half sizes follow the same curve). The
 // section's frame is carried along the path without twisting: its height axis starts
 // as `up` made square to the first direction and turns only as the path turns; its
-// width axis is height × direction. Texture coordinates: u goes once round the
-// section (0 at the width axis, towards the height axis), v along the path by length,
-// 0 at the first station and 1 at the last.
+// width axis is height × direction. A cup bends the section like a shallow dish: each
+// point rises along the height axis by cup × width × (x/width)², so that its edges
+// stand cup × width over its middle (a palm's rim turned up). Texture coordinates: u
+// goes once round the section (0 at the width axis, towards the height axis), v along
+// the path by length, 0 at the first station and 1 at the last.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ struct zm_sweep_t {
     uint32_t segments = 12;              // round the section, at least 3
     uint32_t steps = 1;                  // path pieces between two stations
     vec3_t up{0.0f, 1.0f, 0.0f};
+    float cup = 0.0f;  // the edges' rise over the middle, per width; below 0 they droop
     bool cap_start = true, cap_end = true;  // flat ends where a section has area
 };
 
@@ -41,7 +44,7 @@ struct zm_sweep_t {
 bool zm_add_sweep(zm_piece_t &piece, const zm_shape_t &shape, const zm_sweep_t &sweep);
 
 // The keys a "sweep" shape of a description takes besides those of every shape.
-#define ZM_SWEEP_KEYS "path", "round", "segments", "steps", "up", "caps"
+#define ZM_SWEEP_KEYS "path", "round", "segments", "steps", "up", "cup", "caps"
 
 // Reads a "sweep" shape's own keys (lengths times scale) and appends it.
 bool zm_read_sweep(zm_def_reader_t &r, const def_obj_t *shape, float scale, const zm_shape_t &placed,

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/models/model_fixtures.h"
@@ -378,6 +380,74 @@ TEST_F(model_content, a_buzzard_soars_on_a_shallow_v_with_its_fingers_nearly_lev
     EXPECT_LT(hand, 0.5f * arm) << "from the wrist to the fingers' highest tip, degrees";
 }
 
+// An antler model's part "antler" as triangles, its shapes (the sweeps, which keep
+// vertices of their own) told apart: vertices joined by a triangle or standing at one
+// place are of one shape.
+struct rack_t {
+    explicit rack_t(const model_geom_view_t &g) {
+        const int32_t part = g.find_part("antler");
+        if (part < 0) return;
+        for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(part)); ++k) {
+            const uint32_t piece = g.get_part_first_piece(uint32_t(part)) + k;
+            const uint32_t first = uint32_t(positions.size());
+            positions.insert(positions.end(), g.get_positions(piece), g.get_positions(piece) + g.get_vertex_count(piece));
+            const uint16_t *i = g.get_indices(piece);
+            for (uint32_t t = 0; t + 2 < g.get_index_count(piece); t += 3)
+                triangles.push_back({first + i[t], first + i[t + 1], first + i[t + 2]});
+        }
+        shape.resize(positions.size());
+        for (uint32_t v = 0; v < shape.size(); ++v) shape[v] = v;
+        for (const auto &t : triangles) join(t[0], t[1]), join(t[0], t[2]);
+        std::vector<uint32_t> order(positions.size());
+        for (uint32_t v = 0; v < order.size(); ++v) order[v] = v;
+        auto key = [&](uint32_t v) { return std::tuple(positions[v].x, positions[v].y, positions[v].z); };
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        for (size_t k = 0, run = 0; k <= order.size(); ++k) {
+            if (k < order.size() && key(order[k]) == key(order[run])) {
+                join(order[run], order[k]);
+                continue;
+            }
+            // A swept point: its section's corners all end at one place.
+            if (k - run >= 4) points.push_back(order[run]);
+            run = k;
+        }
+        for (uint32_t &v : shape) v = find(v);
+    }
+    uint32_t find(uint32_t v) {
+        while (shape[v] != v) v = shape[v] = shape[shape[v]];
+        return v;
+    }
+    void join(uint32_t a, uint32_t b) { shape[find(a)] = find(b); }
+    vec3_t corner(const std::array<uint32_t, 3> &t, int k) const { return positions[t[k]]; }
+    vec3_t normal(const std::array<uint32_t, 3> &t) const {
+        return cross(corner(t, 1) - corner(t, 0), corner(t, 2) - corner(t, 0));
+    }
+    // The direction most of the surface faces: the main axis of the triangles'
+    // normals weighted by their areas, turned up.
+    vec3_t face() const {
+        float faces[3][3] = {};
+        for (const auto &t : triangles) {
+            const vec3_t n = normal(t);
+            const float area = length(n);
+            if (area <= 0.0f) continue;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) faces[r][c] += n[r] * n[c] / area;
+        }
+        vec3_t f{0.3f, 1.0f, 0.3f};
+        for (int step = 0; step < 64; ++step) {
+            vec3_t next;
+            for (int r = 0; r < 3; ++r) next[r] = faces[r][0] * f[0] + faces[r][1] * f[1] + faces[r][2] * f[2];
+            f = next * (1.0f / length(next));
+        }
+        return f.y < 0.0f ? -f : f;
+    }
+
+    std::vector<vec3_t> positions;
+    std::vector<std::array<uint32_t, 3>> triangles;
+    std::vector<uint32_t> shape;   // each vertex's shape: one of its vertices
+    std::vector<uint32_t> points;  // a vertex at each swept point
+};
+
 // Antler sets read from the stand and stay within their budget: a set draws one
 // model at each mount, the left one mirrored (its mount scales x by -1), so that each
 // species' pair spreads out from the head on both sides. Each has a far level of
@@ -412,27 +482,9 @@ TEST_F(model_content, antlers) {
         const model_t m(std::string("/model/animal/moose/antlers/") + set);
         ASSERT_TRUE(m.geom.ok);
         const model_geom_view_t &g = m.geom.view;
-        const int32_t part = g.find_part("antler");
-        ASSERT_GE(part, 0);
-        float faces[3][3] = {};
-        for (uint32_t k = 0; k < g.get_part_piece_count(uint32_t(part)); ++k) {
-            const uint32_t piece = g.get_part_first_piece(uint32_t(part)) + k;
-            const vec3_t *p = g.get_positions(piece);
-            const uint16_t *i = g.get_indices(piece);
-            for (uint32_t t = 0; t + 2 < g.get_index_count(piece); t += 3) {
-                const vec3_t n = cross(p[i[t + 1]] - p[i[t]], p[i[t + 2]] - p[i[t]]);
-                const float area = length(n);
-                if (area <= 0.0f) continue;
-                for (int r = 0; r < 3; ++r)
-                    for (int c = 0; c < 3; ++c) faces[r][c] += n[r] * n[c] / area;
-            }
-        }
-        vec3_t face{0.3f, 1.0f, 0.3f};
-        for (int step = 0; step < 64; ++step) {
-            vec3_t next;
-            for (int r = 0; r < 3; ++r) next[r] = faces[r][0] * face[0] + faces[r][1] * face[1] + faces[r][2] * face[2];
-            face = next * (1.0f / length(next));
-        }
+        const rack_t rack(g);
+        ASSERT_FALSE(rack.triangles.empty());
+        const vec3_t face = rack.face();
         EXPECT_GT(std::fabs(face.y), 0.75f) << "the palm faces up: " << face.x << " " << face.y << " " << face.z;
         EXPECT_LT(std::fabs(face.x), 0.5f) << "not to the side";
         const aabox_t box = g.get_bounding_box(-1);
@@ -453,6 +505,109 @@ TEST_F(model_content, antlers) {
         EXPECT_GT(origin(right).x, 0.0f);
         EXPECT_LT(determinant(left), 0.0f) << "the left mount mirrors";
         EXPECT_GT(determinant(right), 0.0f);
+    }
+}
+
+// A moose's palm is a solid, slightly cupped plate, its points continuing its rim:
+// seen along its face (the rack's main facing), nine tenths of the palm's body is at
+// least 1.6 cm thick; across its width its rim stands on average at least a centimetre
+// over its middle; every point leaves its palm at most 40 degrees out of the face and
+// reaches beyond the palm's outline, not standing on it. A flat board of a palm, thin
+// at its edges, with a comb of spikes upright from its face fails all three. The
+// number of points is the set's (two a point of its score).
+TEST_F(model_content, moose_palms_are_cupped_plates_with_their_points_along_the_rims) {
+    const struct {
+        const char *name;
+        size_t points;
+    } sets[] = {{"young", 6}, {"palmate", 10}, {"heavy", 12}};
+    constexpr float CELL = 0.01f;
+    for (const auto &set : sets) {
+        SCOPED_TRACE(set.name);
+        const model_t m(std::string("/model/animal/moose/antlers/") + set.name);
+        ASSERT_TRUE(m.geom.ok);
+        rack_t rack(m.geom.view);
+        ASSERT_FALSE(rack.triangles.empty());
+        const vec3_t up = rack.face();
+        // The palm: the shape of the largest surface. Places are measured in the
+        // face's plane (along, across) and by their height over it.
+        std::vector<float> area(rack.positions.size(), 0.0f);
+        for (const auto &t : rack.triangles) area[rack.shape[t[0]]] += 0.5f * length(rack.normal(t));
+        const uint32_t palm = uint32_t(std::max_element(area.begin(), area.end()) - area.begin());
+        const vec3_t a = normalized(cross(up, vec3_t{0.0f, 0.0f, 1.0f})), b = cross(up, a);
+        float mean[2] = {}, spread[3] = {};
+        uint32_t count = 0;
+        for (uint32_t v = 0; v < rack.positions.size(); ++v)
+            if (rack.shape[v] == palm) mean[0] += dot(rack.positions[v], a), mean[1] += dot(rack.positions[v], b), ++count;
+        mean[0] /= float(count), mean[1] /= float(count);
+        for (uint32_t v = 0; v < rack.positions.size(); ++v) {
+            if (rack.shape[v] != palm) continue;
+            const float x = dot(rack.positions[v], a) - mean[0], y = dot(rack.positions[v], b) - mean[1];
+            spread[0] += x * x, spread[1] += y * y, spread[2] += x * y;
+        }
+        const float turn = 0.5f * std::atan2(2.0f * spread[2], spread[0] - spread[1]);
+        const vec3_t along = a * std::cos(turn) + b * std::sin(turn), across = cross(up, along);
+        // The palm's heights over a place of the face's plane.
+        auto heights = [&](float x, float y) {
+            std::vector<float> h;
+            for (const auto &t : rack.triangles) {
+                if (rack.shape[t[0]] != palm) continue;
+                float px[3], py[3], pz[3];
+                for (int k = 0; k < 3; ++k)
+                    px[k] = dot(rack.corner(t, k), along), py[k] = dot(rack.corner(t, k), across),
+                    pz[k] = dot(rack.corner(t, k), up);
+                const float d = (py[1] - py[2]) * (px[0] - px[2]) + (px[2] - px[1]) * (py[0] - py[2]);
+                if (std::fabs(d) < 1e-12f) continue;
+                const float l0 = ((py[1] - py[2]) * (x - px[2]) + (px[2] - px[1]) * (y - py[2])) / d;
+                const float l1 = ((py[2] - py[0]) * (x - px[2]) + (px[0] - px[2]) * (y - py[2])) / d;
+                if (l0 >= 0.0f && l1 >= 0.0f && l0 + l1 <= 1.0f) h.push_back(l0 * pz[0] + l1 * pz[1] + (1 - l0 - l1) * pz[2]);
+            }
+            return h;
+        };
+        float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+        for (uint32_t v = 0; v < rack.positions.size(); ++v) {
+            if (rack.shape[v] != palm) continue;
+            const float p[2] = {dot(rack.positions[v], along), dot(rack.positions[v], across)};
+            for (int k = 0; k < 2; ++k) lo[k] = std::fmin(lo[k], p[k]), hi[k] = std::fmax(hi[k], p[k]);
+        }
+        uint32_t cells = 0, thick = 0;
+        float rise = 0.0f;
+        uint32_t rows = 0;
+        for (float x = lo[0] + 0.5f * CELL; x < hi[0]; x += CELL) {
+            std::vector<float> middles;  // across the row, in order
+            for (float y = lo[1] + 0.5f * CELL; y < hi[1]; y += CELL) {
+                const std::vector<float> h = heights(x, y);
+                if (h.size() < 2) continue;
+                const auto [bottom, top] = std::minmax_element(h.begin(), h.end());
+                ++cells;
+                thick += *top - *bottom >= 0.016f;
+                middles.push_back(0.5f * (*top + *bottom));
+            }
+            if (middles.size() < 5) continue;
+            rise += 0.5f * (middles.front() + middles.back()) - middles[middles.size() / 2];
+            ++rows;
+        }
+        ASSERT_GT(cells, 300u);
+        EXPECT_GE(float(thick), 0.9f * float(cells)) << "of " << cells << " places of the palm, 1.6 cm thick or more";
+        ASSERT_GT(rows, 10u);
+        EXPECT_GE(rise / float(rows), 0.01f) << "the rim's rise over the palm's middle across it, m";
+        // The points: from the root (the far end of the point's shape) to the tip.
+        EXPECT_EQ(rack.points.size(), set.points);
+        for (const uint32_t tip : rack.points) {
+            const vec3_t at = rack.positions[tip];
+            SCOPED_TRACE(testing::Message() << "the point at " << at.x << " " << at.y << " " << at.z);
+            float reach = 0.0f;
+            for (uint32_t v = 0; v < rack.positions.size(); ++v)
+                if (rack.shape[v] == rack.shape[tip]) reach = std::fmax(reach, length(rack.positions[v] - at));
+            vec3_t root;
+            uint32_t n = 0;
+            for (uint32_t v = 0; v < rack.positions.size(); ++v)
+                if (rack.shape[v] == rack.shape[tip] && length(rack.positions[v] - at) > reach - 0.005f)
+                    root += rack.positions[v], ++n;
+            root = root / float(n);
+            const float out_of_face = std::asin(std::fabs(dot(normalized(at - root), up))) * 57.29578f;
+            EXPECT_LE(out_of_face, 40.0f) << "degrees out of the palm's face";
+            EXPECT_TRUE(heights(dot(at, along), dot(at, across)).empty()) << "the tip stands over the palm";
+        }
     }
 }
 

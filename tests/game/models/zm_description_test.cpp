@@ -416,6 +416,17 @@ TEST(zm_description, primitives_are_wound_outwards) {
              tip.steps = 4;
              ASSERT_TRUE(zmgen::zm_add_sweep(p, s, tip));
          }},
+        // A palm: a broad, thin section cupped up at its edges, widening along a bend.
+        {"cupped sweep",
+         [](auto &p, auto &s) {
+             zmgen::zm_sweep_t palm;
+             palm.stations = {{{0, -0.1f, -1}, 0.3f, 0.15f}, {{0, 0, 0}, 0.6f, 0.15f}, {{0, 0.2f, 1}, 0.7f, 0.1f}};
+             palm.steps = 3;
+             palm.roundness = 3;
+             palm.segments = 14;
+             palm.cup = 0.3f;
+             ASSERT_TRUE(zmgen::zm_add_sweep(p, s, palm));
+         }},
     };
     const vec3_t centre{1, 2, 3};
     for (const shape_t &shape : shapes)
@@ -539,6 +550,58 @@ TEST(zm_description, a_sweep_carries_its_section_along_the_curve) {
     }
 }
 
+// A cup bends a sweep's section into a dish: its edges stand cup × width over its
+// middle along the height axis, its faces' normals lean with the slope, and its ends
+// close as flat crescents covering the section once, where a fan about the centre
+// would fold over itself.
+TEST(zm_description, a_cupped_sweep_bends_its_section_into_a_dish) {
+    const char *text = R"(def model {
+    materials: "a"
+    def parts { def p { def q {
+        def dish { shape: "sweep" path: "0 0 0 0.5 0.05, 0 0 1 0.5 0.05" segments: "16" cup: "1" }
+    } } }
+    def looks { def default { a: "a.mat" } }
+})";
+    zmgen::zm_model_t m;
+    ASSERT_TRUE(zmgen::zm_read_description_text(text, "dish.def", m));
+    const zmgen::zm_piece_t &p = m.geometry.pieces[0];
+    // Two rings of 17 along +z (width along x, height up), then the two caps' rings
+    // (no centre: a crescent is not closed by a fan).
+    ASSERT_GE(p.vertices.size(), 17u);
+    EXPECT_EQ(p.vertices.size(), 2u * 17 + 2 * 16);
+    const zmgen::zm_vertex_t *ring = p.vertices.data();
+    EXPECT_NEAR(ring[0].position.y, 0.5f, 1e-5f) << "an edge stands cup × width high";
+    EXPECT_NEAR(ring[8].position.y, 0.5f, 1e-5f);
+    EXPECT_NEAR(ring[4].position.y, 0.05f, 1e-5f) << "the middle of the top";
+    EXPECT_NEAR(ring[12].position.y, -0.05f, 1e-5f) << "the middle of the bottom";
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        const float a = float(i) * 0.39269908f;
+        EXPECT_NEAR(ring[i].position.x, 0.5f * std::cos(a), 1e-5f);
+        EXPECT_NEAR(ring[i].position.y, 0.05f * std::sin(a) + 0.5f * std::cos(a) * std::cos(a), 1e-5f);
+        // Square to the section's outline between its neighbours, and outwards.
+        const vec3_t along = ring[(i + 1) % 16].position - ring[(i + 15) % 16].position;
+        EXPECT_NEAR(dot(ring[i].normal, normalized(along)), 0.0f, 0.1f);
+        EXPECT_LT(cross(along, ring[i].normal).z, 0.0f);
+    }
+    // The end cap (the triangles at z 1): every one faces on along the path, and
+    // together they cover the section's area, which the cup's shear keeps (16 corners
+    // on the ellipse).
+    float area = 0.0f;
+    size_t cap_triangles = 0;
+    for (size_t i = 0; i < p.indices.size(); i += 3) {
+        const vec3_t &a = p.vertices[p.indices[i]].position, &b = p.vertices[p.indices[i + 1]].position,
+                     &c = p.vertices[p.indices[i + 2]].position;
+        if (std::fmin(a.z, std::fmin(b.z, c.z)) < 0.999f) continue;
+        const vec3_t n = cross(b - a, c - a);
+        EXPECT_GT(n.z, 0.0f) << "triangle " << i / 3;
+        area += 0.5f * n.z;
+        ++cap_triangles;
+    }
+    EXPECT_EQ(cap_triangles, 14u);
+    EXPECT_NEAR(area, 8.0f * 0.5f * 0.05f * std::sin(0.39269908f), 1e-5f);
+}
+
 // The example of docs/formats/model-description.md builds.
 TEST(zm_description, documented_example_builds) {
     std::ifstream doc(test::test_source_dir() + "/docs/formats/model-description.md");
@@ -656,6 +719,8 @@ TEST(zm_description, refuses_broken_descriptions) {
         {"sweep of unknown caps", model(slot + shape("shape: \"sweep\" path: \"0 0 0 1 1, 0 1 0 1 1\" caps: \"top\"")),
          "'caps' is one of both, start, end or none"},
         {"sweep without a path", model(slot + shape("shape: \"sweep\" round: \"3\"")), "a sweep needs 'path'"},
+        {"sweep of too deep a cup", model(slot + shape("shape: \"sweep\" path: \"0 0 0 1 1, 0 1 0 1 1\" cup: \"5\"")),
+         "bad.def:3: 'cup' must be from -4 to 4"},
         {"negative top", model(slot + shape("shape: \"cylinder\" radius: \"1\" length: \"1\" top: \"-1\"")),
          "'top' must not be below 0"},
         {"material not a slot", model(slot + "def parts { def b { def p { material: \"z\" } } }\n"),
