@@ -265,9 +265,10 @@ TEST_F(variables, a_configuration_that_is_not_text_runs_nothing_and_is_kept_befo
         write_file(dir.file("config.cfg"), k.text);
         log.clear();
         EXPECT_TRUE(cmd_execute("exec /home/config.cfg"));
-        if (k.said)
+        if (k.said) {
             EXPECT_TRUE(log.contains(std::string("[cmd] The command file '/home/config.cfg' does not read as text: ") +
                                      k.said + " - none of it is run."));
+        }
         EXPECT_STREQ(a.get_text(), "1") << "no line of it ran";
         EXPECT_STREQ(c.get_text(), "three words here");
         EXPECT_EQ(cmd_file_check("/home/config.cfg").state, CMD_FILE_DAMAGED);

@@ -145,7 +145,9 @@ TEST(input_script, includes_join_their_lines_by_frame_and_expects_keep_their_tex
         EXPECT_STREQ(script.file_name(l.file), expected[i].file) << i;
         EXPECT_EQ(l.line, expected[i].line) << i;
         EXPECT_EQ(l.action, expected[i].action) << i;
-        if (l.action == SCRIPT_EXPECT) EXPECT_STREQ(script.text(l.x), expected[i].text) << i;
+        if (l.action == SCRIPT_EXPECT) {
+            EXPECT_STREQ(script.text(l.x), expected[i].text) << i;
+        }
     }
 }
 
