@@ -59,8 +59,29 @@ model_object_u *weapon_rifle_u::get_sight_model() const {
 
 bool weapon_rifle_u::is_sight_at_eye() const {
     if (!m_aiming || state == STATE_LOWERED) return false;
-    // Off the eye: opening, loading and closing the magazine, and coming down.
-    return m_action != 6 && m_action != 7 && m_action != 8 && m_action != 11;
+    // Coming back up after the magazine was refilled: at the eye when "i_close" ends.
+    if (m_action == 8) return false;
+    // Leaving the eye, to come down or to refill the magazine: the rifle holds at the
+    // eye a moment before it moves, and the eye looks through the sight until it does.
+    // Drawn without it meanwhile, the rifle's own eyepiece would fill the view.
+    if (m_action == 6 || m_action == 7 || m_action == 11 || m_pending_state == STATE_LOWERED) return holds_eye_pose();
+    return true;
+}
+
+bool weapon_rifle_u::holds_eye_pose() const {
+    if (!m_has_eye_pose || m_root_bone < 0) return false;
+    mat4_t pose;
+    if (!root_pose(pose)) return false;
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(pose.m[i] - m_eye_pose.m[i]) > EYE_POSE_TOLERANCE) return false;
+    return true;
+}
+
+bool weapon_rifle_u::root_pose(mat4_t &out) const {
+    zba_inst_t *inst = m_zba_inst ? zba_inst_t::of(m_zba_inst.get()) : nullptr;
+    model_object_u *model = inst ? inst->get_model() : nullptr;
+    if (!model || m_root_bone < 0 || uint32_t(m_root_bone) >= model->get_bone_count()) return false;
+    return model->get_bone_matrix(uint32_t(m_root_bone), &out);
 }
 
 float weapon_rifle_u::get_sight_zoom() const { return is_sight_at_eye() ? sight_zoom : 1.0f; }
@@ -87,6 +108,10 @@ bool weapon_rifle_u::load() {
         error("[game] sight_zoom must be 1 or more");
         return false;
     }
+    zba_inst_t *inst = zba_inst_t::of(m_zba_inst.get());
+    model_object_u *model = inst ? inst->get_model() : nullptr;
+    m_root_bone = model ? model->find_bone_by_name(ROOT_BONE) : -1;
+    m_has_eye_pose = false;
     m_sight_packet.reset();
     m_sight_packets.clear();
     if (model_object_u *sight = get_sight_model()) {
@@ -207,6 +232,8 @@ void weapon_rifle_u::update(float dt) {
     if (m_zba_inst && state != STATE_LOWERED) {
         c_item_ptr_t lock(m_zba_inst);
         zba_inst_update_item(lock.get(), dt);
+        // Held at the eye: the pose the rifle leaves the eye from.
+        if (m_aiming && state == STATE_READY && m_action == 0) m_has_eye_pose = root_pose(m_eye_pose);
         if (state == STATE_BUSY && (m_action == 10 || m_aiming)) {
             zba_inst_t *inst = zba_inst_t::of(m_zba_inst.get());
             if (model_object_u *model = inst ? inst->get_model() : nullptr) {
@@ -423,11 +450,15 @@ void weapon_rifle_u::draw() {
     // The rifle sways about its muzzle.
     if (m_flash_bone >= 0 && model) w.rotate_locally(bone_origin(model, m_flash_bone), quat_of(m_sway));
 
-    if (game_data_t *data = get_game_data()) data->first_person_fov = fov + m_fov_offset;
+    game_data_t *data = get_game_data();
+    if (data) data->first_person_fov = fov + m_fov_offset;
 
     // Through a telescopic sight the eye sees its eyepiece and reticle, not the rifle
-    // behind them (nor the flash at its muzzle).
+    // behind them (nor the flash at its muzzle). The sight is made for the view at the
+    // eye, which it keeps while the rifle, about to leave the eye, already takes the
+    // root motion that widens its own.
     if (model_object_u *sight = get_sight_model(); sight && is_sight_at_eye()) {
+        if (data) data->first_person_fov = fov + fov_modif;
         draw_sight(sight, view ? view->get_placement().rotation : quat_t{});
         m_drawn = true;
         return;

@@ -28,6 +28,7 @@
 
 #include "game/weapons/weapon.h"
 #include "qrncore/geometry/placement.h"
+#include "qrncore/math/matrix.h"
 
 namespace quarn {
 
@@ -39,6 +40,11 @@ class weapon_rifle_u : public weapon_u {
 public:
     static constexpr float FLASH_TIME = 0.06f;
     static constexpr float SHOT_LENGTH = 1000.0f;
+    // The bone that carries the whole rifle; its pose puts the sight at the eye.
+    static constexpr const char *ROOT_BONE = "root";
+    // How far (in each element of the root's matrix) the rifle may stand from its pose
+    // at the eye and still hold the sight there.
+    static constexpr float EYE_POSE_TOLERANCE = 1e-4f;
 
     bool raise() override;
     void lower() override;
@@ -64,8 +70,9 @@ public:
     bool is_crosshair_held() const { return m_crosshair_held; }
     model_object_u *get_flash_model() const;
     model_object_u *get_sight_model() const;
-    // The sight is at the eye: the rifle has come up to it ("i_raise" ended) and is not
-    // leaving it (lowering, or off the eye to refill the magazine).
+    // The sight is at the eye: the rifle has come up to it ("i_raise" ended) and has
+    // not left it: coming down, or off the eye to refill the magazine, it stays there
+    // for as long as the rifle holds the pose it had at the eye.
     bool is_sight_at_eye() const;
     // sight_zoom while the sight is at the eye, else 1.
     float get_sight_zoom() const override;
@@ -95,6 +102,10 @@ private:
     void cast_shot();
     void eject_casing(const placement_t &view);
     void start_muzzle_smoke(const placement_t &view);
+    // The rifle's root bone stands as it stood when last held ready at the eye.
+    bool holds_eye_pose() const;
+    // The root bone's pose in the rifle's model; false without a model or that bone.
+    bool root_pose(mat4_t &out) const;
     // The sight model before the eye, turned with the view.
     void draw_sight(model_object_u *sight, const quat_t &view_rotation);
     void set_action_ready() {
@@ -103,6 +114,9 @@ private:
     }
 
     uint32_t m_action = 0;
+    int32_t m_root_bone = -1;
+    bool m_has_eye_pose = false;
+    mat4_t m_eye_pose;
     uint32_t m_queued_aim = 0;
     float m_fov_offset = 0.0f;
     bool m_crosshair_held = false;

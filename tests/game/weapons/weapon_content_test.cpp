@@ -179,6 +179,23 @@ vec3_t in_camera(weapon_rifle_u *r, const vec3_t &point) {
     return out + r->offset_pos;
 }
 
+// Plays the rifle's leaving of the eye on frames of 40 ms until it is ready again: in
+// every frame the sight is at the eye (and a scope magnifies) exactly while the point
+// the eye looks through stands on the view's axis. The frames it stayed there.
+int leave_the_eye(weapon_rifle_u *r, const vec3_t &sight, float zoom) {
+    int held = 0;
+    for (int frame = 0; frame < 50 && r->get_state() == item_u::STATE_BUSY; ++frame) {
+        const vec3_t now = in_camera(r, sight);
+        const bool on_axis = std::hypot(now.x, now.y) < 0.001f;
+        EXPECT_EQ(r->is_sight_at_eye(), on_axis) << "frame " << frame << ", the sight " << now.x << " " << now.y;
+        EXPECT_EQ(r->get_sight_zoom(), on_axis ? zoom : 1.0f) << "frame " << frame;
+        held += on_axis;
+        r->update(0.04f);
+    }
+    EXPECT_NE(r->get_state(), item_u::STATE_BUSY);
+    return held;
+}
+
 TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_axis_and_back) {
     ASSERT_TRUE(load_all("/script/item/items.unit"));
     // The point the eye looks through: the scope's eyepiece, or the front sight's tip
@@ -229,19 +246,17 @@ TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_ax
         EXPECT_EQ(r->get_sight_zoom(), row.zoom);
         EXPECT_FLOAT_EQ(r->get_fov_offset(), r->fov_modif) << "the raise's motion all spent";
 
-        // Refilling the magazine takes the rifle off the eye and back.
+        // Refilling the magazine takes the rifle off the eye and back; the sight stays
+        // at the eye until the rifle has moved.
         r->reload();
-        r->update(0.05f);
-        r->update(0.05f);
-        EXPECT_FALSE(r->is_sight_at_eye());
-        EXPECT_EQ(r->get_sight_zoom(), 1.0f);
-        settle(r);
+        EXPECT_GE(leave_the_eye(r, row.sight, row.zoom), 1) << "at the eye as the refill is asked for";
         EXPECT_TRUE(r->is_sight_at_eye());
         EXPECT_FLOAT_EQ(r->get_fov_offset(), r->fov_modif);
 
+        // Off the eye to the hip, as the fever's end takes it: the sight and its
+        // magnification stay until the rifle has moved, and go as it moves.
         r->set_aim(false);
-        EXPECT_EQ(r->get_sight_zoom(), 1.0f) << "off the eye as it comes down";
-        settle(r);
+        EXPECT_GE(leave_the_eye(r, row.sight, row.zoom), 1) << "at the eye as the aim is let go";
         EXPECT_FALSE(r->is_aiming());
         EXPECT_TRUE(host.crosshair) << "the crosshair back at the hip";
         EXPECT_FLOAT_EQ(r->get_fov_offset(), 0.0f);
