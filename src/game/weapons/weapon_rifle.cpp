@@ -36,7 +36,8 @@ vec3_t bone_origin(model_object_u *model, int32_t bone) {
 
 QRN_UNIT_DEFINE(weapon_rifle_u, "weapon_rifle", QRN_ATTR(flash_model, UNIT_ATTR_OWNER, "flash_model", &flash_domain),
                 QRN_ATTR(sight_model, UNIT_ATTR_OWNER, "sight_model", &flash_domain),
-                QRN_ATTR(sight_zoom, UNIT_ATTR_FLOAT, "sight_zoom"));
+                QRN_ATTR(sight_zoom, UNIT_ATTR_FLOAT, "sight_zoom"),
+                QRN_ATTR(sight_eyepiece, UNIT_ATTR_VEC4, "sight_eyepiece"));
 
 void weapon_rifle_u::on_destroy() {
     m_sight_packets.clear();
@@ -58,23 +59,30 @@ model_object_u *weapon_rifle_u::get_sight_model() const {
 }
 
 bool weapon_rifle_u::is_sight_at_eye() const {
-    if (!m_aiming || state == STATE_LOWERED) return false;
-    // Coming back up after the magazine was refilled: at the eye when "i_close" ends.
-    if (m_action == 8) return false;
-    // Leaving the eye, to come down or to refill the magazine: the rifle holds at the
-    // eye a moment before it moves, and the eye looks through the sight until it does.
-    // Drawn without it meanwhile, the rifle's own eyepiece would fill the view.
-    if (m_action == 6 || m_action == 7 || m_action == 11 || m_pending_state == STATE_LOWERED) return holds_eye_pose();
-    return true;
+    if (state == STATE_LOWERED) return false;
+    // On the way to the eye or from it (up for the aim or after the magazine was
+    // refilled, down from it for the magazine or to the hip), the eye looks through
+    // the sight for as long as the eyepiece covers the middle of the view: drawn
+    // there without the sight, the rifle's own eyepiece would fill the view as a dark
+    // disc.
+    const bool moving = m_action == 6 || m_action == 8 || m_action == 10 || m_action == 11 ||
+                        m_pending_state == STATE_LOWERED;
+    if (moving) return eyepiece_covers_view();
+    // Held at the eye, kicked by a shot, working the action there; not at the open
+    // magazine.
+    return m_aiming && m_action != 7;
 }
 
-bool weapon_rifle_u::holds_eye_pose() const {
-    if (!m_has_eye_pose || m_root_bone < 0) return false;
+bool weapon_rifle_u::eyepiece_covers_view() const {
+    const float radius = sight_eyepiece.w;
     mat4_t pose;
-    if (!root_pose(pose)) return false;
-    for (int i = 0; i < 16; ++i)
-        if (std::fabs(pose.m[i] - m_eye_pose.m[i]) > EYE_POSE_TOLERANCE) return false;
-    return true;
+    if (!(radius > 0.0f) || !root_pose(pose)) return false;
+    // The rifle is drawn at its offset before the eye, which looks along -z.
+    const vec3_t centre{sight_eyepiece.x, sight_eyepiece.y, sight_eyepiece.z};
+    vec3_t posed{0.0f, 0.0f, 0.0f};
+    fptr_mult_point_matrix(&posed, &centre, pose, 1, sizeof(vec3_t), sizeof(vec3_t));
+    const vec3_t seen = quat_of(m_offset_ypr).rotate(posed) + offset_pos;
+    return seen.z < 0.0f && std::hypot(seen.x, seen.y) <= radius;
 }
 
 bool weapon_rifle_u::root_pose(mat4_t &out) const {
@@ -111,7 +119,10 @@ bool weapon_rifle_u::load() {
     zba_inst_t *inst = zba_inst_t::of(m_zba_inst.get());
     model_object_u *model = inst ? inst->get_model() : nullptr;
     m_root_bone = model ? model->find_bone_by_name(ROOT_BONE) : -1;
-    m_has_eye_pose = false;
+    if (!(sight_eyepiece.w >= 0.0f) || !std::isfinite(sight_eyepiece.w)) {
+        error("[game] sight_eyepiece's radius must be 0 or more");
+        return false;
+    }
     m_sight_packet.reset();
     m_sight_packets.clear();
     if (model_object_u *sight = get_sight_model()) {
@@ -232,8 +243,6 @@ void weapon_rifle_u::update(float dt) {
     if (m_zba_inst && state != STATE_LOWERED) {
         c_item_ptr_t lock(m_zba_inst);
         zba_inst_update_item(lock.get(), dt);
-        // Held at the eye: the pose the rifle leaves the eye from.
-        if (m_aiming && state == STATE_READY && m_action == 0) m_has_eye_pose = root_pose(m_eye_pose);
         if (state == STATE_BUSY && (m_action == 10 || m_aiming)) {
             zba_inst_t *inst = zba_inst_t::of(m_zba_inst.get());
             if (model_object_u *model = inst ? inst->get_model() : nullptr) {
