@@ -7,6 +7,8 @@
 #include "game/ai/animals/animal_target.h"
 #include "game/ai/mind/ai_animal.h"
 #include "game/game_data.h"
+#include "game/process/game_process.h"
+#include "game/process/viewport.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
 #include "game/visuals/physics/physics_types.h"
@@ -33,6 +35,8 @@ vec3_t yaw_direction(float yaw) { return ypr_t(yaw, 0.0f, 0.0f).get_direction();
 
 // a at draw 0, b at draw 1; exactly a when both are equal.
 float between(float a, float b, float draw) { return a + draw * (b - a); }
+
+constexpr float DEGREES = 0.017453292f;  // radians in a degree
 
 }  // namespace
 
@@ -63,6 +67,9 @@ void animal_camera_t::start(float height_range) {
     game_data_t *data = get_game_data();
     m_saved_fov = data ? data->fov : NO_DATA_FOV;
     m_has_spot = false;
+    // Nothing is known of the animal's pace until it has been seen over an update.
+    m_last_subject = subject_position();
+    m_velocity = {};
     new_shot(false);
 }
 
@@ -130,6 +137,7 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
     }
     if (flash) flash_cut();
     m_placement = placement_t(m_shot_position, m_shot_rotation);
+    m_framed = holds_animal();
     m_shot_time = 0.0f;
     m_hidden_time = 0.0f;
     m_shot_length = between(shot_min_time, shot_max_time, sys_rand());
@@ -153,27 +161,49 @@ vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 
 // A spot at a random yaw within yaw_spread of the animal's heading and a random
 // distance, dropped onto the ground and raised by min_height plus a random share of
-// the height range. Around an animal over open water or beyond the map's edge no probe
-// may ever find ground, so the picking gives up after SPOT_TRIES probes: the camera then
-// keeps the spot it had, or, for the first shot of an animal, stands min_height above
-// the animal.
+// the height range. Spots lie ahead of the animal more often than not: one on its way
+// would have it walk (or run) into the camera within a second or two, so a spot it
+// passes nearer than NEAR_SHARE × min_distance within MIN_NEAR_SHOT_TIME seconds is
+// passed over while the probes last, and the clearest of them taken at the end. Around
+// an animal over open water or beyond the map's edge no probe may ever find ground, so
+// the picking gives up after SPOT_TRIES probes: the camera then keeps the spot it had,
+// or, for the first shot of an animal, stands min_height above the animal.
 void animal_camera_t::pick_spot() {
     world_u *world = scene_world();
     const vec3_t position = subject_position();
     const float heading = yaw_of(subject_rotation());
+    const float clear_distance = NEAR_SHARE * min_distance;
+    bool found = false;
+    vec3_t best;
+    float best_clearance = 0.0f;
     for (int i = 0; i < SPOT_TRIES; ++i) {
         const float yaw = heading + (2.0f * sys_rand() - 1.0f) * yaw_spread;
         const float distance = between(min_distance, max_distance, sys_rand());
         const vec3_t candidate = position + yaw_direction(yaw) * distance;
         physics_ray_hit_t hit;
-        if (world && world->find_ground(hit, candidate, world_u::MASK_GROUND)) {
-            m_shot_position = hit.position + vec3_t{0.0f, sys_rand() * m_height_range + min_height, 0.0f};
-            m_has_spot = true;
-            return;
-        }
+        if (!world || !world->find_ground(hit, candidate, world_u::MASK_GROUND)) continue;
+        const float clear = clearance(hit.position);
+        if (!found || clear > best_clearance) best = hit.position, best_clearance = clear;
+        found = true;
+        if (clear >= clear_distance) break;
+    }
+    if (found) {
+        m_shot_position = best + vec3_t{0.0f, sys_rand() * m_height_range + min_height, 0.0f};
+        m_has_spot = true;
+        return;
     }
     if (!m_has_spot) m_shot_position = position + vec3_t{0.0f, min_height, 0.0f};
     m_has_spot = true;
+}
+
+float animal_camera_t::clearance(const vec3_t &spot) const {
+    const vec3_t from = subject_position();
+    const float dx = spot.x - from.x, dz = spot.z - from.z;
+    const float vx = m_velocity.x, vz = m_velocity.z;
+    const float speed2 = vx * vx + vz * vz;
+    float t = speed2 > 0.0f ? (dx * vx + dz * vz) / speed2 : 0.0f;
+    t = std::clamp(t, 0.0f, MIN_NEAR_SHOT_TIME);
+    return std::hypot(dx - vx * t, dz - vz * t);
 }
 
 // Looking straight at p from a point, the frame is turned by yaw and pitch in proportion
@@ -233,6 +263,9 @@ void animal_camera_t::update(float dt) {
         if (!ctrl || !ctrl->get_targets().contains(static_cast<hit_receiver_t *>(m_round_target))) stop();
     }
     if (!is_following()) return;
+    const vec3_t now = subject_position();
+    if (dt > 0.0f) m_velocity = (now - m_last_subject) * (1.0f / dt);
+    m_last_subject = now;
     const vec3_t spot = m_shot_position;
     switch (m_shot_kind) {
     case SHOT_TRACKING: aim(get_aim_point(), m_saved_fov); break;
@@ -246,22 +279,82 @@ void animal_camera_t::update(float dt) {
         if (line_of_sight()) m_hidden_time = 0.0f;
     }
     m_shot_time += dt;
-    const float distance = length(subject_position() - m_shot_position);
+    const float distance = length(now - m_shot_position);
     const bool too_near = distance < NEAR_SHARE * min_distance && m_shot_time >= MIN_NEAR_SHOT_TIME;
-    if (m_hidden_time > HIDDEN_LIMIT || too_near || m_shot_time > m_shot_length) new_shot(true);
+    if (m_hidden_time > HIDDEN_LIMIT || too_near || m_shot_time > m_shot_length) {
+        new_shot(true);
+        return;
+    }
     // The camera rides along with a spot that moves with the animal and moves toward
     // the spot slowly, but looks at the animal from where it is: trailing a riding spot,
     // or aimed from a spot it has not reached yet, a walking animal would come too near
-    // or leave the frame. The look is eased too, so that the frame does not shake with
-    // the head.
-    if (m_shot_time > 0.0f) m_placement.position += m_shot_position - spot;
+    // or leave the frame.
+    m_placement.position += m_shot_position - spot;
     m_placement.position = lerp(m_placement.position, m_shot_position, std::min(dt * MOVE_RATE, 1.0f));
     const float fov = m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov;
-    const quat_t turned = m_placement.rotation;
-    m_placement.rotation.slerp_generic(turned, look_at(m_placement.position, get_aim_point(), fov),
-                                       std::min(dt * TURN_RATE, 1.0f));
-    m_placement.rotation.normalize();
+    turn_toward(look_at(m_placement.position, get_aim_point(), fov), dt, fov);
+    // An animal that came too near for the frame, or slipped out of it, is filmed anew
+    // at once. A shot that never held it (a spot kept over open water, right above the
+    // animal) runs its course: cutting again and again would only flash.
+    if (holds_animal()) m_framed = true;
+    else if (m_framed) {
+        new_shot(true);
+        return;
+    }
     refresh_frustum();
+}
+
+// The look is eased, so that the frame does not shake with the head, but its lag is
+// bounded: eased alone (3 dt a frame) it trails an animal crossing near the camera by
+// more than half the frame.
+void animal_camera_t::turn_toward(const quat_t &look, float dt, float fov) {
+    const quat_t turned = m_placement.rotation;
+    m_placement.rotation.slerp_generic(turned, look, std::min(dt * TURN_RATE, 1.0f));
+    m_placement.rotation.normalize();
+    const float cosine = std::min(std::fabs(m_placement.rotation.dot(look)), 1.0f);
+    const float lag = 2.0f * std::acos(cosine);
+    const float max_lag = MAX_LAG_SHARE * fov * DEGREES;
+    if (lag > max_lag) {
+        const quat_t eased = m_placement.rotation;
+        m_placement.rotation.slerp_generic(look, eased, max_lag / lag);
+        m_placement.rotation.normalize();
+    }
+}
+
+void animal_camera_t::get_frame_points(vec3_t out[3]) const {
+    out[0] = subject_position();
+    out[1] = subject_body();
+    out[2] = subject_head();
+}
+
+bool animal_camera_t::in_frame(const placement_t &camera, float fov, float aspect, float near_distance,
+                               const vec3_t &p, float share) {
+    // Camera space: x to the right, y up, looking along -z.
+    const vec3_t local = camera.rotation.inverse_rotate(p - camera.position);
+    const float depth = -local.z;
+    if (!(depth > near_distance)) return false;
+    const float across = std::tan(fov * 0.5f * DEGREES) * depth * share;
+    return std::fabs(local.x) <= across && std::fabs(local.y) * aspect <= across;
+}
+
+float animal_camera_t::frame_aspect() {
+    if (const game_process_t *process = get_game_process()) {
+        const viewport_t &scene = process->get_scene_viewport();
+        if (scene.width() > 0.0f && scene.height() > 0.0f) return scene.aspect();
+    }
+    return layout_viewports(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT, 1.0f).scene.aspect();
+}
+
+bool animal_camera_t::holds_animal() const {
+    const game_data_t *data = get_game_data();
+    const float fov = data ? data->view_fov() : (m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov);
+    const float near_distance = data ? data->near_plane : 0.0f;
+    const float aspect = frame_aspect();
+    vec3_t points[3];
+    get_frame_points(points);
+    for (const vec3_t &p : points)
+        if (!in_frame(m_placement, fov, aspect, near_distance, p, FRAME_SHARE)) return false;
+    return true;
 }
 
 void animal_camera_t::refresh_frustum() {

@@ -8,7 +8,11 @@
 // A shot ends (and the next starts with a black flash) when the animal was out of sight
 // for more than HIDDEN_LIMIT seconds (tested every SIGHT_CHECK_INTERVAL seconds), when
 // it came nearer than NEAR_SHARE × min_distance and the shot ran MIN_NEAR_SHOT_TIME
-// seconds, or when the shot's length ran out. At every cut the sun moves behind the
+// seconds, when the shot's length ran out, or at once when the frame, having held the
+// animal, can hold it no more (it came too near, or slipped out of the frame). The look
+// eases after the animal but never lags it by more than MAX_LAG_SHARE of the field of
+// view, and a fixed shot's spot is picked off the animal's way, so that the frame keeps
+// it from one cut to the next. At every cut the sun moves behind the
 // camera: its azimuth (a compass bearing, which turns the other way from a yaw) becomes
 // the camera's bearing + SUN_OFFSET, so the sun stands SUN_OFFSET degrees from the
 // view's heading and the animal is lit from the front.
@@ -53,6 +57,13 @@ public:
     // the animal.
     static constexpr float MOVE_RATE = 0.5f;
     static constexpr float TURN_RATE = 3.0f;
+    // The eased look trails the look straight at the animal by at most this share of
+    // the field of view (degrees): with the frame's own offsets it keeps the aim point
+    // well inside the frame however fast the animal crosses it.
+    static constexpr float MAX_LAG_SHARE = 0.1f;
+    // The animal counts as framed within this share of the picture's half extents: it
+    // moves on after the camera's update, in the same frame.
+    static constexpr float FRAME_SHARE = 0.9f;
     // The frame is turned off the animal by these shares of the field of view (degrees).
     static constexpr float AIM_YAW_SHARE = 0.07f;
     static constexpr float AIM_PITCH_SHARE = -0.09f;
@@ -63,6 +74,9 @@ public:
     static constexpr float CUT_FLASH_FADE_OUT = 0.5f;
     // The field of view saved when no session holds game data.
     static constexpr float NO_DATA_FOV = 60.0f;
+    // The screen whose scene the frame is taken to be without a running game process.
+    static constexpr float DEFAULT_SCREEN_WIDTH = 1024.0f;
+    static constexpr float DEFAULT_SCREEN_HEIGHT = 768.0f;
 
     animal_camera_t() = default;
     // Gives the game data back its field of view when an animal is still followed.
@@ -123,6 +137,20 @@ public:
     float get_ride_height() const { return m_ride_height; }
     // Shots begun since construction (each cut and each follow counts one).
     uint32_t get_shot_count() const { return m_shot_count; }
+    // The animal's points that the frame holds: where it stands, the middle of its
+    // body and its head (a round's target: the centre of the sphere round its body).
+    // Only while following.
+    void get_frame_points(vec3_t out[3]) const;
+    // The point lies inside the picture of a camera at the placement with that
+    // horizontal field of view (degrees) and aspect (width over height), before the
+    // near plane's distance, within that share of the picture's half extents.
+    static bool in_frame(const placement_t &camera, float fov, float aspect, float near_distance, const vec3_t &p,
+                         float share = 1.0f);
+    // The drawn scene's width over its height: the game process's scene viewport, or
+    // that of a DEFAULT_SCREEN_WIDTH × DEFAULT_SCREEN_HEIGHT screen.
+    static float frame_aspect();
+    // The animal's velocity as seen over the last update (zero at a follow).
+    const vec3_t &get_subject_velocity() const { return m_velocity; }
 
 protected:
     // The point the camera aims at: the middle of the animal's body (its feet would
@@ -140,6 +168,13 @@ protected:
 private:
     // A spot on the ground around the animal into the shot position (see the .cpp).
     void pick_spot();
+    // How near the animal, going on at its velocity, comes to the point within the
+    // next MIN_NEAR_SHOT_TIME seconds, across the ground.
+    float clearance(const vec3_t &spot) const;
+    // Every frame point lies in the frame of the smoothed placement.
+    bool holds_animal() const;
+    // The eased look at the animal, its lag bounded (MAX_LAG_SHARE).
+    void turn_toward(const quat_t &look, float dt, float fov);
     // The rotation looking from a point at p, turned by the shares of f.
     static quat_t look_at(const vec3_t &from, const vec3_t &p, float fov);
     // The shot rotation looking from the shot position at p.
@@ -171,6 +206,9 @@ private:
     float m_ride_distance = 0.0f;
     float m_ride_height = 0.0f;
     bool m_has_spot = false;  // a spot was found or kept since following began
+    bool m_framed = false;    // the running shot's frame has held the animal
+    vec3_t m_last_subject;    // where the animal stood at the last update
+    vec3_t m_velocity;
     uint32_t m_shot_count = 0;
 };
 

@@ -36,7 +36,8 @@ vec3_t bone_origin(model_object_u *model, int32_t bone) {
 
 QRN_UNIT_DEFINE(weapon_rifle_u, "weapon_rifle", QRN_ATTR(flash_model, UNIT_ATTR_OWNER, "flash_model", &flash_domain),
                 QRN_ATTR(sight_model, UNIT_ATTR_OWNER, "sight_model", &flash_domain),
-                QRN_ATTR(sight_zoom, UNIT_ATTR_FLOAT, "sight_zoom"));
+                QRN_ATTR(sight_zoom, UNIT_ATTR_FLOAT, "sight_zoom"),
+                QRN_ATTR(sight_eyepiece, UNIT_ATTR_VEC4, "sight_eyepiece"));
 
 void weapon_rifle_u::on_destroy() {
     m_sight_packets.clear();
@@ -58,9 +59,37 @@ model_object_u *weapon_rifle_u::get_sight_model() const {
 }
 
 bool weapon_rifle_u::is_sight_at_eye() const {
-    if (!m_aiming || state == STATE_LOWERED) return false;
-    // Off the eye: opening, loading and closing the magazine, and coming down.
-    return m_action != 6 && m_action != 7 && m_action != 8 && m_action != 11;
+    if (state == STATE_LOWERED) return false;
+    // On the way to the eye or from it (up for the aim or after the magazine was
+    // refilled, down from it for the magazine or to the hip), the eye looks through
+    // the sight for as long as the eyepiece covers the middle of the view: drawn
+    // there without the sight, the rifle's own eyepiece would fill the view as a dark
+    // disc.
+    const bool moving = m_action == 6 || m_action == 8 || m_action == 10 || m_action == 11 ||
+                        m_pending_state == STATE_LOWERED;
+    if (moving) return eyepiece_covers_view();
+    // Held at the eye, kicked by a shot, working the action there; not at the open
+    // magazine.
+    return m_aiming && m_action != 7;
+}
+
+bool weapon_rifle_u::eyepiece_covers_view() const {
+    const float radius = sight_eyepiece.w;
+    mat4_t pose;
+    if (!(radius > 0.0f) || !root_pose(pose)) return false;
+    // The rifle is drawn at its offset before the eye, which looks along -z.
+    const vec3_t centre{sight_eyepiece.x, sight_eyepiece.y, sight_eyepiece.z};
+    vec3_t posed{0.0f, 0.0f, 0.0f};
+    fptr_mult_point_matrix(&posed, &centre, pose, 1, sizeof(vec3_t), sizeof(vec3_t));
+    const vec3_t seen = quat_of(m_offset_ypr).rotate(posed) + offset_pos;
+    return seen.z < 0.0f && std::hypot(seen.x, seen.y) <= radius;
+}
+
+bool weapon_rifle_u::root_pose(mat4_t &out) const {
+    zba_inst_t *inst = m_zba_inst ? zba_inst_t::of(m_zba_inst.get()) : nullptr;
+    model_object_u *model = inst ? inst->get_model() : nullptr;
+    if (!model || m_root_bone < 0 || uint32_t(m_root_bone) >= model->get_bone_count()) return false;
+    return model->get_bone_matrix(uint32_t(m_root_bone), &out);
 }
 
 float weapon_rifle_u::get_sight_zoom() const { return is_sight_at_eye() ? sight_zoom : 1.0f; }
@@ -85,6 +114,13 @@ bool weapon_rifle_u::load() {
 
     if (!(sight_zoom >= 1.0f) || !std::isfinite(sight_zoom)) {
         error("[game] sight_zoom must be 1 or more");
+        return false;
+    }
+    zba_inst_t *inst = zba_inst_t::of(m_zba_inst.get());
+    model_object_u *model = inst ? inst->get_model() : nullptr;
+    m_root_bone = model ? model->find_bone_by_name(ROOT_BONE) : -1;
+    if (!(sight_eyepiece.w >= 0.0f) || !std::isfinite(sight_eyepiece.w)) {
+        error("[game] sight_eyepiece's radius must be 0 or more");
         return false;
     }
     m_sight_packet.reset();
@@ -423,11 +459,15 @@ void weapon_rifle_u::draw() {
     // The rifle sways about its muzzle.
     if (m_flash_bone >= 0 && model) w.rotate_locally(bone_origin(model, m_flash_bone), quat_of(m_sway));
 
-    if (game_data_t *data = get_game_data()) data->first_person_fov = fov + m_fov_offset;
+    game_data_t *data = get_game_data();
+    if (data) data->first_person_fov = fov + m_fov_offset;
 
     // Through a telescopic sight the eye sees its eyepiece and reticle, not the rifle
-    // behind them (nor the flash at its muzzle).
+    // behind them (nor the flash at its muzzle). The sight is made for the view at the
+    // eye, which it keeps while the rifle, about to leave the eye, already takes the
+    // root motion that widens its own.
     if (model_object_u *sight = get_sight_model(); sight && is_sight_at_eye()) {
+        if (data) data->first_person_fov = fov + fov_modif;
         draw_sight(sight, view ? view->get_placement().rotation : quat_t{});
         m_drawn = true;
         return;

@@ -22,12 +22,16 @@
 // At the eye the rifle's sight lies on the view's axis ("i_raise" brings it there).
 // A rifle with a telescopic sight names it: "sight_model", the eyepiece and reticle
 // drawn before the eye in place of the rifle while the sight is at the eye, and
-// "sight_zoom", its magnification, which the hunter's view takes on meanwhile
-// (docs/weapons.md). A rifle with open sights names neither: its model shows them.
+// "sight_zoom", its magnification, which the hunter's view takes on meanwhile, and
+// "sight_eyepiece", where the eyepiece's back face lies in the rifle's model and its
+// radius, which keep the sight at the eye while the rifle moves to or from it and
+// the eyepiece still covers the view's axis (docs/weapons.md). A rifle with open
+// sights names none of them: its model shows them.
 #include <cstdint>
 
 #include "game/weapons/weapon.h"
 #include "qrncore/geometry/placement.h"
+#include "qrncore/math/matrix.h"
 
 namespace quarn {
 
@@ -39,6 +43,8 @@ class weapon_rifle_u : public weapon_u {
 public:
     static constexpr float FLASH_TIME = 0.06f;
     static constexpr float SHOT_LENGTH = 1000.0f;
+    // The bone that carries the whole rifle; its pose puts the sight at the eye.
+    static constexpr const char *ROOT_BONE = "root";
 
     bool raise() override;
     void lower() override;
@@ -64,8 +70,9 @@ public:
     bool is_crosshair_held() const { return m_crosshair_held; }
     model_object_u *get_flash_model() const;
     model_object_u *get_sight_model() const;
-    // The sight is at the eye: the rifle has come up to it ("i_raise" ended) and is not
-    // leaving it (lowering, or off the eye to refill the magazine).
+    // The sight is at the eye: the rifle holds it there (at the eye, not off it to
+    // refill the magazine) or, moving to or from the eye, the eyepiece still covers
+    // the view's axis.
     bool is_sight_at_eye() const;
     // sight_zoom while the sight is at the eye, else 1.
     float get_sight_zoom() const override;
@@ -82,6 +89,9 @@ public:
     owner_ptr_t<unit_base_t> flash_model;  // model_object_u
     owner_ptr_t<unit_base_t> sight_model;  // model_object_u, or null for open sights
     float sight_zoom = 1.0f;
+    // x, y, z: the middle of the eyepiece's back face in the rifle's model; w: its
+    // radius (0: no eyepiece, the sight is off the eye as soon as the rifle moves).
+    vec4_t sight_eyepiece{0.0f, 0.0f, 0.0f, 0.0f};
 
 private:
     void on_destroy();
@@ -95,6 +105,10 @@ private:
     void cast_shot();
     void eject_casing(const placement_t &view);
     void start_muzzle_smoke(const placement_t &view);
+    // The eyepiece, where the root bone's pose puts it, covers the view's axis.
+    bool eyepiece_covers_view() const;
+    // The root bone's pose in the rifle's model; false without a model or that bone.
+    bool root_pose(mat4_t &out) const;
     // The sight model before the eye, turned with the view.
     void draw_sight(model_object_u *sight, const quat_t &view_rotation);
     void set_action_ready() {
@@ -103,6 +117,7 @@ private:
     }
 
     uint32_t m_action = 0;
+    int32_t m_root_bone = -1;
     uint32_t m_queued_aim = 0;
     float m_fov_offset = 0.0f;
     bool m_crosshair_held = false;

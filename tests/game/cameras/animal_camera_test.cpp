@@ -25,6 +25,11 @@ protected:
     void flash_cut() override { ++flashes; }
 };
 
+class counting_head_camera_t : public head_animal_camera_t {
+protected:
+    void flash_cut() override {}
+};
+
 class animal_camera : public camera_fixture_t {
 protected:
     void SetUp() override {
@@ -233,6 +238,103 @@ TEST_F(animal_camera, with_no_ground_around_the_animal_the_spot_picking_ends) {
     deer->position = {500, 0, 500};
     second.begin_shot(animal_camera_t::SHOT_TRACKING, true);
     EXPECT_EQ(second.get_shot_position(), spot);
+}
+
+// A deer of the AI world's kind with a body: its head 1.4 above its feet and 0.6
+// ahead (it faces -z).
+class tall_deer_t : public fake_animal_t {
+public:
+    vec3_t get_head_offset(vec3_t *head) const override {
+        *head = position + vec3_t{0.0f, 1.4f, -0.6f};
+        return *head;
+    }
+};
+
+// The point lies in the picture of the camera: within half the field of view across,
+// and up and down as far as the 1024 × 768 screen's scene shows.
+bool in_picture(const animal_camera_t &camera, float fov, const vec3_t &p) {
+    const placement_t eye = camera.get_placement();
+    const vec3_t d = p - eye.position;
+    const float depth = dot(d, eye.rotation.get_cartes());
+    if (!(depth > 0.0f)) return false;
+    const float across = std::tan(fov * 0.5f * 0.017453292f) * depth;
+    const float scene_aspect = 1024.0f / (768.0f * (1.0f - 2.0f * 0.07f));
+    return std::fabs(dot(d, eye.rotation.rotate(vec3_t{1, 0, 0}))) <= across &&
+           std::fabs(dot(d, eye.rotation.rotate(vec3_t{0, 1, 0}))) * scene_aspect <= across;
+}
+
+// A fixed shot follows a deer that crosses before it or runs at it: the look keeps up
+// with the crossing deer, and one that comes too near for the frame is filmed anew
+// from another spot at once, not 4 s into the shot. After every update the frame holds
+// the deer's feet and head.
+TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_coming_near) {
+    const struct {
+        const char *name;
+        float across;   // where the deer starts, to the camera's side of its line of sight
+        float ahead;    // and along it from the camera
+        float speed;    // toward the other side, and toward the camera
+        float toward;
+        bool cuts;      // the shot ends before the deer has run 3 s
+    } cases[] = {
+        {"crossing at a run 7 units out", -6.0f, 7.0f, 14.0f, 0.0f, false},
+        {"running at the camera", 0.0f, 8.0f, 0.0f, 8.0f, true},
+        {"passing a unit beside it", -1.0f, 6.0f, 0.0f, 4.0f, true},
+    };
+    for (const bool head : {false, true})
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.name) + (head ? ", aimed at the head" : ", aimed at the body"));
+        tall_deer_t tall;
+        tall.position = {32, 0, 32};
+        counting_camera_t body_camera;
+        counting_head_camera_t head_camera;
+        animal_camera_t &camera = head ? static_cast<animal_camera_t &>(head_camera) : body_camera;
+        camera.shot_min_time = camera.shot_max_time = 60.0f;
+        next_kind(animal_camera_t::SHOT_TRACKING);
+        camera.follow(&tall, 1.0f);
+        // The deer's way, put in the frame of the camera's spot.
+        vec3_t ahead = tall.position - camera.get_shot_position();
+        ahead.y = 0.0f;
+        ahead = normalized(ahead);
+        const vec3_t side{-ahead.z, 0.0f, ahead.x};
+        const vec3_t spot{camera.get_shot_position().x, 0.0f, camera.get_shot_position().z};
+        tall.position = spot + ahead * k.ahead + side * k.across;
+        camera.update(0.0f);
+        const uint32_t shots = camera.get_shot_count();
+        const vec3_t step = (side * k.speed - ahead * k.toward) * 0.04f;
+        float cut_at = -1.0f;
+        for (int frame = 1; frame <= 75; ++frame) {
+            tall.position = tall.position + step;
+            camera.update(0.04f);
+            if (cut_at < 0.0f && camera.get_shot_count() != shots) cut_at = frame * 0.04f;
+            vec3_t head;
+            tall.get_head_offset(&head);
+            EXPECT_TRUE(in_picture(camera, 60.0f, tall.position)) << "the feet at " << frame * 0.04f << " s";
+            EXPECT_TRUE(in_picture(camera, 60.0f, head)) << "the head at " << frame * 0.04f << " s";
+        }
+        EXPECT_EQ(cut_at >= 0.0f, k.cuts) << "cut at " << cut_at << " s";
+    }
+}
+
+// Seen running, a deer gets its next fixed shot's spot off its way: it does not come
+// nearer than 0.9 × min_distance to the spot within the next 4 s.
+TEST_F(animal_camera, a_running_deer_gets_spots_off_its_way) {
+    counting_camera_t camera;
+    follow(camera);
+    const vec3_t run{0.0f, 0.0f, -8.0f};  // ahead, 8 units a second
+    for (int shot = 0; shot < 20; ++shot) {
+        deer->position = {32, 0, 40};
+        camera.update(0.0f);
+        deer->position = deer->position + run * 0.04f;
+        camera.update(0.04f);
+        EXPECT_NEAR(camera.get_subject_velocity().z, run.z, 1e-3f);
+        camera.begin_shot(animal_camera_t::SHOT_TRACKING, true);
+        float nearest = 1e9f;
+        for (float t = 0.0f; t <= 4.0f; t += 0.05f) {
+            const vec3_t at = deer->position + run * t;
+            nearest = std::min(nearest, std::hypot(at.x - camera.get_shot_position().x, at.z - camera.get_shot_position().z));
+        }
+        EXPECT_GE(nearest, 0.9f * camera.min_distance) << "shot " << shot;
+    }
 }
 
 }  // namespace

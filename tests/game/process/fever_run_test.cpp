@@ -29,13 +29,22 @@ namespace {
 
 constexpr uint32_t WIDTH = 1024, HEIGHT = 768;
 
-// The pictures, by their order in the run.
+// The moments of the run's pictures.
 enum moment_t { CALLED, AT_THE_EYE, THROUGH_THE_SCOPE, OVER, HUNTING, RESULT, MOMENTS };
 // Input frames: the shots at the second and third buck (the first buck's shot at 599,
 // each later buck 981 and 1963 frames after it on the same trail), the fever's call,
 // the pictures.
 constexpr int SECOND_SHOT = 1580, THIRD_SHOT = 2562, SPACE = 2610;
 constexpr int PICTURE_AT[MOMENTS] = {2600, 2630, 2900, 3150, 3300, 3430};
+// Besides, a picture in every frame of the fever's end: the last frames of the fever,
+// and the rifle coming down from the eye to the hip.
+constexpr int END_FIRST = 3095, END_LAST = 3135, END_FRAMES = END_LAST - END_FIRST + 1;
+// The pictures in the run's order: the moments before the fever's end, its frames,
+// the moments after it.
+constexpr int PICTURES = MOMENTS + END_FRAMES;
+constexpr int picture_of(moment_t m) { return PICTURE_AT[m] < END_FIRST ? int(m) : int(m) + END_FRAMES; }
+constexpr int picture_of_end_frame(int i) { return int(OVER) + i; }
+static_assert(PICTURE_AT[THROUGH_THE_SCOPE] < END_FIRST && PICTURE_AT[OVER] > END_LAST);
 // The run command's script from its round's result on, played this much later: the
 // fever slows the round's clock, so the round runs out later.
 constexpr int LATER = PICTURE_AT[RESULT] - 3190;
@@ -72,6 +81,11 @@ std::string fever_script(const program_copy_t &program) {
         add(frame, "key f10 down");
         add(frame + 1, "key f10 up");
     }
+    // Pressed and let go within each frame: a picture a frame.
+    for (int frame = END_FIRST; frame <= END_LAST; ++frame) {
+        add(frame, "key f10 down");
+        add(frame, "key f10 up");
+    }
     // Frames never go back: the lines in frame order, those of one frame as written.
     std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     const std::string path = program.file("fever.script");
@@ -83,8 +97,10 @@ std::string fever_script(const program_copy_t &program) {
 struct fever_run_t {
     program_copy_t program;
     program_result_t run;
-    std::vector<contactsheet::picture_t> pictures;
+    std::vector<contactsheet::picture_t> pictures;  // by moment
     std::vector<logged_frame_t> frames;
+    std::vector<contactsheet::picture_t> end_pictures;  // from END_FIRST on, a frame each
+    std::vector<logged_frame_t> end_frames;
     std::string error;
 
     fever_run_t() {
@@ -94,10 +110,16 @@ struct fever_run_t {
                                 "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
                                {"-lenv", "g_screenshot_ui=1", "-env",
                                 "r_mode=" + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + "x32x0"});
-        shots_t shots(program, MOMENTS);
-        pictures = std::move(shots.pictures);
-        frames = std::move(shots.frames);
+        shots_t shots(program, PICTURES);
         error = std::move(shots.error);
+        for (int m = 0; m < MOMENTS && error.empty(); ++m) {
+            pictures.push_back(std::move(shots.pictures[size_t(picture_of(moment_t(m)))]));
+            frames.push_back(std::move(shots.frames[size_t(picture_of(moment_t(m)))]));
+        }
+        for (int i = 0; i < END_FRAMES && error.empty(); ++i) {
+            end_pictures.push_back(std::move(shots.pictures[size_t(picture_of_end_frame(i))]));
+            end_frames.push_back(std::move(shots.frames[size_t(picture_of_end_frame(i))]));
+        }
     }
     bool drawn() const {
         for (const std::string &line : run.log)
@@ -196,6 +218,25 @@ TEST(fever_run, the_fever_brings_the_rifle_to_the_eye_and_the_hunter_looks_throu
         // The reticle's wires across the middle.
         EXPECT_GE(dark_pixels(p, pixel_rect_t{cx - 40, cy - 1, cx - 20, cy + 2}, 40), 20u) << "the wire across";
         EXPECT_GE(dark_pixels(p, pixel_rect_t{cx - 1, cy - 40, cx + 2, cy - 20}, 40), 20u) << "the wire up";
+    }
+}
+
+// The fever's end frame by frame: the hunter looks through the scope until the rifle
+// leaves the eye, and from then on the rifle comes down to the hip, the scope never
+// gone for a frame and back.
+TEST(fever_run, the_scope_stays_until_the_rifle_leaves_the_eye_at_the_fevers_end) {
+    const fever_run_t &r = fever_run();
+    ASSERT_EQ(r.error, "");
+    int last_scope = -1;
+    for (int i = 0; i < END_FRAMES; ++i)
+        if (!r.end_frames[size_t(i)].of_material(SIGHT).empty()) last_scope = i;
+    ASSERT_GE(last_scope, 0) << "the fever's last frames look through the scope";
+    ASSERT_LT(last_scope, END_FRAMES - 1) << "the rifle comes down within the frames";
+    for (int i = 0; i < END_FRAMES; ++i) {
+        SCOPED_TRACE("input frame " + std::to_string(END_FIRST + i));
+        const logged_frame_t &f = r.end_frames[size_t(i)];
+        EXPECT_EQ(f.of_material(SIGHT).empty(), i > last_scope) << "the scope until the rifle leaves the eye";
+        EXPECT_EQ(rifle_draws(f) == 0, i <= last_scope) << "the rifle in place of the scope";
     }
 }
 

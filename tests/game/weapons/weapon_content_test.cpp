@@ -179,6 +179,25 @@ vec3_t in_camera(weapon_rifle_u *r, const vec3_t &point) {
     return out + r->offset_pos;
 }
 
+// Plays the rifle's way to the eye or from it on frames of 40 ms until it is ready
+// again: in every frame the sight is at the eye (and a scope magnifies) exactly while
+// the scope's eyepiece, where the rifle's pose puts it, covers the view's axis; a rifle
+// with open sights has none, and is off the eye while it moves. The frames the sight
+// was at the eye.
+int move_at_the_eye(weapon_rifle_u *r, const vec3_t &sight, float radius, float zoom) {
+    int held = 0;
+    for (int frame = 0; frame < 50 && r->get_state() == item_u::STATE_BUSY; ++frame) {
+        const vec3_t now = in_camera(r, sight);
+        const bool covers = radius > 0.0f && std::hypot(now.x, now.y) <= radius;
+        EXPECT_EQ(r->is_sight_at_eye(), covers) << "frame " << frame << ", the sight " << now.x << " " << now.y;
+        EXPECT_EQ(r->get_sight_zoom(), covers ? zoom : 1.0f) << "frame " << frame;
+        held += covers;
+        r->update(0.04f);
+    }
+    EXPECT_NE(r->get_state(), item_u::STATE_BUSY);
+    return held;
+}
+
 TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_axis_and_back) {
     ASSERT_TRUE(load_all("/script/item/items.unit"));
     // The point the eye looks through: the scope's eyepiece, or the front sight's tip
@@ -187,11 +206,12 @@ TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_ax
         const char *name;
         vec3_t sight;
         float zoom;
+        float eyepiece;  // the scope eyepiece's radius, 0 for open sights
     };
     const row_t rows[] = {
-        {"3006_bolt", {0.0f, 0.084f, 0.13f}, 4.0f},
-        {"3030_lever", {0.0f, 0.058f, -0.605f}, 1.0f},
-        {"7mm_auto", {0.0f, 0.058f, -0.695f}, 1.0f},
+        {"3006_bolt", {0.0f, 0.084f, 0.13f}, 4.0f, 0.019f},
+        {"3030_lever", {0.0f, 0.058f, -0.605f}, 1.0f, 0.0f},
+        {"7mm_auto", {0.0f, 0.058f, -0.695f}, 1.0f, 0.0f},
     };
     for (const row_t &row : rows) {
         SCOPED_TRACE(row.name);
@@ -203,13 +223,20 @@ TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_ax
         const vec3_t hip = in_camera(r, row.sight);
         EXPECT_GT(std::hypot(hip.x, hip.y), 0.05f) << "low at the right from the hip";
 
+        EXPECT_FLOAT_EQ(r->sight_eyepiece.w, row.eyepiece);
+        EXPECT_FLOAT_EQ(r->sight_eyepiece.z, row.eyepiece > 0.0f ? row.sight.z : 0.0f);
+
         r->set_aim(true);
         EXPECT_FALSE(host.crosshair);
         r->update(0.1f);
         EXPECT_LT(r->get_fov_offset(), 0.0f) << "the view narrows as it comes up";
         EXPECT_GT(r->get_fov_offset(), r->fov_modif);
         EXPECT_EQ(r->get_sight_zoom(), 1.0f) << "not yet at the eye";
-        settle(r);
+        // The scope comes before the eye as its eyepiece reaches the view's axis.
+        const int raised = move_at_the_eye(r, row.sight, row.eyepiece, row.zoom);
+        if (row.eyepiece > 0.0f) {
+            EXPECT_GE(raised, 1) << "the scope before the rifle's last frames up";
+        }
         ASSERT_TRUE(r->is_aiming());
         EXPECT_TRUE(r->is_sight_at_eye());
         EXPECT_FLOAT_EQ(r->get_fov_offset(), r->fov_modif);
@@ -229,19 +256,23 @@ TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_ax
         EXPECT_EQ(r->get_sight_zoom(), row.zoom);
         EXPECT_FLOAT_EQ(r->get_fov_offset(), r->fov_modif) << "the raise's motion all spent";
 
-        // Refilling the magazine takes the rifle off the eye and back.
+        // Refilling the magazine takes the rifle off the eye and back; the scope stays
+        // while its eyepiece covers the middle of the view.
         r->reload();
-        r->update(0.05f);
-        r->update(0.05f);
-        EXPECT_FALSE(r->is_sight_at_eye());
-        EXPECT_EQ(r->get_sight_zoom(), 1.0f);
-        settle(r);
+        const int refilled = move_at_the_eye(r, row.sight, row.eyepiece, row.zoom);
+        if (row.eyepiece > 0.0f) {
+            EXPECT_GE(refilled, 2) << "at the eye as the refill begins and as it ends";
+        }
         EXPECT_TRUE(r->is_sight_at_eye());
         EXPECT_FLOAT_EQ(r->get_fov_offset(), r->fov_modif);
 
+        // Off the eye to the hip, as the fever's end takes it: the scope and its
+        // magnification stay while the eyepiece covers the middle of the view.
         r->set_aim(false);
-        EXPECT_EQ(r->get_sight_zoom(), 1.0f) << "off the eye as it comes down";
-        settle(r);
+        const int lowered = move_at_the_eye(r, row.sight, row.eyepiece, row.zoom);
+        if (row.eyepiece > 0.0f) {
+            EXPECT_GE(lowered, 1) << "at the eye as the aim is let go";
+        }
         EXPECT_FALSE(r->is_aiming());
         EXPECT_TRUE(host.crosshair) << "the crosshair back at the hip";
         EXPECT_FLOAT_EQ(r->get_fov_offset(), 0.0f);
@@ -285,6 +316,8 @@ TEST_F(rifle_content, broken_rifle_and_ammunition_files_fail_the_load_with_their
          {"[game] No pellet found", "[unit] load_unit_tree() - Failed to load unit tree from file (/t/empty.unit)"}},
         {"an empty clip", "ammo_max: 0", {"[game] ammo_max must be > 0"}},
         {"a sight that shrinks the view", "sight_zoom: 0.5", {"[game] sight_zoom must be 1 or more"}},
+        {"an eyepiece of a negative radius", "sight_eyepiece: (0, 0.084, 0.13, -0.019)",
+         {"[game] sight_eyepiece's radius must be 0 or more"}},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.name);
