@@ -155,7 +155,8 @@ bool refine(const body_cage_t &cage, uint32_t levels, mesh_t &out, std::string &
     return true;
 }
 
-// Turns the surface outward when its triangles enclose a negative volume.
+// Turns the surface outward when its triangles enclose a negative volume: their
+// winding and the normals, which were smoothed from the faces as they were wound.
 void face_out(mesh_t &m) {
     double volume = 0.0;
     for (size_t i = 0; i < m.indices.size(); i += 3) {
@@ -164,6 +165,7 @@ void face_out(mesh_t &m) {
     }
     if (volume >= 0.0) return;
     for (size_t i = 0; i < m.indices.size(); i += 3) std::swap(m.indices[i + 1], m.indices[i + 2]);
+    for (vec3_t &n : m.normals) n = -n;
 }
 
 // The triangles of m cut down to at most `triangles`, ordered for the vertex cache

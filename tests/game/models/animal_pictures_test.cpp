@@ -38,8 +38,11 @@ namespace {
 
 // One animal as a player meets it: its model, the scale its description gives, the
 // antler model it wears (none: empty), where its middle stands for the camera, how far
-// the near views stand from it, and whether it flies (its root at its middle, not on
-// the ground).
+// the near views stand from it and through what field (degrees), and whether it flies
+// (its root at its middle, not on the ground). The buzzard is seen from afar through a
+// narrow field, as large as the others: a bird's wings reach out to the eye, and from
+// 1.8 m the near wing's tip, a third nearer than its body, would stand over it, which
+// no hunter ever sees.
 struct animal_t {
     const char *name;
     const char *model;
@@ -48,6 +51,7 @@ struct animal_t {
     vec3_t middle;
     float near;
     bool flies = false;
+    float fov = 60.0f;
 };
 // The herd: the first five.
 const animal_t ANIMALS[] = {
@@ -60,12 +64,14 @@ const animal_t ANIMALS[] = {
     {"grizzly", "/model/animal/grizzly/animal.zmd", 1.0f, "", {0.0f, 0.65f, -0.2f}, 3.0f},
     {"squirrel", "/model/ambient/squirrel/ambient.zmd", 1.0f, "", {0.0f, 0.12f, 0.0f}, 1.0f},
     {"rabbit", "/model/ambient/rabbit/ambient.zmd", 1.0f, "", {0.0f, 0.17f, 0.0f}, 1.0f},
-    {"buzzard", "/model/ambient/buzzard/ambient.zmd", 1.0f, "", {0.0f, 2.0f, 0.0f}, 1.8f, true},
+    {"buzzard", "/model/ambient/buzzard/ambient.zmd", 1.0f, "", {0.0f, 6.0f, 0.0f}, 6.0f, true, 20.0f},
 };
 constexpr size_t HERD = 5;
 // The middle of a bull moose's head (at the description's scale 1, from the eyes to
 // the muzzle's end), where the near views of the head look.
 const vec3_t MOOSE_HEAD{0.0f, 1.62f, -1.6f};
+// The buzzard's walk: it soars along its trail.
+const char *const SOAR = "/model/ambient/buzzard/soar.zma";
 const char *const RIFLES[] = {"3006bolt", "3030lever", "7mmauto"};
 
 mat4_t world_matrix(const vec3_t &at, float yaw, float scale) {
@@ -173,6 +179,13 @@ protected:
         }
     }
 
+    // Where a world point lands in the picture: pixels from the left and the top.
+    vec2_t pixel_of(const mat4_t &view_projection, const vec3_t &world) const {
+        vec3_t clip;
+        fptr_mult_point_matrix(&clip, &world, view_projection, 1, sizeof(vec3_t), sizeof(vec3_t));
+        return {(clip.x + 1.0f) * 0.5f * float(width), (1.0f - clip.y) * 0.5f * float(height)};
+    }
+
     static bool exists(const char *path) {
         auto_ptr_t<file_t> f = fs_open(path, FS_REALM_VIRTUAL);
         return bool(f);
@@ -208,13 +221,6 @@ protected:
     std::vector<resource_unit_u *> obtained;
     std::vector<owner_ptr_t<model_object_u>> objects;
 };
-
-// Where a point of the world lies in the picture, in pixels from the top left.
-vec2_t on_screen(const mat4_t &view_projection, const vec3_t &world, int32_t width, int32_t height) {
-    vec3_t clip;
-    fptr_mult_point_matrix(&clip, &world, view_projection, 1, sizeof(vec3_t), sizeof(vec3_t));
-    return {(clip.x + 1.0f) * 0.5f * float(width), (1.0f - clip.y) * 0.5f * float(height)};
-}
 
 float luma(const rgb_t &c) { return 0.299f * float(c.r) + 0.587f * float(c.g) + 0.114f * float(c.b); }
 
@@ -268,7 +274,7 @@ TEST_F(animal_pictures, a_bucks_antlers_cover_more_pixels_than_a_does_head_at_15
             const vec3_t model{corner & 1 ? 0.4f : -0.4f, corner & 2 ? 1.9f : 1.1f, corner & 4 ? -1.1f : -0.55f};
             vec3_t w;
             fptr_mult_point_matrix(&w, &model, world, 1, sizeof(vec3_t), sizeof(vec3_t));
-            const vec2_t p = on_screen(f.view_projection, w, width, height);
+            const vec2_t p = pixel_of(f.view_projection, w);
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
         }
         return differing(f.picture, before, int32_t(std::floor(x0)), int32_t(std::floor(y0)),
@@ -325,10 +331,10 @@ TEST_F(animal_pictures, a_moose_face_to_face_shows_a_broad_head_its_eyes_its_nos
         return picture;
     };
     const gl_picture_t sky = draw(false, false), hide = draw(true, false), lit = draw(true, true);
-    const vec2_t middle = on_screen(view_projection, MOOSE_HEAD, width, height);
+    const vec2_t middle = pixel_of(view_projection, MOOSE_HEAD);
     // His right side (+x) is at the picture's left.
     const float ppm =
-        std::fabs(on_screen(view_projection, MOOSE_HEAD + vec3_t{0.1f, 0.0f, 0.0f}, width, height).x - middle.x) / 0.1f;
+        std::fabs(pixel_of(view_projection, MOOSE_HEAD + vec3_t{0.1f, 0.0f, 0.0f}).x - middle.x) / 0.1f;
     ASSERT_GT(ppm, 100.0f) << "pixels a metre at the head";
 
     // The head's outline, row by row.
@@ -395,6 +401,56 @@ TEST_F(animal_pictures, a_moose_face_to_face_shows_a_broad_head_its_eyes_its_nos
                                           << " face the view at one angle";
 }
 
+// A soaring buzzard seen from its side at its height, as the sheet shows it, at every
+// frame of its soar (the beats, the glides, the banks): its wings are a thin line,
+// level or in a shallow V, and no part of it stands above the line of its shoulders
+// by more than its body is deep. A hand raised over the arm on a beat, or fingers
+// lifted out of the wing's plane, stand over the body as a crown of points. The
+// camera looks from the bird's own right side, turned with its body (the bird is
+// drawn with its root's pose undone), since a bank tilts the whole bird and raises
+// no wing over the other.
+TEST_F(animal_pictures, a_soaring_buzzard_from_its_side_is_a_thin_wing_line) {
+    SKIP_WITHOUT_GL();
+    const animal_t &buzzard = ANIMALS[std::size(ANIMALS) - 1];
+    const vec3_t eye = buzzard.middle + vec3_t{buzzard.near, 0.0f, 0.0f};
+    // The root's frame: the near (right) shoulder where the wing leaves the trunk, and
+    // the body's depth at its chest.
+    const vec3_t shoulder{0.11f, 0.03f, 0.02f};
+    const float body_depth = 0.09f;
+    auto row = [&](const mat4_t &view_projection, const vec3_t &p) {
+        return pixel_of(view_projection, p + buzzard.middle).y;
+    };
+    test_packets_t empty_packets;
+    camera(empty_packets, eye, buzzard.middle, buzzard.fov);
+    snap();
+    const gl_picture_t empty = picture;
+    for (int frame = 0; frame < 12; ++frame) {
+        const float seconds = 0.5f * float(frame);
+        SCOPED_TRACE(testing::Message() << "soaring, " << seconds << " s");
+        test_packets_t packets;
+        camera(packets, eye, buzzard.middle, buzzard.fov);
+        place_animal(buzzard, buzzard.middle, 0.0f, packets.array, SOAR, seconds);
+        model_object_u *bird = objects.back().get();
+        mat4_t unposed, draw;
+        ASSERT_TRUE(bird->get_bone_matrix_inverse(uint32_t(bird->find_bone_by_name("root")), &unposed));
+        mult_matrix_matrix(&draw, unposed, world_matrix(buzzard.middle, 0.0f, 1.0f));
+        bird->set_draw_matrix(draw);
+        mat4_t view_projection;
+        mult_matrix_matrix(&view_projection, packets.camera->view, packets.camera->projection);
+        snap();
+        int32_t top = height;
+        for (int32_t y = 0; y < height && top == height; ++y)
+            if (differing(picture, empty, 0, y, width, y + 1)) top = y;
+        ASSERT_LT(top, height) << "the bird is drawn";
+        const float wing_line = row(view_projection, shoulder);
+        const float body = row(view_projection, {0.0f, -0.5f * body_depth, 0.0f}) -
+                           row(view_projection, {0.0f, 0.5f * body_depth, 0.0f});
+        EXPECT_LE(wing_line - float(top), body)
+            << "its highest point " << wing_line - float(top) << " pixels over the shoulders, its body " << body
+            << " deep";
+    }
+}
+
 TEST_F(animal_pictures, DISABLED_sheet) {
     SKIP_WITHOUT_GL();
     const char *folder = getenv("FERNWOLD_PICTURES_DIR");
@@ -420,7 +476,7 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         for (const view_t &v : views) {
             if (v.from.y < 0.0f && !a.flies) continue;
             test_packets_t packets;
-            camera(packets, a.middle + v.from * a.near, a.middle);
+            camera(packets, a.middle + v.from * a.near, a.middle, a.fov);
             place_animal(a, {0.0f, a.flies ? a.middle.y : 0.0f, 0.0f}, 0.0f, packets.array);
             shoot(dir, named(std::string(a.name) + "_" + v.name));
         }
@@ -441,8 +497,8 @@ TEST_F(animal_pictures, DISABLED_sheet) {
                          packets.array);
         shoot(dir, named(h.name));
     }
-    // The buzzard soaring over the hunter, crossing his view 40 m and 60 m away, as
-    // the eye sees it and through the scope.
+    // The buzzard soaring over the hunter, gliding across his view 40 m and 60 m away,
+    // as the eye sees it and through the scope.
     const animal_t &buzzard = ANIMALS[std::size(ANIMALS) - 1];
     const struct {
         vec3_t at;
@@ -454,8 +510,31 @@ TEST_F(animal_pictures, DISABLED_sheet) {
     for (const auto &o : overhead) {
         test_packets_t packets;
         camera(packets, {0.0f, 1.7f, 0.0f}, o.at, o.fov);
-        place_animal(buzzard, o.at, 60.0f, packets.array);
+        place_animal(buzzard, o.at, 60.0f, packets.array, SOAR, 2.5f);
         shoot(dir, named(o.name));
+    }
+    // The buzzard as it flies, near the camera as above: soaring (its walk) from the
+    // side at the top and the bottom of a beat, gliding and banked into each turn, and
+    // from below at the top of a beat and in a bank; flapping (its flight from the
+    // hunter) from the side at the top of a beat.
+    const struct {
+        const char *animation;
+        float seconds;
+        const char *name;
+        vec3_t from;
+    } flying[] = {{SOAR, 1.0f, "buzzard_soaring_beat_up_side", {1.0f, 0.0f, 0.0f}},
+                  {SOAR, 1.5f, "buzzard_soaring_beat_down_side", {1.0f, 0.0f, 0.0f}},
+                  {SOAR, 2.5f, "buzzard_soaring_gliding_side", {1.0f, 0.0f, 0.0f}},
+                  {SOAR, 3.5f, "buzzard_soaring_banked_left_side", {1.0f, 0.0f, 0.0f}},
+                  {SOAR, 5.0f, "buzzard_soaring_banked_right_side", {1.0f, 0.0f, 0.0f}},
+                  {SOAR, 1.0f, "buzzard_soaring_beat_up_below", {0.3f, -0.9f, -0.3f}},
+                  {SOAR, 3.5f, "buzzard_soaring_banked_left_below", {0.3f, -0.9f, -0.3f}},
+                  {"/model/ambient/buzzard/flap.zma", 0.7f, "buzzard_flapping_beat_up_side", {1.0f, 0.0f, 0.0f}}};
+    for (const auto &f : flying) {
+        test_packets_t packets;
+        camera(packets, buzzard.middle + f.from * buzzard.near, buzzard.middle, buzzard.fov);
+        place_animal(buzzard, buzzard.middle, 0.0f, packets.array, f.animation, f.seconds);
+        shoot(dir, named(f.name));
     }
     // The rifles as the hunter holds them: the stock at the shoulder below the eye, the
     // barrel along the view.

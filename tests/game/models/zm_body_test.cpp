@@ -101,6 +101,28 @@ TEST(zm_body, lofts_and_branches_make_one_closed_surface_in_its_parts) {
     uint32_t open = 0;
     for (const auto &[edge, n] : edges) open += n != 1 || edges.count({edge.second, edge.first}) != 1;
     EXPECT_EQ(open, 0u);
+    // Facing out, near and far: the triangles' corner normals agree with their winding
+    // (all but a few, where the cut to a budget or a crease bends them) and the belly's
+    // point down, away from the body. Normals turned in would light the belly from a sun
+    // overhead and leave the back in shade.
+    for (size_t p = 0; p < 4; ++p) {
+        SCOPED_TRACE(names[p]);
+        const zmgen::zm_piece_t &piece = g.pieces[g.parts[p].first_piece];
+        size_t against = 0;
+        for (size_t i = 0; i < piece.indices.size(); i += 3) {
+            const zmgen::zm_vertex_t &a = piece.vertices[piece.indices[i]];
+            const zmgen::zm_vertex_t &b = piece.vertices[piece.indices[i + 1]];
+            const zmgen::zm_vertex_t &c = piece.vertices[piece.indices[i + 2]];
+            const vec3_t wound = cross(b.position - a.position, c.position - a.position);
+            against += dot(wound, a.normal + b.normal + c.normal) <= 0.0f;
+        }
+        EXPECT_LT(against * 20, piece.indices.size() / 3) << against << " triangles face against their normals";
+    }
+    for (const zmgen::zm_vertex_t &v : g.pieces[g.parts[2].first_piece].vertices) {
+        if (std::fabs(v.position.x) < 0.02f && std::fabs(v.position.z) < 0.1f && v.position.y < 0.85f) {
+            EXPECT_LT(v.normal.y, -0.5f) << "the belly at " << v.position.z;
+        }
+    }
     EXPECT_LE(near, 1500u);
     EXPECT_LE(g.pieces[g.parts[3].first_piece].indices.size() / 3, 300u);
     // The mirrored legs: as far out on the right as the left.
