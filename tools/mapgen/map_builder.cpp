@@ -136,8 +136,10 @@ void chunk_builder_t::vertex_shares(const vec3_t &p, float *out) const {
     const float jitter = map_fractal_noise(BORDER_SEED, p.x, p.z, BORDER_WAVELENGTH, 3, 0.5f);
     float rest = 1.0f;
     // The water's beds and shores first: no zone lays rock or a wood's floor under it.
+    // Whole over a cell's reach of the water on this chunk's grid, so that a triangle
+    // with a corner in the water is the bed's alone.
     for (const map_water_t &w : l.water) {
-        const float s = w.bed_share({p.x, p.z}, l.spacing, jitter);
+        const float s = w.bed_share({p.x, p.z}, float(k) * l.spacing, jitter);
         if (s <= 0.0f) continue;
         out[w.bed] += rest * s;
         rest *= 1.0f - s;
@@ -178,13 +180,6 @@ uint32_t chunk_builder_t::triangle_material(const uint32_t corners[3], float cov
         }
     }
     cover[0] = cover[1] = cover[2] = 0.0f;
-    // Ground under the water is its bed alone, so that nothing of the land around it
-    // (its grass) stands in the water: a corner below the level within the shape.
-    for (const map_water_t &w : l.water)
-        for (int c = 0; c < 3 && w.bed != MAP_NONE; ++c) {
-            const vec3_t &p = samples[corners[c]].position;
-            if (p.y < w.level && w.distance({p.x, p.z}) < 0.0f) return w.bed;
-        }
     const uint32_t border = next > BORDER_LEAST ? m.find_border(first, second) : MAP_NONE;
     if (border == MAP_NONE) return first;
     const uint32_t under = m.materials[border].border_of[0], over = m.materials[border].border_of[1];

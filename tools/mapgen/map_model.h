@@ -142,23 +142,27 @@ constexpr float MAP_ZONE_BLEND_HEIGHT = 3.0f;
 constexpr float MAP_ZONE_JITTER_AREA = 4.0f;
 constexpr float MAP_ZONE_JITTER_SLOPE = 0.03f;
 constexpr float MAP_ZONE_JITTER_HEIGHT = 1.5f;
-// How many of the terrain's spacings beyond its outline a water body's shore (its bed)
-// covers the ground whole, and over how many units more it turns into the ground
-// around it: the triangles the water touches are wholly bed, and the border runs over
-// dry ground, where it blends.
-constexpr float MAP_SHORE_FULL = 1.2f;
+// The shore (a water body's bed) covers the ground whole up to MAP_SHORE_FULL spacings of
+// the sample grid beyond the shape, more than a cell's diagonal, so that every triangle
+// that reaches into the water is the bed's alone and nothing of the land around (its
+// grass) stands in the water; beyond, its border, moved outward by a noise of up to
+// MAP_SHORE_JITTER units, turns into the ground around over MAP_SHORE_BLEND units. The
+// bed's share thus runs on smoothly from vertex to vertex and no triangle's edge shows.
+constexpr float MAP_SHORE_FULL = 1.5f;
 constexpr float MAP_SHORE_BLEND = 4.0f;
-// How far jitter of 1 moves the shore's border.
 constexpr float MAP_SHORE_JITTER = 2.0f;
-// The bank along a water body's outline: the ground beyond it is raised to at least the
-// level there, rising MAP_BANK_SLOPE a unit farther out and MAP_BANK_RISE more from 2
-// units out, wholly as far as a cell of the water's surface reaches beyond the outline
-// (map_water_t::bank_hold) and less and less over MAP_BANK_FADE units more; within a
-// spacing inside it a bed deeper than that slope (mirrored below the level) eases up to
-// it. So the water never ends along the outline while the ground dips, nor along the
-// cells of its surface: its shore is the ground's own within the outline, and the
-// outline where the ground lies below the level up to it.
-constexpr float MAP_BANK_RISE = 0.3f;
+// The bank along a water body's edge: within a cell's reach of the shape
+// (map_water_t::bank_hold) on either side the ground lies at least as far above the
+// level as a straight slope rising MAP_BANK_RISE across that reach, and below it within
+// the shape no lower than as far; beyond the shape it goes on rising MAP_BANK_SLOPE a
+// unit as far as a cell reaches (of the skirt too where the bank reaches the map's
+// edge) and eases back to the ground's own height over MAP_BANK_FADE units more, within
+// it the bed goes back to its own depth over a spacing. Where the ground dips below the
+// level the water so ends on the shape's edge: a cell's edge across it has heights in
+// proportion to the distances of its ends from it, which cross the level where the edge
+// does. Ground above those slopes keeps its height: within the shape it makes the
+// ground's own shore.
+constexpr float MAP_BANK_RISE = 0.48f;
 constexpr float MAP_BANK_SLOPE = 0.03f;
 constexpr float MAP_BANK_HOLD = 6.0f;  // at the least
 constexpr float MAP_BANK_FADE = 6.0f;
@@ -179,16 +183,18 @@ struct map_water_t {
 
     // How far a point lies outside the shape across the ground (negative inside).
     float distance(const vec2_t &p) const;
-    // The bed's share of a point of the ground, 0 to 1: all of it within the outline
-    // and up to MAP_SHORE_FULL spacings beyond it, none from MAP_SHORE_BLEND units
-    // farther; jitter (-1 to 1) moves the border in and out a little.
+    // The bed's share of a point of the ground sampled that far apart, 0 to 1: all of it
+    // within the shape and up to MAP_SHORE_FULL spacings beyond it, none from
+    // MAP_SHORE_JITTER + MAP_SHORE_BLEND units farther; jitter (-1 to 1) moves the border
+    // out by up to MAP_SHORE_JITTER.
     float bed_share(const vec2_t &p, float spacing, float jitter) const;
     // The ground's height h at p with the water's bank raised around it and its bed
-    // eased up along the outline, on a terrain of that spacing.
-    float bank(const vec2_t &p, float h, float spacing) const;
-    // How far beyond the outline the bank stands whole on a terrain of that spacing:
-    // across a cell of the surface from a corner within the outline, at the least
-    // MAP_BANK_HOLD.
+    // eased up along its edge, on a terrain of that spacing, standing whole as far as a
+    // cell of coarse_spacing reaches (the skirt's, where the bank reaches the map's edge).
+    float bank(const vec2_t &p, float h, float spacing, float coarse_spacing) const;
+    // How far from the shape's edge the bank's slope holds whole on either side on a
+    // terrain of that spacing: across a cell from a corner on the far side, at the
+    // least MAP_BANK_HOLD.
     static float bank_hold(float spacing) { return std::max(MAP_BANK_HOLD, 1.5f * spacing); }
 };
 

@@ -128,7 +128,15 @@ constexpr uint32_t RIM_SEED = 389;
 float map_t::land_height_at(float x, float z) const {
     float h = 0.0f;
     for (const map_feature_t &f : landscape.heights) h = map_apply_feature(f, x, z, h);
-    for (const map_water_t &w : landscape.water) h = w.bank({x, z}, h, landscape.spacing);
+    // A body whose bank reaches the map's edge holds it across the skirt's cells too: the
+    // map's edge row takes its heights between the skirt's samples.
+    const map_landscape_t &l = landscape;
+    const float coarse = skirt_step(), reach = map_water_t::bank_hold(coarse) + MAP_BANK_FADE;
+    for (const map_water_t &w : l.water) {
+        const bool edge = w.lo.x - reach <= l.lo.x || w.lo.y - reach <= l.lo.y || w.hi.x + reach >= l.hi.x ||
+                          w.hi.y + reach >= l.hi.y;
+        h = w.bank({x, z}, h, l.spacing, edge ? coarse : l.spacing);
+    }
     return h;
 }
 
@@ -291,20 +299,27 @@ float map_water_t::distance(const vec2_t &p) const {
     return std::hypot(std::max(dx, 0.0f), std::max(dz, 0.0f)) + std::min(std::max(dx, dz), 0.0f);
 }
 
-float map_water_t::bank(const vec2_t &p, float h, float spacing) const {
-    const float hold = bank_hold(spacing), reach = hold + MAP_BANK_FADE;
+float map_water_t::bank(const vec2_t &p, float h, float spacing, float coarse_spacing) const {
+    const float band = bank_hold(spacing), hold = bank_hold(std::max(spacing, coarse_spacing));
+    const float reach = hold + MAP_BANK_FADE;
     // Quickly past what reaches no bank.
     if (p.x < lo.x - reach || p.x > hi.x + reach || p.y < lo.y - reach || p.y > hi.y + reach) return h;
-    const float d = distance(p);
-    if (d >= reach) return h;
-    // The level on the outline, sloping away from it both ways.
-    const float target = level + MAP_BANK_SLOPE * d + MAP_BANK_RISE * std::clamp(d * 0.5f, -1.0f, 1.0f);
+    const float d = distance(p), away = std::fabs(d);
+    if (away >= reach) return h;
+    // Across the edge one slope, straight through the level, as far as a cell reaches on
+    // either side: a bank beyond it and a shelf of the bed within. The heights of a
+    // cell's corners are then those of their distances from the edge, and its triangles
+    // meet the level on the edge, wherever the grid's lines cross it; a bed steeper than
+    // the bank (or a bank that bends within a cell) would draw the shore toward the
+    // corners on one side, in steps along the cells.
+    const float rise = MAP_BANK_RISE * std::min(away / band, 1.0f) + MAP_BANK_SLOPE * std::max(away - band, 0.0f);
+    const float target = level + (d < 0.0f ? -rise : rise);
     if (h >= target) return h;
-    // Beyond the outline the bank; within, the bed eases up to the slope along the
-    // outline, where a deep bed would meet the bank in a step that the shore zigzags
-    // across, cell by cell.
+    // Beyond the edge the bank stands whole as far as a cell reaches (of the skirt too,
+    // where the map's edge row takes its heights between its samples); within it the bed
+    // goes back to its own depth over a spacing, unseen under the water.
     if (d >= 0.0f) return h + (target - h) * clamp01((reach - d) / MAP_BANK_FADE);
-    return h + (target - h) * clamp01(1.0f + d / spacing);
+    return h + (target - h) * clamp01(1.0f - (away - band) / spacing);
 }
 
 std::vector<vec2_t> map_smooth_outline(const std::vector<vec2_t> &points, uint32_t rounds) {
@@ -324,8 +339,8 @@ std::vector<vec2_t> map_smooth_outline(const std::vector<vec2_t> &points, uint32
 
 float map_water_t::bed_share(const vec2_t &p, float spacing, float jitter) const {
     if (bed == MAP_NONE) return 0.0f;
-    const float edge = MAP_SHORE_FULL * spacing + MAP_SHORE_BLEND * 0.5f;
-    return ramp_up(-(distance(p) + jitter * MAP_SHORE_JITTER), -edge, MAP_SHORE_BLEND);
+    const float full = MAP_SHORE_FULL * spacing + MAP_SHORE_JITTER * 0.5f * (1.0f + jitter);
+    return clamp01(1.0f + (full - distance(p)) / MAP_SHORE_BLEND);
 }
 
 uint32_t map_t::find_border(uint32_t a, uint32_t b) const {

@@ -34,11 +34,10 @@ const std::string MODE = "r_mode=" + std::to_string(WIDTH) + "x" + std::to_strin
 // is required, and skips it otherwise.
 #define SKIP_UNLESS_DRAWN(run)                                                                   \
     do {                                                                                         \
-        for (const std::string &line : (run).log)                                                \
-            if (line.rfind("[gl] ", 0) == 0 && line.find("not drawn") != std::string::npos) {    \
-                if (gl_required()) FAIL() << line << " (FERNWOLD_REQUIRE_GL is set)";           \
-                GTEST_SKIP() << line;                                                            \
-            }                                                                                    \
+        if (const std::string *line = not_drawn(run)) {                                          \
+            if (gl_required()) FAIL() << *line << " (FERNWOLD_REQUIRE_GL is set)";              \
+            GTEST_SKIP() << *line;                                                               \
+        }                                                                                        \
     } while (false)
 
 // The camera-space origin of a draw's model (the translation of its model-view).

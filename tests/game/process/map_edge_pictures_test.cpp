@@ -14,6 +14,7 @@
 #include "kernel/program_run.h"
 #include "picture.h"
 #include "picture_checks.h"
+#include "program_shots.h"
 #include "support/gl_required.h"
 #include "support/temp_dir.h"
 
@@ -21,17 +22,6 @@ namespace quarn::test {
 namespace {
 
 constexpr uint32_t WIDTH = 320, HEIGHT = 240;
-
-// Input lines that type a console line (small letters, blanks and '/') and Enter, two
-// frames a key from the frame given.
-void type_line(std::ostream &out, int frame, const std::string &line) {
-    for (const char c : line) {
-        const std::string key = c == ' ' ? "space" : c == '/' ? "slash" : std::string(1, c);
-        out << frame << " key " << key << " down\n" << frame + 1 << " key " << key << " up\n";
-        frame += 2;
-    }
-    out << frame << " key enter down\n" << frame + 1 << " key enter up\n";
-}
 
 struct edge_view_t {
     const char *map;
@@ -89,11 +79,10 @@ TEST(map_edge_pictures, the_land_beyond_each_maps_edge_carries_far_woods) {
             if (!world && d.effect == "fw_terrain" && d.has_transform) world = &d;
         ASSERT_NE(world, nullptr) << "the frame draws no terrain";
 
-        for (const std::string &line : r.log)
-            if (line.rfind("[gl] ", 0) == 0 && line.find("not drawn") != std::string::npos) {
-                if (gl_required()) FAIL() << line << " (FERNWOLD_REQUIRE_GL is set)";
-                GTEST_SKIP() << line;
-            }
+        if (const std::string *line = not_drawn(r)) {
+            if (gl_required()) FAIL() << *line << " (FERNWOLD_REQUIRE_GL is set)";
+            GTEST_SKIP() << *line;
+        }
         contactsheet::picture_t picture;
         ASSERT_TRUE(contactsheet::read_png(program.home_file("screenshots/fernwold_00000.png"), picture, why)) << why;
         const pixel_rect_t view = scene_viewport(picture.width, picture.height);

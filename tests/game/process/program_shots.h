@@ -1,8 +1,10 @@
 #pragma once
 // The pictures a scripted run of the game took ("/home/screenshots/fernwold_%05u.png")
 // and their frames' draw logs (FERNWOLD_SCREENSHOT_DRAW_LOGS), read back for the
-// picture checks; failures said in error.
+// picture checks; failures said in error. And the lines of the scripts that steer such
+// a run through the console.
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,25 @@
 #include "support/temp_dir.h"
 
 namespace quarn::test {
+
+// Lines of an input script that type a console line (small letters, blanks and '/')
+// and Enter, two frames a key from the frame given.
+inline void type_line(std::ostream &out, int frame, const std::string &line) {
+    for (const char c : line) {
+        const std::string key = c == ' ' ? "space" : c == '/' ? "slash" : std::string(1, c);
+        out << frame << " key " << key << " down\n" << frame + 1 << " key " << key << " up\n";
+        frame += 2;
+    }
+    out << frame << " key enter down\n" << frame + 1 << " key enter up\n";
+}
+
+// The line of a run's log that says its renderer only recorded ("[gl] ... not drawn"),
+// or null when its pictures are drawn ones.
+inline const std::string *not_drawn(const program_result_t &run) {
+    for (const std::string &line : run.log)
+        if (line.rfind("[gl] ", 0) == 0 && line.find("not drawn") != std::string::npos) return &line;
+    return nullptr;
+}
 
 struct shots_t {
     std::vector<contactsheet::picture_t> pictures;

@@ -1,8 +1,9 @@
 // The land beyond a map and the water's shores, as the map writer makes them: the far
 // woods stand on the skirt alone, thinning toward the map's edge, and draw as a part of
 // their own; the map's zones go on across its edge, its rise laying none; a water body
-// ends along its outline on dry ground, never along the cells of its surface; and the
-// descriptions' faults in these blocks.
+// ends along its outline on dry ground, never along the cells of its surface, and
+// valley's lake bed runs on into its borders; and the descriptions' faults in these
+// blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -270,7 +271,8 @@ TEST_F(map_skirt, a_coarser_skirt_meets_the_map_without_a_crack) {
 // rectangle, an ellipse and a rounded outline. The water ends only on dry ground: every
 // outer edge of its surface has both corners on ground above the level; the ground
 // beyond the shape's edge lies above the level, and within it the water reaches
-// wherever the basin dips below the level, so the shore runs along the shape; and an
+// wherever the basin dips below the level, so the shore runs along the shape; the
+// written ground meets the level on a smooth shape's edge, not along the cells; and an
 // outline's curve turns no more than a few degrees from side to side.
 TEST_F(map_skirt, a_water_body_ends_along_its_outline_never_along_its_cells) {
     const char *shapes[] = {
@@ -330,6 +332,24 @@ def landscape {
                     EXPECT_LT(m.height_at(x, z), pond.level) << x << " " << z;
                 }
             }
+        // The written ground (its triangles between the samples) meets the level on the
+        // smooth shapes' edges where the basin lies below it: within a cell of the edge,
+        // ground more than a fifth of a unit from it lies on its side of the level. (A
+        // bed that falls faster than the bank rises drew the shore toward the samples
+        // beyond the edge, along the cells.)
+        if (shape == shapes[0]) continue;
+        uint32_t near_edge = 0, astray = 0;
+        for (float x = 1; x < 48; x += 0.25f)
+            for (float z = 1; z < 48; z += 0.25f) {
+                const float d = pond.distance({x, z});
+                if (std::fabs(d) < 0.2f || std::fabs(d) > 3.0f) continue;
+                if (!(map_apply_feature(m.landscape.heights[0], x, z, 0.0f) < pond.level - 0.5f)) continue;
+                ++near_edge;
+                if ((m.ground_at(x, z) < pond.level) != (d < 0.0f) && ++astray <= 5)
+                    ADD_FAILURE() << "the shore strays from the edge at " << x << " " << z << " (" << d << " from it)";
+            }
+        EXPECT_EQ(astray, 0u);
+        EXPECT_GT(near_edge, 1000u);
         if (pond.outline.empty()) continue;
         for (size_t i = 0; i < pond.outline.size(); ++i) {
             const vec2_t &a = pond.outline[i], &b = pond.outline[(i + 1) % pond.outline.size()],
@@ -338,6 +358,82 @@ def landscape {
             EXPECT_GT(u.x * v.x + u.y * v.y, std::cos(15.0f * 3.14159265f / 180.0f)) << "a corner at " << b.x << " " << b.y;
         }
     }
+}
+
+// The textures a terrain vertex shows and how much of each: layer 0, layer 1 over it by
+// the colour's alpha, layer 2 over both by the further colour's alpha (a border's cover).
+std::map<uint32_t, float> ground_look(const map_material_t &material, const zmgen::zm_vertex_t &v) {
+    std::map<uint32_t, float> look{{material.layers[0], 1.0f}};
+    const float over[2] = {float(v.color >> 24) / 255.0f, float(v.further >> 24) / 255.0f};
+    for (size_t k = 1; k < material.layers.size(); ++k) {
+        for (auto &[texture, share] : look) share *= 1.0f - over[k - 1];
+        look[material.layers[k]] += over[k - 1];
+    }
+    return look;
+}
+
+// Valley's lake as the game's maps are written: every triangle with a corner in the
+// water is its bed's alone (so no grass stands in it), and where the bed meets its
+// borders they show the bed's mud and sand as its own triangles do, vertex for vertex:
+// no step of sand along the triangles' edges. (A border that drew the bed over the
+// meadow kept only its mud, and the bed's sand ended along the cells.)
+TEST_F(map_skirt, valleys_lake_bed_runs_on_into_its_borders_without_a_step) {
+    map_source_t source;
+    ASSERT_TRUE(map_read_description((test_source_dir() + "/data/maps/valley/valley.def").c_str(), source));
+    const map_t &m = source.map;
+    const map_water_t &lake = m.landscape.water[0];
+    map_build_t build;
+    ASSERT_TRUE(map_build(m, build));
+    uint32_t wet = 0, shared = 0;
+    for (const map_chunk_t &c : build.chunks) {
+        if (c.hi.x < lake.lo.x - 16 || c.lo.x > lake.hi.x + 16 || c.hi.y < lake.lo.y - 16 || c.lo.y > lake.hi.y + 16)
+            continue;
+        // Each terrain vertex of the chunk by its place: the look of the bed's triangles
+        // there, and of the other triangles'.
+        std::map<std::pair<float, float>, std::map<uint32_t, float>> bed_looks;
+        std::vector<std::pair<std::pair<float, float>, std::map<uint32_t, float>>> other_looks;
+        for (const zmgen::zm_piece_t &p : c.model.geometry.pieces) {
+            const std::string &path = c.model.descriptor.looks[0].materials[p.material];
+            uint32_t material = 0;
+            while (material < m.materials.size() && m.materials[material].path() != path) ++material;
+            if (material == m.materials.size() || m.materials[material].kind != map_material_t::TERRAIN) continue;
+            for (size_t t = 0; t < p.indices.size(); t += 3) {
+                bool in_water = false;
+                for (size_t k = 0; k < 3; ++k) {
+                    const vec3_t &q = p.vertices[p.indices[t + k]].position;
+                    in_water = in_water || (q.y < lake.level && lake.distance({q.x, q.z}) < 0.0f);
+                }
+                if (!in_water) continue;
+                ++wet;
+                EXPECT_EQ(material, lake.bed) << "a triangle in the water at " << p.vertices[p.indices[t]].position.x
+                                              << " " << p.vertices[p.indices[t]].position.z << " is " << path;
+            }
+            for (const zmgen::zm_vertex_t &v : p.vertices) {
+                const std::pair<float, float> at{v.position.x, v.position.z};
+                if (material == lake.bed) bed_looks[at] = ground_look(m.materials[material], v);
+                else other_looks.push_back({at, ground_look(m.materials[material], v)});
+            }
+        }
+        uint32_t astray = 0;
+        for (const auto &[at, look] : other_looks) {
+            const auto bed = bed_looks.find(at);
+            if (bed == bed_looks.end()) continue;
+            ++shared;
+            float off = 0.0f;
+            for (const auto &[texture, share] : look) {
+                const auto there = bed->second.find(texture);
+                off += std::fabs(share - (there == bed->second.end() ? 0.0f : there->second));
+            }
+            for (const auto &[texture, share] : bed->second)
+                if (!look.count(texture)) off += share;
+            // A triangle with less than a fiftieth of a second material (summed over its
+            // corners) is drawn in its first alone: as much may differ, counted twice.
+            if (off > 0.05f && ++astray <= 5)
+                ADD_FAILURE() << "the ground's look steps at " << at.first << " " << at.second << " by " << off;
+        }
+    }
+    EXPECT_GT(wet, 1000u);
+    EXPECT_GT(shared, 100u);
 }
 
 TEST_F(map_skirt, far_woods_and_water_shapes_refuse_what_they_cannot_make) {
