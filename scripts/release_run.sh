@@ -57,7 +57,7 @@ release_frame_holds() {
 release_name_pictures() {
   local who=$1
   shift
-  local shots="$XDG_DOCUMENTS_DIR/Fernwold/screenshots" moments=("$@") i texts numbered missed text
+  local shots="$XDG_DOCUMENTS_DIR/Fernwold/screenshots" moments=("$@") numbered=() named=() i texts missed text
   if [ "$status" -ne 0 ]; then
     echo "$who: the run failed: its pictures keep their numbers in $shots and none is named"
     return 0
@@ -65,13 +65,14 @@ release_name_pictures() {
   # Every picture taken and showing its moment before any is named.
   for i in "${!moments[@]}"; do
     IFS='|' read -r -a texts <<<"${moments[$i]}"
-    numbered="$shots/$(printf 'fernwold_%05d' "$i")"
-    if [ ! -f "$numbered.png" ]; then
+    numbered+=("$shots/$(printf 'fernwold_%05d' "$i")")
+    named+=("$shots/${texts[0]}.png")
+    if [ ! -f "${numbered[$i]}.png" ]; then
       echo "$who: picture $i (${texts[0]}) was not taken"
       status=1
-    elif ! missed=$(release_frame_holds "$numbered.draw" "${texts[@]:1}"); then
+    elif ! missed=$(release_frame_holds "${numbered[$i]}.draw" "${texts[@]:1}"); then
       while IFS= read -r text; do
-        echo "$who: picture $i (${texts[0]}) does not show its moment: its frame drew nothing that holds \"$text\" ($numbered.draw)"
+        echo "$who: picture $i (${texts[0]}) does not show its moment: its frame drew nothing that holds \"$text\" (${numbered[$i]}.draw)"
       done <<<"$missed"
       status=1
     fi
@@ -80,23 +81,21 @@ release_name_pictures() {
     echo "$who: the pictures keep their numbers in $shots and none is named"
     return 0
   fi
-  local pictures=() sheet="$shots/contact_sheet.png" picture
   for i in "${!moments[@]}"; do
-    numbered="$shots/$(printf 'fernwold_%05d' "$i")"
-    pictures+=("$shots/${moments[$i]%%|*}.png")
-    mv -f "$numbered.png" "${pictures[$i]}"
-    rm -f "$numbered.draw"
+    mv -f "${numbered[$i]}.png" "${named[$i]}"
+    rm -f "${numbered[$i]}.draw"
   done
+  local sheet="$shots/contact_sheet.png" picture
   if ! "$build/host-tools/contactsheet" "$root/data/builtin/system/font/default.font" "$build/gen/builtin" \
-    "$sheet" "${pictures[@]}"; then
-    for i in "${!pictures[@]}"; do mv -f "${pictures[$i]}" "$shots/$(printf 'fernwold_%05d' "$i").png"; done
+    "$sheet" "${named[@]}"; then
+    for i in "${!moments[@]}"; do mv -f "${named[$i]}" "${numbered[$i]}.png"; done
     rm -f "$sheet"
     echo "$who: the contact sheet was not written: the pictures keep their numbers in $shots"
     status=1
     return 0
   fi
   echo "$who: pictures in $shots:"
-  for picture in "${pictures[@]}" "$sheet"; do
+  for picture in "${named[@]}" "$sheet"; do
     echo "  $(basename "$picture") ($(stat -c %s "$picture") bytes)"
   done
 }
