@@ -28,13 +28,17 @@
 # Inputs that find new paths go to build/fuzz/corpus/<target>/ (the seed corpus in
 # fuzz/corpus/ is only read); a fault writes its input to
 # build/fuzz/artifacts/<target>/ (crash-, leak-, timeout-, oom- or slow-unit- and its
-# hash) and the run's log is build/fuzz/logs/<target>.log. Every input found this way
-# is also put into the seed corpus fuzz/corpus/<target>/, which the tests replay
-# (scripts/test.sh): a crash fails them until it is mended, and every later fuzz run
-# starts by running it again under the limits. The fork mode of a single target with
-# more than one job stops at timeouts and memory faults as a single process does.
-# The exit status is non-zero when any target found a fault (slow units are
-# reported, but are no fault by themselves: a busy machine slows everything).
+# hash) and the run's log is build/fuzz/logs/<target>.log. A timeout or a slow input
+# is first replayed once on its own, after the run, with the same limits: one that
+# then runs under FUZZ_SLOW was slowed by the machine's load or the target's other
+# jobs, is reported as load and dropped; the replays are written to the log, so that
+# slow inputs reach it in every mode. Every input that counts is also put into the
+# seed corpus fuzz/corpus/<target>/, which the tests replay (scripts/test.sh): a
+# crash fails them until it is mended, and every later fuzz run starts by running it
+# again under the limits. The fork mode of a single target with more than one job
+# stops at timeouts and memory faults as a single process does. The exit status is
+# non-zero when any target found a fault (slow inputs are reported, but are no fault
+# by themselves; a timeout that does not come again on its own is none either).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target="${1:-all}"
@@ -114,30 +118,81 @@ found() {
   ls "$build/artifacts/$name/" | grep -vxF -f "$build/logs/$name.before" || true
 }
 
+# Replays an input of the target once on its own: one process with the run's limits,
+# nothing else of the fuzz run beside it. Its output goes to the target's log; prints
+# "fault" when it fails on its own too (a timeout again, a crash), else the
+# milliseconds it took.
+replay() {
+  local name=$1 input=$2 log=$3
+  local scratch="$build/replay/$name/" out code=0
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+  out=$("$build/fuzz/fuzz_$name" -artifact_prefix="$scratch" -timeout="$timeout" -rss_limit_mb="$rss_mb" \
+    -malloc_limit_mb="$malloc_mb" "$input" 2>&1) || code=$?
+  rm -rf "$scratch"
+  printf '\n==== fuzz.sh: %s replayed on its own (exit code %s)\n%s\n' "$input" "$code" "$out" >>"$log"
+  if [ "$code" -ne 0 ]; then
+    echo fault
+  else
+    grep -oE 'Executed .* in [0-9]+ ms' <<<"$out" | grep -oE '[0-9]+ ms$' | grep -oE '^[0-9]+' || echo fault
+  fi
+}
+
 # One line per target: its executions, its coverage and whether it found a fault,
-# then a line for each input it found, which is kept in the seed corpus.
+# then a line for each input it found. A timeout or a slow input counts only once it
+# was replayed on its own (the replays go to the target's log, in every mode: fork
+# mode keeps no log of its workers): one that then runs under the slow mark was slowed
+# by the machine's load (a busy machine, the target's other jobs) and is said,
+# dropped, and no fault; one over it is a slow input; a timeout that times out again
+# is a fault. A run stopped by timeouts none of which timed out again found no fault.
+# What counts is kept in the seed corpus. Returns 1 when a fault stands.
 report() {
   local name=$1 status=$2
-  local log="$build/logs/$name.log" runs cov slowest
+  local log="$build/logs/$name.log" runs cov input ms what detail
+  local lines=() timeouts=0 timeouts_again=0 slowest=''
   # "#N" lines count executions so far (in fork mode, of all workers together).
   runs=$(grep -oE '^#[0-9]+|Done [0-9]+ runs' "$log" | grep -oE '[0-9]+' | sort -n | tail -n 1 || true)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | awk '{print $2}' || true)
-  slowest=$(grep -oE 'Slowest unit: [0-9]+ s' "$log" | grep -oE '[0-9]+' | sort -n | tail -n 1 || true)
+  for input in $(found "$name"); do
+    what=found detail=''
+    case "$input" in
+      timeout-* | slow-unit-*)
+        ms=$(replay "$name" "$build/artifacts/$name/$input" "$log")
+        case "$input" in timeout-*) timeouts=$((timeouts + 1)) ;; esac
+        if [ "$ms" = fault ]; then
+          detail=' (a fault on its own too)'
+          case "$input" in timeout-*) timeouts_again=$((timeouts_again + 1)) ;; esac
+        elif [ "$ms" -lt $((slow * 1000)) ]; then
+          rm -f "$build/artifacts/$name/$input"
+          lines+=("$(printf 'fuzz: %-16s load   %s runs in %s ms on its own: not kept' "$name" "$input" "$ms")")
+          continue
+        else
+          what=slow detail=" ($ms ms on its own)"
+          if [ -z "$slowest" ] || [ "$ms" -gt "$slowest" ]; then slowest=$ms; fi
+        fi
+        ;;
+    esac
+    mkdir -p "$root/fuzz/corpus/$name"
+    cp "$build/artifacts/$name/$input" "$root/fuzz/corpus/$name/$input"
+    lines+=("$(printf 'fuzz: %-16s %-6s %s%s, kept as fuzz/corpus/%s/%s' "$name" "$what" "$input" "$detail" "$name" "$input")")
+  done
+  local note=''
+  if [ "$status" -ne 0 ] && [ "$timeouts" -gt 0 ] && [ "$timeouts_again" -eq 0 ] &&
+    grep -q 'ERROR: libFuzzer: timeout' "$log"; then
+    status=0
+    note=', stopped early by a timeout that did not come again on its own'
+  fi
   if [ "$status" -eq 0 ]; then
-    printf 'fuzz: %-16s ok     %10s executions, coverage %s%s\n' "$name" "${runs:-0}" "${cov:-?}" \
-      "${slowest:+, slowest input ${slowest} s}"
+    printf 'fuzz: %-16s ok     %10s executions, coverage %s%s%s\n' "$name" "${runs:-0}" "${cov:-?}" \
+      "${slowest:+, slowest input ${slowest} ms}" "$note"
   else
-    local what=fault
+    what=fault
     grep -q 'ERROR: libFuzzer: timeout' "$log" && what="timeout (over $timeout s)"
     grep -qE 'ERROR: libFuzzer: (out-of-memory|malloc limit)' "$log" && what="memory (over $rss_mb MB, or one allocation over $malloc_mb MB)"
     printf 'fuzz: %-16s FAULT  %s: see %s\n' "$name" "$what" "$log"
   fi
-  local input
-  for input in $(found "$name"); do
-    mkdir -p "$root/fuzz/corpus/$name"
-    cp "$build/artifacts/$name/$input" "$root/fuzz/corpus/$name/$input"
-    printf 'fuzz: %-16s found  %s, kept as fuzz/corpus/%s/%s\n' "$name" "$input" "$name" "$input"
-  done
+  [ ${#lines[@]} -eq 0 ] || printf '%s\n' "${lines[@]}"
+  [ "$status" -eq 0 ]
 }
 
 failed=0
@@ -145,8 +200,7 @@ if [ ${#targets[@]} -eq 1 ]; then
   echo "fuzz: running ${targets[0]} for ${FUZZ_RUNS:-$seconds s} ${FUZZ_RUNS:+executions}"
   status=0
   run_one "${targets[0]}" "$jobs" || status=$?
-  report "${targets[0]}" "$status"
-  [ "$status" -eq 0 ] || failed=1
+  report "${targets[0]}" "$status" || failed=1
 else
   echo "fuzz: running ${#targets[@]} targets, $jobs at a time"
   for name in "${targets[@]}"; do
@@ -157,8 +211,7 @@ else
   wait
   for name in "${targets[@]}"; do
     status=$(cat "$build/logs/$name.status" 2>/dev/null || echo 1)
-    report "$name" "$status"
-    [ "$status" -eq 0 ] || failed=1
+    report "$name" "$status" || failed=1
   done
 fi
 exit $failed

@@ -46,46 +46,56 @@ release_frame_holds() {
 # their moments, and the contact sheet of them all beside them; $1 names the caller in
 # what it says, each further argument is a moment: its name, then the texts its screen
 # shows, parted by "|" ("5_play_menu|Play|Normal"), which the picture's frame must
-# have drawn (release_frame_holds). A picture not taken, one that shows another
-# screen, or a sheet not written fails the run: `status` becomes 1 unless it tells of
-# a failure already. The draw logs of the pictures that show their moments are
-# removed; those of the others stay for a look.
+# have drawn (release_frame_holds). Only a run that went well has its pictures named:
+# after a failure (`status` not 0 when called: the program failed, a moment its
+# script expected was not reached, the run was stopped), a picture not taken, one
+# that shows another screen, or a sheet not written, the pictures and their draw logs
+# keep the numbers the game gave them, for a look, and no contact sheet is left: no
+# picture of a run that lost its way bears the name of a moment. `status` becomes 1
+# unless it tells of a failure already. Once named, the pictures' draw logs are
+# removed.
 release_name_pictures() {
   local who=$1
   shift
-  local shots="$XDG_DOCUMENTS_DIR/Fernwold/screenshots" moments=("$@") pictures=() i name texts numbered named
-  local draw missed text
+  local shots="$XDG_DOCUMENTS_DIR/Fernwold/screenshots" moments=("$@") numbered=() named=() i texts missed text
+  if [ "$status" -ne 0 ]; then
+    echo "$who: the run failed: its pictures keep their numbers in $shots and none is named"
+    return 0
+  fi
+  # Every picture taken and showing its moment before any is named.
   for i in "${!moments[@]}"; do
     IFS='|' read -r -a texts <<<"${moments[$i]}"
-    name=${texts[0]}
-    numbered="$shots/$(printf 'fernwold_%05d' "$i")"
-    named="$shots/$name.png"
-    draw="$shots/$name.draw"
-    if [ ! -f "$numbered.png" ]; then
-      echo "$who: picture $i ($name) was not taken"
-      [ "$status" -ne 0 ] || status=1
-      continue
-    fi
-    mv -f "$numbered.png" "$named"
-    pictures+=("$named")
-    rm -f "$draw"
-    [ ! -f "$numbered.draw" ] || mv -f "$numbered.draw" "$draw"
-    if missed=$(release_frame_holds "$draw" "${texts[@]:1}"); then
-      rm -f "$draw"
-    else
+    numbered+=("$shots/$(printf 'fernwold_%05d' "$i")")
+    named+=("$shots/${texts[0]}.png")
+    if [ ! -f "${numbered[$i]}.png" ]; then
+      echo "$who: picture $i (${texts[0]}) was not taken"
+      status=1
+    elif ! missed=$(release_frame_holds "${numbered[$i]}.draw" "${texts[@]:1}"); then
       while IFS= read -r text; do
-        echo "$who: picture $i ($name) does not show its moment: its frame drew nothing that holds \"$text\" ($draw)"
+        echo "$who: picture $i (${texts[0]}) does not show its moment: its frame drew nothing that holds \"$text\" (${numbered[$i]}.draw)"
       done <<<"$missed"
-      [ "$status" -ne 0 ] || status=1
+      status=1
     fi
   done
-  [ "${#pictures[@]}" -gt 0 ] || return 0
-  local sheet="$shots/contact_sheet.png" picture
-  "$build/host-tools/contactsheet" "$root/data/builtin/system/font/default.font" "$build/gen/builtin" \
-    "$sheet" "${pictures[@]}" || { [ "$status" -ne 0 ] || status=1; }
-  echo "$who: pictures in $shots:"
-  for picture in "${pictures[@]}" "$sheet"; do
-    [ -f "$picture" ] && echo "  $(basename "$picture") ($(stat -c %s "$picture") bytes)"
+  if [ "$status" -ne 0 ]; then
+    echo "$who: the pictures keep their numbers in $shots and none is named"
+    return 0
+  fi
+  for i in "${!moments[@]}"; do
+    mv -f "${numbered[$i]}.png" "${named[$i]}"
+    rm -f "${numbered[$i]}.draw"
   done
-  return 0
+  local sheet="$shots/contact_sheet.png" picture
+  if ! "$build/host-tools/contactsheet" "$root/data/builtin/system/font/default.font" "$build/gen/builtin" \
+    "$sheet" "${named[@]}"; then
+    for i in "${!moments[@]}"; do mv -f "${named[$i]}" "${numbered[$i]}.png"; done
+    rm -f "$sheet"
+    echo "$who: the contact sheet was not written: the pictures keep their numbers in $shots"
+    status=1
+    return 0
+  fi
+  echo "$who: pictures in $shots:"
+  for picture in "${named[@]}" "$sheet"; do
+    echo "  $(basename "$picture") ($(stat -c %s "$picture") bytes)"
+  done
 }

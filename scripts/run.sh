@@ -58,9 +58,10 @@ case "$kib" in
 esac
 
 # The script's pictures under the names of their moments, beside their contact sheet,
-# each with what its frame must have drawn: the main menu's entries and title, the
-# round's title, the HUD over the ground, the crosshair on an antlered whitetail, the
-# kill's score on the HUD, the round's result and the table with "Hunter".
+# once the run went well (a failed run's keep their numbers), each with what its frame
+# must have drawn: the main menu's entries and title, the round's title, the HUD over
+# the ground, the crosshair on an antlered whitetail, the kill's score on the HUD, the
+# round's result and the table with "Hunter".
 release_name_pictures run '1_main_menu|/system/ui/menu/mainmenu.mat|/system/ui/menu/title.mat' \
   '2_round_start|Round 1' '3_along_the_clearing|0/6|effect fw_terrain' \
   '4_buck_in_the_sights|/system/ui/hud/crosshair.mat|/material/animal/whitetail/antler.mat' '5_after_the_kill|1030' \

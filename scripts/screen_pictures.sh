@@ -13,7 +13,9 @@
 #
 # A run fails when a moment its script expects is not in the log by its frame (the
 # program then ends at once with exit code 1) and the script fails with it; a picture
-# whose frame did not draw the texts of its moment fails it too (release_run.sh).
+# whose frame did not draw the texts of its moment fails it too (release_run.sh). The
+# pictures of a failed script keep their numbers: none is named for a moment and no
+# contact sheet is written.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/release_run.sh

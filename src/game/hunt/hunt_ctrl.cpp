@@ -70,6 +70,18 @@ void stop_sound(sound_u *sound) {
     sound->set_flag(sound_u::CHANGED, true);
 }
 
+// The number of the round being played: the party's round in party play.
+uint32_t round_number(const game_data_t &data) { return data.is_party_mode() ? data.party_round : data.round_index; }
+
+// Why a round ended, as its log line tells it.
+const char *end_reason_text(int32_t reason) {
+    switch (reason) {
+        case hunt_ctrl_u::STATE_TIME_OVER: return "time is up";
+        case hunt_ctrl_u::STATE_KILLED: return "the hunter was killed";
+        default: return "won";
+    }
+}
+
 }  // namespace
 
 void hunt_ctrl_u::intro_deleter_t::operator()(trail_camera_t *view) const { delete view; }
@@ -98,8 +110,7 @@ void hunt_ctrl_u::on_construct() {
     set_volume(sound_of(m_danger_sound), 0.0f);
 
     if (score_u *score = get_round_score()) {
-        if (const game_data_t *data = get_game_data())
-            score->round = data->is_party_mode() ? data->party_round : data->round_index;
+        if (const game_data_t *data = get_game_data()) score->round = round_number(*data);
     }
     set_ragdoll_base(ragdoll_base_for(cpu_get_cpu_speed()));
 }
@@ -305,7 +316,7 @@ void hunt_ctrl_u::activate() {
     if (grass && m_player) grass->update_cells(m_player->get_position());
 
     const game_data_t *data = get_game_data();
-    const uint32_t round_index = data ? (data->is_party_mode() ? data->party_round : data->round_index) : 1;
+    const uint32_t round_index = data ? round_number(*data) : 1;
     if (round_logic_u *round = get_round()) round->build_spawn_schedule(round_index);
     message("[game] Round %u initialized", round_index);
 
@@ -493,6 +504,11 @@ void hunt_ctrl_u::end_round(int32_t result, int32_t reason) {
     if (running && get_round_score()) running->add(*get_round_score());
     m_state = result;
     m_stats.end_reason = uint32_t(reason);
+    // A moment a scripted run waits for (docs/formats/input-script.md), and the
+    // round's outcome in a player's log.
+    const score_u *score = get_round_score();
+    message("[game] Round %u over: %s, %u points", data ? round_number(*data) : 1, end_reason_text(reason),
+            score ? score->score : 0);
     if (result != STATE_FINISHED) play_sound_once(ROUND_SOUND, ROUND_SOUND_VOLUME);
     // The round's result, and the hub after it, stand over the scene: the animals'
     // markers would be drawn over them, and so would the HUD of a round that is over

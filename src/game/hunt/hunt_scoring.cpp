@@ -28,8 +28,11 @@ constexpr float DANGER_FLOOR = 0.4f;
 }  // namespace
 
 // ---- shots ----
+// Each shot's outcome is logged ("[game] Shot: ..."): a player's log tells the round's
+// shots, and a scripted run waits for the kill it aimed at (docs/formats/input-script.md).
 
 void hunt_ctrl_u::on_bad_shot(const shot_record_t *, unit_t *) {
+    message("[game] Shot: a bad shot");
     if (score_u *score = get_round_score()) ++score->hits;
     play_cue("vo.bad_shot");
     m_shot_hit = true;
@@ -37,6 +40,7 @@ void hunt_ctrl_u::on_bad_shot(const shot_record_t *, unit_t *) {
 }
 
 void hunt_ctrl_u::on_hit(const shot_record_t *, unit_t *) {
+    message("[game] Shot: a hit");
     if (score_u *score = get_round_score()) ++score->hits;
     play_cue("vo.hit");
     m_shot_hit = true;
@@ -49,6 +53,7 @@ void hunt_ctrl_u::on_illegal_shot(const shot_record_t *) {
     score_u *score = get_round_score();
     const uint64_t penalty = uint64_t(base) * m_multiplier;
     const uint32_t taken = score ? uint32_t(std::min<uint64_t>(penalty, score->score)) : 0;
+    message("[game] Shot: a protected animal killed, %u points taken", taken);
     m_stats.penalty_points = score_add_capped(m_stats.penalty_points, taken);
     ++m_stats.protected_kills;
     if (score) {
@@ -111,6 +116,8 @@ void hunt_ctrl_u::on_kill(target_u *target, vital_part_t *vital, bool skill_shot
     if (dangerous && distance < RELIEF_DISTANCE) play_cue("vo.relief");
     play_cue(target && target->has_trophy() ? "vo.trophy_buck" : "vo.good_shot");
 
+    // The shot's score as the HUD shows it (before the round's multiplier).
+    message("[game] Shot: a kill, %u points", score_add_capped(points, bonus));
     if (hunt_hud_t *hud = get_hud()) hud->show_shot_score(points + bonus, flags);
 
     m_stats.trophy_points = score_add_capped(m_stats.trophy_points, uint64_t(m_multiplier) * points);
@@ -158,6 +165,7 @@ void hunt_ctrl_u::after_shot() {
         loop->set_flag(sound_u::CHANGED, true);
     }
     if (!m_shot_hit) {
+        message("[game] Shot: missed");
         play_cue("vo.missed");
         m_kill_chain = 0;
     }

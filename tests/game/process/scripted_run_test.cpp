@@ -488,7 +488,10 @@ TEST(scripted_run, the_round_script_plays_a_whole_hunt_and_saves_the_score_the_s
         expect_scripted_run(program, r.runs[i],
                             {"menu", written(MAIN_MENU), "init_round 1", "[game] Starting round '1'.",
                              "[game] Round 1 initialized", written(ROUND_START), written(CLEARING),
-                             written(BUCK_IN_SIGHTS), written(AFTER_KILL), written(ROUND_RESULT), "menu highscore",
+                             written(BUCK_IN_SIGHTS), "[game] Shot: a kill, 1030 points", written(AFTER_KILL),
+                             "[game] Round 1 over: time is up, 1030 points", written(ROUND_RESULT),
+                             "[ui.handler.ingame.roster:roster] [game] A new high score: place 15, 1030 points",
+                             "menu highscore",
                              written(HIGH_SCORES)});
         tables[i] = score_table(program.home_file("scores.unit"));
         ASSERT_EQ(tables[i].size(), 15u);
@@ -1175,6 +1178,64 @@ TEST(scripted_run, a_moment_the_log_did_not_reach_ends_the_run_at_its_frame) {
     const std::string record = clock_record(r.log);
     ASSERT_EQ(sscanf(record.c_str(), "[sys] fixed clock: %u passes", &passes), 1) << record;
     EXPECT_LT(passes, 50u) << "the run ends within frames of the miss";
+}
+
+// The round script with its aim lifted into the sky just before the shot: the shot
+// misses, the kill its round's lines expect right after the shot is not in the log,
+// and the run ends there (exit code 1, the moment named) within a second of game time,
+// before the picture of the moment after the kill. Naming the run's pictures
+// (scripts/release_run.sh) then names none and writes no contact sheet: after the
+// run's failure, and after a picture not taken in a run told to have ended well.
+TEST(scripted_run, a_shot_that_misses_ends_the_run_at_the_kill_and_no_picture_is_named_for_a_moment) {
+    program_copy_t program;
+    program.add_build_plugins();
+    const std::string script = program.file("miss.script");
+    std::ofstream(script, std::ios::binary) << "include " << test_bin_dir() << "/round1.script\n590 move 0 -300\n";
+    const program_result_t r = run_script(program, script);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string missed = "\"[game] Shot: a kill, 1030 points\": no line of the log holds it";
+    const auto said = std::find_if(r.log.begin(), r.log.end(), [&](const std::string &line) {
+        return line.rfind("[inpdev] " + test_bin_dir() + "/round1_hunt.script:", 0) == 0 &&
+               line.find(missed) != std::string::npos;
+    });
+    ASSERT_NE(said, r.log.end()) << "the log names the kill not reached";
+    EXPECT_TRUE(lines_in_order(r.log, {"[game] Round 1 initialized", "[game] Shot: missed", *said,
+                                       "[sys] process shutdown"}));
+    unsigned passes = 0;
+    const std::string record = clock_record(r.log);
+    ASSERT_EQ(sscanf(record.c_str(), "[sys] fixed clock: %u passes", &passes), 1) << record;
+    EXPECT_LT(passes, 599u + 25u) << "the shot at input frame 599, the run ended a second after it at most";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(std::filesystem::exists(program.home_file(picture_name(i, "png"))), i < 4) << MOMENTS[i];
+
+    const std::vector<std::string> moments = {"1_main_menu", "2_round_start", "3_along_the_clearing",
+                                              "4_buck_in_the_sights", "5_after_the_kill"};
+    const struct {
+        int status;  // the run's status as the naming finds it
+        const char *said;
+    } namings[] = {{r.exit_code, "run: the run failed: its pictures keep their numbers"},
+                   {0, "run: picture 4 (5_after_the_kill) was not taken"}};
+    for (const auto &n : namings) {
+        std::vector<std::string> argv = {"bash", "-c",
+                                         ". \"$1/scripts/release_run.sh\"; shift; release_name_pictures run \"$@\"; "
+                                         "echo \"status $status\"",
+                                         "bash", test_source_dir()};
+        argv.insert(argv.end(), moments.begin(), moments.end());
+        child_process_t naming;
+        const std::string out = program.file("naming.txt"), err = program.file("naming_err.txt");
+        ASSERT_TRUE(naming.start(argv, {{"status=" + std::to_string(n.status),
+                                         "XDG_DOCUMENTS_DIR=" + program.file("docs")},
+                                        out, err}))
+            << naming.error();
+        ASSERT_TRUE(naming.wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+        EXPECT_EQ(naming.exit_code, 0) << read_text(err);
+        const std::string told = read_text(out);
+        EXPECT_NE(told.find(n.said), std::string::npos) << told;
+        EXPECT_NE(told.find("status 1"), std::string::npos) << told;
+        for (const auto &e : std::filesystem::directory_iterator(program.home_file("screenshots")))
+            EXPECT_EQ(e.path().filename().string().rfind("fernwold_", 0), 0u) << e.path() << " after: " << told;
+    }
 }
 
 TEST(scripted_run, a_step_that_is_no_whole_number_of_microseconds_stops_the_program) {

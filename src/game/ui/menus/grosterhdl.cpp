@@ -19,6 +19,7 @@
 #include "outside/qrnshared/ui/ui_window.h"
 #include "outside/qrnshared/ui/zml.h"
 #include "qrncore/strings/string_dyn.h"
+#include "qrncore/system/messages.h"
 
 namespace quarn {
 
@@ -42,6 +43,9 @@ void ingame_roster_handler_t::on_wcreate() {
         cmd_execute("menu");
         return;
     }
+    // A moment a scripted run waits for before it types a name
+    // (docs/formats/input-script.md).
+    message("[game] A new high score: place %d, %u points", m_place + 1, running->score);
     char text[32];
     snprintf(text, sizeof text, "%u", running->score);
     set_item_text(ITEM_SCORE, text);
