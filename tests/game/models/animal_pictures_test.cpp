@@ -323,8 +323,9 @@ TEST_F(animal_pictures, a_moose_face_to_face_shows_a_broad_head_its_eyes_its_nos
         packets.light->ambient = from_the_eye ? vec4_t{0.0f, 0.0f, 0.0f, 0.0f} : vec4_t{1.0f, 1.0f, 1.0f, 0.0f};
         packets.light->diffuse = from_the_eye ? vec4_t{1.0f, 1.0f, 1.0f, 0.0f} : vec4_t{0.0f, 0.0f, 0.0f, 0.0f};
         packets.light->specular = {0.0f, 0.0f, 0.0f, 0.0f};
-        // The way the light travels, in the camera's frame: along the view.
-        packets.light->es_direction = {0.0f, 0.0f, 1.0f, 0.0f};
+        // The way the light travels, in the camera's frame: along the view, which looks
+        // down -z.
+        packets.light->es_direction = {0.0f, 0.0f, -1.0f, 0.0f};
         if (animal) place_animal(bull, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array);
         mult_matrix_matrix(&view_projection, packets.camera->view, packets.camera->projection);
         snap();

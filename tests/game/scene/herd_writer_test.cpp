@@ -403,10 +403,14 @@ TEST_F(herd_writer, the_size_written_is_the_drawn_size_over_the_genders_scale) {
         messages.clear();
         const herd_request_t request{"deer", 4};
         ASSERT_EQ(write_herds(order, &request, 1), 4u);
-        if (c.said) EXPECT_TRUE(messages.contains(c.said)) << c.said;
+        if (c.said) {
+            EXPECT_TRUE(messages.contains(c.said)) << c.said;
+        }
         for (const message_t::type_t kind : {message_t::WARNING, message_t::ERROR}) {
             for (const std::string &m : messages.texts(kind)) {
-                if (!c.said || m != c.said) EXPECT_EQ(m.find("scale"), std::string::npos) << m;
+                if (!c.said || m != c.said) {
+                    EXPECT_EQ(m.find("scale"), std::string::npos) << m;
+                }
             }
         }
         uint32_t i = 0;

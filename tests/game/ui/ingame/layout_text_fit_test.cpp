@@ -85,14 +85,18 @@ std::vector<written_t> written_texts() {
          {"@@ui_quit_text@@", "@@ui_quit_text3@@",
           "Quit Fernwold? Your game is saved at round 30: you will play this round again, with the 1234567 points "
           "you had before it."}},
-        // The settings file named as a system names it, in a home of a long name.
+        // The settings file named as a system names it, in a home folder of a long path
+        // (120 characters to the file's name).
         {"mmain.esc", 70,
          {"Your settings could not be read, so the game starts with its default settings. The file is kept as "
-          "/home/hunter_of_the_north/Documents/Fernwold/config.cfg.damaged.20.",
-          "Your settings in /home/hunter_of_the_north/Documents/Fernwold/config.cfg could not be read, so the game "
-          "starts with its default settings. The file is left as it is: changes made now are not kept.",
-          "Your settings file /home/hunter_of_the_north/Documents/Fernwold/config.cfg is too big to be read, so the "
-          "game starts with its default settings. The file is left as it is: changes made now are not kept."}},
+          "/media/hunter_of_the_north/the_second_disk/home/hunter_of_the_north/My_Documents_and_Papers/Fernwold/"
+          "config.cfg.damaged.20.",
+          "Your settings in /media/hunter_of_the_north/the_second_disk/home/hunter_of_the_north/My_Documents_and_"
+          "Papers/Fernwold/config.cfg could not be read, so the game starts with its default settings. The file is "
+          "left as it is: changes made now are not kept.",
+          "Your settings file /media/hunter_of_the_north/the_second_disk/home/hunter_of_the_north/My_Documents_and_"
+          "Papers/Fernwold/config.cfg is too big to be read, so the game starts with its default settings. The file "
+          "is left as it is: changes made now are not kept."}},
         {"ghud.esc", 85, {"@@ui_round@@  12"}},
         {"ghud.esc", 210, {"@@ui_fever_enabled@@"}},
         {"ghud.esc", 230, {"A headstand from Hunter_name_of_20!"}},
