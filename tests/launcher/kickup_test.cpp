@@ -135,42 +135,40 @@ TEST_F(launcher_program, without_a_display_only_the_dialog_tasks_fail) {
     EXPECT_NE(world.config_text().find("uset r_mode"), std::string::npos);
 }
 
-// A configuration far past any real one is neither read nor written over: the dialog
-// does not open, and neither the silent configuration nor the fresh defaults for a
-// machine that cannot be probed replace it.
-TEST_F(launcher_program, an_oversized_configuration_is_reported_and_never_written) {
-    std::string config = "uset g_player_name \"Red Fox\"\r\n";
-    config.resize(size_t(CONFIG_FILE_MAX_BYTES) + 1, '#');
-    world.write_config(config);
-    const std::string said = load_resource_string(112) + "\n\nError was:  ['" + world.user_folder() +
-                             "config.cfg' has 1048577 bytes, more than the 1048576 a configuration file may have: it "
-                             "is neither read nor written]";
-    EXPECT_EQ(run({}), "");
-    EXPECT_EQ(run({"/q"}), "");
-    world.machine.gl_connector.fail = [] { throw device_init_exception_t("device_specs", 1, "No render devices found!"); };
-    EXPECT_EQ(run({"/q"}), "");
-    ASSERT_EQ(host.shown.size(), 4u);
-    for (size_t i : {0, 1, 2}) EXPECT_EQ(host.shown[i].text, said) << i;
-    EXPECT_EQ(host.shown[3].text, load_resource_string(108));
-    EXPECT_TRUE(world.config_text() == config) << "the file is kept byte for byte";
-}
-
-// So is one the game would not run (here a binary file): the game keeps it aside
-// before its settings take its place; the launcher leaves it alone.
-TEST_F(launcher_program, a_configuration_the_game_would_not_run_is_reported_and_never_written) {
-    const std::string config = std::string("uset g_player_name \"Red Fox\"\r\n") + '\0' + "\x01\xff";
-    world.write_config(config);
-    const std::string said = load_resource_string(112) + "\n\nError was:  ['" + world.user_folder() +
-                             "config.cfg' does not read as a configuration file (line 2 holds the byte 0x00, which no "
-                             "text line holds): it is neither read nor written]";
-    EXPECT_EQ(run({}), "");
-    EXPECT_EQ(run({"/q"}), "");
-    world.machine.gl_connector.fail = [] { throw device_init_exception_t("device_specs", 1, "No render devices found!"); };
-    EXPECT_EQ(run({"/q"}), "");
-    ASSERT_EQ(host.shown.size(), 4u);
-    for (size_t i : {0, 1, 2}) EXPECT_EQ(host.shown[i].text, said) << i;
-    EXPECT_EQ(host.shown[3].text, load_resource_string(108));
-    EXPECT_TRUE(world.config_text() == config) << "the file is kept byte for byte";
+// A configuration far past any real one, or one the game would not run (here a
+// binary file), is neither read nor written over: the dialog does not open, and
+// neither the silent configuration nor the fresh defaults for a machine that cannot be
+// probed replace it. (The game keeps such a file aside before its settings take its
+// place; the launcher leaves it alone.)
+TEST_F(launcher_program, a_configuration_it_would_not_read_is_reported_and_never_written) {
+    std::string oversized = "uset g_player_name \"Red Fox\"\r\n";
+    oversized.resize(size_t(CONFIG_FILE_MAX_BYTES) + 1, '#');
+    const struct {
+        const char *name;
+        std::string config, why;
+    } cases[] = {
+        {"oversized", oversized,
+         "' has 1048577 bytes, more than the 1048576 a configuration file may have: it is neither read nor written]"},
+        {"binary", std::string("uset g_player_name \"Red Fox\"\r\n") + '\0' + "\x01\xff",
+         "' does not read as a configuration file (line 2 holds the byte 0x00, which no text line holds): it is "
+         "neither read nor written]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        host.shown.clear();
+        world.machine.gl_connector.fail = nullptr;
+        world.write_config(c.config);
+        const std::string said =
+            load_resource_string(112) + "\n\nError was:  ['" + world.user_folder() + "config.cfg" + c.why;
+        EXPECT_EQ(run({}), "");
+        EXPECT_EQ(run({"/q"}), "");
+        world.machine.gl_connector.fail = [] { throw device_init_exception_t("device_specs", 1, "No render devices found!"); };
+        EXPECT_EQ(run({"/q"}), "");
+        ASSERT_EQ(host.shown.size(), 4u);
+        for (size_t i : {0, 1, 2}) EXPECT_EQ(host.shown[i].text, said) << i;
+        EXPECT_EQ(host.shown[3].text, load_resource_string(108));
+        EXPECT_TRUE(world.config_text() == c.config) << "the file is kept byte for byte";
+    }
 }
 
 TEST_F(launcher_program, a_missing_game_is_reported) {
