@@ -4,7 +4,7 @@
 // step that lasts (kernel_file_replace). Whatever fails, the old file stays as it was
 // and no ".tmp" file is left behind. A caller that must do more between the two steps
 // (the savegame stores its binding value there) takes them one by one.
-#include <utility>
+#include <type_traits>
 
 #include "qrncore/qrnutils/ufs/file.h"
 #include "qrncore/strings/string_dyn.h"
@@ -27,11 +27,15 @@ using atomic_writer_t = bool (*)(auto_ptr_t<file_t> &file, void *context);
 // place of path. Only the replacement logs its failure; the callers word the others.
 atomic_write_result_t write_file_atomically(const char *path, atomic_writer_t writer, void *context);
 
+// A callable (a lambda) as an atomic_writer_t: its address is the context.
+template <class F>
+bool call_atomic_writer(auto_ptr_t<file_t> &file, void *context) {
+    return (*static_cast<std::remove_reference_t<F> *>(context))(file);
+}
+
 template <class F>
 atomic_write_result_t write_file_atomically(const char *path, F &&writer) {
-    return write_file_atomically(
-        path, [](auto_ptr_t<file_t> &file, void *context) { return (*static_cast<F *>(context))(file); },
-        static_cast<void *>(&writer));
+    return write_file_atomically(path, call_atomic_writer<F>, static_cast<void *>(&writer));
 }
 
 // The first step alone: "<path>.tmp" created, filled by the writer and closed; the
@@ -41,9 +45,7 @@ atomic_write_result_t write_temp_file(const char *path, atomic_writer_t writer, 
 
 template <class F>
 atomic_write_result_t write_temp_file(const char *path, F &&writer) {
-    return write_temp_file(
-        path, [](auto_ptr_t<file_t> &file, void *context) { return (*static_cast<F *>(context))(file); },
-        static_cast<void *>(&writer));
+    return write_temp_file(path, call_atomic_writer<F>, static_cast<void *>(&writer));
 }
 
 // The second step: "<path>.tmp" takes the place of the file at path. False, logged,

@@ -86,7 +86,7 @@ bool weapon_rifle_u::eyepiece_covers_view() const {
 }
 
 bool weapon_rifle_u::root_pose(mat4_t &out) const {
-    zba_inst_t *inst = m_zba_inst ? zba_inst_t::of(m_zba_inst.get()) : nullptr;
+    zba_inst_t *inst = zba_inst_t::of(m_zba_inst.get());
     model_object_u *model = inst ? inst->get_model() : nullptr;
     if (!model || m_root_bone < 0 || uint32_t(m_root_bone) >= model->get_bone_count()) return false;
     return model->get_bone_matrix(uint32_t(m_root_bone), &out);

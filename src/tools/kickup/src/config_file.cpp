@@ -82,22 +82,30 @@ void refuse_damaged_text(const std::string &text, const std::string &name, const
 
 constexpr const char *NEITHER_READ_NOR_WRITTEN = "it is neither read nor written";
 
-}  // namespace
-
-void refuse_unreadable_config(const std::string &path) {
+// Throws config_file_size_exception_t for a file at path larger than
+// CONFIG_FILE_MAX_BYTES; the file's size, -1 for none.
+int64_t refuse_oversized_config(const std::string &path) {
     const int64_t size = disk_file_size(path);
     if (size > CONFIG_FILE_MAX_BYTES)
         KICKUP_THROW(config_file_size_exception_t, "'" + path + "' has " + std::to_string(size) + " bytes, more than the " +
                                                        std::to_string(CONFIG_FILE_MAX_BYTES) +
                                                        " a configuration file may have: " + NEITHER_READ_NOR_WRITTEN);
+    return size;
+}
+
+}  // namespace
+
+void refuse_unreadable_config(const std::string &path) {
     std::string text;
-    if (size >= 0 && read_disk_file(path, &text)) refuse_damaged_text(text, path, NEITHER_READ_NOR_WRITTEN);
+    if (refuse_oversized_config(path) >= 0 && read_disk_file(path, &text))
+        refuse_damaged_text(text, path, NEITHER_READ_NOR_WRITTEN);
 }
 
 config_file_t config_file_t::load(const std::string &path) {
-    refuse_unreadable_config(path);
+    refuse_oversized_config(path);
     std::string text;
     if (!read_disk_file(path, &text)) KICKUP_THROW(config_file_open_exception_t, path);
+    // parse refuses a text the game would not run: the file is read once.
     return parse(text, path);
 }
 
