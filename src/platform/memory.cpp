@@ -10,10 +10,12 @@
 
 namespace quarn::platform {
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 // The stretch of heap marked for huge pages at the boot (none when none was marked).
 uintptr_t g_huge_begin = 0, g_huge_end = 0;
 }  // namespace
+#endif
 
 bool memory_status(memory_status_t *out) {
     struct sysinfo si {};

@@ -355,7 +355,9 @@ TEST_F(game_process_alone, g_time_and_g_mode_refuse_what_does_not_read) {
         log.clear();
         EXPECT_EQ(cmd_run_line(c.line, -1), c.result) << c.line;
         EXPECT_TRUE(log.contains(c.said)) << c.line;
-        if (c.said != too_few) EXPECT_FALSE(log.contains("not enough param")) << c.line << ": a value was given";
+        if (c.said != too_few) {
+            EXPECT_FALSE(log.contains("not enough param")) << c.line << ": a value was given";
+        }
     }
     EXPECT_FALSE(process->is_mode_switch_requested());
 }

@@ -146,7 +146,9 @@ TEST(tga_read, holds_pixels_finds_data_that_ends_early_without_decoding) {
         test::message_capture_t log;
         const bool index_fault = std::string(r.message).find("beyond") != std::string::npos;
         EXPECT_EQ(tga_holds_pixels(r.file.data(), r.file.size()), index_fault) << r.what;
-        if (!index_fault) EXPECT_TRUE(log.contains(r.message)) << r.what;
+        if (!index_fault) {
+            EXPECT_TRUE(log.contains(r.message)) << r.what;
+        }
     }
     bytes_t lying = header(10, 256, 256, 32);
     tga_header_t h;
