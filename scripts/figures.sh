@@ -19,9 +19,9 @@
 # into build/before-src and builds its release tree in build/before (or
 # FIGURES_BEFORE_BUILD names such a tree already built), and the page gets a "before"
 # column of the same figures (a commit whose benchmark counts no fragments gives none).
-# The off-screen frames of the two trees (lines 6, 7 and 12) are then measured in
-# turns, one repetition of each tree after the other, so that a shared machine's load
-# weighs on both alike.
+# The frames (lines 6, 7, 12 and 13) are measured in turns, one repetition of each
+# after the other and of each tree after the other's, so that a shared machine's load
+# weighs on all of them alike.
 #
 # FIGURES_CORE_REPETITIONS (default 9) and FIGURES_GAME_REPETITIONS (default 3) set
 # the repetitions; with the defaults a run takes some four to nine minutes on a busy
@@ -56,8 +56,8 @@ unset LP_NUM_THREADS
 # Each benchmark by its exact name: the core's pairs, then the game's figures.
 core='^(bm_unit_file_read|bm_rapidjson_dom_parse|bm_vptrhash_put|bm_unordered_map_put|bm_crc32_(quarn|zlib)/1048576)$'
 game='^(BM_hunt_frame/targets:0/herd:0/.*|BM_boot_to_menu/.*)$'
-# The drawn frames off-screen, each repetition a run of its own (taken in turns with
-# the earlier tree's).
+# The drawn frames, off-screen and in a window, each repetition a run of its own (taken
+# in turns with each other and with the earlier tree's).
 frame8='^BM_render_frame/threads:8/.*$'
 frame4='^BM_render_frame/threads:4/.*$'
 menu_frame='^BM_menu_frame/.*$'
@@ -101,7 +101,6 @@ off_screen=(env -u DISPLAY -u WAYLAND_DISPLAY)
 in_window=(xvfb-run -a -s "-screen 0 1280x1024x24" env)
 run bench_qrncore "$core" "$core_reps" "$out/core.json" "${off_screen[@]}"
 run bench_game "$game" "$game_reps" "$out/game.json" "${off_screen[@]}"
-run bench_game "$window_frame" "$game_reps" "$out/window.json" "${in_window[@]}"
 # The earlier tree's frame: its benchmark may know no thread argument, so the
 # rasteriser's threads are set from outside (its game inherits them).
 before_frame='^BM_render_frame/(threads:8/)?iterations:60/manual_time$'
@@ -110,18 +109,16 @@ for ((k = 1; k <= game_reps; ++k)); do
   run bench_game "$frame8" 1 "$out/now8.$k.json" "${off_screen[@]}"
   run bench_game "$frame4" 1 "$out/now4.$k.json" "${off_screen[@]}"
   run bench_game "$menu_frame" 1 "$out/menu.$k.json" "${off_screen[@]}"
+  run bench_game "$window_frame" 1 "$out/window.$k.json" "${in_window[@]}"
   if [ -n "$before_build" ]; then
     tree=$before_build
     run bench_game "$before_frame" 1 "$out/before8.$k.json" "${off_screen[@]}" LP_NUM_THREADS=8
     run bench_game "${before_frame/threads:8/threads:4}" 1 "$out/before4.$k.json" "${off_screen[@]}" \
       LP_NUM_THREADS=4
     run bench_game "$menu_frame" 1 "$out/before_menu.$k.json" "${off_screen[@]}" LP_NUM_THREADS=8
+    run bench_game "$before_frame" 1 "$out/before_window.$k.json" "${in_window[@]}" LP_NUM_THREADS=8
   fi
 done
-if [ -n "$before_build" ]; then
-  tree=$before_build
-  run bench_game "$before_frame" "$game_reps" "$out/before_window.json" "${in_window[@]}" LP_NUM_THREADS=8
-fi
 tree=$build
 
 # The README's run with the program of tree $1: "KiB SECONDS" (GNU time's maximum
@@ -244,20 +241,6 @@ alone("5. boot to the first main-menu frame, then quit (wall clock, median run)"
 
 # The drawn frame and the README's run, now and (when measured) before: rows of
 # figure, before, now, goal, met.
-def load_optional(name):
-    path = os.path.join(out_dir, name)
-    if not os.path.exists(path):
-        return {}
-    return load(path)[0]
-
-def frame_run(runs, threads=None):
-    """The median run of BM_render_frame (with that thread argument, or the only one)."""
-    for name, r in runs.items():
-        if name.startswith("BM_render_frame/") and (threads is None or f"/threads:{threads}/" in name
-                                                    or "/threads:" not in name):
-            return r
-    return None
-
 def ms(r):
     if r is None:
         return None
@@ -286,10 +269,8 @@ def load_turns(prefix):
 
 env = os.environ
 has_before = bool(env.get("FIG_BEFORE_COMMIT"))
-window = load_optional("window.json")
-before = {8: load_turns("before8"), 4: load_turns("before4"),
-          "window": frame_run(load_optional("before_window.json"))}
-now = {8: load_turns("now8"), 4: load_turns("now4"), "window": frame_run(window, 8)}
+before = {8: load_turns("before8"), 4: load_turns("before4"), "window": load_turns("before_window")}
+now = {8: load_turns("now8"), 4: load_turns("now4"), "window": load_turns("window")}
 menu = load_turns("menu")
 before_menu = load_turns("before_menu")
 for key, what in ((8, "the frame with 8 threads"), (4, "the frame with 4 threads"), ("window", "the frame in a window")):
@@ -378,8 +359,8 @@ lines += [
     "",
     "## The drawn frame and the README's run",
     "",
-    ("Before: commit " + env["FIG_BEFORE_COMMIT"] + ", measured in the same run, the off-screen frames of the "
-     "two trees (lines 6, 7 and 12) in turns, a repetition of each after the other (a figure its benchmark does "
+    ("Before: commit " + env["FIG_BEFORE_COMMIT"] + ", measured in the same run, the frames of the "
+     "two trees (lines 6, 7, 12 and 13) in turns, a repetition of each after the other (a figure its benchmark does "
      "not give is —)." if has_before else "No earlier commit was measured in this run (FIGURES_BEFORE)."),
     "",
     "| line | before | now | goal | |",
