@@ -93,7 +93,19 @@ bool game_data_t::take_round_start_pending() {
     return pending;
 }
 
+void game_data_t::begin_game() {
+    game_over = false;
+    final_score = FINAL_NOT_ENTERED;
+    final_place = score_table_u::NO_PLACE;
+}
+
+void game_data_t::round_ended(bool won) {
+    if (is_party_mode()) return;
+    if (won ? is_last_round() : get_continue_coins() == 0) end_game();
+}
+
 void game_data_t::start_game(uint32_t round, bool expert_mode) {
+    begin_game();
     round_index = round;
     expert = expert_mode;
     if (is_party_mode()) {
@@ -119,7 +131,7 @@ void game_data_t::start_game(uint32_t round, bool expert_mode) {
 
 void game_data_t::next_round() {
     if (!is_party_mode()) {
-        if (round_index == round_count) {
+        if (is_last_round()) {
             show_window(WINDOW_GAME_FINISHED);
             return;
         }
@@ -181,6 +193,7 @@ bool game_data_t::resume(const savegame_u &save) {
         error("[game] The saved game cannot be resumed: its score could not be copied.");
         return false;
     }
+    begin_game();
     running_score = std::move(running);
     checkpoint_score = std::move(checkpoint);
     expert = save.expert_mode;

@@ -110,6 +110,28 @@ public:
     // The round-start flag, cleared by the reading ("init_round" asks it once).
     bool take_round_start_pending();
 
+    // ---- the game's end ----
+    // A single game ends once it cannot go on: its last round won, a round lost with
+    // no continue coin left, or the retry declined (the hub's "ok"). From then on no
+    // end of the program saves it (a save would give back a round already played or
+    // given up); its score is kept in the high scores instead (front_end_session_t::
+    // keep_final_score). A new game or a resumed one is not over.
+    void end_game() { game_over = true; }
+    bool is_game_over() const { return game_over; }
+    // A round of the single game has ended: the game ends with it when it cannot go
+    // on (won: it was the last round; lost: no continue coin is left). Nothing in
+    // party play, where every player's game goes on to the party's end.
+    void round_ended(bool won);
+    // The round is the progression's last: winning it ends the game.
+    bool is_last_round() const { return round_index == round_count; }
+
+    // How far the finished game's score has come into the high-score table: not yet
+    // entered, entered in memory at final_place, or kept (stored on file, or it earned
+    // no place): the session's enter_final_score and keep_final_score move it on.
+    enum final_score_t : uint8_t { FINAL_NOT_ENTERED = 0, FINAL_ENTERED, FINAL_KEPT };
+    final_score_t final_score = FINAL_NOT_ENTERED;
+    int32_t final_place = score_table_u::NO_PLACE;
+
     // ---- savegame ----
     // Restores the single game saved: running score = clone of the saved one,
     // checkpoint = clone of that, expert flag and round, then the round starts. False
@@ -170,6 +192,8 @@ public:
     bool turn_order_ranked = false;
 
 private:
+    // A game starts (new or resumed): not over, its score not entered.
+    void begin_game();
     // Ranks every player by a value (higher is better): 1 + the number of distinct
     // values above the player's own, so equal values share a rank with no gap after.
     void rank_players(bool by_party_points);
@@ -182,6 +206,7 @@ private:
     array_dyn_t<uint32_t> turn_order;
     uint32_t current_player = 0;
     array_dyn_t<gift_hit_t> gift_log;
+    bool game_over = false;
 };
 
 // The session's game data; null while no session holds one.

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/qrnutils/ufs/fs_device.h"
 
 namespace quarn {
 
@@ -53,7 +54,16 @@ bool kernel_file_size(const string &path, uint64_t *size) {
 
 void kernel_file_system_name(const string &path, mstring_t &out) {
     out.copy("");
-    if (auto_ptr_t<file_t> file = fs_open(path, FS_REALM_VIRTUAL)) file->get_system_location(out);
+    fs_stat_t there;
+    const bool file = fs_stat(path, &there, FS_REALM_VIRTUAL) && there.type == FS_TYPE_FILE;
+    if (auto_ptr_t<file_t> opened = file ? fs_open(path, FS_REALM_VIRTUAL) : nullptr) {
+        // A file with no place in the system (a memory device) keeps its path.
+        opened->get_system_location(out);
+    } else if (fs_device_t *root = fs_get_device(FS_REALM_VIRTUAL); !root || !root->get_system_path(out, path)) {
+        // What does not open (a folder, a file the player may not read) or is not there
+        // yet is named by the mount that holds it, or would make it.
+        out.copy("");
+    }
     if (out.is_empty()) out.copy(path);
 }
 

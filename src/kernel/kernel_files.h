@@ -29,7 +29,9 @@ bool kernel_file_remove(const string &path);
 // The size of the file at path; false, silently, when there is no file there.
 bool kernel_file_size(const string &path, uint64_t *size);
 // The file at path as the player finds it: its place in the operating system's
-// folders, or path itself for a file that has none (a memory device) or is not there.
+// folders (also for what does not open, a folder or a file the player may not read,
+// and for a file not there yet: where it would be made), or path itself for a file
+// that has none (a memory device).
 void kernel_file_system_name(const string &path, mstring_t &out);
 
 }  // namespace quarn

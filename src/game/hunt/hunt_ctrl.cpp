@@ -499,9 +499,11 @@ void hunt_ctrl_u::end_round(int32_t result, int32_t reason) {
     // The round's record joins the running score once: a round that has ended already
     // keeps its result.
     if (m_state >= STATE_FINISHED) return;
-    const game_data_t *data = get_game_data();
+    game_data_t *data = get_game_data();
     score_u *running = data ? data->get_running_score() : nullptr;
     if (running && get_round_score()) running->add(*get_round_score());
+    // A round of the game (a mission's hunt plays none) may be its end.
+    if (data && plays_round()) data->round_ended(result == STATE_FINISHED);
     m_state = result;
     m_stats.end_reason = uint32_t(reason);
     // A moment a scripted run waits for (docs/formats/input-script.md), and the

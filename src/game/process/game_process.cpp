@@ -18,12 +18,10 @@
 #include "game/ui/menu_ctrl_link.h"
 #include "game/ui/system/profilerhdl.h"
 #include "game/ui/system/system_windows.h"
-#include "kernel/atomic_file.h"
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
 #include "kernel/gfx/gfx.h"
 #include "kernel/input/input.h"
-#include "kernel/kernel_files.h"
 #include "kernel/oswindow.h"
 #include "kernel/process_table.h"
 #include "kernel/sound/sound.h"
@@ -163,6 +161,7 @@ void game_process_t::init() {
     if (!m_mounts.mount_home(STD_HOME_FOLDER)) error("The home folder is not mounted: nothing is stored");
     fs_mkdir("/home/screenshots", FS_REALM_VIRTUAL);
     run_autoexec();
+    m_settings.open();
     if (cvar_t *language = cvar_get("g_lang"); language && strcmp(language->get_text(), "en") == 0)
         language->set("en_us");
     const char *language = cvar_text("g_lang", "en_us");
@@ -174,40 +173,11 @@ void game_process_t::init() {
     m_session = new front_end_session_t();
     if (m_session) message("session started");
     else error("No memory for the front-end session");
-    report_settings_file();
+    if (m_session) m_settings.report(*m_session);
     if (!inp_restore_bindings(m_bindings_read ? &m_bindings : nullptr)) error("The built-in key bindings do not apply");
     inp_set_active(true);
     count_rounds();
     cmd_execute(m_screensaver ? "screensaver" : "menu");
-}
-
-void game_process_t::report_settings_file() {
-    const cmd_file_check_t check = cmd_file_check(CONFIG_PATH);
-    if (check.state != CMD_FILE_TOO_BIG && check.state != CMD_FILE_DAMAGED) return;
-    // None of the player's settings took effect: the game runs on its defaults. A
-    // file that does not read is kept aside now, so that the main menu can name the
-    // copy; the settings then take its place at the end (process_store_cfg finds the
-    // copy made). One too big to be read stays as it is.
-    session_notice_t notice = NOTICE_SETTINGS_TOO_BIG;
-    mstring_dyn_t named(CONFIG_PATH);
-    if (check.state == CMD_FILE_DAMAGED) {
-        mstring_dyn_t kept;
-        if (keep_damaged_copy(CONFIG_PATH, kept)) {
-            error("The settings in %s do not read: the file is kept as %s, and the game starts from its "
-                  "default settings.",
-                  CONFIG_PATH, kept.c_str());
-            notice = NOTICE_SETTINGS_DAMAGED;
-            named.copy(kept);
-        } else {
-            error("The settings in %s do not read and cannot be kept aside: the game starts from its default "
-                  "settings, and they are not stored over the file.",
-                  CONFIG_PATH);
-            notice = NOTICE_SETTINGS_NOT_KEPT;
-        }
-    }
-    mstring_dyn_t shown;
-    kernel_file_system_name(named, shown);
-    if (m_session) m_session->post_notice(notice, shown.c_str());
 }
 
 void game_process_t::mount_failed(const char *text, unsigned line) {
@@ -314,7 +284,7 @@ void game_process_t::shutdown() {
     remove_console_window();
     delete m_session;
     m_session = nullptr;
-    process_store_cfg(CONFIG_PATH);
+    m_settings.store();
     if (m_devices_open) {
         shutdown_gfx2();
         snd_device_shutdown();
@@ -472,10 +442,25 @@ bool game_process_t::open_link(const char *key) {
     return false;
 }
 
-bool game_process_t::is_saved_game() const {
+namespace {
+
+// The scene is a round of a single game: what a save could resume, or the end of one.
+const game_data_t *single_game_round() {
     const hunt_ctrl_u *hunt = hunt_ctrl_u::current();
     const game_data_t *data = get_game_data();
-    return hunt && hunt->plays_round() && data && !data->is_party_mode();
+    return hunt && hunt->plays_round() && data && !data->is_party_mode() ? data : nullptr;
+}
+
+}  // namespace
+
+bool game_process_t::is_saved_game() const {
+    const game_data_t *data = single_game_round();
+    return data && !data->is_game_over();
+}
+
+bool game_process_t::is_game_over() const {
+    const game_data_t *data = single_game_round();
+    return data && data->is_game_over();
 }
 
 bool game_process_t::find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const {

@@ -10,6 +10,7 @@
 // unmounts the data. docs/game-process.md.
 #include <cstdint>
 
+#include "game/process/settings_file.h"
 #include "game/process/viewport.h"
 #include "game/ui/screen_ctrl.h"
 #include "outside/qrnshared/c_item.h"
@@ -44,7 +45,6 @@ public:
     static constexpr size_t DATA_CACHE_SIZE = 131072;
     static constexpr const char *ROUNDS_PATH = "/script/round/rounds.unit";
     static constexpr const char *MISSION_PATH = "/home/tmp_mission.def";
-    static constexpr const char *CONFIG_PATH = "/home/config.cfg";
     // The longest wall-clock time a hunt frame counts with in the average frame rate.
     static constexpr double MAX_COUNTED_FRAME = 1.0;
 
@@ -64,9 +64,6 @@ public:
     void register_console();
     void open_devices();
     void count_rounds();
-    // After the autoexec: a home configuration that "exec" did not run (too big, or
-    // not text: then kept aside, keep_damaged_copy) is told once on the main menu.
-    void report_settings_file();
 
     // ---- the scheduler's operations ----
     void handler() override { frame(); }
@@ -151,9 +148,12 @@ public:
     // false (the window active again) when no browser took it.
     bool open_link(const char *key) override;
     void request_minimize() { m_minimize_request = true; }
-    // The current controller is a hunt playing a round of a single game (no party):
-    // "quit", however it comes, saves it first.
+    // The current controller is a hunt playing a round of a single game (no party)
+    // that is not over: "quit", however it comes, saves it first.
     bool is_saved_game() const override;
+    // The same round of a single game, which is over: "quit" keeps its score in the
+    // high scores instead.
+    bool is_game_over() const override;
     // Appends the 1-based numbers of the rounds played on the map; true when the
     // progression holds any round.
     bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const override;
@@ -249,6 +249,7 @@ private:
     bool m_bindings_read = false;
     bool m_substances = false;
     front_end_session_t *m_session = nullptr;
+    settings_file_t m_settings;
     bool m_devices_open = false;
     // "quit" has looked at the game to save (it may run again while the scene is busy).
     bool m_quit_saved = false;

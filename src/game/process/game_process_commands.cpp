@@ -16,6 +16,8 @@
 #include "game/scene/current_ctrl.h"
 #include "game/session/front_end_session.h"
 #include "game/session/savegame.h"
+#include "game/session/window_desc.h"
+#include "game/ui/menus/grosterhdl.h"
 #include "game/world/environment.h"
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
@@ -325,13 +327,17 @@ int game_process_t::cmd_quit(const cmd_context_t &) {
     // However the program is asked to end (the quit question, the window closed, a
     // signal, Left Alt + F4, the console), a single game's round is saved first: the
     // player's game (a continued one's save is gone from the disk) is never lost by
-    // an orderly end.
+    // an orderly end. A game that is over is not saved: the points it earned go into
+    // the high scores, as the name entry would put them.
     if (!m_quit_saved) {
         m_quit_saved = true;
         if (is_saved_game()) {
             const game_data_t *data = get_game_data();
             if (savegame_write()) message("The game is saved at round %u.", data ? data->round_index : 0u);
             else error("The game is not saved: it cannot be continued.");
+        } else if (is_game_over() && m_session) {
+            ingame_roster_handler_t *roster = ingame_roster_of(m_session->find_window(WINDOW_GAME_ROSTER));
+            m_session->keep_final_score(roster ? roster->typed_name() : "");
         }
     }
     if (!release_controller()) return AGAIN;

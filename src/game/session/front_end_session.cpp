@@ -1,10 +1,14 @@
 #include "game/session/front_end_session.h"
 
+#include <cstring>
 #include <strings.h>
 
 #include "game/session/session_ui.h"
 #include "game/unit_tree_file.h"
 #include "kernel/atomic_file.h"
+#include "kernel/console/cvars.h"
+#include "outside/qrnshared/ui/lcl.h"
+#include "outside/qrnshared/ui/zml.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/system/messages.h"
 
@@ -13,6 +17,11 @@ namespace quarn {
 namespace {
 
 constinit front_end_session_t *the_session = nullptr;
+
+// The name a kept score takes when the player gave none: the language's, or this one
+// while no language knows the key.
+constexpr const char DEFAULT_PLAYER_NAME_KEY[] = "ui_default_player_name";
+constexpr const char FALLBACK_PLAYER_NAME[] = "Hunter";
 
 }  // namespace
 
@@ -58,14 +67,15 @@ void front_end_session_t::open_high_scores() {
     if (copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH)) load_high_scores();
 }
 
-void front_end_session_t::post_notice(session_notice_t notice, const char *named) {
+void front_end_session_t::post_notice(session_notice_t notice, const char *named, const char *also_named) {
     if (notice >= NOTICE_COUNT) return;
     m_notices[notice] = true;
-    m_notice_named[notice].copy(named ? named : "");
+    m_notice_named[notice][0].copy(named ? named : "");
+    m_notice_named[notice][1].copy(also_named ? also_named : "");
 }
 
-const char *front_end_session_t::notice_named(session_notice_t notice) const {
-    return notice < NOTICE_COUNT ? m_notice_named[notice].c_str() : "";
+const char *front_end_session_t::notice_named(session_notice_t notice, uint32_t which) const {
+    return notice < NOTICE_COUNT && which < 2 ? m_notice_named[notice][which].c_str() : "";
 }
 
 bool front_end_session_t::take_notice(session_notice_t notice) {
@@ -85,6 +95,56 @@ bool front_end_session_t::save_high_scores() {
         return false;
     }
     return save_unit_tree(table, SCORES_HOME_PATH, UNIT_TRAVERSE_OWNED_SYSTEM);
+}
+
+int32_t front_end_session_t::enter_final_score() {
+    game_data_t &data = m_game_data;
+    data.end_game();
+    score_table_u *table = get_high_scores();
+    score_u *running = data.get_running_score();
+    int32_t place = table && running ? table->find_place(running->score) : score_table_u::NO_PLACE;
+    if (place != score_table_u::NO_PLACE) place = table->insert(*running);
+    data.final_place = place;
+    data.final_score = place == score_table_u::NO_PLACE ? game_data_t::FINAL_KEPT : game_data_t::FINAL_ENTERED;
+    return place;
+}
+
+bool front_end_session_t::name_final_score(const char *name) {
+    game_data_t &data = m_game_data;
+    score_table_u *table = get_high_scores();
+    score_u *entry = table && data.final_score != game_data_t::FINAL_NOT_ENTERED && data.final_place >= 0
+                         ? table->get_entry(uint32_t(data.final_place))
+                         : nullptr;
+    if (!entry) {
+        error("[game] The game's score has no entry in the high scores to name.");
+        return false;
+    }
+    // The table's names are markup (the defaults' hold a colour and keys): a player's
+    // name goes in escaped, to show as typed.
+    entry->player_name.copy("");
+    zml_append_escaped(entry->player_name, name ? name : "");
+    if (!save_high_scores()) return false;
+    data.final_score = game_data_t::FINAL_KEPT;
+    return true;
+}
+
+void front_end_session_t::keep_final_score(const char *typed) {
+    game_data_t &data = m_game_data;
+    if (!data.is_game_over() || data.final_score == game_data_t::FINAL_KEPT) return;
+    if (data.final_score == game_data_t::FINAL_NOT_ENTERED && enter_final_score() == score_table_u::NO_PLACE) return;
+    mstring_dyn_t name(typed ? typed : "");
+    if (name.is_empty()) {
+        const cvar_t *stored = cvar_get("g_player_name");
+        name.copy(stored ? stored->get_text() : "");
+    }
+    if (name.is_empty()) {
+        const char *text = lcl_translate(DEFAULT_PLAYER_NAME_KEY);
+        name.copy(text && *text && strcmp(text, DEFAULT_PLAYER_NAME_KEY) != 0 ? text : FALLBACK_PLAYER_NAME);
+    }
+    const score_u *running = data.get_running_score();
+    if (name_final_score(name.c_str()))
+        message("[game] The game's %u points are kept in the high scores: place %d, under the name '%s'.",
+                running ? running->score : 0u, data.final_place + 1, name.c_str());
 }
 
 bool front_end_session_t::reset_high_scores() {

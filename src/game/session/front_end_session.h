@@ -33,9 +33,9 @@ enum session_notice_t : uint32_t {
     NOTICE_SCORES_DAMAGED = 0,  // the high scores: the table did not read and was kept aside
     NOTICE_SAVE_DAMAGED,        // the play menu: the saved hunt did not read and was kept aside
     NOTICE_START_REFUSED,       // the main menu: a round or a mission did not start
-    // The main menu, with the file's name as the player finds it: the settings file
+    // The main menu, with the files' names as the player finds them: the settings file
     NOTICE_SETTINGS_DAMAGED,    // did not read and was kept aside (named: the copy)
-    NOTICE_SETTINGS_NOT_KEPT,   // did not read and could not be kept aside (named: the file)
+    NOTICE_SETTINGS_ELSEWHERE,  // can be neither read nor replaced (named: it, and where the settings are kept)
     NOTICE_SETTINGS_TOO_BIG,    // was too big to be read (named: the file)
     NOTICE_COUNT
 };
@@ -70,6 +70,21 @@ public:
     // load (the session is then without a table).
     bool reset_high_scores();
 
+    // ---- the finished game's score ----
+    // The game data's running record enters the table where it earns a place (a clone,
+    // in memory: the table keeps its length), and the game is over. Answers the place;
+    // NO_PLACE when it earns none or there is no table, and nothing is left to keep.
+    int32_t enter_final_score();
+    // The finished game's entry takes the name, shown as given (never read as markup),
+    // and the table is saved. False, logged, when no entry was made or the save fails
+    // (the entry then stays to be kept).
+    bool name_final_score(const char *name);
+    // At the program's end: a game that is over keeps the score it earned, entered now
+    // when it was not yet, under the first name of: typed (what the name entry holds),
+    // the player's stored name ("g_player_name"), the language's default name
+    // ("ui_default_player_name"). Nothing for a game not over or a score kept.
+    void keep_final_score(const char *typed);
+
     // The open window of the row's group and name (letter case ignored), or null.
     c_item_t *find_window(const window_desc_t &row) const;
     // The open window of the row, inserted from its layout with its insert flags when
@@ -86,12 +101,13 @@ public:
     uint32_t get_open_window_count() const { return m_windows.get_count(); }
 
     // A notice for the player, shown once by the screen it belongs to; what it names
-    // (a file), when it names something.
-    void post_notice(session_notice_t notice, const char *named = nullptr);
+    // (files), when it names something.
+    void post_notice(session_notice_t notice, const char *named = nullptr, const char *also_named = nullptr);
     // True once for each post: the screen that takes it shows it.
     bool take_notice(session_notice_t notice);
-    // What the last post of the notice named; "" for nothing.
-    const char *notice_named(session_notice_t notice) const;
+    // What the last post of the notice named first (which 0) or second (1); "" for
+    // nothing.
+    const char *notice_named(session_notice_t notice, uint32_t which = 0) const;
 
     // Writes the unit and what it owns (by the traversal mode) as unit text to path,
     // through a temporary file. False, logged, with the old file kept, on failure.
@@ -117,7 +133,7 @@ private:
     array_dyn_t<open_window_t> m_windows;
     session_ui_t *m_ui;
     bool m_notices[NOTICE_COUNT] = {};
-    mstring_dyn_t m_notice_named[NOTICE_COUNT];
+    mstring_dyn_t m_notice_named[NOTICE_COUNT][2];
 };
 
 // The session while one exists, else null.

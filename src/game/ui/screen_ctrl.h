@@ -56,6 +56,9 @@ public:
     // the program saves (a party, a mission typed in the console and the screensaver
     // are none that a save could resume).
     virtual bool is_saved_game() const { return false; }
+    // True when the scene is a round of a single game that is over: nothing is saved,
+    // and the score it earned is kept in the high scores.
+    virtual bool is_game_over() const { return false; }
     // Appends the 1-based numbers of the rounds of the progression played on the map;
     // true when the progression holds any round at all (the list may stay empty).
     virtual bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const {
@@ -84,6 +87,8 @@ double screens_wall_frame_time();
 float screens_average_fps();
 // Through the installed process: false without one.
 bool screens_is_saved_game();
+// Through the installed process: false without one.
+bool screens_is_game_over();
 // Through the installed process: false, nothing appended, without one.
 bool screens_find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds);
 // Through the installed process; without one the UI splash is cleared and the window

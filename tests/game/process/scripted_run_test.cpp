@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -313,12 +315,10 @@ TEST(scripted_run, the_boot_script_quits_right_after_the_first_frame_of_the_main
 // ---- the player's settings ----
 
 // The boot script with the first frame of the main menu pictured (F10 in the last
-// input frame, the UI in the picture, the frame's draw log beside it), in fresh
-// folders whose home holds config as "config.cfg".
-program_result_t run_to_the_main_menu_pictured(program_copy_t &program, const std::string &config) {
-    program.fresh_user_folders();
-    std::filesystem::create_directories(program.home_file(""));
-    std::ofstream(program.home_file("config.cfg"), std::ios::binary) << config;
+// input frame, the UI in the picture, the frame's draw log beside it), in the user
+// folders as they are (the pictures of a run before gone).
+program_result_t run_to_the_main_menu_pictured(program_copy_t &program) {
+    std::filesystem::remove_all(program.home_file("screenshots"));
     const std::string script = program.file("menu_pictured.script");
     std::ofstream(script, std::ios::binary | std::ios::trunc)
         << "1 key space down\n2 key space up\n2 key f10 down\n2 key lalt down\n2 key f4 down\n";
@@ -327,6 +327,14 @@ program_result_t run_to_the_main_menu_pictured(program_copy_t &program, const st
                              "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
                             {"-lenv", "g_screenshot_ui=1", "-env",
                              "r_mode=" + std::to_string(PICTURE_WIDTH) + "x" + std::to_string(PICTURE_HEIGHT) + "x32x0"});
+}
+
+// The same in fresh folders whose home holds config as "config.cfg".
+program_result_t run_to_the_main_menu_pictured(program_copy_t &program, const std::string &config) {
+    program.fresh_user_folders();
+    std::filesystem::create_directories(program.home_file(""));
+    std::ofstream(program.home_file("config.cfg"), std::ios::binary) << config;
+    return run_to_the_main_menu_pictured(program);
 }
 
 // The texts the frame draws inside the box (reference units), from the top line down,
@@ -385,10 +393,9 @@ TEST(scripted_run, settings_that_are_not_text_are_kept_and_named_on_the_main_men
             r.log, {"exec \"/home/config.cfg\"",
                     std::string("[cmd] The command file '/home/config.cfg' does not read as text: ") + cases[i].why +
                         " - none of it is run.",
-                    "[game] language en_us", "[game] session started",
                     "[game] The settings in /home/config.cfg do not read: the file is kept as "
                     "/home/config.cfg.damaged, and the game starts from its default settings.",
-                    "menu", "quit",
+                    "[game] language en_us", "[game] session started", "menu", "quit",
                     "[cvar] '/home/config.cfg' does not read as a command file: it is kept as "
                     "'/home/config.cfg.damaged', and the settings take its place.",
                     "[sys] process shutdown"}));
@@ -431,6 +438,61 @@ TEST(scripted_run, settings_too_big_to_be_read_are_named_on_the_main_menu_and_le
               "Your settings file " + program.home_file("config.cfg") +
                   " is too big to be read, so the game starts with its default settings. The file is left as it is: "
                   "changes made now are not kept.");
+}
+
+// What the main menu's first frame says of the settings (its notice, "" for none).
+std::string settings_notice(const program_copy_t &program) {
+    logged_frame_t menu;
+    std::string error;
+    if (!read_logged_frame(read_text(program.home_file(picture_name(0, "draw"))), menu, error)) return error;
+    return texts_within(menu, NOTICE_LEFT, NOTICE_BOTTOM, NOTICE_RIGHT, NOTICE_TOP);
+}
+
+// A folder where the settings file belongs: the game can neither read nor replace it.
+// It is left as it is, with what it holds; the settings are kept in "settings.cfg"
+// instead and the main menu names both, at every start while the folder stands; the
+// next start runs the settings kept there; once the folder is gone they go back into
+// "config.cfg". Every run ends with exit code 0.
+TEST(scripted_run, settings_that_can_be_neither_read_nor_replaced_are_kept_instead_and_named_on_the_main_menu) {
+    program_copy_t program;
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    std::filesystem::create_directories(program.home_file("config.cfg"));
+    std::ofstream(program.home_file("config.cfg/notes.txt"), std::ios::binary) << "the player's own";
+    const std::string told = "Your settings file " + program.home_file("config.cfg") +
+                             " can be neither read nor replaced, so it is left as it is: your settings are kept in " +
+                             program.home_file("settings.cfg") + " instead.";
+    const std::string kept_instead = "[game] /home/config.cfg is no file the settings can be read from or stored in: "
+                                     "it stays as it is, and the settings are kept in /home/settings.cfg instead.";
+    for (const char *start : {"the first start", "the next start"}) {
+        SCOPED_TRACE(start);
+        const program_result_t r = run_to_the_main_menu_pictured(program);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(lines_in_order(r.log, {kept_instead, "menu", "quit", "[sys] process shutdown"}));
+        EXPECT_EQ(settings_notice(program), told);
+        EXPECT_EQ(file_bytes(program.home_file("config.cfg/notes.txt")), "the player's own");
+        const std::string stored = file_bytes(program.home_file("settings.cfg"));
+        EXPECT_NE(stored.find("uset g_lang \"en_us\"\r\n"), std::string::npos) << "the settings are kept";
+        EXPECT_EQ(temporary_files(program), std::vector<std::string>());
+        // The player's name set between the starts: the next start runs it.
+        if (stored.find("Red Fox") == std::string::npos)
+            std::ofstream(program.home_file("settings.cfg"), std::ios::app) << "uset g_player_name \"Red Fox\"\r\n";
+        else
+            EXPECT_NE(stored.find("uset g_player_name \"Red Fox\"\r\n"), std::string::npos);
+    }
+    std::filesystem::remove_all(program.home_file("config.cfg"));
+    const program_result_t r = run_to_the_main_menu_pictured(program);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(lines_in_order(r.log, {"[game] The settings kept in /home/settings.cfg go back into /home/config.cfg.",
+                                       "menu", "quit", "[game] The settings are back in /home/config.cfg.",
+                                       "[sys] process shutdown"}));
+    EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
+    EXPECT_EQ(settings_notice(program), "") << "nothing to tell";
+    EXPECT_NE(file_bytes(program.home_file("config.cfg")).find("uset g_player_name \"Red Fox\"\r\n"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(program.home_file("settings.cfg")));
 }
 
 // Round 1 as the run command plays it (scripts/run.sh, with "g_screenshot_ui" so that
@@ -1034,6 +1096,163 @@ TEST(desktop_end, a_continued_game_whose_window_is_destroyed_or_whose_display_go
         EXPECT_NE(saved_binding(program), "");
         EXPECT_EQ(saved_binding(program), stored_binding(program)) << "the save is bound by the stored value";
     }
+}
+
+// ---- a game that is over ----
+
+// The run command's round 1 (round1_hunt.script) to its name entry, where the player
+// types the name given (capitals with the left Shift) and takes a picture (F10): the
+// moment its test ends the program from outside. The script's path.
+std::string name_entry_script(const program_copy_t &program, const std::string &typed) {
+    const std::string path = program.file("name_entry.script");
+    std::ofstream out(path, std::ios::binary);
+    out << "include " << test_bin_dir() << "/round1_hunt.script\n";
+    int frame = 3300;
+    for (const char c : typed) {
+        const bool capital = isupper(static_cast<unsigned char>(c));
+        const char key = char(tolower(static_cast<unsigned char>(c)));
+        if (capital) out << frame++ << " key lshift down\n";
+        out << frame << " key " << key << " down\n" << frame + 1 << " key " << key << " up\n";
+        frame += 2;
+        if (capital) out << frame++ << " key lshift up\n";
+    }
+    out << frame + 5 << " key f10 down\n" << frame + 6 << " key f10 up\n";
+    return path;
+}
+
+constexpr const char NAME_ENTRY_PICTURED[] = "Screenshot written: '/home/screenshots/fernwold_00000.png'.";
+
+// Starts the program on the name entry's script and waits until its picture is taken.
+::testing::AssertionResult start_to_the_name_entry(program_copy_t &program, child_process_t &game,
+                                                   const std::string &typed, std::vector<std::string> environment,
+                                                   std::vector<std::string> args) {
+    environment.push_back(std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC);
+    environment.push_back("FERNWOLD_INPUT_SCRIPT=" + name_entry_script(program, typed));
+    if (!program.start_with(game, environment, args)) return ::testing::AssertionFailure() << game.error();
+    // The round's 3,300 frames drawn under the sanitizers on a busy machine.
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(15);
+         !lines_in_order(program.log(), {NAME_ENTRY_PICTURED}) && !game.ended() &&
+         std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return lines_in_order(program.log(), {"[ui.handler.ingame.roster:roster] [game] A new high score: place 15, 1030 points", NAME_ENTRY_PICTURED});
+}
+
+// What a game over ended from outside at its name entry leaves: the end (what the log
+// tells of it) in order with exit code 0, the game not saved (no file, no binding
+// value), and the round's 1030 points in the fifteenth place under the name given.
+void expect_points_kept_and_nothing_saved(const program_copy_t &program, const child_process_t &game,
+                                          const std::vector<std::string> &end, const std::string &name) {
+    const std::vector<std::string> log = program.log();
+    EXPECT_EQ(game.exit_code, 0) << read_file(program.file("err.txt"));
+    std::vector<std::string> road = {"[game] Round 1 over: time is up, 1030 points",
+                                     "[ui.handler.ingame.roster:roster] [game] A new high score: place 15, 1030 points",
+                                     NAME_ENTRY_PICTURED};
+    road.insert(road.end(), end.begin(), end.end());
+    road.insert(road.end(), {"quit",
+                             "[game] The game's 1030 points are kept in the high scores: place 15, under the name '" +
+                                 name + "'.",
+                             "[sys] process shutdown"});
+    EXPECT_TRUE(lines_in_order(log, road));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string &line) { return line.find("The game is saved") != std::string::npos; }),
+              0);
+    EXPECT_EQ(failure_lines(log), std::vector<std::string>());
+    EXPECT_FALSE(std::filesystem::exists(program.home_file("savegame")));
+    EXPECT_FALSE(std::filesystem::exists(program.home_file("savegame.tmp")));
+    EXPECT_EQ(stored_binding(program), "");
+    const std::vector<score_entry_t> table = score_table(program.home_file("scores.unit"));
+    ASSERT_EQ(table.size(), 15u);
+    EXPECT_EQ(table[13].score, 3000u);
+    EXPECT_EQ(table[14], (score_entry_t{name, 1030, 1}));
+    EXPECT_EQ(temporary_files(program), std::vector<std::string>());
+    EXPECT_FALSE(std::filesystem::exists(program.file("quarn3d.crash")));
+}
+
+// The user folders of a program's runs, for the next start of another program.
+void copy_user_folders(const program_copy_t &from, program_copy_t &to) {
+    for (const char *folder : {"docs", "config"}) {
+        std::filesystem::remove_all(to.file(folder));
+        std::filesystem::copy(from.file(folder), to.file(folder), std::filesystem::copy_options::recursive);
+    }
+}
+
+// The next start finds the same folders: the play menu offers no continue.
+void expect_no_continue_offered(const program_copy_t &program) {
+    program_copy_t next(director_program());
+    copy_user_folders(program, next);
+    const program_result_t r = run_directed(next, {"nocontinue"}, false);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(lines_in_order(r.log, {"[director] the play menu shows", "[director] the play menu offers no continue",
+                                       "quit", "[sys] process shutdown"}));
+}
+
+// The README's round played to its name entry, where "Hu" is typed, and ended there by
+// SIGTERM (a logout): the game is over, so nothing is saved, and the points it earned
+// are kept in the high scores under the name typed so far.
+TEST(scripted_run, a_game_over_ended_by_a_signal_at_its_name_entry_keeps_its_points_and_leaves_no_save) {
+    program_copy_t program;
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    child_process_t game;
+    ASSERT_TRUE(start_to_the_name_entry(program, game, "Hu", {}, SMALL_MODE));
+    ASSERT_TRUE(game.signal(SIGTERM));
+    ASSERT_TRUE(game.wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(5))) << "the game did not end";
+    expect_points_kept_and_nothing_saved(program, game, {"[sys] stop requested (SIGTERM)"}, "Hu");
+    expect_no_continue_offered(program);
+}
+
+// The same round ended on its round screen, before the hub's "ok": the game goes on (a
+// retry is left), so it is saved as ever, and the next start continues it at round 1
+// with the points it had before it.
+TEST(scripted_run, a_lost_round_ended_on_its_round_screen_is_saved_and_continued_at_that_round) {
+    program_copy_t program;
+    program.add_build_plugins();
+    const std::string script = program.file("round_screen.script");
+    std::ofstream(script, std::ios::binary) << "include " << test_bin_dir()
+                                            << "/round1_hunt.script\n3170 key lalt down\n3171 key f4 down\n";
+    const program_result_t ended = run_script(program, script);
+    ASSERT_TRUE(ended.started);
+    EXPECT_EQ(ended.exit_code, 0) << ended.err;
+    EXPECT_TRUE(lines_in_order(ended.log, {"[game] Round 1 over: time is up, 1030 points", "quit",
+                                           "[game] The game is saved at round 1.", "[sys] process shutdown"}));
+    EXPECT_NE(saved_binding(program), "");
+    EXPECT_EQ(saved_binding(program), stored_binding(program));
+    EXPECT_EQ(file_bytes(program.home_file("scores.unit")),
+              file_bytes(test_source_dir() + "/data/builtin/script/scores.unit"))
+        << "a game that goes on enters no high score";
+
+    program_copy_t next(director_program());
+    copy_user_folders(program, next);
+    const program_result_t r = run_directed(next, {"continue", "command"}, false);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(lines_in_order(r.log, {"[director] the play menu offers to continue",
+                                       "[director] the game continues at round 1 with 0 points", "quit",
+                                       "[game] The game is saved at round 1.", "[sys] process shutdown"}));
+}
+
+// The same round in a window on a virtual X server, its name entry closed by the
+// window's close button (as the window manager asks it): nothing is saved, and the
+// points are kept under the name the table can show, the player having none yet.
+TEST(desktop_end, a_game_over_whose_window_is_closed_at_its_name_entry_keeps_its_points_and_leaves_no_save) {
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    program_copy_t program;
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    std::filesystem::create_directories(program.home_file(""));
+    std::ofstream(program.home_file("config.cfg"), std::ios::binary) << "uset r_fullscreen \"0\"\n";
+    virtual_desktop_t desktop(640, 480);
+    ASSERT_TRUE(desktop.running()) << desktop.error();
+    child_process_t game;
+    ASSERT_TRUE(start_to_the_name_entry(program, game, "", {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY",
+                                                            "SDL_VIDEODRIVER"}, SMALL_MODE))
+        << read_file(program.file("err.txt"));
+    ASSERT_TRUE(lines_in_order(program.log(), {"[sys] windows on the 'x11' video driver"}));
+    ASSERT_TRUE(desktop.close_window(320, 240)) << "no window of the game's size";
+    ASSERT_TRUE(game.wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(5))) << "the game did not end";
+    expect_points_kept_and_nothing_saved(program, game, {}, "Hunter");
+    EXPECT_EQ(read_file(program.file("err.txt")), "");
 }
 
 // A party is not a single game: its quit (by the question, which says so, or by a

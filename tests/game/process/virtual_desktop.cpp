@@ -165,6 +165,22 @@ bool virtual_desktop_t::destroy_window(int width, int height) {
     return true;
 }
 
+bool virtual_desktop_t::close_window(int width, int height) {
+    if (!m_x) return false;
+    const Window window = top_window(m_x, width, height, nullptr);
+    if (!window) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(m_x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_x, window, False, NoEventMask, &event);
+    flush();
+    return true;
+}
+
 bool virtual_desktop_t::stop_server() {
     // A connection to a server that is gone ends its program at its next use, the
     // close among them: it goes first.

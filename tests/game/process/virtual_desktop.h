@@ -54,6 +54,9 @@ public:
     // Ends the server as a desktop session's end does (SIGTERM), its clients' connections
     // with it; the test's own is closed first. False when it did not end in time.
     bool stop_server();
+    // Asks the shown top-level window of the size to close, as a window manager does
+    // when its close button is clicked (WM_DELETE_WINDOW); false when there is none.
+    bool close_window(int width, int height);
     // Destroys the shown top-level window of the size through the test's own connection,
     // as another program does (`xdotool windowclose`, a session tool); false when there
     // is none.

@@ -97,6 +97,68 @@ TEST_F(front_end_session, the_table_is_saved_and_reset_to_the_defaults) {
     EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
 }
 
+// A game that is over keeps the score it earned when the program ends, whether the
+// name entry had entered it or had not opened yet: under the name typed so far, else
+// the stored name, else the default one, saved as the name entry saves it, and once.
+TEST_F(front_end_session, a_game_over_keeps_its_score_at_the_end_under_the_name_it_has) {
+    const struct {
+        const char *what;
+        bool entered;  // the name entry had opened
+        const char *typed, *stored, *kept_as;
+    } cases[] = {
+        {"the name typed so far", true, "Bo", "Ann", "Bo"},
+        {"the stored name, before the name entry", false, "", "Ann", "Ann"},
+        {"the default name", true, "", "", "Hunter"},
+        {"markup typed is kept as text", false, "<b>x", "", "\\<b>x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_file(home_file("scores.unit"), read_file(test_source_dir() + "/data/builtin/script/scores.unit")));
+        start_session();
+        set_player_name(c.stored);
+        data().start_game(1, false);
+        data().add_points(1030);
+        data().end_game();
+        if (c.entered) {
+            ASSERT_EQ(session->enter_final_score(), 14);
+        }
+        session->keep_final_score(c.typed);
+        EXPECT_TRUE(log.contains("[game] The game's 1030 points are kept in the high scores: place 15"));
+        start_session();  // the table read back
+        const score_u *entry = session->get_high_scores()->get_entry(14);
+        EXPECT_EQ(entry->score, 1030u);
+        EXPECT_EQ(std::string(entry->player_name.c_str()), c.kept_as);
+        EXPECT_EQ(session->get_high_scores()->get_entry(13)->score, 3000u) << "entered once";
+    }
+}
+
+// Nothing is kept for a game that goes on, a score that earned no place, or one that
+// the name entry stored already.
+TEST_F(front_end_session, a_game_that_goes_on_or_a_score_without_a_place_or_stored_keeps_nothing_more) {
+    start_session();
+    const std::string before = read_file(home_file("scores.unit"));
+    data().start_game(1, false);
+    data().add_points(5000);
+    session->keep_final_score("Bo");
+    EXPECT_EQ(read_file(home_file("scores.unit")), before) << "a game not over is saved, not kept";
+
+    data().start_game(1, false);
+    data().add_points(1000);  // equal to the last entry: no place
+    data().end_game();
+    session->keep_final_score("Bo");
+    EXPECT_EQ(read_file(home_file("scores.unit")), before);
+
+    data().start_game(1, false);
+    data().add_points(5000);
+    ASSERT_EQ(session->enter_final_score(), 13);
+    ASSERT_TRUE(session->name_final_score("Ann"));  // the name entry's "save"
+    const std::string saved = read_file(home_file("scores.unit"));
+    EXPECT_NE(saved, before);
+    session->keep_final_score("Bo");
+    EXPECT_EQ(read_file(home_file("scores.unit")), saved) << "kept once";
+    EXPECT_STREQ(session->get_high_scores()->get_entry(13)->player_name.c_str(), "Ann");
+}
+
 TEST_F(front_end_session, a_reset_from_broken_defaults_leaves_no_table_and_a_missing_one_keeps_both) {
     start_session();
     use_defaults(broken_table);

@@ -108,6 +108,43 @@ TEST_F(game_rounds, a_retry_costs_a_coin_and_restarts_from_the_checkpoint) {
     EXPECT_EQ(data().get_running_score()->score, 105u) << "nothing changes without a coin";
 }
 
+// A single game is over once it cannot go on: its last round won, or a round lost
+// with no continue coin left. Party players' games go on to the party's end, and a
+// new game begins anew.
+TEST_F(game_rounds, a_game_is_over_once_its_last_round_is_won_or_a_round_lost_without_a_retry) {
+    const struct {
+        const char *what;
+        uint32_t round, coins;
+        bool party, won, over;
+    } cases[] = {
+        {"a round won before the last", 2, 3, false, true, false},
+        {"the last round won", 3, 3, false, true, true},
+        {"the last round won, no coin left", 3, 0, false, true, true},
+        {"a round lost with a retry left", 2, 1, false, false, false},
+        {"a round lost with no retry left", 2, 0, false, false, true},
+        {"a party's last round", 3, 0, true, true, false},
+        {"a party's round lost", 2, 0, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.party) start_party({"Ann", "Bob"}, c.round);
+        else {
+            data().clear_party();
+            data().start_game(c.round, false);
+        }
+        data().get_running_score()->continue_coins = c.coins;
+        EXPECT_FALSE(data().is_game_over()) << "a new game";
+        data().round_ended(c.won);
+        EXPECT_EQ(data().is_game_over(), c.over);
+    }
+    data().clear_party();
+    data().start_game(1, false);
+    data().end_game();  // the hub's "ok": the retry declined
+    EXPECT_TRUE(data().is_game_over());
+    data().start_game(1, false);
+    EXPECT_FALSE(data().is_game_over()) << "a new game after the end";
+}
+
 TEST_F(game_rounds, three_players_take_turns_then_see_the_standings_then_the_best_goes_first) {
     start_party({"Ann", "Bob", "Cid"});
     EXPECT_TRUE(data().is_party_mode());

@@ -84,20 +84,22 @@ TEST_F(menus_screens, help_links_scroll_the_page_to_their_target) {
 
 // The question says what is kept: a single game's round is saved (by "quit" itself,
 // however it comes) to be played again, with the points the game had when it began,
-// not those the round shows now; a party or a mission is not saved. Yes runs "quit"
-// and writes nothing itself.
+// not those the round shows now; a party or a mission is not saved; a game that is
+// over has nothing to save and the question says nothing of one. Yes runs "quit" and
+// writes nothing itself.
 TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_runs_quit) {
     struct case_t {
         ctrl_kind_t ctrl;
-        bool saved_game;
+        bool saved_game, game_over;
         const char *text;
     };
     const case_t cases[] = {
-        {ctrl_kind_t::HUNT, true,
+        {ctrl_kind_t::HUNT, true, false,
          "Quit Fernwold? Your game is saved at round 4: you will play this round again, with the 1020 points you had "
          "before it."},
-        {ctrl_kind_t::HUNT, false, "@@ui_quit_text3@@"},
-        {ctrl_kind_t::MENU, false, "@@ui_quit_text@@"},
+        {ctrl_kind_t::HUNT, false, false, "@@ui_quit_text3@@"},
+        {ctrl_kind_t::HUNT, false, true, "@@ui_quit_text@@"},
+        {ctrl_kind_t::MENU, false, false, "@@ui_quit_text@@"},
     };
     game_data_t &data = session->get_game_data();
     data.round_index = 4;
@@ -108,6 +110,7 @@ TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_runs_qu
         commands.clear();
         install_ctrl(c.ctrl);
         process.saved_game = c.saved_game;
+        process.game_over = c.game_over;
         auto *quit = open_row<menu_quit_handler_t>(WINDOW_QUIT);
         ASSERT_NE(quit, nullptr);
         EXPECT_EQ(shown(50), c.text);

@@ -294,25 +294,27 @@ TEST_F(menus_title, notices_show_once_on_their_screens) {
 }
 
 // Settings that were not read: the main menu says once what became of them, naming
-// the file as the system has it.
+// the files as the system has them.
 TEST_F(menus_title, the_main_menu_names_settings_that_were_not_read_once) {
-    const char *const name = "/home/hunter/Documents/Fernwold/config.cfg";
+    const std::string name = "/home/hunter/Documents/Fernwold/config.cfg",
+                      instead = "/home/hunter/Documents/Fernwold/settings.cfg";
     const struct {
         session_notice_t notice;
-        std::string text;
+        std::string named, also_named, text;
     } cases[] = {
-        {NOTICE_SETTINGS_DAMAGED, std::string("Your settings could not be read, so the game starts with its default "
-                                              "settings. The file is kept as ") + name + ".damaged."},
-        {NOTICE_SETTINGS_NOT_KEPT, std::string("Your settings in ") + name +
-                                       " could not be read, so the game starts with its default settings. The file is "
-                                       "left as it is: changes made now are not kept."},
-        {NOTICE_SETTINGS_TOO_BIG, std::string("Your settings file ") + name +
-                                      " is too big to be read, so the game starts with its default settings. The file "
-                                      "is left as it is: changes made now are not kept."},
+        {NOTICE_SETTINGS_DAMAGED, name + ".damaged", "",
+         "Your settings could not be read, so the game starts with its default settings. The file is kept as " + name +
+             ".damaged."},
+        {NOTICE_SETTINGS_ELSEWHERE, name, instead,
+         "Your settings file " + name + " can be neither read nor replaced, so it is left as it is: your settings are "
+             "kept in " + instead + " instead."},
+        {NOTICE_SETTINGS_TOO_BIG, name, "",
+         "Your settings file " + name + " is too big to be read, so the game starts with its default settings. The "
+             "file is left as it is: changes made now are not kept."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        session->post_notice(c.notice, (std::string(name) + (c.notice == NOTICE_SETTINGS_DAMAGED ? ".damaged" : "")).c_str());
+        session->post_notice(c.notice, c.named.c_str(), c.also_named.c_str());
         for (bool told : {true, false}) {
             session->close_all_windows();
             open_row<menu_main_handler_t>(WINDOW_MAIN_MENU);

@@ -71,6 +71,7 @@ public:
     }
     double get_wall_frame_time() const override { return wall_frame_time; }
     bool is_saved_game() const override { return saved_game; }
+    bool is_game_over() const override { return game_over; }
     bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &found) const override {
         if (rounds_map == map_name)
             for (uint32_t r : rounds) found.append(r);
@@ -80,6 +81,7 @@ public:
     double wall_frame_time = 0.0;
     bool links_open = true;  // what open_link answers
     bool saved_game = false;  // what is_saved_game answers
+    bool game_over = false;   // what is_game_over answers
     std::string rounds_map;         // the map find_rounds_on_map knows
     std::vector<uint32_t> rounds;   // its rounds
     std::vector<std::string> calls;

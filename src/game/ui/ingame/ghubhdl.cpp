@@ -31,6 +31,9 @@ void ingame_hub_handler_t::on_wshow() {
 
 bool ingame_hub_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) {
     if (menu_screen_handler_t::is_click(view, type, BUTTON_OK)) {
+        // The retry declined, the game is over: from here no end of the program saves
+        // it, and its score goes to the name entry.
+        if (game_data_t *data = get_game_data()) data->end_game();
         if (ui_window_t *window = get_window()) ui_whide(window->get_item());
         ingame_show_window(WINDOW_GAME_ROSTER);
         return true;

@@ -17,7 +17,6 @@
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/qrnshared/ui/ui_window.h"
-#include "outside/qrnshared/ui/zml.h"
 #include "qrncore/strings/string_dyn.h"
 #include "qrncore/system/messages.h"
 
@@ -34,12 +33,11 @@ score_table_u *high_scores() {
 
 void ingame_roster_handler_t::on_wcreate() {
     base_handler_t::on_wcreate();
-    score_table_u *table = high_scores();
-    game_data_t *data = get_game_data();
-    score_u *running = data ? data->get_running_score() : nullptr;
-    m_place = table && running ? table->find_place(running->score) : score_table_u::NO_PLACE;
-    if (m_place != score_table_u::NO_PLACE) m_place = table->insert(*running);
-    if (m_place == score_table_u::NO_PLACE) {
+    front_end_session_t *session = get_front_end_session();
+    m_place = session ? session->enter_final_score() : score_table_u::NO_PLACE;
+    const game_data_t *data = get_game_data();
+    const score_u *running = data ? data->get_running_score() : nullptr;
+    if (m_place == score_table_u::NO_PLACE || !running) {
         cmd_execute("menu");
         return;
     }
@@ -78,14 +76,18 @@ bool ingame_roster_handler_t::accept_name() {
 }
 
 void ingame_roster_handler_t::store_name() {
-    score_table_u *table = high_scores();
-    score_u *entry = table && m_place >= 0 ? table->get_entry(uint32_t(m_place)) : nullptr;
-    if (!entry) return;
-    // The table's names are markup (the defaults' hold a colour and keys): the name
-    // the player typed goes in escaped, to show as typed, never as markup.
-    entry->player_name.copy("");
-    zml_append_escaped(entry->player_name, menu_cvar_text("g_player_name"));
-    get_front_end_session()->save_high_scores();
+    if (m_place < 0) return;
+    if (front_end_session_t *session = get_front_end_session()) session->name_final_score(menu_cvar_text("g_player_name"));
+}
+
+const char *ingame_roster_handler_t::typed_name() {
+    const auto *line = ui_get<ui_input_line_t>(ITEM_NAME);
+    return line ? line->get_text() : "";
+}
+
+ingame_roster_handler_t *ingame_roster_of(c_item_t *window) {
+    ui_window_t *w = window ? ui_window_of(window) : nullptr;
+    return dynamic_cast<ingame_roster_handler_t *>(w ? w->get_handler() : nullptr);
 }
 
 void ingame_roster_handler_t::submit_online() {

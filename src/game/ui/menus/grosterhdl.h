@@ -1,8 +1,9 @@
 #pragma once
 // ingame_roster_handler_t, "ui.handler.ingame.roster" ("/ui/groster.esc", game/roster):
-// the name entry after a game. When the game's score earns a place in the high-score
-// table the running record is entered there at once (in memory), the player names it
-// and the table is saved; "ok & upload" also asks to submit the score to the online
+// the name entry after a game, which is over once it shows. When the game's score
+// earns a place in the high-score table the running record is entered there at once
+// (in memory, front_end_session_t::enter_final_score), the player names it and the
+// table is saved; "ok & upload" also asks to submit the score to the online
 // score page, which opens in the browser with the record's submit token. A score that
 // earns no place runs "menu". The screen holds a hunt while it is up.
 #include <cstdint>
@@ -31,6 +32,8 @@ public:
     bool accept_name();
     // The entry at the place takes g_player_name and the table is saved.
     void store_name();
+    // What the name line holds now, accepted or not ("" without the line).
+    const char *typed_name();
     // Opens the submission address followed by the entry's token.
     void submit_online();
     // store_name, then the upload question (the screen hidden under it).
@@ -43,5 +46,8 @@ private:
     int32_t m_place = -1;
     c_item_ptr_t m_upload_dialog;
 };
+
+// The name entry whose window this is, or null.
+ingame_roster_handler_t *ingame_roster_of(c_item_t *window);
 
 }  // namespace quarn

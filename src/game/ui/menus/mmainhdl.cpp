@@ -74,19 +74,19 @@ void menu_main_handler_t::on_wshow() {
 void menu_main_handler_t::show_settings_notice() {
     static constexpr struct {
         session_notice_t notice;
-        const char *text;  // its "%s" names the file
+        const char *text;  // its "%s" places name the files
     } notices[] = {
         {NOTICE_SETTINGS_DAMAGED, "@@ui_settings_damaged@@"},
-        {NOTICE_SETTINGS_NOT_KEPT, "@@ui_settings_not_kept@@"},
+        {NOTICE_SETTINGS_ELSEWHERE, "@@ui_settings_elsewhere@@"},
         {NOTICE_SETTINGS_TOO_BIG, "@@ui_settings_too_big@@"},
     };
     front_end_session_t *session = get_front_end_session();
     for (const auto &n : notices) {
         if (!session || !session->take_notice(n.notice)) continue;
-        // The name is the system's: shown as it is, never read as markup.
-        mstring_dyn_t name, text;
-        zml_append_escaped(name, session->notice_named(n.notice));
-        lcl_format(text, n.text, {name.c_str()});
+        // The names are the system's: shown as they are, never read as markup.
+        mstring_dyn_t names[2], text;
+        for (uint32_t i = 0; i < 2; ++i) zml_append_escaped(names[i], session->notice_named(n.notice, i));
+        lcl_format(text, n.text, {names[0].c_str(), names[1].c_str()});
         set_item_text(ITEM_SETTINGS, text.c_str());
         show_item(ITEM_SETTINGS, true);
         return;

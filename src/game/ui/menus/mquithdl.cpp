@@ -15,10 +15,11 @@ void menu_quit_handler_t::on_wshow() {
     show_item(GROUP_STRIPES, menu);
     // Over a hunt the question says what is kept: a party or a mission is not; a single
     // game is kept at the start of its round, with the points it had then, not those
-    // the round shows now. The player should know before saying yes.
+    // the round shows now. The player should know before saying yes. A game that is
+    // over has nothing left to save (its score goes to the high scores).
     const game_data_t *data = get_game_data();
     uint32_t round = 0, points = 0;
-    if (menu) {
+    if (menu || screens_is_game_over()) {
         set_item_text(ITEM_TEXT, "@@ui_quit_text@@");
     } else if (screens_is_saved_game() && data && data->save_point(round, points)) {
         mstring_dyn_t text;

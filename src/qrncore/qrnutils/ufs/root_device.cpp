@@ -133,6 +133,23 @@ bool fs_root_device_t::walk_bool(const string &path, const fs_window_t &window, 
     return false;
 }
 
+bool fs_root_device_t::get_system_path(mstring_t &out, const string &path) {
+    if (!check_path(path)) return false;
+    fs_device_t *maker = nullptr;
+    const char *made_as = nullptr;
+    for (const fs_mount_t &m : m_mounts) {
+        const char *rest = below(path, m.mount_point);
+        if (!rest || !*rest) continue;
+        fs_stat_t there;
+        if (m.device->stat(rest, &there)) return m.device->get_system_path(out, rest);
+        if (!maker && !m.device->is_read_only()) {
+            maker = m.device;
+            made_as = rest;
+        }
+    }
+    return maker && maker->get_system_path(out, made_as);
+}
+
 auto_ptr_t<file_t>::ret_t fs_root_device_t::open_in(const string &path, const fs_window_t &window) {
     return walk_file(WALK_OPEN, path, window);
 }

@@ -56,6 +56,12 @@ public:
         return read_dir_in(path, full_paths, fs_window_t{});
     }
 
+    // Where path lies among the operating system's folders, whether or not it opens (a
+    // folder, a file the user may not read): as named by the first mount holding the
+    // path that has anything there; for what is not there yet, where it would be made
+    // (the first writable mount holding it). False when no mount holds it.
+    bool get_system_path(mstring_t &out, const string &path) override;
+
     // The walkers over the mounts whose priority lies in the window. Open asks every
     // such mount holding the path; the others skip read-only devices.
     virtual auto_ptr_t<file_t>::ret_t open_in(const string &path, const fs_window_t &window);

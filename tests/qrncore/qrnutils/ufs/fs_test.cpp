@@ -105,6 +105,38 @@ TEST_F(fs_fixture, higher_mounts_are_asked_first_with_the_rest_of_the_path) {
     EXPECT_TRUE(ufs_unmount_device(&home));
 }
 
+// What does not open (a folder, a file its user may not read) is still named where it
+// lies, by the first mount that has it; what is not there yet, where it would be made;
+// a path no writable mount holds is named by none.
+TEST_F(fs_fixture, the_system_path_of_what_lies_there_comes_from_the_mount_that_has_it) {
+    spy_device_t empty(true);
+    ASSERT_TRUE(ufs_mount_device(&empty, "/home", 650));
+    mount_dir(a.path(), "/home", 550);
+    mount_dir(b.path(), "", 450, true);
+    ASSERT_EQ(mkdir(a.file("config.cfg").c_str(), 0755), 0);
+    test::write_file(b.file("home/scores.unit"), "from b");
+    fs_device_t *root = fs_get_device(FS_REALM_VIRTUAL);
+    ASSERT_NE(root, nullptr);
+    const struct {
+        const char *path;
+        std::string named;  // "" for none
+    } cases[] = {
+        {"/home/config.cfg", a.file("config.cfg")},
+        {"/home/scores.unit", b.file("home/scores.unit")},
+        {"/home/nothing", a.file("nothing")},
+        {"/elsewhere", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        mstring_dyn_t where;
+        EXPECT_EQ(root->get_system_path(where, c.path), !c.named.empty());
+        if (!c.named.empty()) {
+            EXPECT_EQ(std::string(where.c_str()), c.named);
+        }
+    }
+    EXPECT_TRUE(ufs_unmount_device(&empty));
+}
+
 TEST_F(fs_fixture, equal_priorities_keep_their_mounting_order) {
     spy_device_t first, second, top;
     ufs_mount_device(&first, "", 100);
