@@ -94,6 +94,14 @@ bool weapon_rifle_u::root_pose(mat4_t &out) const {
 
 float weapon_rifle_u::get_sight_zoom() const { return is_sight_at_eye() ? sight_zoom : 1.0f; }
 
+bool weapon_rifle_u::is_sight_drawn() const { return get_sight_model() && is_sight_at_eye(); }
+
+float weapon_rifle_u::get_first_person_fov() const {
+    // The sight is made for the view at the eye, which it keeps while the rifle, about
+    // to leave the eye, already takes the root motion that widens its own.
+    return fov + (is_sight_drawn() ? fov_modif : m_fov_offset);
+}
+
 bool weapon_rifle_u::load() {
     if (!weapon_u::load()) return false;
     model_object_u *flash = get_flash_model();
@@ -459,16 +467,10 @@ void weapon_rifle_u::draw() {
     // The rifle sways about its muzzle.
     if (m_flash_bone >= 0 && model) w.rotate_locally(bone_origin(model, m_flash_bone), quat_of(m_sway));
 
-    game_data_t *data = get_game_data();
-    if (data) data->first_person_fov = fov + m_fov_offset;
-
     // Through a telescopic sight the eye sees its eyepiece and reticle, not the rifle
-    // behind them (nor the flash at its muzzle). The sight is made for the view at the
-    // eye, which it keeps while the rifle, about to leave the eye, already takes the
-    // root motion that widens its own.
-    if (model_object_u *sight = get_sight_model(); sight && is_sight_at_eye()) {
-        if (data) data->first_person_fov = fov + fov_modif;
-        draw_sight(sight, view ? view->get_placement().rotation : quat_t{});
+    // behind them (nor the flash at its muzzle).
+    if (is_sight_drawn()) {
+        draw_sight(get_sight_model(), view ? view->get_placement().rotation : quat_t{});
         m_drawn = true;
         return;
     }

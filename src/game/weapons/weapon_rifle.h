@@ -74,8 +74,13 @@ public:
     // refill the magazine) or, moving to or from the eye, the eyepiece still covers
     // the view's axis.
     bool is_sight_at_eye() const;
+    // The sight model is drawn in place of the rifle: a telescopic sight at the eye.
+    bool is_sight_drawn() const;
     // sight_zoom while the sight is at the eye, else 1.
     float get_sight_zoom() const override;
+    // The item's fov and the offset the aim gives it: fov + fov_modif while the sight
+    // is drawn, else fov + the offset the root motion of the way to the eye has made.
+    float get_first_person_fov() const override;
     // Where the last shot went: its start, its end, the hit point (the origin when
     // nothing was hit) and whether a receiver took it.
     const placement_t &get_last_shot() const { return m_last_shot; }

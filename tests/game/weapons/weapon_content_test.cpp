@@ -154,12 +154,10 @@ TEST_F(rifle_content, the_bolt_rifle_comes_up_fires_cycles_aims_and_flashes_only
     r->set_aim(true);
     settle(r);
     ASSERT_TRUE(r->is_aiming());
-    r->draw();
-    EXPECT_FLOAT_EQ(data.first_person_fov, 35.0f);
+    EXPECT_FLOAT_EQ(r->get_first_person_fov(), 35.0f);
     r->set_aim(false);
     settle(r);
-    r->draw();
-    EXPECT_FLOAT_EQ(data.first_person_fov, 60.0f);
+    EXPECT_FLOAT_EQ(r->get_first_person_fov(), 60.0f);
 
     // The reload: "open" loads the clip (load_one_round), "close" follows.
     r->reload();
