@@ -183,6 +183,7 @@ void player_t::step_sight() {
     if (!data) return;
     const weapon_u *weapon = m_weapon.get();
     data->sight_zoom = weapon && is_active_view() ? weapon->get_sight_zoom() : 1.0f;
+    if (weapon) data->first_person_fov = weapon->get_first_person_fov();
 }
 
 void player_t::step_hud() {

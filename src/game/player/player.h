@@ -156,7 +156,7 @@ private:
     void refresh_frustum();
     void place_eye();
     // The game data's sight zoom: the held weapon's while this player is the active
-    // view, else 1.
+    // view, else 1; and its first-person field of view, the held weapon's.
     void step_sight();
     weapon_u *find_weapon(const char *name) const;
     void play_step_sound(const char *path);

@@ -134,6 +134,11 @@ public:
     // How many times the sight at the hunter's eye magnifies the view: 1 unless a
     // magnifying sight is at the eye.
     virtual float get_sight_zoom() const { return 1.0f; }
+    // The field of view the weapon is drawn with (degrees across, near 0.01, far 2).
+    // The player hands it to the game data in its update, before the frame's cameras
+    // are made, so the weapon is drawn at the field of view of its pose in the same
+    // frame.
+    virtual float get_first_person_fov() const { return fov; }
 
     // The hunt's bonuses: rounds in the clip, and the clip's size (the rounds cut to
     // it); both refresh the HUD's ammunition row.

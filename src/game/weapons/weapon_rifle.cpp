@@ -15,6 +15,7 @@
 #include "kernel/sys.h"
 #include "qrncore/math/matrix.h"
 #include "qrncore/math/matrix_table.h"
+#include "qrncore/math/scalar.h"
 #include "qrncore/math/quat.h"
 #include "qrncore/system/messages.h"
 
@@ -62,27 +63,52 @@ bool weapon_rifle_u::is_sight_at_eye() const {
     if (state == STATE_LOWERED) return false;
     // On the way to the eye or from it (up for the aim or after the magazine was
     // refilled, down from it for the magazine or to the hip), the eye looks through
-    // the sight for as long as the eyepiece covers the middle of the view: drawn
-    // there without the sight, the rifle's own eyepiece would fill the view as a dark
-    // disc.
-    const bool moving = m_action == 6 || m_action == 8 || m_action == 10 || m_action == 11 ||
+    // the sight for as long as the rifle, drawn as it stands, would show its eyepiece
+    // in the view: that close to the eye it is no ring in a corner but a dark shape
+    // over much of the view. The rifle is drawn once its eyepiece has left the view.
+    const bool moving = m_action == 6 || m_action == 7 || m_action == 8 || m_action == 10 || m_action == 11 ||
                         m_pending_state == STATE_LOWERED;
-    if (moving) return eyepiece_covers_view();
-    // Held at the eye, kicked by a shot, working the action there; not at the open
-    // magazine.
-    return m_aiming && m_action != 7;
+    if (moving) return eyepiece_in_view();
+    // Held at the eye, kicked by a shot, working the action there.
+    return m_aiming;
 }
 
-bool weapon_rifle_u::eyepiece_covers_view() const {
+bool weapon_rifle_u::eyepiece_in_view() const {
     const float radius = sight_eyepiece.w;
     mat4_t pose;
     if (!(radius > 0.0f) || !root_pose(pose)) return false;
-    // The rifle is drawn at its offset before the eye, which looks along -z.
     const vec3_t centre{sight_eyepiece.x, sight_eyepiece.y, sight_eyepiece.z};
     vec3_t posed{0.0f, 0.0f, 0.0f};
     fptr_mult_point_matrix(&posed, &centre, pose, 1, sizeof(vec3_t), sizeof(vec3_t));
-    const vec3_t seen = quat_of(m_offset_ypr).rotate(posed) + offset_pos;
-    return seen.z < 0.0f && std::hypot(seen.x, seen.y) <= radius;
+    // Where the rifle is drawn, brought into the eye's frame.
+    const quat_t view = view_rotation();
+    const vec3_t seen = view.inverse_rotate(placement_in_view(view).from_local_space(posed));
+    // The rifle's own view, which looks along -z: its field of view across, and as
+    // wide up and down, so that a view of any landscape shape lies within it. The
+    // eyepiece is taken as the ball of its radius; it is out of the view when the
+    // ball lies wholly behind one of the view's sides.
+    const float half = std::fmin(std::fmax(0.5f * (fov + m_fov_offset), 1.0f), 89.0f) * DEG_TO_RAD;
+    const float across = std::tan(half);
+    const float depth = -seen.z;
+    const float reach = radius * std::sqrt(1.0f + across * across);
+    return depth > -radius && std::fabs(seen.x) - across * depth < reach && std::fabs(seen.y) - across * depth < reach;
+}
+
+placement_t weapon_rifle_u::placement_in_view(const quat_t &view_rotation) const {
+    placement_t w({0.0f, 0.0f, 0.0f}, view_rotation);
+    w.translate_locally(offset_pos);
+    w.rotation = w.rotation * quat_of(m_offset_ypr);
+    zba_inst_t *inst = zba_inst_t::of(m_zba_inst.get());
+    model_object_u *model = inst ? inst->get_model() : nullptr;
+    // The rifle sways about its muzzle.
+    if (m_flash_bone >= 0 && model) w.rotate_locally(bone_origin(model, m_flash_bone), quat_of(m_sway));
+    return w;
+}
+
+quat_t weapon_rifle_u::view_rotation() {
+    base_ctrl_u *ctrl = get_current_ctrl();
+    scene_view_t *view = ctrl ? ctrl->get_view() : nullptr;
+    return view ? view->get_placement().rotation : quat_t{};
 }
 
 bool weapon_rifle_u::root_pose(mat4_t &out) const {
@@ -93,6 +119,14 @@ bool weapon_rifle_u::root_pose(mat4_t &out) const {
 }
 
 float weapon_rifle_u::get_sight_zoom() const { return is_sight_at_eye() ? sight_zoom : 1.0f; }
+
+bool weapon_rifle_u::is_sight_drawn() const { return get_sight_model() && is_sight_at_eye(); }
+
+float weapon_rifle_u::get_first_person_fov() const {
+    // The sight is made for the view at the eye, which it keeps while the rifle, about
+    // to leave the eye, already takes the root motion that widens its own.
+    return fov + (is_sight_drawn() ? fov_modif : m_fov_offset);
+}
 
 bool weapon_rifle_u::load() {
     if (!weapon_u::load()) return false;
@@ -447,32 +481,20 @@ void weapon_rifle_u::draw() {
         m_drawn = true;
         return;
     }
-    base_ctrl_u *ctrl = get_current_ctrl();
-    scene_view_t *view = ctrl ? ctrl->get_view() : nullptr;
     zba_inst_t *inst = zba_inst_t::of(m_zba_inst.get());
     model_object_u *model = inst ? inst->get_model() : nullptr;
-
     // Camera space: the view's rotation only.
-    placement_t w({0.0f, 0.0f, 0.0f}, view ? view->get_placement().rotation : quat_t{});
-    w.translate_locally(offset_pos);
-    w.rotation = w.rotation * quat_of(m_offset_ypr);
-    // The rifle sways about its muzzle.
-    if (m_flash_bone >= 0 && model) w.rotate_locally(bone_origin(model, m_flash_bone), quat_of(m_sway));
-
-    game_data_t *data = get_game_data();
-    if (data) data->first_person_fov = fov + m_fov_offset;
+    const quat_t view = view_rotation();
 
     // Through a telescopic sight the eye sees its eyepiece and reticle, not the rifle
-    // behind them (nor the flash at its muzzle). The sight is made for the view at the
-    // eye, which it keeps while the rifle, about to leave the eye, already takes the
-    // root motion that widens its own.
-    if (model_object_u *sight = get_sight_model(); sight && is_sight_at_eye()) {
-        if (data) data->first_person_fov = fov + fov_modif;
-        draw_sight(sight, view ? view->get_placement().rotation : quat_t{});
+    // behind them (nor the flash at its muzzle).
+    if (is_sight_drawn()) {
+        draw_sight(get_sight_model(), view);
         m_drawn = true;
         return;
     }
 
+    const placement_t w = placement_in_view(view);
     const placement_scale_t ws(w.position, 1.0f, w.rotation);
     if (m_model_packet) m_model_packet->set_matrix_and_inverse(ws);
     if (model) model->set_placement(w);

@@ -25,7 +25,7 @@
 // "sight_zoom", its magnification, which the hunter's view takes on meanwhile, and
 // "sight_eyepiece", where the eyepiece's back face lies in the rifle's model and its
 // radius, which keep the sight at the eye while the rifle moves to or from it and
-// the eyepiece still covers the view's axis (docs/weapons.md). A rifle with open
+// would show the eyepiece in the view (docs/weapons.md). A rifle with open
 // sights names none of them: its model shows them.
 #include <cstdint>
 
@@ -70,12 +70,17 @@ public:
     bool is_crosshair_held() const { return m_crosshair_held; }
     model_object_u *get_flash_model() const;
     model_object_u *get_sight_model() const;
-    // The sight is at the eye: the rifle holds it there (at the eye, not off it to
-    // refill the magazine) or, moving to or from the eye, the eyepiece still covers
-    // the view's axis.
+    // The sight is at the eye: the rifle holds it there or, moving to or from the eye
+    // (or off it to refill the magazine), the rifle drawn as it stands would show its
+    // eyepiece in its view.
     bool is_sight_at_eye() const;
+    // The sight model is drawn in place of the rifle: a telescopic sight at the eye.
+    bool is_sight_drawn() const;
     // sight_zoom while the sight is at the eye, else 1.
     float get_sight_zoom() const override;
+    // The item's fov and the offset the aim gives it: fov + fov_modif while the sight
+    // is drawn, else fov + the offset the root motion of the way to the eye has made.
+    float get_first_person_fov() const override;
     // Where the last shot went: its start, its end, the hit point (the origin when
     // nothing was hit) and whether a receiver took it.
     const placement_t &get_last_shot() const { return m_last_shot; }
@@ -105,8 +110,14 @@ private:
     void cast_shot();
     void eject_casing(const placement_t &view);
     void start_muzzle_smoke(const placement_t &view);
-    // The eyepiece, where the root bone's pose puts it, covers the view's axis.
-    bool eyepiece_covers_view() const;
+    // The eyepiece, where the root bone's pose and the rifle's placement put it, lies
+    // at least in part in the rifle's view.
+    bool eyepiece_in_view() const;
+    // Where the rifle is drawn in the camera's space (the view's rotation only): at
+    // its offset, turned by its offset rotation, swayed about its muzzle.
+    placement_t placement_in_view(const quat_t &view_rotation) const;
+    // The rotation of the controller's active view; none without one.
+    static quat_t view_rotation();
     // The root bone's pose in the rifle's model; false without a model or that bone.
     bool root_pose(mat4_t &out) const;
     // The sight model before the eye, turned with the view.

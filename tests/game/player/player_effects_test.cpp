@@ -248,6 +248,9 @@ TEST_F(player_effects, through_a_magnifying_sight_at_the_eye_the_view_narrows_an
     ASSERT_TRUE(bolt->is_sight_at_eye());
     EXPECT_EQ(data->sight_zoom, 4.0f);
     EXPECT_EQ(data->fov, 60.0f) << "the view's own field stays";
+    // The rifle's own field, handed over by the update for the cameras of the frame
+    // that draws it.
+    EXPECT_EQ(data->first_person_fov, bolt->fov + bolt->fov_modif);
     // tan(view / 2) = tan(30°) / 4
     EXPECT_NEAR(player->get_frustum()->get_fov(), 16.426f, 1e-3f);
     const float yaw = player->get_look_ypr().yaw;

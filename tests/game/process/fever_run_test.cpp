@@ -4,12 +4,16 @@
 // the fever bar; Space then brings the .30-06 to the eye, and the hunter looks through
 // its scope until the fever is over and the crosshair comes back. The round runs out;
 // its result, and the high scores after it, end the run as the run command's do.
-// Pictures (F10) with their draw logs at the moments named below.
+// Pictures (F10) with their draw logs at the moments named below, and in every frame of
+// the rifle's way to the eye and from it. With FERNWOLD_PICTURES_DIR set, the run's
+// pictures and draw logs are copied there, to be looked at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -36,15 +40,24 @@ enum moment_t { CALLED, AT_THE_EYE, THROUGH_THE_SCOPE, OVER, HUNTING, RESULT, MO
 // the pictures.
 constexpr int SECOND_SHOT = 1580, THIRD_SHOT = 2562, SPACE = 2610;
 constexpr int PICTURE_AT[MOMENTS] = {2600, 2630, 2900, 3150, 3300, 3430};
-// Besides, a picture in every frame of the fever's end: the last frames of the fever,
-// and the rifle coming down from the eye to the hip.
-constexpr int END_FIRST = 3095, END_LAST = 3135, END_FRAMES = END_LAST - END_FIRST + 1;
-// The pictures in the run's order: the moments before the fever's end, its frames,
-// the moments after it.
-constexpr int PICTURES = MOMENTS + END_FRAMES;
-constexpr int picture_of(moment_t m) { return PICTURE_AT[m] < END_FIRST ? int(m) : int(m) + END_FRAMES; }
-constexpr int picture_of_end_frame(int i) { return int(OVER) + i; }
-static_assert(PICTURE_AT[THROUGH_THE_SCOPE] < END_FIRST && PICTURE_AT[OVER] > END_LAST);
+// Besides, a picture in every frame of the rifle's ways: up to the eye at the fever's
+// call, and at the fever's end, its last frames and the rifle coming down from the eye
+// to the hip.
+struct window_t {
+    int first, last;
+    moment_t next;  // the moment after it
+    constexpr int frames() const { return last - first + 1; }
+};
+constexpr window_t UP{SPACE, 2629, AT_THE_EYE}, END{3095, 3135, OVER};
+static_assert(PICTURE_AT[CALLED] < UP.first && UP.last < PICTURE_AT[UP.next]);
+static_assert(PICTURE_AT[THROUGH_THE_SCOPE] < END.first && END.last < PICTURE_AT[END.next]);
+// The pictures in the run's order: the moments and the windows' frames, each window
+// between the moments before and after it.
+constexpr int PICTURES = MOMENTS + UP.frames() + END.frames();
+constexpr int picture_of(moment_t m) {
+    return int(m) + (m >= UP.next ? UP.frames() : 0) + (m >= END.next ? END.frames() : 0);
+}
+constexpr int picture_of(const window_t &w, int i) { return picture_of(w.next) - w.frames() + i; }
 // The run command's script from its round's result on, played this much later: the
 // fever slows the round's clock, so the round runs out later.
 constexpr int LATER = PICTURE_AT[RESULT] - 3190;
@@ -82,10 +95,11 @@ std::string fever_script(const program_copy_t &program) {
         add(frame + 1, "key f10 up");
     }
     // Pressed and let go within each frame: a picture a frame.
-    for (int frame = END_FIRST; frame <= END_LAST; ++frame) {
-        add(frame, "key f10 down");
-        add(frame, "key f10 up");
-    }
+    for (const window_t &w : {UP, END})
+        for (int frame = w.first; frame <= w.last; ++frame) {
+            add(frame, "key f10 down");
+            add(frame, "key f10 up");
+        }
     // Frames never go back: the lines in frame order, those of one frame as written.
     std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     const std::string path = program.file("fever.script");
@@ -94,13 +108,19 @@ std::string fever_script(const program_copy_t &program) {
     return path;
 }
 
+// A window's pictures and their frames' draw logs, a frame each.
+struct window_shots_t {
+    const window_t *window = nullptr;
+    std::vector<contactsheet::picture_t> pictures;
+    std::vector<logged_frame_t> frames;
+};
+
 struct fever_run_t {
     program_copy_t program;
     program_result_t run;
     std::vector<contactsheet::picture_t> pictures;  // by moment
     std::vector<logged_frame_t> frames;
-    std::vector<contactsheet::picture_t> end_pictures;  // from END_FIRST on, a frame each
-    std::vector<logged_frame_t> end_frames;
+    window_shots_t up, end;
     std::string error;
 
     fever_run_t() {
@@ -112,14 +132,33 @@ struct fever_run_t {
                                 "r_mode=" + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) + "x32x0"});
         shots_t shots(program, PICTURES);
         error = std::move(shots.error);
+        keep_pictures();
         for (int m = 0; m < MOMENTS && error.empty(); ++m) {
             pictures.push_back(std::move(shots.pictures[size_t(picture_of(moment_t(m)))]));
             frames.push_back(std::move(shots.frames[size_t(picture_of(moment_t(m)))]));
         }
-        for (int i = 0; i < END_FRAMES && error.empty(); ++i) {
-            end_pictures.push_back(std::move(shots.pictures[size_t(picture_of_end_frame(i))]));
-            end_frames.push_back(std::move(shots.frames[size_t(picture_of_end_frame(i))]));
+        for (window_shots_t *w : {&up, &end}) {
+            w->window = w == &up ? &UP : &END;
+            for (int i = 0; i < w->window->frames() && error.empty(); ++i) {
+                w->pictures.push_back(std::move(shots.pictures[size_t(picture_of(*w->window, i))]));
+                w->frames.push_back(std::move(shots.frames[size_t(picture_of(*w->window, i))]));
+            }
         }
+    }
+    // With FERNWOLD_PICTURES_DIR set, the run's pictures and their draw logs are
+    // copied there, to be looked at.
+    void keep_pictures() const {
+        const char *dir = getenv("FERNWOLD_PICTURES_DIR");
+        if (!dir) return;
+        for (int i = 0; i < PICTURES; ++i)
+            for (const char *kind : {"png", "draw"}) {
+                char name[64];
+                snprintf(name, sizeof name, "fernwold_%05d.%s", i, kind);
+                std::error_code failed;
+                std::filesystem::copy_file(program.home_file(std::string("screenshots/") + name),
+                                           std::string(dir) + "/" + name,
+                                           std::filesystem::copy_options::overwrite_existing, failed);
+            }
     }
     bool drawn() const {
         for (const std::string &line : run.log)
@@ -158,6 +197,51 @@ uint32_t dark_pixels(const contactsheet::picture_t &picture, pixel_rect_t rect, 
             n += (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000 <= at_most;
         }
     return n;
+}
+
+// The largest shape of pixels no brighter than a luma of at_most, joined side by side,
+// in the rectangle: its pixels, and its box in bounds.
+uint32_t largest_dark_shape(const contactsheet::picture_t &picture, pixel_rect_t rect, int at_most,
+                            pixel_rect_t &bounds) {
+    rect = rect.within(picture);
+    const int32_t w = rect.width(), h = rect.height();
+    if (w <= 0 || h <= 0) return 0;
+    // 0 light, 1 dark and not yet in a shape, 2 taken.
+    std::vector<uint8_t> mark(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t *p = picture.at(uint32_t(rect.left + x), uint32_t(rect.top + y));
+            mark[size_t(y) * size_t(w) + size_t(x)] = (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000 <= at_most;
+        }
+    uint32_t best = 0;
+    std::vector<int32_t> open;
+    for (size_t start = 0; start < mark.size(); ++start) {
+        if (mark[start] != 1) continue;
+        mark[start] = 2;
+        open.assign(1, int32_t(start));
+        uint32_t pixels = 0;
+        pixel_rect_t box{w, h, 0, 0};
+        while (!open.empty()) {
+            const int32_t at = open.back();
+            open.pop_back();
+            const int32_t x = at % w, y = at / w;
+            ++pixels;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+            const int32_t next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto &n : next) {
+                if (n[0] < 0 || n[0] >= w || n[1] < 0 || n[1] >= h) continue;
+                uint8_t &m = mark[size_t(n[1]) * size_t(w) + size_t(n[0])];
+                if (m != 1) continue;
+                m = 2;
+                open.push_back(n[1] * w + n[0]);
+            }
+        }
+        if (pixels > best) {
+            best = pixels;
+            bounds = {rect.left + box.left, rect.top + box.top, rect.left + box.right, rect.top + box.bottom};
+        }
+    }
+    return best;
 }
 
 TEST(fever_run, the_run_reaches_its_moments) {
@@ -221,23 +305,54 @@ TEST(fever_run, the_fever_brings_the_rifle_to_the_eye_and_the_hunter_looks_throu
     }
 }
 
-// The fever's end frame by frame: the hunter looks through the scope until the rifle
-// leaves the eye, and from then on the rifle comes down to the hip, the scope never
-// gone for a frame and back.
-TEST(fever_run, the_scope_stays_until_the_rifle_leaves_the_eye_at_the_fevers_end) {
+// The rifle's ways frame by frame: at the fever's call the rifle comes up from the hip
+// until the hunter looks through the scope; at the fever's end he looks through it
+// until the rifle leaves the eye, and from then on the rifle comes down to the hip.
+// Either way the picture changes once: the scope never gone for a frame and back.
+TEST(fever_run, the_scope_comes_and_goes_once_as_the_rifle_reaches_and_leaves_the_eye) {
     const fever_run_t &r = fever_run();
     ASSERT_EQ(r.error, "");
-    int last_scope = -1;
-    for (int i = 0; i < END_FRAMES; ++i)
-        if (!r.end_frames[size_t(i)].of_material(SIGHT).empty()) last_scope = i;
-    ASSERT_GE(last_scope, 0) << "the fever's last frames look through the scope";
-    ASSERT_LT(last_scope, END_FRAMES - 1) << "the rifle comes down within the frames";
-    for (int i = 0; i < END_FRAMES; ++i) {
-        SCOPED_TRACE("input frame " + std::to_string(END_FIRST + i));
-        const logged_frame_t &f = r.end_frames[size_t(i)];
-        EXPECT_EQ(f.of_material(SIGHT).empty(), i > last_scope) << "the scope until the rifle leaves the eye";
-        EXPECT_EQ(rifle_draws(f) == 0, i <= last_scope) << "the rifle in place of the scope";
+    for (const window_shots_t *w : {&r.up, &r.end}) {
+        const bool up = w == &r.up;
+        SCOPED_TRACE(up ? "up to the eye" : "the fever's end");
+        const int frames = w->window->frames();
+        // The first frame of the second part: the scope on the way up, the rifle on the
+        // way down.
+        int change = -1;
+        for (int i = 0; i < frames && change < 0; ++i)
+            if (w->frames[size_t(i)].of_material(SIGHT).empty() != up) change = i;
+        ASSERT_GT(change, 0) << (up ? "the rifle from the hip first" : "the scope first");
+        for (int i = 0; i < frames; ++i) {
+            SCOPED_TRACE("input frame " + std::to_string(w->window->first + i));
+            const logged_frame_t &f = w->frames[size_t(i)];
+            const bool scope = up == (i >= change);
+            EXPECT_EQ(!f.of_material(SIGHT).empty(), scope) << "the scope or the rifle, changed once";
+            EXPECT_EQ(rifle_draws(f) == 0, scope) << "the rifle in place of the scope";
+        }
     }
+}
+
+// Wherever the rifle is drawn on its ways, its scope's eyepiece is not in the view: no
+// dark shape of the eyepiece's size lies over it. The eyepiece's lens, 33 mm across
+// and dark, is the darkest thing the rifle shows; seen whole from the eye as the rifle
+// is held at the hip (some 0.2 m off, at the hip's 60 degrees across the 1024 pixels)
+// it would cover some 15,000 pixels, and nearer the eye many times that. The rifle's
+// own darkest shade at the hip is some 5,500.
+TEST(fever_run, the_rifle_on_its_ways_shows_no_dark_eyepiece_in_the_view) {
+    const fever_run_t &r = fever_run();
+    ASSERT_EQ(r.error, "");
+    SKIP_UNLESS_DRAWN(r);
+    constexpr uint32_t EYEPIECE = 10000;
+    const pixel_rect_t view = scene_viewport(WIDTH, HEIGHT);
+    for (const window_shots_t *w : {&r.up, &r.end})
+        for (int i = 0; i < w->window->frames(); ++i) {
+            if (rifle_draws(w->frames[size_t(i)]) == 0) continue;
+            SCOPED_TRACE("input frame " + std::to_string(w->window->first + i));
+            pixel_rect_t shape;
+            const uint32_t pixels = largest_dark_shape(w->pictures[size_t(i)], view, 25, shape);
+            EXPECT_LT(pixels, EYEPIECE) << "a dark shape at " << shape.left << ".." << shape.right << " x " << shape.top
+                                        << ".." << shape.bottom;
+        }
 }
 
 // The fever over, the rifle comes down and the crosshair back.

@@ -17,6 +17,7 @@
 #include "game/weapons/weapon_rifle.h"
 #include "kernel/memory/m_server.h"
 #include "qrncore/math/matrix_table.h"
+#include "qrncore/math/scalar.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/qrnutils/ufs/zip_device.h"
 #include "qrncore/units/unit_load.h"
@@ -154,12 +155,10 @@ TEST_F(rifle_content, the_bolt_rifle_comes_up_fires_cycles_aims_and_flashes_only
     r->set_aim(true);
     settle(r);
     ASSERT_TRUE(r->is_aiming());
-    r->draw();
-    EXPECT_FLOAT_EQ(data.first_person_fov, 35.0f);
+    EXPECT_FLOAT_EQ(r->get_first_person_fov(), 35.0f);
     r->set_aim(false);
     settle(r);
-    r->draw();
-    EXPECT_FLOAT_EQ(data.first_person_fov, 60.0f);
+    EXPECT_FLOAT_EQ(r->get_first_person_fov(), 60.0f);
 
     // The reload: "open" loads the clip (load_one_round), "close" follows.
     r->reload();
@@ -179,23 +178,45 @@ vec3_t in_camera(weapon_rifle_u *r, const vec3_t &point) {
     return out + r->offset_pos;
 }
 
-// Plays the rifle's way to the eye or from it on frames of 40 ms until it is ready
-// again: in every frame the sight is at the eye (and a scope magnifies) exactly while
-// the scope's eyepiece, where the rifle's pose puts it, covers the view's axis; a rifle
-// with open sights has none, and is off the eye while it moves. The frames the sight
-// was at the eye.
-int move_at_the_eye(weapon_rifle_u *r, const vec3_t &sight, float radius, float zoom) {
-    int held = 0;
-    for (int frame = 0; frame < 50 && r->get_state() == item_u::STATE_BUSY; ++frame) {
-        const vec3_t now = in_camera(r, sight);
-        const bool covers = radius > 0.0f && std::hypot(now.x, now.y) <= radius;
-        EXPECT_EQ(r->is_sight_at_eye(), covers) << "frame " << frame << ", the sight " << now.x << " " << now.y;
-        EXPECT_EQ(r->get_sight_zoom(), covers ? zoom : 1.0f) << "frame " << frame;
-        held += covers;
-        r->update(0.04f);
+// The rifle drawn as it stands shows the scope's eyepiece: a point of its back face (the
+// middle, and the rim of its radius about it) lands in the view of a 1024 x 768 screen
+// less its bands, at the rifle's own field of view across.
+bool eyepiece_seen(weapon_rifle_u *r, const vec3_t &middle, float radius) {
+    const float across = std::tan(r->get_first_person_fov() * 0.5f * DEG_TO_RAD);
+    const float up = across * (768.0f * 0.86f) / 1024.0f;
+    for (int i = -1; i < 32; ++i) {
+        const float a = float(i) * (2.0f * PI_F / 32.0f);
+        const vec3_t rim = i < 0 ? middle : middle + vec3_t{radius * std::cos(a), radius * std::sin(a), 0.0f};
+        const vec3_t p = in_camera(r, rim);
+        if (p.z < -0.01f && std::fabs(p.x) <= -p.z * across && std::fabs(p.y) <= -p.z * up) return true;
+    }
+    return false;
+}
+
+// Plays the rifle's way to the eye or from it on frames of 1/60 s until it is ready
+// again: in no frame is the rifle drawn with its scope's eyepiece in the view (that
+// close to the eye, a dark shape over much of it): the scope is before the eye and
+// magnifies instead. A rifle with open sights has no eyepiece, and is off the eye
+// while it moves. The frames with the sight at the eye, and with the rifle drawn.
+struct way_t {
+    int held = 0, drawn = 0;
+};
+way_t move_at_the_eye(weapon_rifle_u *r, const vec3_t &sight, float radius, float zoom) {
+    way_t way;
+    for (int frame = 0; frame < 200 && r->get_state() == item_u::STATE_BUSY; ++frame) {
+        const bool at_eye = r->is_sight_at_eye();
+        if (radius > 0.0f) {
+            EXPECT_TRUE(at_eye || !eyepiece_seen(r, sight, radius)) << "frame " << frame << ", action " << r->get_action();
+        } else {
+            EXPECT_FALSE(at_eye) << "frame " << frame;
+        }
+        EXPECT_EQ(r->is_sight_drawn(), at_eye && zoom > 1.0f) << "frame " << frame;
+        EXPECT_EQ(r->get_sight_zoom(), at_eye ? zoom : 1.0f) << "frame " << frame;
+        (at_eye ? way.held : way.drawn) += 1;
+        r->update(1.0f / 60.0f);
     }
     EXPECT_NE(r->get_state(), item_u::STATE_BUSY);
-    return held;
+    return way;
 }
 
 TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_axis_and_back) {
@@ -228,14 +249,15 @@ TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_ax
 
         r->set_aim(true);
         EXPECT_FALSE(host.crosshair);
-        r->update(0.1f);
+        r->update(1.0f / 60.0f);
         EXPECT_LT(r->get_fov_offset(), 0.0f) << "the view narrows as it comes up";
         EXPECT_GT(r->get_fov_offset(), r->fov_modif);
         EXPECT_EQ(r->get_sight_zoom(), 1.0f) << "not yet at the eye";
-        // The scope comes before the eye as its eyepiece reaches the view's axis.
-        const int raised = move_at_the_eye(r, row.sight, row.eyepiece, row.zoom);
+        // The scope comes before the eye as the eyepiece comes into the view.
+        const way_t raised = move_at_the_eye(r, row.sight, row.eyepiece, row.zoom);
         if (row.eyepiece > 0.0f) {
-            EXPECT_GE(raised, 1) << "the scope before the rifle's last frames up";
+            EXPECT_GE(raised.drawn, 1) << "the rifle seen on its way up";
+            EXPECT_GE(raised.held, 1) << "the scope before the rifle's last frames up";
         }
         ASSERT_TRUE(r->is_aiming());
         EXPECT_TRUE(r->is_sight_at_eye());
@@ -257,21 +279,23 @@ TEST_F(rifle_content, each_rifle_comes_to_the_eye_with_its_sights_on_the_view_ax
         EXPECT_FLOAT_EQ(r->get_fov_offset(), r->fov_modif) << "the raise's motion all spent";
 
         // Refilling the magazine takes the rifle off the eye and back; the scope stays
-        // while its eyepiece covers the middle of the view.
+        // while the rifle would show its eyepiece.
         r->reload();
-        const int refilled = move_at_the_eye(r, row.sight, row.eyepiece, row.zoom);
+        const way_t refilled = move_at_the_eye(r, row.sight, row.eyepiece, row.zoom);
         if (row.eyepiece > 0.0f) {
-            EXPECT_GE(refilled, 2) << "at the eye as the refill begins and as it ends";
+            EXPECT_GE(refilled.held, 2) << "at the eye as the refill begins and as it ends";
+            EXPECT_GE(refilled.drawn, 1) << "the rifle seen with its magazine open";
         }
         EXPECT_TRUE(r->is_sight_at_eye());
         EXPECT_FLOAT_EQ(r->get_fov_offset(), r->fov_modif);
 
         // Off the eye to the hip, as the fever's end takes it: the scope and its
-        // magnification stay while the eyepiece covers the middle of the view.
+        // magnification stay while the rifle would show its eyepiece.
         r->set_aim(false);
-        const int lowered = move_at_the_eye(r, row.sight, row.eyepiece, row.zoom);
+        const way_t lowered = move_at_the_eye(r, row.sight, row.eyepiece, row.zoom);
         if (row.eyepiece > 0.0f) {
-            EXPECT_GE(lowered, 1) << "at the eye as the aim is let go";
+            EXPECT_GE(lowered.held, 1) << "at the eye as the aim is let go";
+            EXPECT_GE(lowered.drawn, 1) << "the rifle seen on its way down";
         }
         EXPECT_FALSE(r->is_aiming());
         EXPECT_TRUE(host.crosshair) << "the crosshair back at the hip";
