@@ -278,12 +278,12 @@ bool chunk_builder_t::add_water() {
         for (uint32_t j = 0; j < nz; ++j) {
             for (uint32_t i = 0; i < nx; ++i) {
                 const uint32_t corners[4] = {grid(i, j), grid(i + 1, j), grid(i, j + 1), grid(i + 1, j + 1)};
-                // Every cell with a corner below the level within the shape: its corners
-                // beyond the shape stand on the bank, which hides the surface's edge.
+                // Every cell with a corner below the level within the shore: its corners
+                // beyond it stand on the bank, which hides the surface's edge.
                 bool wet = false;
                 for (uint32_t k : corners) {
                     const vec3_t &g = samples[k].position;
-                    wet = wet || (g.y < body.level && body.distance({g.x, g.z}) < 0.0f);
+                    wet = wet || (g.y < body.level && body.shore_distance({g.x, g.z}, l.spacing) < 0.0f);
                 }
                 if (!wet) continue;
                 if (slot == MAP_NONE) slot = slot_of(body.material);

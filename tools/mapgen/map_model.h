@@ -152,20 +152,23 @@ constexpr float MAP_SHORE_FULL = 1.5f;
 constexpr float MAP_SHORE_BLEND = 4.0f;
 constexpr float MAP_SHORE_JITTER = 2.0f;
 // The bank along a water body's edge: within a cell's reach of the shape
-// (map_water_t::bank_hold) on either side the ground lies at least as far above the
-// level as a straight slope rising MAP_BANK_RISE across that reach, and below it within
-// the shape no lower than as far; beyond the shape it goes on rising MAP_BANK_SLOPE a
-// unit as far as a cell reaches (of the skirt too where the bank reaches the map's
-// edge) and eases back to the ground's own height over MAP_BANK_FADE units more, within
-// it the bed goes back to its own depth over a spacing. Where the ground dips below the
-// level the water so ends on the shape's edge: a cell's edge across it has heights in
-// proportion to the distances of its ends from it, which cross the level where the edge
-// does. Ground above those slopes keeps its height: within the shape it makes the
-// ground's own shore.
+// (map_water_t::bank_hold) on either side the ground lies on a straight slope through
+// the level at its shore (map_water_t::shore_distance), rising MAP_BANK_RISE across
+// that reach beyond the shape and falling as much within it; beyond the shape it goes
+// on rising MAP_BANK_SLOPE a unit as far as a cell reaches (of the skirt too where the
+// bank reaches the map's edge) and eases back to the ground's own height, up or down,
+// over MAP_BANK_FADE units more; within it the ground lies no higher than that slope
+// going on down MAP_BANK_SLOPE a unit, and a bed deeper than the slope goes back to its
+// own depth over a spacing. The water so fills its shape and ends on its edge: a
+// cell's edge across it has heights in proportion to the distances of its ends from
+// it, which cross the level where the edge does, and no ground of its own within the
+// shape crosses the level along the cells.
 constexpr float MAP_BANK_RISE = 0.48f;
 constexpr float MAP_BANK_SLOPE = 0.03f;
 constexpr float MAP_BANK_HOLD = 6.0f;  // at the least
 constexpr float MAP_BANK_FADE = 6.0f;
+// How far apart the distances lie from which the bank reads the curvature of the edge.
+constexpr float MAP_BANK_CURVE_PROBE = 2.0f;
 // Rounds of corner cutting that turn an outline's points into its smooth curve.
 constexpr uint32_t MAP_OUTLINE_ROUNDS = 4;
 
@@ -181,15 +184,21 @@ struct map_water_t {
     // The ground under the water and along its shore (a terrain material), or none.
     uint32_t bed = MAP_NONE;
 
-    // How far a point lies outside the shape across the ground (negative inside).
+    // How far a point lies outside the shape across the ground (negative inside): to
+    // the nearest point of the shape's edge, of an ellipse's too.
     float distance(const vec2_t &p) const;
+    // The same from the shore the bank's slope makes on a terrain of that spacing: the
+    // edge moved out a little where it curves outward and in where it curves inward, so
+    // that the chords the cells' triangles cut of it meet the edge on average, within a
+    // cell's reach of it (map_water_t::bank_hold); the shape's own distance farther off.
+    float shore_distance(const vec2_t &p, float spacing) const;
     // The bed's share of a point of the ground sampled that far apart, 0 to 1: all of it
     // within the shape and up to MAP_SHORE_FULL spacings beyond it, none from
     // MAP_SHORE_JITTER + MAP_SHORE_BLEND units farther; jitter (-1 to 1) moves the border
     // out by up to MAP_SHORE_JITTER.
     float bed_share(const vec2_t &p, float spacing, float jitter) const;
-    // The ground's height h at p with the water's bank raised around it and its bed
-    // eased up along its edge, on a terrain of that spacing, standing whole as far as a
+    // The ground's height h at p with the water's bank around it and its bed below the
+    // level within it, on a terrain of that spacing, the bank standing whole as far as a
     // cell of coarse_spacing reaches (the skirt's, where the bank reaches the map's edge).
     float bank(const vec2_t &p, float h, float spacing, float coarse_spacing) const;
     // How far from the shape's edge the bank's slope holds whole on either side on a

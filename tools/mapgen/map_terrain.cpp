@@ -42,6 +42,28 @@ float grid_value(const map_feature_t &g, float x, float z) {
     return low + (high - low) * tz;
 }
 
+// The distance from (x, z), x and z at or above 0, to the ellipse of half axes a and b
+// about the origin: a few rounds of a fixed-point walk along the ellipse toward the
+// foot of the normal through the point, which a circle takes in one.
+float ellipse_distance(float x, float z, float a, float b) {
+    double tx = 0.70710678, tz = 0.70710678;
+    for (int round = 0; round < 5; ++round) {
+        // The centre of curvature of the ellipse's point at (tx, tz) and the distances
+        // from it to that point and to (x, z).
+        const double ex = (double(a) * a - double(b) * b) * tx * tx * tx / a;
+        const double ez = (double(b) * b - double(a) * a) * tz * tz * tz / b;
+        const double r = std::hypot(a * tx - ex, b * tz - ez), q = std::hypot(x - ex, z - ez);
+        // A point on the centre of curvature (the middle of a circle) has every foot.
+        if (!(q > 1e-9)) break;
+        tx = std::clamp((double(x - ex) * r / q + ex) / a, 0.0, 1.0);
+        tz = std::clamp((double(z - ez) * r / q + ez) / b, 0.0, 1.0);
+        const double t = std::hypot(tx, tz);
+        tx /= t;
+        tz /= t;
+    }
+    return float(std::hypot(x - a * tx, z - b * tz));
+}
+
 }  // namespace
 
 float map_value_noise(uint32_t seed, float x, float z) {
@@ -132,12 +154,25 @@ float map_t::land_height_at(float x, float z) const {
     // map's edge row takes its heights between the skirt's samples.
     const map_landscape_t &l = landscape;
     const float coarse = skirt_step(), reach = map_water_t::bank_hold(coarse) + MAP_BANK_FADE;
-    for (const map_water_t &w : l.water) {
+    auto bank = [&](const map_water_t &w, float height) {
         const bool edge = w.lo.x - reach <= l.lo.x || w.lo.y - reach <= l.lo.y || w.hi.x + reach >= l.hi.x ||
                           w.hi.y + reach >= l.hi.y;
-        h = w.bank({x, z}, h, l.spacing, edge ? coarse : l.spacing);
-    }
-    return h;
+        return w.bank({x, z}, height, l.spacing, edge ? coarse : l.spacing);
+    };
+    // Where the banks of two bodies reach, the nearest body's goes last, so that its
+    // slope holds whole along its edge: another's easing back to the ground would lift
+    // its shore off the edge.
+    const map_water_t *nearest = nullptr;
+    float nearest_distance = reach;
+    if (l.water.size() > 1)
+        for (const map_water_t &w : l.water) {
+            if (x < w.lo.x - reach || x > w.hi.x + reach || z < w.lo.y - reach || z > w.hi.y + reach) continue;
+            const float d = w.distance({x, z});
+            if (d < nearest_distance) nearest_distance = d, nearest = &w;
+        }
+    for (const map_water_t &w : l.water)
+        if (&w != nearest) h = bank(w, h);
+    return nearest ? bank(*nearest, h) : h;
 }
 
 float map_t::rim_at(float x, float z) const {
@@ -292,8 +327,10 @@ float map_water_t::distance(const vec2_t &p) const {
     }
     const vec2_t half = (hi - lo) * 0.5f, centre = (lo + hi) * 0.5f;
     if (round) {
-        const float q = std::hypot((p.x - centre.x) / half.x, (p.y - centre.y) / half.y);
-        return (q - 1.0f) * std::min(half.x, half.y);
+        const float x = std::fabs(p.x - centre.x), z = std::fabs(p.y - centre.y);
+        const float q = (x / half.x) * (x / half.x) + (z / half.y) * (z / half.y);
+        const float d = ellipse_distance(x, z, half.x, half.y);
+        return q < 1.0f ? -d : d;
     }
     const float dx = std::fabs(p.x - centre.x) - half.x, dz = std::fabs(p.y - centre.y) - half.y;
     return std::hypot(std::max(dx, 0.0f), std::max(dz, 0.0f)) + std::min(std::max(dx, dz), 0.0f);
@@ -302,24 +339,47 @@ float map_water_t::distance(const vec2_t &p) const {
 float map_water_t::bank(const vec2_t &p, float h, float spacing, float coarse_spacing) const {
     const float band = bank_hold(spacing), hold = bank_hold(std::max(spacing, coarse_spacing));
     const float reach = hold + MAP_BANK_FADE;
-    // Quickly past what reaches no bank.
+    // Quickly past what reaches no bank (the shape lies within lo..hi).
     if (p.x < lo.x - reach || p.x > hi.x + reach || p.y < lo.y - reach || p.y > hi.y + reach) return h;
-    const float d = distance(p), away = std::fabs(d);
-    if (away >= reach) return h;
+    const float d = shore_distance(p, spacing), away = std::fabs(d);
+    if (d >= reach) return h;
     // Across the edge one slope, straight through the level, as far as a cell reaches on
     // either side: a bank beyond it and a shelf of the bed within. The heights of a
     // cell's corners are then those of their distances from the edge, and its triangles
-    // meet the level on the edge, wherever the grid's lines cross it; a bed steeper than
-    // the bank (or a bank that bends within a cell) would draw the shore toward the
-    // corners on one side, in steps along the cells.
+    // meet the level on the edge, wherever the grid's lines cross it; ground that bends
+    // within a cell, or that keeps its own height across the edge, would draw the shore
+    // toward the corners on one side, in steps along the cells.
     const float rise = MAP_BANK_RISE * std::min(away / band, 1.0f) + MAP_BANK_SLOPE * std::max(away - band, 0.0f);
     const float target = level + (d < 0.0f ? -rise : rise);
-    if (h >= target) return h;
     // Beyond the edge the bank stands whole as far as a cell reaches (of the skirt too,
-    // where the map's edge row takes its heights between its samples); within it the bed
-    // goes back to its own depth over a spacing, unseen under the water.
-    if (d >= 0.0f) return h + (target - h) * clamp01((reach - d) / MAP_BANK_FADE);
+    // where the map's edge row takes its heights between its samples), then eases back
+    // to the ground's own height, up or down, over MAP_BANK_FADE units.
+    if (d >= 0.0f) return target + (h - target) * clamp01((d - hold) / MAP_BANK_FADE);
+    // Within it the ground never comes up to the level again, so that the water fills
+    // the shape: a piecewise flat ground's own shore would follow its cells. A bed
+    // deeper than the shelf goes back to its own depth over a spacing, unseen under
+    // the water.
+    if (h >= target) return target;
     return h + (target - h) * clamp01(1.0f - (away - band) / spacing);
+}
+
+float map_water_t::shore_distance(const vec2_t &p, float spacing) const {
+    const float d = distance(p), band = bank_hold(spacing), away = std::fabs(d);
+    if (away >= band + spacing) return d;
+    // The curvature of the edge at the nearest point, from the distance's Laplacian
+    // (which is the curvature of the curve through p at that distance from the edge).
+    const float e = MAP_BANK_CURVE_PROBE;
+    const float laplacian = (distance({p.x + e, p.y}) + distance({p.x - e, p.y}) + distance({p.x, p.y + e}) +
+                             distance({p.x, p.y - e}) - 4.0f * d) /
+                            (e * e);
+    const float curvature = laplacian / std::max(1.0f - d * laplacian, 0.1f);
+    // A cell's triangles cut a curved edge's chords, inside a convex one by a twelfth of
+    // the curvature times the spacing squared on average: the shore meets the edge on
+    // average when the slope crosses the level as far outside it. Held within an eighth
+    // of a cell's side, where the edge turns sharply; back to the edge's own distance
+    // over a spacing beyond the bank's slope.
+    const float shift = std::clamp(curvature * spacing * spacing / 12.0f, -spacing / 8.0f, spacing / 8.0f);
+    return d - shift * clamp01(1.0f - (away - band) / spacing);
 }
 
 std::vector<vec2_t> map_smooth_outline(const std::vector<vec2_t> &points, uint32_t rounds) {

@@ -50,8 +50,9 @@ def landscape {
 )";
 }
 
-// One chunk of 16 × 16 units: flat ground at 0 with a basin of depth 4 around (8, 8)
-// holding water at -1.
+// One chunk of 16 × 16 units: ground at 0 with a basin of depth 4 around (8, 8), and in
+// it a round pond of radius 4 at -1, whose bank rises round it as far as the map's
+// corners and whose bed sinks within it (map_pond_ground tells the heights).
 inline std::string map_pond_text() {
     return std::string(MAP_TERRAIN) + R"(
 def landscape {
@@ -62,10 +63,17 @@ def landscape {
         def basin { kind: "hill" centre: "8 8" radius: "6" height: "-4" }
     }
     def water {
-        def pond { area: "0 0 16 16" level: "-1" material: "lake" }
+        def pond { area: "4 4 12 12" round: "yes" level: "-1" material: "lake" }
     }
 }
 )";
+}
+
+// The height of the pond map's written ground at (x, z).
+inline float map_pond_ground(float x, float z) {
+    mapgen::map_source_t source;
+    EXPECT_TRUE(mapgen::map_read_description_text(map_pond_text(), "pond.def", source));
+    return source.map.ground_at(x, z);
 }
 
 // 2 × 1 chunks over (0, 0)-(16, 8): ground at 0 up to x = 6, at 5 from x = 8.

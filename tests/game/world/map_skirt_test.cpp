@@ -1,9 +1,9 @@
 // The land beyond a map and the water's shores, as the map writer makes them: the far
 // woods stand on the skirt alone, thinning toward the map's edge, and draw as a part of
 // their own; the map's zones go on across its edge, its rise laying none; a water body
-// ends along its outline on dry ground, never along the cells of its surface, and
-// valley's lake bed runs on into its borders; and the descriptions' faults in these
-// blocks.
+// fills its shape and ends along its outline on dry ground, never along the cells of
+// its surface nor of the ground, and valley's lake bed runs on into its borders; and
+// the descriptions' faults in these blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -266,98 +266,115 @@ TEST_F(map_skirt, a_coarser_skirt_meets_the_map_without_a_crack) {
     EXPECT_GE(checked, 9u) << "the map's edge has its own vertices";
 }
 
-// A basin deeper and wider than the water body over it (the case where a water area cut
-// the basin and its surface ended along the cells, in straight steps), under a
-// rectangle, an ellipse and a rounded outline. The water ends only on dry ground: every
-// outer edge of its surface has both corners on ground above the level; the ground
-// beyond the shape's edge lies above the level, and within it the water reaches
-// wherever the basin dips below the level, so the shore runs along the shape; the
-// written ground meets the level on a smooth shape's edge, not along the cells; and an
-// outline's curve turns no more than a few degrees from side to side.
-TEST_F(map_skirt, a_water_body_ends_along_its_outline_never_along_its_cells) {
+// Water bodies of three shapes (a rectangle, an ellipse and a rounded outline), each
+// over a basin deeper and wider than itself (where a water area cut the basin and its
+// surface ended along the cells, in straight steps) and over one smaller than itself,
+// whose ground of its own crosses the level within the shape and rises above it around
+// (where the shore followed the ground's cells in notches and square tongues). The
+// water fills its shape and ends only there, on dry ground: every outer edge of its
+// surface has both corners on ground above the level; the ground beyond the shape's edge
+// lies above the level and within it below; the written ground meets the level on a
+// smooth shape's edge, not along the cells; the distance to an ellipse is its nearest
+// point's; and an outline's curve turns no more than a few degrees from side to side.
+TEST_F(map_skirt, a_water_body_fills_its_shape_and_ends_on_its_edge) {
     const char *shapes[] = {
         R"(area: "8 10 40 30")",
         R"(area: "8 10 40 30" round: "yes")",
         R"(outline: "12 12, 36 11, 40 20, 34 30, 22 26, 10 28")",
     };
-    for (const char *shape : shapes) {
-        SCOPED_TRACE(shape);
-        const std::string text = std::string(MAP_TERRAIN) + R"(
+    const char *basins[] = {
+        R"(def basin { kind: "hill" centre: "24 20" radius: "26 20" height: "-5" })",
+        R"(def basin { kind: "hill" centre: "24 20" radius: "12 8" height: "-3" }
+           def rise { kind: "noise" seed: "3" amplitude: "1" wavelength: "24" })",
+    };
+    for (const char *shape : shapes)
+        for (const char *basin : basins) {
+            SCOPED_TRACE(std::string(shape) + " over " + basin);
+            const std::string text = std::string(MAP_TERRAIN) + R"(
 def landscape {
     area: "0 0 48 48"
     spacing: "2"
     material: "meadow"
-    def heights { def basin { kind: "hill" centre: "24 20" radius: "26 20" height: "-5" } }
+    def heights { )" + basin + R"( }
     def water { def pond { )" + shape + R"( level: "-1" material: "lake" bed: "bank" } }
 }
 )";
-        const map_source_t source = read_map(text, "shore.def");
-        const map_t &m = source.map;
-        const map_water_t &pond = m.landscape.water[0];
-        map_build_t build;
-        ASSERT_TRUE(map_build(m, build));
-        const zmgen::zm_piece_t *water = nullptr;
-        for (const zmgen::zm_piece_t &p : build.chunks[0].model.geometry.pieces)
-            if (build.chunks[0].model.descriptor.looks[0].materials[p.material] == "/material/map/lake.mat") water = &p;
-        ASSERT_NE(water, nullptr);
-        // The outer edges of the surface: those of one quad only.
-        std::map<std::pair<std::pair<float, float>, std::pair<float, float>>, int> edges;
-        for (size_t q = 0; q < water->indices.size(); q += 6) {
-            // A quad's corners a, b, c, d come as (a, c, b) and (b, c, d).
-            const vec3_t &a = water->vertices[water->indices[q]].position, &c = water->vertices[water->indices[q + 1]].position,
-                         &b = water->vertices[water->indices[q + 2]].position, &d = water->vertices[water->indices[q + 5]].position;
-            for (const auto &[p, r] : {std::pair{a, b}, {b, d}, {d, c}, {c, a}}) {
-                const std::pair<float, float> u{p.x, p.z}, v{r.x, r.z};
-                ++edges[u < v ? std::pair{u, v} : std::pair{v, u}];
-            }
-        }
-        uint32_t outer = 0;
-        for (const auto &[edge, count] : edges) {
-            if (count != 1) continue;
-            ++outer;
-            for (const auto &[x, z] : {edge.first, edge.second})
-                EXPECT_GE(m.height_at(x, z), pond.level) << "the water's edge shows at " << x << " " << z;
-        }
-        EXPECT_GT(outer, 20u);
-        // Dry a unit beyond the shape; two units within it, wet wherever the basin dips
-        // below the level.
-        for (float x = 1; x < 48; x += 0.5f)
-            for (float z = 1; z < 48; z += 0.5f) {
-                const float d = pond.distance({x, z});
-                if (d > 1.0f && d < MAP_BANK_HOLD) {
-                    EXPECT_GT(m.height_at(x, z), pond.level) << x << " " << z;
-                }
-                const float basin = map_apply_feature(m.landscape.heights[0], x, z, 0.0f);
-                if (d < -2.0f && d > -4.0f && basin < pond.level) {
-                    EXPECT_LT(m.height_at(x, z), pond.level) << x << " " << z;
+            const map_source_t source = read_map(text, "shore.def");
+            const map_t &m = source.map;
+            const map_water_t &pond = m.landscape.water[0];
+            map_build_t build;
+            ASSERT_TRUE(map_build(m, build));
+            const zmgen::zm_piece_t *water = nullptr;
+            for (const zmgen::zm_piece_t &p : build.chunks[0].model.geometry.pieces)
+                if (build.chunks[0].model.descriptor.looks[0].materials[p.material] == "/material/map/lake.mat")
+                    water = &p;
+            ASSERT_NE(water, nullptr);
+            // The outer edges of the surface: those of one quad only.
+            std::map<std::pair<std::pair<float, float>, std::pair<float, float>>, int> edges;
+            for (size_t q = 0; q < water->indices.size(); q += 6) {
+                // A quad's corners a, b, c, d come as (a, c, b) and (b, c, d).
+                const vec3_t &a = water->vertices[water->indices[q]].position,
+                             &c = water->vertices[water->indices[q + 1]].position,
+                             &b = water->vertices[water->indices[q + 2]].position,
+                             &d = water->vertices[water->indices[q + 5]].position;
+                for (const auto &[p, r] : {std::pair{a, b}, {b, d}, {d, c}, {c, a}}) {
+                    const std::pair<float, float> u{p.x, p.z}, v{r.x, r.z};
+                    ++edges[u < v ? std::pair{u, v} : std::pair{v, u}];
                 }
             }
-        // The written ground (its triangles between the samples) meets the level on the
-        // smooth shapes' edges where the basin lies below it: within a cell of the edge,
-        // ground more than a fifth of a unit from it lies on its side of the level. (A
-        // bed that falls faster than the bank rises drew the shore toward the samples
-        // beyond the edge, along the cells.)
-        if (shape == shapes[0]) continue;
-        uint32_t near_edge = 0, astray = 0;
-        for (float x = 1; x < 48; x += 0.25f)
-            for (float z = 1; z < 48; z += 0.25f) {
-                const float d = pond.distance({x, z});
-                if (std::fabs(d) < 0.2f || std::fabs(d) > 3.0f) continue;
-                if (!(map_apply_feature(m.landscape.heights[0], x, z, 0.0f) < pond.level - 0.5f)) continue;
-                ++near_edge;
-                if ((m.ground_at(x, z) < pond.level) != (d < 0.0f) && ++astray <= 5)
-                    ADD_FAILURE() << "the shore strays from the edge at " << x << " " << z << " (" << d << " from it)";
+            uint32_t outer = 0;
+            for (const auto &[edge, count] : edges) {
+                if (count != 1) continue;
+                ++outer;
+                for (const auto &[x, z] : {edge.first, edge.second})
+                    EXPECT_GE(m.height_at(x, z), pond.level) << "the water's edge shows at " << x << " " << z;
             }
-        EXPECT_EQ(astray, 0u);
-        EXPECT_GT(near_edge, 1000u);
-        if (pond.outline.empty()) continue;
-        for (size_t i = 0; i < pond.outline.size(); ++i) {
-            const vec2_t &a = pond.outline[i], &b = pond.outline[(i + 1) % pond.outline.size()],
-                         &c = pond.outline[(i + 2) % pond.outline.size()];
-            const vec2_t u = normalized(b - a), v = normalized(c - b);
-            EXPECT_GT(u.x * v.x + u.y * v.y, std::cos(15.0f * 3.14159265f / 180.0f)) << "a corner at " << b.x << " " << b.y;
+            EXPECT_GT(outer, 20u);
+            // Dry a unit beyond the shape, wet a unit within it.
+            uint32_t astray = 0;
+            for (float x = 1; x < 48; x += 0.5f)
+                for (float z = 1; z < 48; z += 0.5f) {
+                    const float d = pond.distance({x, z});
+                    if (d > 1.0f && d < MAP_BANK_HOLD && !(m.height_at(x, z) > pond.level) && ++astray <= 5)
+                        ADD_FAILURE() << "dry ground lies below the level at " << x << " " << z;
+                    if (d < -1.0f && !(m.height_at(x, z) < pond.level) && ++astray <= 5)
+                        ADD_FAILURE() << "dry ground stands in the water at " << x << " " << z;
+                }
+            // The written ground (its triangles between the samples) meets the level on
+            // the smooth shapes' edges: within a cell of the edge, ground more than a
+            // fifth of a unit from it lies on its side of the level.
+            if (shape == shapes[0]) continue;
+            uint32_t near_edge = 0;
+            for (float x = 1; x < 48; x += 0.25f)
+                for (float z = 1; z < 48; z += 0.25f) {
+                    const float d = pond.distance({x, z});
+                    if (std::fabs(d) < 0.2f || std::fabs(d) > 3.0f) continue;
+                    ++near_edge;
+                    if ((m.ground_at(x, z) < pond.level) != (d < 0.0f) && ++astray <= 5)
+                        ADD_FAILURE() << "the shore strays from the edge at " << x << " " << z << " (" << d << " from it)";
+                }
+            EXPECT_EQ(astray, 0u);
+            EXPECT_GT(near_edge, 1000u);
+            if (pond.outline.empty()) {
+                // The ellipse's distance is that of its nearest point (the ellipse in
+                // 8..40, 10..30, seen from inside, outside and from its middle).
+                for (const vec2_t &p : {vec2_t{24, 20}, vec2_t{30, 21}, vec2_t{10, 12}, vec2_t{44, 26}, vec2_t{24, 2}}) {
+                    float nearest = 1e9f;
+                    for (int k = 0; k < 20000; ++k) {
+                        const float t = float(k) * (6.2831853f / 20000.0f);
+                        nearest = std::min(nearest, length(p - vec2_t{24 + 16 * std::cos(t), 20 + 10 * std::sin(t)}));
+                    }
+                    EXPECT_NEAR(std::fabs(pond.distance(p)), nearest, 0.01f) << p.x << " " << p.y;
+                }
+                continue;
+            }
+            for (size_t i = 0; i < pond.outline.size(); ++i) {
+                const vec2_t &a = pond.outline[i], &b = pond.outline[(i + 1) % pond.outline.size()],
+                             &c = pond.outline[(i + 2) % pond.outline.size()];
+                const vec2_t u = normalized(b - a), v = normalized(c - b);
+                EXPECT_GT(u.x * v.x + u.y * v.y, std::cos(15.0f * 3.14159265f / 180.0f)) << "a corner at " << b.x << " " << b.y;
+            }
         }
-    }
 }
 
 // The textures a terrain vertex shows and how much of each: layer 0, layer 1 over it by

@@ -52,7 +52,8 @@ def trails {
 
 TEST_F(world_queries_test, the_ground_is_found_within_five_doubling_tries) {
     world_u *w = load_world(map_pond_text(), "pond");
-    // Flat ground at 0 at (1, 1).
+    // The pond's bank at (1, 1).
+    const float ground = map_pond_ground(1, 1);
     const struct {
         float height;  // of the point above the ground
         bool found;
@@ -69,7 +70,7 @@ TEST_F(world_queries_test, the_ground_is_found_within_five_doubling_tries) {
         physics_ray_hit_t hit;
         EXPECT_EQ(w->find_ground(hit, {1, k.height, 1}, world_u::MASK_TERRAIN), k.found) << k.height;
         if (k.found) {
-            EXPECT_NEAR(hit.position.y, 0.0f, 1e-3f) << k.height;
+            EXPECT_NEAR(hit.position.y, ground, 1e-3f) << k.height;
         }
     }
 }
@@ -138,8 +139,8 @@ TEST_F(world_queries_test, the_probe_reads_ground_surface_and_water) {
         bool water;
         float ground;
     } cases[] = {
-        {"dry ground", {1, 3, 1}, false, 0.0f},
-        {"the pond's middle", {8, 3, 8}, true, -4.0f},
+        {"dry ground", {1, 3, 1}, false, map_pond_ground(1, 1)},
+        {"the pond's middle", {8, 3, 8}, true, map_pond_ground(8, 8)},
     };
     for (const auto &k : cases) {
         ground_probe_t probe;
