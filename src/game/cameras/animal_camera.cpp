@@ -56,6 +56,11 @@ vec3_t within_reach(const vec3_t &eye, const vec3_t &point, float reach) {
 
 float across_ground(const vec3_t &a, const vec3_t &b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
+// How a probed spot ranks: one that holds the animal now above one that does not, a
+// preferred one above one that is not; the longer hold decides between equals.
+constexpr int BEST_RANK = 3;
+int spot_rank(float hold, bool preferred) { return (hold > 0.0f ? 2 : 0) + (preferred ? 1 : 0); }
+
 quat_t between_looks(const quat_t &from, const quat_t &to, float t) {
     quat_t q;
     q.slerp_generic(from, to, t);
@@ -230,21 +235,21 @@ vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 // camera or past a tree. A probe that the animal, going on at its pace, passes nearer
 // than NEAR_SHARE × the nearest distance within MIN_NEAR_SHOT_TIME seconds, or that
 // looks at it more steeply than STEEPEST_LOOK (high up a slope above it), is taken
-// only when every probe is one; among the others the first that holds the animal over
-// all of HOLD_TIME (hold_time) is taken, else the one that holds it longest. When no
-// probe holds it even now (the way ahead lies behind trees), as many again are probed
-// all round the animal. Around an animal over open water or beyond the map's edge no
-// probe may ever find ground, so the picking gives up after SPOT_TRIES probes: -1, eye
-// untouched.
+// only when no other probe holds the animal now (hold_time); among the others the
+// first that holds it over all of HOLD_TIME is taken, else the one that holds it
+// longest. When none of those holds it now (the way ahead lies behind trees), as many
+// again are probed all round the animal. Around an animal over open water or beyond the
+// map's edge no probe may ever find ground, so the picking gives up after SPOT_TRIES
+// probes: -1, eye untouched.
 float animal_camera_t::pick_spot(vec3_t &eye, float &raise) {
     world_u *world = scene_world();
     const vec3_t position = subject_position();
     const float heading = yaw_of(subject_rotation());
     const float nearest = NEAR_SHARE * min_distance * m_distance_scale;
     float best_hold = -1.0f;
-    bool best_clear = false;
+    int best_rank = -1;
     for (int i = 0; i < 2 * SPOT_TRIES; ++i) {
-        if (i == SPOT_TRIES && best_hold != 0.0f) break;
+        if (i == SPOT_TRIES && (best_hold < 0.0f || best_rank == BEST_RANK)) break;
         const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
         const float yaw = heading + (2.0f * sys_rand() - 1.0f) * spread;
         const float distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
@@ -253,12 +258,14 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise) {
         if (!world || !world->find_ground(hit, candidate, world_u::MASK_GROUND)) continue;
         const float lift = eye_height(sys_rand());
         const vec3_t spot = hit.position + vec3_t{0.0f, lift, 0.0f};
-        const float rise = std::fabs(m_middle.y - spot.y), across = across_ground(spot, m_middle);
-        const bool clear = clearance(spot) >= nearest && rise <= across * STEEPEST_LOOK;
-        if (!clear && best_clear) continue;
+        const bool preferred = clearance(spot) >= nearest && !too_steep(spot);
+        // Nothing less than the best can win: its hold is not worth testing.
+        if (best_rank == BEST_RANK && !preferred) continue;
         const float hold = hold_time(spot, false);
-        if (hold > best_hold || (clear && !best_clear)) eye = spot, raise = lift, best_hold = hold, best_clear = clear;
-        if (clear && hold > HOLD_TIME) break;
+        const int r = spot_rank(hold, preferred);
+        if (r > best_rank || (r == best_rank && hold > best_hold))
+            eye = spot, raise = lift, best_hold = hold, best_rank = r;
+        if (r == BEST_RANK && hold > HOLD_TIME) break;
     }
     return best_hold;
 }
@@ -274,14 +281,16 @@ float animal_camera_t::clearance(const vec3_t &spot) const {
 }
 
 // The shot's draws for a riding offset (side, yaw, distance, height), again while the
-// offset does not hold the animal for HOLD_TIME; the one that holds longest is kept.
-// When none holds it even now, as many again all round the animal.
+// offset does not hold the animal for HOLD_TIME; ranked as pick_spot ranks its probes
+// (one looking at the animal from too steep above or below only when no other holds
+// it), all round the animal when none of the first holds it now.
 float animal_camera_t::pick_ride() {
     const float heading = yaw_of(subject_rotation());
     float best_hold = -1.0f;
+    int best_rank = -1;
     float best[3] = {};
     for (int i = 0; i < 2 * SPOT_TRIES; ++i) {
-        if (i == SPOT_TRIES && best_hold > 0.0f) break;
+        if (i == SPOT_TRIES && best_rank == BEST_RANK) break;
         const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
         const float side = ride_side(sys_rand());
         m_ride_yaw = sys_rand() * spread * side + heading;
@@ -289,15 +298,20 @@ float animal_camera_t::pick_ride() {
         m_ride_height = eye_height(sys_rand());
         ride_step();
         const float hold = hold_time(m_shot_position, true);
-        if (hold > best_hold) {
-            best_hold = hold;
+        const int r = spot_rank(hold, !too_steep(m_shot_position));
+        if (r > best_rank || (r == best_rank && hold > best_hold)) {
+            best_hold = hold, best_rank = r;
             best[0] = m_ride_yaw, best[1] = m_ride_distance, best[2] = m_ride_height;
         }
-        if (hold > HOLD_TIME) break;
+        if (r == BEST_RANK && hold > HOLD_TIME) break;
     }
     m_ride_yaw = best[0], m_ride_distance = best[1], m_ride_height = best[2];
     ride_step();
     return best_hold;
+}
+
+bool animal_camera_t::too_steep(const vec3_t &spot) const {
+    return std::fabs(m_middle.y - spot.y) > across_ground(spot, m_middle) * STEEPEST_LOOK;
 }
 
 // Sampled every HOLD_STEP seconds: the animal's bounds moved on by its velocity, the

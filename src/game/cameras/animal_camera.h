@@ -247,6 +247,8 @@ private:
     // How near the animal, going on at its velocity, comes to the point within the
     // next MIN_NEAR_SHOT_TIME seconds, across the ground.
     float clearance(const vec3_t &spot) const;
+    // The spot looks at the middle of the animal more steeply than STEEPEST_LOOK.
+    bool too_steep(const vec3_t &spot) const;
     // The bounds fit the frame of the camera (within FRAME_SHARE, as they stand and a
     // frame's step ahead), at no less than RESPOT_SHARE of its height.
     bool frames_animal(const placement_t &camera, const lens_t &lens) const;
