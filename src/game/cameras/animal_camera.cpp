@@ -1,8 +1,10 @@
 #include "game/cameras/animal_camera.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
+#include "game/ai/animals/animal_base.h"
 #include "game/ai/animals/animal_model_inst.h"
 #include "game/ai/animals/animal_target.h"
 #include "game/ai/mind/ai_animal.h"
@@ -37,6 +39,34 @@ vec3_t yaw_direction(float yaw) { return ypr_t(yaw, 0.0f, 0.0f).get_direction();
 float between(float a, float b, float draw) { return a + draw * (b - a); }
 
 constexpr float DEGREES = 0.017453292f;  // radians in a degree
+// Halvings of the turn between the eased look and the look straight at the animal
+// by which fit_look finds the least turn that frames it.
+constexpr int FIT_STEPS = 8;
+// A squashed animal (lying flat) still has this height for its spots' distances.
+constexpr float LEAST_HEIGHT = 0.05f;
+
+// The eye moved across the ground toward the point until it is no farther than reach
+// from it; unmoved when it is nearer.
+vec3_t within_reach(const vec3_t &eye, const vec3_t &point, float reach) {
+    vec3_t across = point - eye;
+    across.y = 0.0f;
+    const float d = length(across);
+    return d > reach ? eye + across * ((d - reach) / d) : eye;
+}
+
+float across_ground(const vec3_t &a, const vec3_t &b) { return std::hypot(b.x - a.x, b.z - a.z); }
+
+// How a probed spot ranks: one that holds the animal now above one that does not, a
+// preferred one above one that is not; the longer hold decides between equals.
+constexpr int BEST_RANK = 3;
+int spot_rank(float hold, bool preferred) { return (hold > 0.0f ? 2 : 0) + (preferred ? 1 : 0); }
+
+quat_t between_looks(const quat_t &from, const quat_t &to, float t) {
+    quat_t q;
+    q.slerp_generic(from, to, t);
+    q.normalize();
+    return q;
+}
 
 }  // namespace
 
@@ -70,6 +100,7 @@ void animal_camera_t::start(float height_range) {
     // Nothing is known of the animal's pace until it has been seen over an update.
     m_last_subject = subject_position();
     m_velocity = {};
+    m_step = 0.0f;
     new_shot(false);
 }
 
@@ -82,19 +113,55 @@ quat_t animal_camera_t::subject_rotation() const {
 }
 
 vec3_t animal_camera_t::subject_head() const {
-    if (!m_target) return subject_body();
+    if (!m_target) return m_middle;
     vec3_t head;
     m_target->get_head_offset(&head);
     return head;
 }
 
-// An animal of the AI world stands on its feet: half-way to its head. A target's model
-// keeps the sphere around its body from its last draw (none before the first).
-vec3_t animal_camera_t::subject_body() const {
-    if (m_target) return (m_target->get_position() + subject_head()) * 0.5f;
-    const animal_model_inst_u *model = m_round_target->get_model();
-    if (model && model->get_world_sphere().radius > 0.0f) return model->get_world_sphere().center;
-    return m_round_target->get_placement().position;
+// A round's target and a live animal of the AI world tell their posed bounds. Any
+// other animal (or one without a model) is taken for one REFERENCE_HEIGHT high
+// standing at its position, as wide as it is high, its head point inside.
+void animal_camera_t::measure_subject() {
+    bool measured = false;
+    if (m_round_target) {
+        animal_model_inst_u *model = m_round_target->get_model();
+        measured = model && model->get_posed_bounds(m_bounds);
+    } else if (auto *body = dynamic_cast<animal_base_t *>(m_target)) {
+        measured = body->get_posed_bounds(m_bounds);
+    }
+    if (!measured) {
+        const vec3_t feet = subject_position();
+        const float half = REFERENCE_HEIGHT * 0.5f;
+        aabox_t box(feet - vec3_t{half, 0.0f, half}, feet + vec3_t{half, REFERENCE_HEIGHT, half});
+        box.enlarge(subject_head());
+        m_bounds.clear();
+        m_bounds.add(box, mat4_t::identity());
+    }
+    const aabox_t box = m_bounds.get_box();
+    m_middle = box.get_center();
+    m_subject_height = box.max.y - box.min.y;
+}
+
+void animal_camera_t::scale_spots() {
+    const float size = std::max(m_subject_height, LEAST_HEIGHT) / REFERENCE_HEIGHT;
+    const float fov = m_saved_fov > 0.0f ? m_saved_fov : NO_DATA_FOV;
+    m_distance_scale = size * std::tan(REFERENCE_FOV * 0.5f * DEGREES) / std::tan(fov * 0.5f * DEGREES);
+    m_height_scale = std::min(size, 1.0f);
+}
+
+float animal_camera_t::eye_height(float draw) const {
+    const float height = (draw * m_height_range + min_height) * m_height_scale;
+    return std::max(height, std::min(min_height, LEAST_EYE_HEIGHT));
+}
+
+animal_camera_t::lens_t animal_camera_t::lens() const {
+    lens_t l;
+    const game_data_t *data = get_game_data();
+    l.fov = data ? data->view_fov() : (m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov);
+    l.near_distance = data ? data->near_plane : 0.0f;
+    l.aspect = frame_aspect();
+    return l;
 }
 
 float animal_camera_t::ride_side(float draw) {
@@ -111,43 +178,45 @@ void animal_camera_t::new_shot(bool flash) {
 void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
     if (!is_following()) return;
     m_shot_kind = kind < SHOT_KINDS ? kind : SHOT_TRACKING;
-    // A zooming shot leaves the field of view narrowed: every other kind films with the
+    // A zooming shot leaves the field of view narrowed: every shot starts with the
     // saved one again.
-    game_data_t *data = get_game_data();
-    if (data && m_shot_kind != SHOT_ZOOMING) data->fov = m_saved_fov;
+    if (game_data_t *data = get_game_data()) data->fov = m_saved_fov;
+    m_zoom_fov = m_saved_fov;
+    measure_subject();
+    scale_spots();
     switch (m_shot_kind) {
     case SHOT_TRACKING:
-        pick_spot();
-        aim(get_aim_point(), m_saved_fov);
-        break;
-    case SHOT_ZOOMING:
-        m_zoom_fov = m_saved_fov;
-        pick_spot();
-        zoom_step(0.0f);
-        break;
-    default: {
-        const float yaw = yaw_of(subject_rotation());
-        const float side = ride_side(sys_rand());
-        m_ride_yaw = sys_rand() * yaw_spread * side + yaw;
-        m_ride_distance = between(min_distance, max_distance, sys_rand());
-        m_ride_height = sys_rand() * m_height_range + min_height;
-        ride_step();
+    case SHOT_ZOOMING: {
+        vec3_t eye;
+        if (pick_spot(eye, m_spot_raise) >= 0.0f) m_shot_position = eye;
+        // With no ground around the animal (open water, beyond the map's edge) the
+        // camera keeps the spot it had, or stands over the animal for its first shot.
+        else if (!m_has_spot) m_shot_position = subject_position() + vec3_t{0.0f, eye_height(0.0f), 0.0f};
+        m_has_spot = true;
+        if (m_shot_kind == SHOT_ZOOMING) zoom_step(0.0f);
+        else aim(get_aim_point(), m_saved_fov);
         break;
     }
+    default: pick_ride(); break;
     }
-    if (flash) flash_cut();
-    m_placement = placement_t(m_shot_position, m_shot_rotation);
-    m_framed = holds_animal();
     m_shot_time = 0.0f;
     m_hidden_time = 0.0f;
+    m_reframe_wait = 0.0f;
     m_shot_length = between(shot_min_time, shot_max_time, sys_rand());
     ++m_shot_count;
+    cut(flash);
+}
+
+void animal_camera_t::cut(bool flash) {
+    if (flash) flash_cut();
+    m_placement = placement_t(m_shot_position, fit_look(m_shot_position, m_shot_rotation, lens()));
+    ++m_cut_count;
     base_ctrl_u *ctrl = get_current_ctrl();
     environment_u *environment = ctrl ? ctrl->get_environment() : nullptr;
     sun_u *sun = environment ? environment->get_sun() : nullptr;
     // The sun's direction is the yaw -azimuth (sun_u::recompute): the camera's bearing
     // is its yaw turned the other way.
-    if (sun) sun->set_azimuth(SUN_OFFSET - yaw_of(m_shot_rotation));
+    if (sun) sun->set_azimuth(SUN_OFFSET - yaw_of(m_placement.rotation));
     refresh_frustum();
 }
 
@@ -155,45 +224,50 @@ void animal_camera_t::flash_cut() {
     if (base_ctrl_u *ctrl = get_current_ctrl()) ctrl->flash_color(CUT_FLASH_COLOUR, -1.0f, CUT_FLASH_FADE_OUT);
 }
 
-vec3_t animal_camera_t::get_aim_point() const { return subject_body(); }
+vec3_t animal_camera_t::get_aim_point() const { return m_middle; }
 
 vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 
 // A spot at a random yaw within yaw_spread of the animal's heading and a random
-// distance, dropped onto the ground and raised by min_height plus a random share of
-// the height range. Spots lie ahead of the animal more often than not: one on its way
-// would have it walk (or run) into the camera within a second or two, so a spot it
-// passes nearer than NEAR_SHARE × min_distance within MIN_NEAR_SHOT_TIME seconds is
-// passed over while the probes last, and the clearest of them taken at the end. Around
-// an animal over open water or beyond the map's edge no probe may ever find ground, so
-// the picking gives up after SPOT_TRIES probes: the camera then keeps the spot it had,
-// or, for the first shot of an animal, stands min_height above the animal.
-void animal_camera_t::pick_spot() {
+// distance (the settings' times the distance scale), dropped onto the ground and
+// raised by min_height plus a random share of the height range (both times the height
+// scale). Spots lie ahead of the animal more often than not, where it walks into the
+// camera or past a tree. A probe that the animal, going on at its pace, passes nearer
+// than NEAR_SHARE × the nearest distance within MIN_NEAR_SHOT_TIME seconds, or that
+// looks at it more steeply than STEEPEST_LOOK (high up a slope above it), is taken
+// only when no other probe holds the animal now (hold_time); among the others the
+// first that holds it over all of HOLD_TIME is taken, else the one that holds it
+// longest. When none of those holds it now (the way ahead lies behind trees), as many
+// again are probed all round the animal. Around an animal over open water or beyond the
+// map's edge no probe may ever find ground, so the picking gives up after SPOT_TRIES
+// probes: -1, eye untouched.
+float animal_camera_t::pick_spot(vec3_t &eye, float &raise) {
     world_u *world = scene_world();
     const vec3_t position = subject_position();
     const float heading = yaw_of(subject_rotation());
-    const float clear_distance = NEAR_SHARE * min_distance;
-    bool found = false;
-    vec3_t best;
-    float best_clearance = 0.0f;
-    for (int i = 0; i < SPOT_TRIES; ++i) {
-        const float yaw = heading + (2.0f * sys_rand() - 1.0f) * yaw_spread;
-        const float distance = between(min_distance, max_distance, sys_rand());
+    const float nearest = NEAR_SHARE * min_distance * m_distance_scale;
+    float best_hold = -1.0f;
+    int best_rank = -1;
+    for (int i = 0; i < 2 * SPOT_TRIES; ++i) {
+        if (i == SPOT_TRIES && (best_hold < 0.0f || best_rank == BEST_RANK)) break;
+        const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
+        const float yaw = heading + (2.0f * sys_rand() - 1.0f) * spread;
+        const float distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
         const vec3_t candidate = position + yaw_direction(yaw) * distance;
         physics_ray_hit_t hit;
         if (!world || !world->find_ground(hit, candidate, world_u::MASK_GROUND)) continue;
-        const float clear = clearance(hit.position);
-        if (!found || clear > best_clearance) best = hit.position, best_clearance = clear;
-        found = true;
-        if (clear >= clear_distance) break;
+        const float lift = eye_height(sys_rand());
+        const vec3_t spot = hit.position + vec3_t{0.0f, lift, 0.0f};
+        const bool preferred = clearance(spot) >= nearest && !too_steep(spot);
+        // Nothing less than the best can win: its hold is not worth testing.
+        if (best_rank == BEST_RANK && !preferred) continue;
+        const float hold = hold_time(spot, false);
+        const int r = spot_rank(hold, preferred);
+        if (r > best_rank || (r == best_rank && hold > best_hold))
+            eye = spot, raise = lift, best_hold = hold, best_rank = r;
+        if (r == BEST_RANK && hold > HOLD_TIME) break;
     }
-    if (found) {
-        m_shot_position = best + vec3_t{0.0f, sys_rand() * m_height_range + min_height, 0.0f};
-        m_has_spot = true;
-        return;
-    }
-    if (!m_has_spot) m_shot_position = position + vec3_t{0.0f, min_height, 0.0f};
-    m_has_spot = true;
+    return best_hold;
 }
 
 float animal_camera_t::clearance(const vec3_t &spot) const {
@@ -204,6 +278,64 @@ float animal_camera_t::clearance(const vec3_t &spot) const {
     float t = speed2 > 0.0f ? (dx * vx + dz * vz) / speed2 : 0.0f;
     t = std::clamp(t, 0.0f, MIN_NEAR_SHOT_TIME);
     return std::hypot(dx - vx * t, dz - vz * t);
+}
+
+// The shot's draws for a riding offset (side, yaw, distance, height), again while the
+// offset does not hold the animal for HOLD_TIME; ranked as pick_spot ranks its probes
+// (one looking at the animal from too steep above or below only when no other holds
+// it), all round the animal when none of the first holds it now.
+float animal_camera_t::pick_ride() {
+    const float heading = yaw_of(subject_rotation());
+    float best_hold = -1.0f;
+    int best_rank = -1;
+    float best[3] = {};
+    for (int i = 0; i < 2 * SPOT_TRIES; ++i) {
+        if (i == SPOT_TRIES && best_rank == BEST_RANK) break;
+        const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
+        const float side = ride_side(sys_rand());
+        m_ride_yaw = sys_rand() * spread * side + heading;
+        m_ride_distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
+        m_ride_height = eye_height(sys_rand());
+        ride_step();
+        const float hold = hold_time(m_shot_position, true);
+        const int r = spot_rank(hold, !too_steep(m_shot_position));
+        if (r > best_rank || (r == best_rank && hold > best_hold)) {
+            best_hold = hold, best_rank = r;
+            best[0] = m_ride_yaw, best[1] = m_ride_distance, best[2] = m_ride_height;
+        }
+        if (r == BEST_RANK && hold > HOLD_TIME) break;
+    }
+    m_ride_yaw = best[0], m_ride_distance = best[1], m_ride_height = best[2];
+    ride_step();
+    return best_hold;
+}
+
+bool animal_camera_t::too_steep(const vec3_t &spot) const {
+    return std::fabs(m_middle.y - spot.y) > across_ground(spot, m_middle) * STEEPEST_LOOK;
+}
+
+// Sampled every HOLD_STEP seconds: the animal's bounds moved on by its velocity, the
+// eye with them when it rides, looked at straight from the eye.
+float animal_camera_t::hold_time(const vec3_t &eye, bool rides) {
+    const lens_t l = lens();
+    float reach = FLT_MAX;  // a fixed spot's, from the first sample on
+    for (float t = 0.0f; t <= HOLD_TIME; t += HOLD_STEP) {
+        const vec3_t shift = m_velocity * t;
+        const vec3_t middle = m_middle + shift;
+        const vec3_t at = rides ? eye + shift : within_reach(eye, middle, reach);
+        const placement_t camera(at, look_at(at, middle, 0.0f));
+        const picture_extent_t extent =
+            picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, shift);
+        if (!extent.within(FRAME_SHARE) || extent.height_share() < RESPOT_SHARE) return t;
+        if (!clear_line(at, middle)) return t;
+        if (t > 0.0f) continue;
+        // A cut opens on the whole animal: its legs not behind a rise of the ground, its
+        // back not under a crown.
+        for (const float share : {-OPEN_SIGHT_SHARE, OPEN_SIGHT_SHARE})
+            if (!clear_line(at, middle + vec3_t{0.0f, share * m_subject_height, 0.0f})) return t;
+        if (!rides) reach = across_ground(eye, middle) * extent.height_share() / FOLLOW_SHARE;
+    }
+    return HOLD_TIME + HOLD_STEP;
 }
 
 // Looking straight at p from a point, the frame is turned by yaw and pitch in proportion
@@ -240,19 +372,88 @@ void animal_camera_t::ride_step() {
     aim(get_aim_point(), m_saved_fov);
 }
 
-// Clear when the world has nothing on the segment from the shot toward the animal,
-// stopping SIGHT_SHORTFALL short of it (the animal's own body is no obstacle). A camera
-// standing on the animal sees it.
-bool animal_camera_t::line_of_sight() const {
+bool animal_camera_t::clear_line(const vec3_t &eye, const vec3_t &point) {
     world_u *world = scene_world();
-    if (!world) return true;
-    const vec3_t to_animal = subject_position() - m_shot_position;
-    const float distance = length(to_animal);
-    if (!(distance > 0.0f)) return true;
-    const float reach = std::max(distance - SIGHT_SHORTFALL, MIN_SIGHT);
+    return !world || !world->sight_blocked(eye, point);
+}
+
+bool animal_camera_t::frames_animal(const placement_t &camera, const lens_t &l) const {
+    for (const vec3_t &shift : {vec3_t{}, m_velocity * m_step}) {
+        const picture_extent_t extent =
+            picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, shift);
+        if (!extent.within(FRAME_SHARE) || extent.height_share() < RESPOT_SHARE) return false;
+    }
+    return true;
+}
+
+// The aim's offsets and the eased look's lag may push a large animal's bounds out of
+// the frame: the look then turns toward the one straight at the middle of the bounds,
+// as far as it takes (found by halving the turn). When even that look does not hold
+// them, the animal is too near for the frame from here, and the camera reframes.
+quat_t animal_camera_t::fit_look(const vec3_t &eye, const quat_t &rotation, const lens_t &l) const {
+    const vec3_t ahead = m_velocity * m_step;
+    auto fits = [&](const quat_t &look) {
+        const placement_t camera(eye, look);
+        for (const vec3_t &shift : {vec3_t{}, ahead})
+            if (!picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, shift)
+                     .within(FRAME_SHARE))
+                return false;
+        return true;
+    };
+    if (fits(rotation)) return rotation;
+    const quat_t straight = look_at(eye, m_middle + ahead * 0.5f, 0.0f);
+    if (!fits(straight)) return straight;
+    float lo = 0.0f, hi = 1.0f;
+    for (int i = 0; i < FIT_STEPS; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (fits(between_looks(rotation, straight, mid)) ? hi : lo) = mid;
+    }
+    return between_looks(rotation, straight, hi);
+}
+
+// The share falls about as the distance grows: the spot moves across the ground toward
+// the animal by as much as brings it back to FOLLOW_SHARE, and stays its height above
+// the ground there.
+void animal_camera_t::keep_up(const lens_t &l) {
+    const float share =
+        picture_extent(m_placement, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count).height_share();
+    if (!(share > 0.0f) || share >= FOLLOW_SHARE) return;
+    vec3_t moved = within_reach(m_shot_position, m_middle, across_ground(m_shot_position, m_middle) * share / FOLLOW_SHARE);
     physics_ray_hit_t hit;
-    return !world->trace_segment_filtered(hit, m_shot_position, m_shot_position + to_animal * (reach / distance),
-                                          world_u::MASK_GROUND);
+    world_u *world = scene_world();
+    if (world && world->find_ground(hit, moved, world_u::MASK_GROUND)) moved.y = hit.position.y + m_spot_raise;
+    m_placement.position += moved - m_shot_position;
+    m_shot_position = moved;
+}
+
+bool animal_camera_t::reframe() {
+    if (m_reframe_wait > 0.0f) return false;
+    const vec3_t position = m_shot_position;
+    const quat_t rotation = m_shot_rotation;
+    const float ride[3] = {m_ride_yaw, m_ride_distance, m_ride_height};
+    scale_spots();
+    bool found = false;
+    if (m_shot_kind == SHOT_RIDING) {
+        found = pick_ride() > 0.0f;
+    } else {
+        vec3_t eye;
+        float raise = 0.0f;
+        if (pick_spot(eye, raise) > 0.0f) {
+            found = true;
+            m_shot_position = eye;
+            m_spot_raise = raise;
+            aim(get_aim_point(), m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov);
+        }
+    }
+    if (!found) {
+        m_shot_position = position;
+        m_shot_rotation = rotation;
+        m_ride_yaw = ride[0], m_ride_distance = ride[1], m_ride_height = ride[2];
+        m_reframe_wait = REFRAME_PAUSE;
+        return false;
+    }
+    cut(true);
+    return true;
 }
 
 void animal_camera_t::update(float dt) {
@@ -264,26 +465,17 @@ void animal_camera_t::update(float dt) {
     }
     if (!is_following()) return;
     const vec3_t now = subject_position();
-    if (dt > 0.0f) m_velocity = (now - m_last_subject) * (1.0f / dt);
+    if (dt > 0.0f) {
+        m_velocity = (now - m_last_subject) * (1.0f / dt);
+        m_step = dt;
+    }
     m_last_subject = now;
+    measure_subject();
     const vec3_t spot = m_shot_position;
     switch (m_shot_kind) {
     case SHOT_TRACKING: aim(get_aim_point(), m_saved_fov); break;
     case SHOT_ZOOMING: zoom_step(dt); break;
     default: ride_step(); break;
-    }
-    m_hidden_time += dt;
-    m_sight_countdown -= dt;
-    if (m_sight_countdown < 0.0f) {
-        m_sight_countdown = SIGHT_CHECK_INTERVAL;
-        if (line_of_sight()) m_hidden_time = 0.0f;
-    }
-    m_shot_time += dt;
-    const float distance = length(now - m_shot_position);
-    const bool too_near = distance < NEAR_SHARE * min_distance && m_shot_time >= MIN_NEAR_SHOT_TIME;
-    if (m_hidden_time > HIDDEN_LIMIT || too_near || m_shot_time > m_shot_length) {
-        new_shot(true);
-        return;
     }
     // The camera rides along with a spot that moves with the animal and moves toward
     // the spot slowly, but looks at the animal from where it is: trailing a riding spot,
@@ -293,14 +485,25 @@ void animal_camera_t::update(float dt) {
     m_placement.position = lerp(m_placement.position, m_shot_position, std::min(dt * MOVE_RATE, 1.0f));
     const float fov = m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov;
     turn_toward(look_at(m_placement.position, get_aim_point(), fov), dt, fov);
-    // An animal that came too near for the frame, or slipped out of it, is filmed anew
-    // at once. A shot that never held it (a spot kept over open water, right above the
-    // animal) runs its course: cutting again and again would only flash.
-    if (holds_animal()) m_framed = true;
-    else if (m_framed) {
+    const lens_t l = lens();
+    m_placement.rotation = fit_look(m_placement.position, m_placement.rotation, l);
+    if (m_shot_kind != SHOT_RIDING) keep_up(l);
+    // The line to the animal's middle is tested every frame, where it stands and a
+    // frame's step ahead (the animal may move on after the camera in the same frame).
+    const bool seen = clear_line(m_placement.position, m_middle);
+    m_hidden_time = seen ? 0.0f : m_hidden_time + dt;
+    m_shot_time += dt;
+    m_reframe_wait -= dt;
+    const float distance = length(now - m_shot_position);
+    const bool too_near =
+        distance < NEAR_SHARE * min_distance * m_distance_scale && m_shot_time >= MIN_NEAR_SHOT_TIME;
+    if (m_hidden_time > HIDDEN_LIMIT || too_near || m_shot_time > m_shot_length) {
         new_shot(true);
         return;
     }
+    const bool holds =
+        seen && clear_line(m_placement.position, m_middle + m_velocity * m_step) && frames_animal(m_placement, l);
+    if (!holds && reframe()) return;
     refresh_frustum();
 }
 
@@ -321,20 +524,29 @@ void animal_camera_t::turn_toward(const quat_t &look, float dt, float fov) {
     }
 }
 
-void animal_camera_t::get_frame_points(vec3_t out[3]) const {
-    out[0] = subject_position();
-    out[1] = subject_body();
-    out[2] = subject_head();
+bool animal_camera_t::picture_extent_t::within(float share) const {
+    return in_front && left >= -share && right <= share && bottom >= -share && top <= share;
 }
 
-bool animal_camera_t::in_frame(const placement_t &camera, float fov, float aspect, float near_distance,
-                               const vec3_t &p, float share) {
-    // Camera space: x to the right, y up, looking along -z.
-    const vec3_t local = camera.rotation.inverse_rotate(p - camera.position);
-    const float depth = -local.z;
-    if (!(depth > near_distance)) return false;
-    const float across = std::tan(fov * 0.5f * DEGREES) * depth * share;
-    return std::fabs(local.x) <= across && std::fabs(local.y) * aspect <= across;
+animal_camera_t::picture_extent_t animal_camera_t::picture_extent(const placement_t &camera, float fov, float aspect,
+                                                                  float near_distance, const vec3_t *points,
+                                                                  uint32_t count, const vec3_t &shift) {
+    picture_extent_t e;
+    if (count == 0) return e;
+    const float tangent = std::tan(fov * 0.5f * DEGREES);
+    e.left = e.bottom = FLT_MAX;
+    e.right = e.top = -FLT_MAX;
+    for (uint32_t i = 0; i < count; ++i) {
+        // Camera space: x to the right, y up, looking along -z.
+        const vec3_t local = camera.rotation.inverse_rotate(points[i] + shift - camera.position);
+        const float depth = -local.z;
+        if (!(depth > near_distance)) return picture_extent_t{};
+        const float x = local.x / (depth * tangent), y = local.y * aspect / (depth * tangent);
+        e.left = std::min(e.left, x), e.right = std::max(e.right, x);
+        e.bottom = std::min(e.bottom, y), e.top = std::max(e.top, y);
+    }
+    e.in_front = true;
+    return e;
 }
 
 float animal_camera_t::frame_aspect() {
@@ -343,18 +555,6 @@ float animal_camera_t::frame_aspect() {
         if (scene.width() > 0.0f && scene.height() > 0.0f) return scene.aspect();
     }
     return layout_viewports(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT, 1.0f).scene.aspect();
-}
-
-bool animal_camera_t::holds_animal() const {
-    const game_data_t *data = get_game_data();
-    const float fov = data ? data->view_fov() : (m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov);
-    const float near_distance = data ? data->near_plane : 0.0f;
-    const float aspect = frame_aspect();
-    vec3_t points[3];
-    get_frame_points(points);
-    for (const vec3_t &p : points)
-        if (!in_frame(m_placement, fov, aspect, near_distance, p, FRAME_SHARE)) return false;
-    return true;
 }
 
 void animal_camera_t::refresh_frustum() {

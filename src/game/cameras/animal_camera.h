@@ -6,20 +6,27 @@
 //   ZOOM_LIMIT;
 // - SHOT_RIDING: riding along at a fixed offset in the world from the animal.
 // A shot ends (and the next starts with a black flash) when the animal was out of sight
-// for more than HIDDEN_LIMIT seconds (tested every SIGHT_CHECK_INTERVAL seconds), when
-// it came nearer than NEAR_SHARE × min_distance and the shot ran MIN_NEAR_SHOT_TIME
-// seconds, when the shot's length ran out, or at once when the frame, having held the
-// animal, can hold it no more (it came too near, or slipped out of the frame). The look
-// eases after the animal but never lags it by more than MAX_LAG_SHARE of the field of
-// view, and a fixed shot's spot is picked off the animal's way, so that the frame keeps
-// it from one cut to the next. At every cut the sun moves behind the
-// camera: its azimuth (a compass bearing, which turns the other way from a yaw) becomes
-// the camera's bearing + SUN_OFFSET, so the sun stands SUN_OFFSET degrees from the
-// view's heading and the animal is lit from the front.
+// for more than HIDDEN_LIMIT seconds, when it came nearer than NEAR_SHARE × the shot's
+// nearest distance and the shot ran MIN_NEAR_SHOT_TIME seconds, or when the shot's
+// length ran out.
+//
+// The frame holds the whole animal (its posed bounds: body, antlers, tail) at a size
+// that reads: its spots lie at distances that scale with the animal's height and the
+// field of view, the look eases after the animal but turns as far as the frame needs
+// to keep every corner of the bounds in it. A fixed shot's camera moves after an
+// animal going off below FOLLOW_SHARE of the frame's height, and within a shot the
+// camera cuts to a new spot of the same kind (a reframe: the shot's kind, time and
+// length go on) as soon as the animal would overflow the frame, shrink below
+// RESPOT_SHARE of its height, or something of the map (the ground, a trunk, a crown, a
+// rock) would stand between the camera and the middle of the animal. Spots are picked
+// so that none of that happens for HOLD_TIME seconds of the animal's way as far as its
+// pace tells. At every cut the sun moves behind the camera: its azimuth (a compass
+// bearing, which turns the other way from a yaw) becomes the camera's bearing +
+// SUN_OFFSET.
 //
 // The shot kind is drawn from the scene's random source, every other draw from the
 // kernel's (sys_rand). The camera is a scene object (updatable_t) and a scene view; the
-// plain camera aims at the middle of the animal's body, head_animal_camera_t at its
+// plain camera aims at the middle of the animal's bounds, head_animal_camera_t at its
 // head point. It films an animal of the AI world or a round's target.
 // It reaches the scene through the current controller: the world's ground and sight
 // queries, the environment's sun, the colour flash; and the session's game data for the
@@ -29,6 +36,7 @@
 #include "game/game_alloc.h"
 #include "game/scene/scene_view.h"
 #include "game/scene/updatable.h"
+#include "game/visuals/models/posed_bounds.h"
 #include "qrncore/geometry/frustum.h"
 #include "qrncore/geometry/placement.h"
 
@@ -43,10 +51,6 @@ public:
 
     enum shot_kind_t : uint32_t { SHOT_TRACKING = 0, SHOT_ZOOMING = 1, SHOT_RIDING = 2, SHOT_KINDS = 3 };
 
-    static constexpr float SIGHT_CHECK_INTERVAL = 0.5f;
-    // The sight segment stops this short of the animal, and is at least MIN_SIGHT long.
-    static constexpr float SIGHT_SHORTFALL = 0.5f;
-    static constexpr float MIN_SIGHT = 0.1f;
     static constexpr float HIDDEN_LIMIT = 4.0f;
     static constexpr float NEAR_SHARE = 0.9f;
     static constexpr float MIN_NEAR_SHOT_TIME = 4.0f;
@@ -58,16 +62,44 @@ public:
     static constexpr float MOVE_RATE = 0.5f;
     static constexpr float TURN_RATE = 3.0f;
     // The eased look trails the look straight at the animal by at most this share of
-    // the field of view (degrees): with the frame's own offsets it keeps the aim point
-    // well inside the frame however fast the animal crosses it.
+    // the field of view (degrees).
     static constexpr float MAX_LAG_SHARE = 0.1f;
-    // The animal counts as framed within this share of the picture's half extents: it
-    // moves on after the camera's update, in the same frame.
+    // The camera keeps the animal's bounds within this share of the picture's half
+    // extents, and reframes below RESPOT_SHARE of the frame's height: the animal moves
+    // on after the camera's update, in the same frame, and the frame promises no less
+    // than MIN_SHARE.
     static constexpr float FRAME_SHARE = 0.9f;
+    static constexpr float RESPOT_SHARE = 0.18f;
+    static constexpr float MIN_SHARE = 0.15f;
+    // A fixed shot's camera moves after an animal whose height in the frame falls below
+    // this share, as far as keeps it there.
+    static constexpr float FOLLOW_SHARE = 0.22f;
+    // The distance settings are those of an animal REFERENCE_HEIGHT high filmed with a
+    // REFERENCE_FOV field of view: an animal's spots lie at distances scaled by its
+    // height over it and by how much narrower or wider the view is.
+    static constexpr float REFERENCE_HEIGHT = 1.8f;
+    static constexpr float REFERENCE_FOV = 60.0f;
+    // A spot must keep the animal framed and in sight over this many seconds of its way
+    // (tested every HOLD_STEP seconds); the first spot that does is taken, else the one
+    // that does longest.
+    static constexpr float HOLD_TIME = 3.0f;
+    static constexpr float HOLD_STEP = 1.0f;
+    // A spot looks at the middle of the animal no more steeply than this (the rise over
+    // the distance across the ground, tan 30°) unless no probe does.
+    static constexpr float STEEPEST_LOOK = 0.577f;
+    // A small animal's camera stands no lower than this above the ground: the grass (up
+    // to a unit high) would fill a lower one's frame.
+    static constexpr float LEAST_EYE_HEIGHT = 0.8f;
+    // A spot's first sample also looks at the points this share of the animal's height
+    // below and above its middle.
+    static constexpr float OPEN_SIGHT_SHARE = 0.4f;
+    // After a reframe found no spot better than the one it has, the next search waits
+    // this long (seconds).
+    static constexpr float REFRAME_PAUSE = 0.5f;
     // The frame is turned off the animal by these shares of the field of view (degrees).
     static constexpr float AIM_YAW_SHARE = 0.07f;
     static constexpr float AIM_PITCH_SHARE = -0.09f;
-    // Ground probes of one spot pick before the camera gives up (see pick_spot).
+    // Spots probed by one pick before the camera gives up (see pick_spot).
     static constexpr int SPOT_TRIES = 16;
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
@@ -84,7 +116,9 @@ public:
     animal_camera_t(const animal_camera_t &) = delete;
     animal_camera_t &operator=(const animal_camera_t &) = delete;
 
-    // Settings (read at every shot).
+    // Settings (read at every shot). The distances are those of an animal
+    // REFERENCE_HEIGHT high (see distance_scale); the heights above the ground shrink
+    // with smaller animals and stay for larger ones.
     float shot_min_time = 15.0f;
     float shot_max_time = 30.0f;
     float min_distance = 5.0f;
@@ -135,44 +169,101 @@ public:
     float get_ride_yaw() const { return m_ride_yaw; }
     float get_ride_distance() const { return m_ride_distance; }
     float get_ride_height() const { return m_ride_height; }
-    // Shots begun since construction (each cut and each follow counts one).
+    // Shots begun since construction (each cut to a new shot and each follow counts
+    // one), and cuts (those and the reframes within a shot).
     uint32_t get_shot_count() const { return m_shot_count; }
-    // The animal's points that the frame holds: where it stands, the middle of its
-    // body and its head (a round's target: the centre of the sphere round its body).
-    // Only while following.
-    void get_frame_points(vec3_t out[3]) const;
-    // The point lies inside the picture of a camera at the placement with that
-    // horizontal field of view (degrees) and aspect (width over height), before the
-    // near plane's distance, within that share of the picture's half extents.
-    static bool in_frame(const placement_t &camera, float fov, float aspect, float near_distance, const vec3_t &p,
-                         float share = 1.0f);
-    // The drawn scene's width over its height: the game process's scene viewport, or
-    // that of a DEFAULT_SCREEN_WIDTH × DEFAULT_SCREEN_HEIGHT screen.
-    static float frame_aspect();
+    uint32_t get_cut_count() const { return m_cut_count; }
+    // The animal's bounds as the last update (or cut) measured them: its posed model
+    // and antlers, or for an animal that cannot tell them a box REFERENCE_HEIGHT high
+    // at its position that holds its head point.
+    const posed_bounds_t &get_bounds() const { return m_bounds; }
+    // The factor of the running shot's distances: the animal's height over
+    // REFERENCE_HEIGHT, times tan(REFERENCE_FOV / 2) / tan(fov / 2).
+    float get_distance_scale() const { return m_distance_scale; }
     // The animal's velocity as seen over the last update (zero at a follow).
     const vec3_t &get_subject_velocity() const { return m_velocity; }
 
+    // Where points lie in the picture of a camera: the frame's edges at ±1 across and
+    // up; in_front false when a point lies at or before the near plane.
+    struct picture_extent_t {
+        float left = 0.0f, right = 0.0f, bottom = 0.0f, top = 0.0f;
+        bool in_front = false;
+        // Every point within that share of the picture's half extents.
+        bool within(float share) const;
+        // Their height as a share of the picture's.
+        float height_share() const { return in_front ? (top - bottom) * 0.5f : 0.0f; }
+    };
+    // The extent of the points, each moved by shift, seen from the camera with that
+    // horizontal field of view (degrees), aspect (width over height) and near plane.
+    static picture_extent_t picture_extent(const placement_t &camera, float fov, float aspect, float near_distance,
+                                           const vec3_t *points, uint32_t count, const vec3_t &shift = {});
+    // The drawn scene's width over its height: the game process's scene viewport, or
+    // that of a DEFAULT_SCREEN_WIDTH × DEFAULT_SCREEN_HEIGHT screen.
+    static float frame_aspect();
+
 protected:
-    // The point the camera aims at: the middle of the animal's body (its feet would
-    // fill the frame with the ground before it).
+    // The point the camera aims at: the middle of the animal's bounds.
     virtual vec3_t get_aim_point() const;
-    // The followed animal: where it stands, which way it faces, its head and the middle
-    // of its body in the world (only while following).
+    // The followed animal: where it stands, which way it faces and its head in the
+    // world (only while following).
     vec3_t subject_position() const;
     quat_t subject_rotation() const;
     vec3_t subject_head() const;
-    vec3_t subject_body() const;
     // The black flash of a cut (the scene's colour flash).
     virtual void flash_cut();
 
 private:
-    // A spot on the ground around the animal into the shot position (see the .cpp).
-    void pick_spot();
+    // The camera's frame this update: the field of view shown, the aspect, the near
+    // plane.
+    struct lens_t {
+        float fov = NO_DATA_FOV;
+        float aspect = 1.0f;
+        float near_distance = 0.0f;
+    };
+    lens_t lens() const;
+    // The animal's bounds, their middle and height, from the animal as it stands now.
+    void measure_subject();
+    // The distance and height factors of a spot picked now.
+    void scale_spots();
+    // The height above the ground of an eye for a draw in [0, 1): min_height plus that
+    // share of the height range, times the height factor, but not below
+    // LEAST_EYE_HEIGHT (nor min_height, when that is lower).
+    float eye_height(float draw) const;
+    // A spot on the ground around the animal into eye, its height above the ground into
+    // raise (see the .cpp), and how long it holds the animal (hold_time); -1, both
+    // untouched, when no probe found ground.
+    float pick_spot(vec3_t &eye, float &raise);
+    // A riding offset, drawn as the shot's rules say, then drawn again while it does
+    // not hold the animal for HOLD_TIME: the best into the ride fields and the shot
+    // position and rotation, and how long it holds.
+    float pick_ride();
+    // The time of the first sample (every HOLD_STEP seconds up to HOLD_TIME) at which
+    // the animal, going on at its pace, is no longer framed (within FRAME_SHARE, at
+    // RESPOT_SHARE of the frame's height or more) or is hidden from the eye at the spot
+    // (riding along with it when rides, else keeping up with it as keep_up does), its
+    // low and high points too at the first; HOLD_TIME + HOLD_STEP when every sample
+    // holds.
+    float hold_time(const vec3_t &eye, bool rides);
     // How near the animal, going on at its velocity, comes to the point within the
     // next MIN_NEAR_SHOT_TIME seconds, across the ground.
     float clearance(const vec3_t &spot) const;
-    // Every frame point lies in the frame of the smoothed placement.
-    bool holds_animal() const;
+    // The spot looks at the middle of the animal more steeply than STEEPEST_LOOK.
+    bool too_steep(const vec3_t &spot) const;
+    // The bounds fit the frame of the camera (within FRAME_SHARE, as they stand and a
+    // frame's step ahead), at no less than RESPOT_SHARE of its height.
+    bool frames_animal(const placement_t &camera, const lens_t &lens) const;
+    // Nothing of the map stands between the eye and the point (world_u::sight_blocked).
+    static bool clear_line(const vec3_t &eye, const vec3_t &point);
+    // The look from the camera's position turned from rotation toward the look straight
+    // at the animal's middle just as far as the frame needs to hold its bounds.
+    quat_t fit_look(const vec3_t &eye, const quat_t &rotation, const lens_t &lens) const;
+    // A fixed shot's move after an animal that went off below FOLLOW_SHARE.
+    void keep_up(const lens_t &lens);
+    // Within the shot, a new spot of its kind when one holds the animal: the cut to it
+    // and true; false (the camera stays, and the next search waits) otherwise.
+    bool reframe();
+    // The jump to the shot's spot and rotation with its flash and the sun behind it.
+    void cut(bool flash);
     // The eased look at the animal, its lag bounded (MAX_LAG_SHARE).
     void turn_toward(const quat_t &look, float dt, float fov);
     // The rotation looking from a point at p, turned by the shares of f.
@@ -181,7 +272,6 @@ private:
     void aim(const vec3_t &p, float fov);
     void zoom_step(float dt);
     void ride_step();
-    bool line_of_sight() const;
     void refresh_frustum();
     // Gives the field of view back and forgets the animal.
     void stop();
@@ -199,17 +289,24 @@ private:
     float m_shot_length = 0.0f;
     float m_shot_time = 0.0f;
     float m_hidden_time = 0.0f;
-    float m_sight_countdown = SIGHT_CHECK_INTERVAL;
     float m_saved_fov = 0.0f;
     float m_zoom_fov = 0.0f;
     float m_ride_yaw = 0.0f;
     float m_ride_distance = 0.0f;
     float m_ride_height = 0.0f;
     bool m_has_spot = false;  // a spot was found or kept since following began
-    bool m_framed = false;    // the running shot's frame has held the animal
     vec3_t m_last_subject;    // where the animal stood at the last update
     vec3_t m_velocity;
+    float m_step = 0.0f;      // the last update's time step: how far ahead a frame looks
+    posed_bounds_t m_bounds;
+    vec3_t m_middle;          // of the bounds' box
+    float m_subject_height = REFERENCE_HEIGHT;
+    float m_spot_raise = 0.0f;  // a fixed spot's height above the ground
+    float m_distance_scale = 1.0f;
+    float m_height_scale = 1.0f;
+    float m_reframe_wait = 0.0f;
     uint32_t m_shot_count = 0;
+    uint32_t m_cut_count = 0;
 };
 
 // The camera of the menu and screensaver scenes: aimed at the animal's head point.

@@ -144,6 +144,12 @@ public:
     bool trace_segment(physics_ray_hit_t &hit, const vec3_t &p0, const vec3_t &p1, int mask);
     // The same, where a hit on a body counts only when the body's own model is hit.
     bool trace_segment_filtered(physics_ray_hit_t &hit, const vec3_t &p0, const vec3_t &p1, int mask);
+    // Whether anything of the map stands on the segment p0-p1 for an eye looking along
+    // it: the terrain, or the drawn model of a body or plant (a trunk, a crown, a rock)
+    // whose world box the segment meets. The physics knows plants by their trunks
+    // alone, so the models are asked; water and grass are seen through. False for a
+    // segment of no length.
+    bool sight_blocked(const vec3_t &p0, const vec3_t &p1);
     // Ground height, surface, colour and triangle under p, and the water over it; false
     // when there is no ground.
     bool get_ground_probe(ground_probe_t &probe, const vec3_t &p);

@@ -1,6 +1,7 @@
 // The world's ground and segment queries. Each readies the terrain chunks around what
 // it asks (their collision built on demand) and then casts a ray through the physics
 // scene in world units.
+#include <algorithm>
 #include <cmath>
 
 #include "game/visuals/models/model_hit.h"
@@ -8,6 +9,8 @@
 #include "game/visuals/physics/physics_shape.h"
 #include "game/world/body.h"
 #include "game/world/landscape.h"
+#include "game/world/landscape_chunk.h"
+#include "game/world/plant.h"
 #include "game/world/world.h"
 #include "qrncore/collections/arrays/array_dyn.h"
 
@@ -42,7 +45,47 @@ bool segment_ray(const vec3_t &p0, const vec3_t &p1, vec3_t &direction, float &l
     return true;
 }
 
+// The segment p0 + t·d, t in [0, 1], meets the box (slabs).
+bool segment_meets_box(const vec3_t &p0, const vec3_t &d, const aabox_t &box) {
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float start = p0[axis], step = d[axis];
+        const float lo = box.min[axis], hi = box.max[axis];
+        if (step == 0.0f) {
+            if (start < lo || start > hi) return false;
+            continue;
+        }
+        float a = (lo - start) / step, b = (hi - start) / step;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool world_u::sight_blocked(const vec3_t &p0, const vec3_t &p1) {
+    physics_ray_hit_t ground;
+    if (trace_segment(ground, p0, p1, MASK_TERRAIN)) return true;
+    vec3_t direction;
+    float length = 0.0f;
+    if (!m_landscape || !segment_ray(p0, p1, direction, length)) return false;
+    array_dyn_t<landscape_chunk_u *> chunks;
+    m_landscape->find_chunks(segment_box(p0, p1), chunks);
+    const vec3_t d = p1 - p0;
+    model_hit_t hit;
+    for (landscape_chunk_u *chunk : chunks) {
+        for (uint32_t i = 0, n = chunk->get_body_count() + chunk->get_plant_count(); i < n; ++i) {
+            body_inst_u *body = i < chunk->get_body_count() ? chunk->get_body(i)
+                                                            : chunk->get_plant(i - chunk->get_body_count());
+            if (body && segment_meets_box(p0, d, body->get_world_box()) && body->test_segment_world(hit, p0, p1))
+                return true;
+        }
+    }
+    return false;
+}
 
 bool world_u::find_ground(physics_ray_hit_t &hit, const vec3_t &p, int mask) {
     // The scene would refuse (and log) rays from a point that is not finite.

@@ -10,10 +10,12 @@
 #include "animal_body_fixture.h"
 #include "game/visuals/physics/physics_body.h"
 #include "game/visuals/physics/physics_shape.h"
+#include "game/visuals/shaders/fw_packets.h"
 #include "game/hunt/hunt_ctrl.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
 #include "kernel/sys.h"
+#include "qrncore/math/matrix_table.h"
 #include "support/fake_clock.h"
 
 namespace quarn::test {
@@ -160,6 +162,54 @@ TEST_F(animal_model_inst, grazing_brings_the_muzzle_into_the_grass_and_the_antle
         EXPECT_LT(muzzle.y, c.deepest) << c.animation;
         EXPECT_LT(muzzle.z, rest[3].z - 0.2f) << c.animation << ": the muzzle before the fore hooves";
         m->free_channel(uint32_t(channel));
+    }
+}
+
+// The posed bounds hold the buck as it is drawn, in every frame of a graze, turned
+// and scaled: each vertex of the body's shown parts at the body's matrix, and each
+// vertex of an antler at the matrix it was drawn with.
+TEST_F(animal_model_inst, the_posed_bounds_hold_the_body_and_antlers_as_drawn) {
+    animal_model_inst_u *buck = make(male, 1, 1.3f);
+    ASSERT_NE(buck, nullptr);
+    ASSERT_EQ(buck->get_antler_count(), 2u);
+    quat_t turn;
+    turn.set_axis_angle({0, 1, 0}, 0.7f);
+    const placement_t at({0.5f, -1.0f, -0.5f}, turn);
+    buck->set_placement(at);
+    model_object_u *body = buck->get_model();
+    ASSERT_NE(body, nullptr);
+    model_ref_t<model_anim_u> anim(model_anim_u_obtain("/model/animal/whitetail/graze.zma"));
+    ASSERT_TRUE(anim);
+    const int32_t channel = body->play_animation(anim.get(), 0, 0x2, 0, 1.0f);
+    ASSERT_GE(channel, 0);
+    const mat4_t body_matrix = placement_scale_t(at.position, buck->get_scale(), at.rotation).compute_matrix();
+    // Every shown vertex of the model, carried by the matrix, inside the box.
+    auto expect_inside = [](model_object_u &model, const mat4_t &matrix, const aabox_t &box, const char *what) {
+        int outside = 0;
+        for (uint32_t piece = 0; piece < model.get_geom()->get_piece_count(); ++piece) {
+            if (!model.is_part_visible(model.get_piece(piece).part)) continue;
+            for (uint32_t v = 0; v < model.get_piece(piece).vertex_count; ++v) {
+                vec3_t p = model.get_positions(piece)[v];
+                fptr_mult_point_matrix_fast(&p, &p, matrix, 1, sizeof(vec3_t), sizeof(vec3_t));
+                const vec3_t slack{1e-3f, 1e-3f, 1e-3f};
+                if (!aabox_t(box.min - slack, box.max + slack).contains(p)) ++outside;
+            }
+        }
+        EXPECT_EQ(outside, 0) << what;
+    };
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(0.25f * float(step));
+        posed_bounds_t bounds;
+        ASSERT_TRUE(buck->get_posed_bounds(bounds));
+        EXPECT_EQ(bounds.count, 3 * posed_bounds_t::BOX_CORNERS) << "the body and two antlers";
+        frame([&] { buck->draw(0.5f); });
+        ASSERT_TRUE(buck->is_visible());
+        const aabox_t box = bounds.get_box();
+        expect_inside(*body, body_matrix, box, "the body");
+        for (uint32_t i = 0; i < buck->get_antler_count(); ++i)
+            expect_inside(*buck->get_antler(i)->get_model(), buck->get_antler(i)->get_model_packet()->matrix, box,
+                          "an antler");
+        body->advance_channel(uint32_t(channel), 0.25f);
     }
 }
 

@@ -2,7 +2,9 @@
 // riding shots, and spots picked where there is no ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "camera_fixture.h"
 #include "game/cameras/animal_camera.h"
@@ -10,6 +12,7 @@
 #include "game/scene/current_ctrl.h"
 #include "game/world/environment.h"
 #include "game/world/sun.h"
+#include "game/world/world.h"
 #include "kernel/sys.h"
 #include "qrncore/math/ypr.h"
 
@@ -134,7 +137,8 @@ TEST_F(animal_camera, cuts_come_from_sight_length_and_nearness_with_the_sun_behi
         {"hidden", HIDDEN, 60.0f, 17},
         // A shot of 22 s ends at the first step past 22 s, with the animal in view.
         {"22 s in view", SEEN, 22.0f, 89},
-        // Nearer than 0.9 × the minimum distance: the cut comes once the shot ran 4 s.
+        // Nearer than 0.9 × the minimum distance (framed all the same): the cut comes
+        // once the shot ran 4 s.
         {"near", NEAR, 60.0f, 16},
     };
     for (const auto &k : cases) {
@@ -147,8 +151,12 @@ TEST_F(animal_camera, cuts_come_from_sight_length_and_nearness_with_the_sun_behi
         EXPECT_EQ(camera.flashes, 0) << "the first shot starts without a flash";
         expect_sun_behind(camera);
         if (k.what == NEAR) {
-            const vec3_t spot = camera.get_shot_position();
-            deer->position = {spot.x + 1.0f, 0.0f, spot.z};
+            // 4.45 units from the camera (nearer than 0.9 × 5) on the way it looks: near,
+            // and framed.
+            const vec3_t eye = camera.get_shot_position();
+            const vec3_t spot{eye.x, 0.0f, eye.z};
+            deer->position = spot + normalized(deer->position - spot) * std::sqrt(4.45f * 4.45f - eye.y * eye.y);
+            camera.update(0.0f);
         }
         EXPECT_EQ(steps_to_cut(camera, 0.25f, 200), k.cut_step);
         EXPECT_EQ(camera.flashes, 1);
@@ -250,23 +258,46 @@ public:
     }
 };
 
-// The point lies in the picture of the camera: within half the field of view across,
-// and up and down as far as the 1024 × 768 screen's scene shows.
-bool in_picture(const animal_camera_t &camera, float fov, const vec3_t &p) {
+// Where the point lies in the picture of the camera: across and up as shares of the
+// half extents of the 1024 × 768 screen's scene (beyond 1 out of it; depth 0 or less
+// behind it).
+struct in_picture_t {
+    float across = 0.0f, up = 0.0f, depth = 0.0f;
+    bool inside() const { return depth > 0.0f && std::fabs(across) <= 1.0f && std::fabs(up) <= 1.0f; }
+};
+
+in_picture_t in_picture(const animal_camera_t &camera, float fov, const vec3_t &p) {
     const placement_t eye = camera.get_placement();
     const vec3_t d = p - eye.position;
-    const float depth = dot(d, eye.rotation.get_cartes());
-    if (!(depth > 0.0f)) return false;
-    const float across = std::tan(fov * 0.5f * 0.017453292f) * depth;
+    in_picture_t seen;
+    seen.depth = dot(d, eye.rotation.get_cartes());
+    const float across = std::tan(fov * 0.5f * 0.017453292f) * seen.depth;
     const float scene_aspect = 1024.0f / (768.0f * (1.0f - 2.0f * 0.07f));
-    return std::fabs(dot(d, eye.rotation.rotate(vec3_t{1, 0, 0}))) <= across &&
-           std::fabs(dot(d, eye.rotation.rotate(vec3_t{0, 1, 0}))) * scene_aspect <= across;
+    seen.across = dot(d, eye.rotation.rotate(vec3_t{1, 0, 0})) / across;
+    seen.up = dot(d, eye.rotation.rotate(vec3_t{0, 1, 0})) * scene_aspect / across;
+    return seen;
 }
 
-// A fixed shot follows a deer that crosses before it or runs at it: the look keeps up
-// with the crossing deer, and one that comes too near for the frame is filmed anew
-// from another spot at once, not 4 s into the shot. After every update the frame holds
-// the deer's feet and head.
+// After every update the camera's frame holds the whole of the animal's bounds (the
+// corners of the box it takes the deer to be), at animal_camera_t::MIN_SHARE of the
+// picture's height or more; the first fault.
+std::string frame_fault(const animal_camera_t &camera, float fov) {
+    const posed_bounds_t &bounds = camera.get_bounds();
+    float low = 1e9f, high = -1e9f;
+    for (uint32_t i = 0; i < bounds.count; ++i) {
+        const in_picture_t seen = in_picture(camera, fov, bounds.corners[i]);
+        if (!seen.inside())
+            return "a corner at " + std::to_string(seen.across) + " across, " + std::to_string(seen.up) + " up";
+        low = std::min(low, seen.up), high = std::max(high, seen.up);
+    }
+    if ((high - low) * 0.5f < animal_camera_t::MIN_SHARE) return "a speck: " + std::to_string((high - low) * 0.5f);
+    return {};
+}
+
+// A fixed shot follows a deer that crosses before it, runs at it or runs off: the look
+// keeps up with the crossing deer, one that comes too near for the frame is filmed
+// anew from another spot at once, not 4 s into the shot, and the camera moves after
+// one that runs off. After every update the frame holds the deer's bounds and head.
 TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_coming_near) {
     const struct {
         const char *name;
@@ -274,11 +305,15 @@ TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_comin
         float ahead;    // and along it from the camera
         float speed;    // toward the other side, and toward the camera
         float toward;
-        bool cuts;      // the shot ends before the deer has run 3 s
+        int frames;     // of 0.04 s
+        bool cuts;      // the camera cuts within them
+        bool moves;     // the camera leaves its spot to keep up
     } cases[] = {
-        {"crossing at a run 7 units out", -6.0f, 7.0f, 14.0f, 0.0f, false},
-        {"running at the camera", 0.0f, 8.0f, 0.0f, 8.0f, true},
-        {"passing a unit beside it", -1.0f, 6.0f, 0.0f, 4.0f, true},
+        {"crossing at a run 7 units out", -6.0f, 7.0f, 14.0f, 0.0f, 21, false, false},
+        {"running at the camera", 0.0f, 8.0f, 0.0f, 8.0f, 75, true, false},
+        {"passing a unit beside it", -1.0f, 6.0f, 0.0f, 4.0f, 75, true, false},
+        // Off until it would be a speck: the camera follows it.
+        {"running away", 0.0f, 6.0f, 0.0f, -6.0f, 75, false, true},
     };
     for (const bool head : {false, true})
     for (const auto &k : cases) {
@@ -299,19 +334,126 @@ TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_comin
         const vec3_t spot{camera.get_shot_position().x, 0.0f, camera.get_shot_position().z};
         tall.position = spot + ahead * k.ahead + side * k.across;
         camera.update(0.0f);
-        const uint32_t shots = camera.get_shot_count();
+        const uint32_t cuts = camera.get_cut_count();
         const vec3_t step = (side * k.speed - ahead * k.toward) * 0.04f;
         float cut_at = -1.0f;
-        for (int frame = 1; frame <= 75; ++frame) {
+        for (int frame = 1; frame <= k.frames; ++frame) {
             tall.position = tall.position + step;
             camera.update(0.04f);
-            if (cut_at < 0.0f && camera.get_shot_count() != shots) cut_at = frame * 0.04f;
-            vec3_t head;
-            tall.get_head_offset(&head);
-            EXPECT_TRUE(in_picture(camera, 60.0f, tall.position)) << "the feet at " << frame * 0.04f << " s";
-            EXPECT_TRUE(in_picture(camera, 60.0f, head)) << "the head at " << frame * 0.04f << " s";
+            if (cut_at < 0.0f && camera.get_cut_count() != cuts) cut_at = frame * 0.04f;
+            vec3_t head_point;
+            tall.get_head_offset(&head_point);
+            EXPECT_EQ(frame_fault(camera, 60.0f), "") << "at " << frame * 0.04f << " s";
+            EXPECT_TRUE(in_picture(camera, 60.0f, head_point).inside()) << "the head at " << frame * 0.04f << " s";
         }
         EXPECT_EQ(cut_at >= 0.0f, k.cuts) << "cut at " << cut_at << " s";
+        if (!k.cuts) {
+            const vec3_t now = camera.get_shot_position();
+            EXPECT_EQ(std::hypot(now.x - spot.x, now.z - spot.z) > 5.0f, k.moves);
+        }
+        EXPECT_EQ(camera.get_shot_count(), 1u) << "the cuts reframe the shot";
+    }
+}
+
+// Spots lie at the settings' distances for an animal REFERENCE_HEIGHT high (as the
+// camera takes the fake deer, which tells no bounds of its own, to be) seen through a
+// 60° view, and farther through a narrower one, so that the animal keeps its share of
+// the frame.
+TEST_F(animal_camera, spots_lie_farther_through_a_narrower_view) {
+    game_data_t &data = session->get_game_data();
+    for (const float fov : {60.0f, 30.0f, 90.0f})
+    for (const uint32_t kind : {animal_camera_t::SHOT_TRACKING, animal_camera_t::SHOT_RIDING}) {
+        SCOPED_TRACE(std::to_string(fov) + " degrees, kind " + std::to_string(kind));
+        data.fov = fov;
+        const float scale = std::tan(30.0f * 0.017453292f) / std::tan(fov * 0.5f * 0.017453292f);
+        counting_camera_t camera;
+        follow(camera, kind);
+        EXPECT_NEAR(camera.get_distance_scale(), scale, 1e-4f);
+        const vec3_t offset = camera.get_shot_position() - deer->position;
+        const float across = std::hypot(offset.x, offset.z);
+        EXPECT_GE(across, 5.0f * scale - 1e-3f);
+        EXPECT_LE(across, 10.0f * scale + 1e-3f);
+        EXPECT_EQ(frame_fault(camera, fov), "");
+        camera.follow(nullptr, 0.0f);
+    }
+}
+
+// A low tree: its crown (4 × 3 × 4, from 0.5 to 3.5 above the ground) is drawn, but
+// only its trunk collides, so the physics sees through the crown.
+const char *LOW_TREE = R"(def model {
+    materials: "bark"
+    def bones { def root {} }
+    def parts {
+        def DefaultPart {
+            def wood { def post { shape: "box" size: "0.4 4 0.4" position: "0 2 0" } }
+            def leaves { def crown { shape: "box" size: "4 3 4" position: "0 2 0" } }
+        }
+    }
+    def looks { def default { bark: "/t/bark.mat" } }
+    def collision {
+        materials: "wood"
+        def material_sets { def default { wood: "1" } }
+        def sets { def trunk { def post { shape: "box" size: "0.4 4 0.4" position: "0 2 0" } } }
+    }
+}
+)";
+
+// The meadow with a row of low trees across the middle.
+class animal_camera_by_trees : public animal_camera {
+protected:
+    void SetUp() override {
+        camera_fixture_t::SetUp();
+        write_model(LOW_TREE, "tree", "low");
+        start_scene(flat_map() + R"(
+def objects {
+    def low { kind: "plant" name: "plant.low" model: "/map/model/tree/low.ma" collidable: "yes" }
+    def row { kind: "place" of: "low" at: "20 30, 27 31, 33 30, 40 31, 46 30" }
+}
+def trails {
+    def t { name: "trail.meadow" points: "2 2, 14 2" }
+}
+)");
+        ASSERT_EQ(ctrl->get_world()->get_game_unit_count(), 7u) << "the tree, five of it and the trail";
+        deer = add_animals({"deer"}).at(0);
+    }
+    // Something of the map stands between the camera and the middle of the deer.
+    bool hidden(const animal_camera_t &camera) {
+        return ctrl->get_world()->sight_blocked(camera.get_placement().position,
+                                                camera.get_bounds().get_box().get_center());
+    }
+};
+
+// Behind the row (the deer faces it: most spots lie beyond the crowns), every shot's
+// spot sees the deer; and a deer walking along the row is filmed anew before a crown
+// comes between, by each kind of shot. After every update the frame holds the deer.
+TEST_F(animal_camera_by_trees, the_camera_films_past_the_crowns_the_physics_sees_through) {
+    world_u *world = ctrl->get_world();
+    physics_ray_hit_t hit;
+    // Beside the trunk, through the crown.
+    ASSERT_FALSE(world->trace_segment_filtered(hit, {34.5f, 1.5f, 26}, {34.5f, 1.5f, 34}, world_u::MASK_GROUND))
+        << "the crowns are not in the physics";
+    ASSERT_TRUE(world->sight_blocked({34.5f, 1.5f, 26}, {34.5f, 1.5f, 34}));
+    for (const uint32_t kind : {animal_camera_t::SHOT_TRACKING, animal_camera_t::SHOT_ZOOMING,
+                                animal_camera_t::SHOT_RIDING}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        deer->position = {33, 0, 33.5f};
+        counting_camera_t camera;
+        camera.shot_min_time = camera.shot_max_time = 1000.0f;
+        follow(camera, kind);
+        for (int shot = 0; shot < 20; ++shot) {
+            camera.begin_shot(kind, true);
+            EXPECT_FALSE(hidden(camera)) << "shot " << shot;
+        }
+        deer->position = {14, 0, 33.5f};
+        camera.update(0.0f);
+        camera.begin_shot(kind, true);
+        for (int frame = 1; frame <= 250; ++frame) {
+            deer->position = deer->position + vec3_t{0.12f, 0.0f, 0.0f};  // 3 units a second
+            camera.update(0.04f);
+            const float fov = session->get_game_data().view_fov();
+            EXPECT_FALSE(hidden(camera)) << "at " << frame * 0.04f << " s";
+            EXPECT_EQ(frame_fault(camera, fov), "") << "at " << frame * 0.04f << " s";
+        }
     }
 }
 

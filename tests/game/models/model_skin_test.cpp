@@ -192,5 +192,47 @@ TEST_F(model_skin, segments_hit_the_nearest_skinned_triangle) {
     memcpy(shot.bytes, &hit, sizeof hit);
 }
 
+// The posed box holds every vertex of the visible parts where the pose put it, and
+// no more: a part moved off by its bone takes the box with it, a hidden part leaves it,
+// a static instance's is its file's vertices.
+TEST_F(model_skin, the_posed_box_holds_the_visible_parts_as_posed) {
+    model_desc_u *d = desc("/t/model/rig/rig.zmd");
+    model_desc_u *rock = desc("/t/model/rock/rock.zmd");
+    ASSERT_TRUE(d && rock);
+    owner_ptr_t<model_inst_u> inst(d->create_inst(0, 0));
+    owner_ptr_t<model_inst_u> still(rock->create_inst(0, 0));
+    ASSERT_TRUE(inst && still);
+    owner_ptr_t<model_anim_procedural_u> pose(tip_pose({10, 0, -1}));
+    ASSERT_GE(inst->play_animation(pose.get(), 0, 0x2, 0, 1.0f), 0);
+    const struct {
+        const char *what;
+        bool head_shown;
+        vec3_t min, max;
+    } cases[] = {
+        // The tip's vertices ride ten units along x; the root's stay (one at half).
+        {"every part", true, {0, 0, 0}, {11, 1, 2}},
+        {"the head hidden", false, {0, 0, 0}, {11, 1, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        inst->set_part_visible(1, c.head_shown);
+        aabox_t box;
+        ASSERT_TRUE(inst->get_posed_box(box));
+        expect_near(box.min, c.min);
+        expect_near(box.max, c.max);
+        // Every skinned vertex of a shown part inside.
+        for (uint32_t piece = 0; piece < (c.head_shown ? 3u : 2u); ++piece)
+            for (uint32_t v = 0; v < 3; ++v) EXPECT_TRUE(box.contains(inst->get_positions(piece)[v])) << piece << v;
+    }
+    aabox_t box;
+    ASSERT_TRUE(still->get_posed_box(box));
+    expect_near(box.min, {-0.5f, -0.5f, 0});
+    expect_near(box.max, {0.5f, 0.5f, 0});
+    inst->set_part_visible(0, false);
+    inst->set_part_visible(1, false);
+    EXPECT_FALSE(inst->get_posed_box(box)) << "nothing shown";
+    EXPECT_TRUE(box.is_void());
+}
+
 }  // namespace
 }  // namespace quarn::test

@@ -30,8 +30,11 @@ const char *BLOCK_MODEL = R"(def model {
 
 class world_queries_test : public world_unit_fixture_t {
 protected:
+    // The block at (16, 16) and the fixture's oak (a trunk that collides, a crown that
+    // does not) at (8, 24).
     world_u *load_flat_with_block() {
         write_model(BLOCK_MODEL, "rock", "block");
+        write_fixture_models();
         return load_world(std::string(MAP_TERRAIN) + R"(
 def landscape {
     area: "0 0 32 32"
@@ -40,7 +43,9 @@ def landscape {
 }
 def objects {
     def block { kind: "body" name: "body.block" model: "/map/model/rock/block.ma" collidable: "yes" }
+    def oak { kind: "plant" name: "plant.oak" model: "/map/model/tree/oak.ma" collidable: "yes" }
     def blocks { kind: "place" of: "block" at: "16 16" }
+    def oaks { kind: "place" of: "oak" at: "8 24" }
 }
 def trails {
     def t { name: "trail.flat" points: "2 2, 14 2" }
@@ -127,6 +132,35 @@ TEST_F(world_queries_test, the_filtered_trace_counts_a_body_only_where_its_model
         if (k.filtered) {
             EXPECT_NEAR(hit.position.y, k.filtered_y, 1e-3f) << k.what;
         }
+    }
+}
+
+// What an eye sees along a segment: the ground, a body's model and the whole model of
+// a plant (its crown too, which the physics does not hold: only the trunk collides)
+// stand in the way; the air beside them and a body's collision box beyond its model do
+// not.
+TEST_F(world_queries_test, the_sight_is_blocked_by_the_ground_and_the_models_of_bodies_and_plants) {
+    world_u *w = load_flat_with_block();
+    ASSERT_EQ(w->get_game_unit_count(), 5u) << "two descriptions, two instances and the trail";
+    const struct {
+        const char *what;
+        vec3_t p0, p1;
+        bool blocked;
+        bool in_physics;  // the filtered trace of a shot hits
+    } cases[] = {
+        {"the crown beside the trunk", {3, 8, 25.5f}, {13, 8, 25.5f}, true, false},
+        {"the trunk under the crown", {3, 3, 24}, {13, 3, 24}, true, true},
+        {"above the crown", {3, 11, 25.5f}, {13, 11, 25.5f}, false, false},
+        {"the block's collision box over its model", {12, 1.5f, 17.5f}, {20, 1.5f, 17.5f}, false, false},
+        {"down onto the block", {16, 10, 16}, {16, 0.5f, 16}, true, true},
+        {"into the ground", {2, 1, 2}, {6, -1, 2}, true, true},
+        {"over the meadow", {2, 1, 2}, {6, 1, 2}, false, false},
+        {"no length", {2, 1, 2}, {2, 1, 2}, false, false},
+    };
+    for (const auto &k : cases) {
+        EXPECT_EQ(w->sight_blocked(k.p0, k.p1), k.blocked) << k.what;
+        physics_ray_hit_t hit;
+        EXPECT_EQ(w->trace_segment_filtered(hit, k.p0, k.p1, world_u::MASK_SHOT), k.in_physics) << k.what;
     }
 }
 

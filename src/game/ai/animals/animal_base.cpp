@@ -111,6 +111,15 @@ model_object_u *animal_base_t::get_model() const {
     return inst ? inst->get_model() : nullptr;
 }
 
+bool animal_base_t::get_posed_bounds(posed_bounds_t &out) const {
+    out.clear();
+    model_object_u *model = get_model();
+    aabox_t box;
+    if (!model || !model->get_posed_box(box)) return false;
+    out.add(box, body_placement().compute_matrix());
+    return true;
+}
+
 sound_u *animal_base_t::get_sound(uint32_t slot) const {
     if (slot >= SOUND_COUNT) return nullptr;
     unit_base_t *unit = m_sounds[slot].get();

@@ -17,6 +17,7 @@
 #include "game/scene/updatable.h"
 #include "game/visuals/effects/particle_set.h"
 #include "game/visuals/effects/projected_decal.h"
+#include "game/visuals/models/posed_bounds.h"
 #include "game/visuals/shaders/fw_packets.h"
 #include "outside/qrnshared/c_item.h"
 #include "outside/qrnshared/parameter_packet.h"
@@ -139,6 +140,9 @@ public:
     virtual void visibility_pass();
     // Submits the model with the placement's matrix and the ground's light as tint.
     virtual void draw_body();
+    // The body as draw_body draws it: the model's visible parts in the current pose
+    // at the body's placement. False, out empty, without a model.
+    virtual bool get_posed_bounds(posed_bounds_t &out) const;
     // Probes the ground behind and before the body, sets the height between them and
     // points the target rotation from the back point to the front point; false (no
     // change) when a probe fails or there is no world.

@@ -157,6 +157,29 @@ void animal_model_inst_u::draw(float tint) {
     }
 }
 
+bool animal_model_inst_u::get_posed_bounds(posed_bounds_t &out) {
+    out.clear();
+    model_object_u *model = get_model();
+    aabox_t box;
+    if (!model || !model->get_posed_box(box)) return false;
+    const mat4_t matrix = placement_scale_t(m_placement.position, m_scale, m_placement.rotation).compute_matrix();
+    out.add(box, matrix);
+    animal_model_desc_u *desc = get_desc();
+    for (uint32_t i = 0; i < m_antlers.get_count(); ++i) {
+        const int32_t bone = desc && i < desc->get_antler_bone_count() ? desc->get_antler_bone(i) : -1;
+        animal_antler_u *antler = get_antler(i);
+        model_object_u *antler_model = antler ? antler->get_model() : nullptr;
+        mat4_t bone_matrix, world;
+        // As drawn (animal_antler_u::draw_at_bone): no bone, no antler.
+        if (!antler_model || bone < 0 || uint32_t(bone) >= model->get_bone_count() ||
+            !model->get_bone_matrix(uint32_t(bone), &bone_matrix) || !antler_model->get_posed_box(box))
+            continue;
+        mult_matrix_matrix(&world, bone_matrix, matrix);
+        out.add(box, world);
+    }
+    return true;
+}
+
 bool animal_model_inst_u::far_detail(float radius, float distance, float projection_scale, bool far_now) {
     if (!(distance > 0.0f)) return false;
     const float share = radius * projection_scale / distance;

@@ -9,6 +9,7 @@
 
 #include "game/ai/animals/animal_hookup.h"
 #include "game/visuals/models/model_hit.h"
+#include "game/visuals/models/posed_bounds.h"
 #include "game/visuals/physics/physics_types.h"
 #include "qrncore/geometry/placement.h"
 #include "qrncore/geometry/sphere.h"
@@ -101,6 +102,9 @@ public:
     bool has_monster_trophy() const;
     // The bounding sphere in the world after the last draw (centre, radius × scale).
     const sphere_t &get_world_sphere() const { return m_world_sphere; }
+    // The animal as drawn at its placement: the model's visible parts in the current
+    // pose, and each antler at its bone. False, out empty, without a model.
+    bool get_posed_bounds(posed_bounds_t &out);
 
     animal_model_desc_u *get_desc() const;
     c_item_t *get_zba_item() const { return m_zba.get(); }

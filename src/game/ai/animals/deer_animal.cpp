@@ -28,18 +28,29 @@ bool deer_animal_t::setup(const ai_animal_setup_t &setup) {
     return true;
 }
 
+bool deer_animal_t::antler_matrix(const slot_t &slot, model_object_u &model, mat4_t &out) const {
+    mat4_t bone;
+    if (!slot.piece || slot.bone < 0 || !model.get_bone_matrix(uint32_t(slot.bone), &bone)) return false;
+    mult_matrix_matrix(&out, bone, body_placement().compute_matrix());
+    return true;
+}
+
 void deer_animal_t::draw_body() {
     simple_animal_t::draw_body();
     model_object_u *model = get_model();
     if (!model) return;
-    const mat4_t body = body_placement().compute_matrix();
-    for (const slot_t &slot : m_antlers) {
-        mat4_t bone;
-        if (!slot.piece || slot.bone < 0 || !model->get_bone_matrix(uint32_t(slot.bone), &bone)) continue;
-        mat4_t world;
-        mult_matrix_matrix(&world, bone, body);
-        slot.piece->draw(world, m_light);
-    }
+    mat4_t world;
+    for (const slot_t &slot : m_antlers)
+        if (antler_matrix(slot, *model, world)) slot.piece->draw(world, m_light);
+}
+
+bool deer_animal_t::get_posed_bounds(posed_bounds_t &out) const {
+    if (!simple_animal_t::get_posed_bounds(out)) return false;
+    model_object_u *model = get_model();
+    mat4_t world;
+    for (const slot_t &slot : m_antlers)
+        if (antler_matrix(slot, *model, world)) slot.piece->add_bounds(world, out);
+    return true;
 }
 
 }  // namespace quarn

@@ -20,6 +20,8 @@ public:
     bool setup(const ai_animal_setup_t &setup) override;
     // The body, then each antler at its bone, tinted as the body.
     void draw_body() override;
+    // The body's bounds and each antler's at its bone.
+    bool get_posed_bounds(posed_bounds_t &out) const override;
 
     // The antler of a side (0 left, 1 right), or null for none.
     const antler_piece_t *get_antler(uint32_t side) const { return side < 2 ? m_antlers[side].piece.get() : nullptr; }
@@ -30,6 +32,10 @@ private:
         std::unique_ptr<antler_piece_t> piece;
         int32_t bone = -1;
     };
+    // The antler's matrix: its bone's in the body's placement; false without a piece
+    // or a bone.
+    bool antler_matrix(const slot_t &slot, model_object_u &model, mat4_t &out) const;
+
     slot_t m_antlers[2];
 };
 

@@ -1,5 +1,6 @@
 #include "game/ai/antlers/antler_piece.h"
 
+#include "game/visuals/models/model_object.h"
 #include "qrncore/geometry/placement.h"
 #include "qrncore/math/matrix.h"
 #include "qrncore/system/messages.h"
@@ -15,11 +16,23 @@ void antler_step_target_t::apply(antler_frame_t &frame) {
     if (part) part->draw_at(frame.running, frame.level);
 }
 
+void antler_step_target_t::measure(antler_frame_t &frame, posed_bounds_t &out) {
+    model_object_u *model = part ? part->get_model() : nullptr;
+    aabox_t box;
+    if (model && model->get_posed_box(box)) out.add(box, frame.running);
+}
+
 void antler_piece_t::draw(const mat4_t &matrix, float level) {
     antler_frame_t frame;
     frame.running = matrix;
     frame.level = level;
     for (uint32_t i = 0; i < m_steps.get_count(); ++i) m_steps[i]->apply(frame);
+}
+
+void antler_piece_t::add_bounds(const mat4_t &matrix, posed_bounds_t &out) const {
+    antler_frame_t frame;
+    frame.running = matrix;
+    for (uint32_t i = 0; i < m_steps.get_count(); ++i) m_steps[i]->measure(frame, out);
 }
 
 bool antler_piece_t::set(antler_step_t *const *steps, uint32_t count, antler_part_simple_u *part,

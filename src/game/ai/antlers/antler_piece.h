@@ -12,6 +12,7 @@
 
 #include "game/ai/antlers/antler_units.h"
 #include "game/game_alloc.h"
+#include "game/visuals/models/posed_bounds.h"
 #include "qrncore/collections/arrays/array_dyn.h"
 #include "qrncore/math/mat_sq.h"
 #include "qrncore/units/unit_ptr.h"
@@ -28,12 +29,16 @@ class antler_step_t : public game_alloc_t {
 public:
     virtual ~antler_step_t() = default;
     virtual void apply(antler_frame_t &frame) = 0;
+    // What apply would draw, added to the bounds instead (the frame moves on as in
+    // apply).
+    virtual void measure(antler_frame_t &frame, posed_bounds_t &out) = 0;
 };
 
 class antler_step_matrix_t : public antler_step_t {
 public:
     explicit antler_step_matrix_t(const mat4_t &m) : matrix(m) {}
     void apply(antler_frame_t &frame) override;
+    void measure(antler_frame_t &frame, posed_bounds_t &) override { apply(frame); }
 
     mat4_t matrix;
 };
@@ -42,6 +47,8 @@ class antler_step_target_t : public antler_step_t {
 public:
     explicit antler_step_target_t(antler_part_u *p) : part(p) {}
     void apply(antler_frame_t &frame) override;
+    // The part's model box at the running matrix.
+    void measure(antler_frame_t &frame, posed_bounds_t &out) override;
 
     ref_ptr_t<antler_part_u> part;
 };
@@ -56,6 +63,8 @@ public:
     // Draws the steps in order, the running matrix starting at matrix (the antler
     // bone's model-space matrix times the animal's) and the level the tint.
     void draw(const mat4_t &matrix, float level);
+    // Adds to out what draw would draw from matrix (posed_bounds_t).
+    void add_bounds(const mat4_t &matrix, posed_bounds_t &out) const;
 
     // Takes over the steps (each owned from now on), the part the target step
     // draws and a clone of desc; whatever the piece held before goes. A step that

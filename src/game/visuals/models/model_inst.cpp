@@ -467,4 +467,28 @@ bool model_inst_u::intersect_segment(const vec3_t &start, const vec3_t &end, mod
     return any;
 }
 
+// ---- bounds ----
+
+bool model_inst_u::get_posed_box(aabox_t &out) {
+    out.set_void();
+    if (!is_loaded()) return false;
+    const model_geom_view_t &g = get_geom()->view();
+    for (uint32_t part = 0; part < get_part_count(); ++part) {
+        if (!is_part_visible(part)) continue;
+        prepare_part_for_test(part);
+        const uint32_t first = g.get_part_first_piece(part);
+        for (uint32_t i = first; i < first + g.get_part_piece_count(part); ++i) {
+            const uint32_t n = get_piece(i).vertex_count;
+            if (n == 0) continue;
+            // The piece's own box first: an animal's thousands of vertices each frame.
+            const vec3_t *positions = get_positions(i);
+            vec3_t low = positions[0], high = positions[0];
+            for (uint32_t v = 1; v < n; ++v) low = v_min(low, positions[v]), high = v_max(high, positions[v]);
+            out.enlarge(low);
+            out.enlarge(high);
+        }
+    }
+    return !out.is_void();
+}
+
 }  // namespace quarn

@@ -23,6 +23,7 @@
 #include "game/visuals/models/model_hit.h"
 #include "game/visuals/models/model_template.h"
 #include "outside/qrnshared/r_proto.h"
+#include "qrncore/geometry/aabox.h"
 #include "qrncore/math/mat_sq.h"
 #include "qrncore/math/quat.h"
 
@@ -164,6 +165,12 @@ public:
     // The same for one piece: true when the piece is hit; hit is filled only when the
     // piece's hit is nearer than what it holds (reset it before the first piece).
     bool intersect_piece(const vec3_t &start, const vec3_t &end, uint32_t piece, model_hit_t &hit);
+
+    // ---- bounds ----
+    // The box in model space around the vertices of the visible parts in the current
+    // pose (parts whose skinning is out of date are skinned first, as a segment test
+    // does); void and false when no visible part has a vertex or nothing is loaded.
+    bool get_posed_box(aabox_t &out);
 
     // ---- render data ----
     r_packet_t *get_vertex_packet(uint32_t piece) const { return m_render[piece].vertex_packet; }

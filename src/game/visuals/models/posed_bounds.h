@@ -1,0 +1,31 @@
+#pragma once
+// posed_bounds_t: where a posed model and what hangs on it (antlers) stand in the
+// world, as the corners of a few boxes, each a box in its own model space carried
+// into the world by its matrix. Every drawn vertex lies inside one of the boxes, so
+// whatever holds all the corners (a picture, a view volume) holds the whole model.
+// The animal cameras frame their animals by them.
+#include <cstdint>
+
+#include "qrncore/geometry/aabox.h"
+#include "qrncore/math/mat_sq.h"
+#include "qrncore/math/vec.h"
+
+namespace quarn {
+
+struct posed_bounds_t {
+    static constexpr uint32_t MAX_BOXES = 4;
+    static constexpr uint32_t BOX_CORNERS = 8;
+
+    // Adds the box's corners carried by the matrix (model space to the world: p · m,
+    // its affine rows). False, nothing added, for a void box or when MAX_BOXES are held.
+    bool add(const aabox_t &box, const mat4_t &matrix);
+    // The world box around every corner; void when none is held.
+    aabox_t get_box() const;
+    bool is_empty() const { return count == 0; }
+    void clear() { count = 0; }
+
+    vec3_t corners[MAX_BOXES * BOX_CORNERS];
+    uint32_t count = 0;  // corners held
+};
+
+}  // namespace quarn
