@@ -319,7 +319,9 @@ TEST_F(menus_title, the_main_menu_names_settings_that_were_not_read_once) {
             session->close_all_windows();
             open_row<menu_main_handler_t>(WINDOW_MAIN_MENU);
             EXPECT_EQ(get<ui_view_t>(menu_main_handler_t::ITEM_SETTINGS)->visible, told);
-            if (told) EXPECT_EQ(shown(menu_main_handler_t::ITEM_SETTINGS), c.text);
+            if (told) {
+                EXPECT_EQ(shown(menu_main_handler_t::ITEM_SETTINGS), c.text);
+            }
         }
     }
 }
