@@ -130,24 +130,23 @@ vec3 fw_environment(sampler2D map, vec3 d) {
 // The sky's texel toward the model direction d (the sky is centred on its model's
 // origin), its texture laid out as fw_direction_uv's map. Looked up at every pixel,
 // so the zenith, where all of u meets in one point, is one point of the map and not
-// the tips of the triangles round the pole. The filter's footprint is the pixel's
-// angle in both directions: near the pole a step of u spans far less of the sky than
-// one of v (sin of the angle from the zenith as much), and the rows there hold what
-// lies within that small angle, so reading one texel's width of them loses nothing
-// where a filter by the derivatives of u would blur the zenith to a level's mean. v
-// stays half a texel inside the map, which the filter would otherwise wrap from the
+// the tips of the triangles round the pole. The level is the one whose rows (pi /
+// height radians each) are as tall as the pixel's angle: near the pole a step of u
+// spans far less of the sky than one of v, and the rows there hold what lies within
+// that small angle, so reading them at the rows' scale loses nothing, where a filter
+// by the derivatives of u would blur the zenith to a level's mean (and one across
+// the map's seam, where u jumps by a whole turn, to the smallest level's). v stays
+// half a texel inside the map, which the filter would otherwise wrap from the
 // zenith's first row to the nadir's last.
 vec4 fw_sky_texture(sampler2D map, vec3 d) {
     d = normalize(d);
-    vec2 uv = fw_direction_uv(d);
-    vec2 du = vec2(dFdx(uv.x), dFdy(uv.x));
-    float turned = fract(uv.x + 0.5);
-    vec2 du_turned = vec2(dFdx(turned), dFdy(turned));
-    if (dot(du_turned, du_turned) < dot(du, du)) du = du_turned;
-    du *= sqrt(max(1.0 - d.y * d.y, 0.0));
-    float half_row = 0.5 / float(textureSize(map, 0).y);
+    float rows = float(textureSize(map, 0).y);
+    float turn = max(length(dFdx(d)), length(dFdy(d)));
+    float lod = log2(max(turn * rows * 0.31830989, 1.0));
+    vec2 uv = vec2(fract(atan(-d.z, d.x) * 0.15915494), acos(clamp(d.y, -1.0, 1.0)) * 0.31830989);
+    float half_row = 0.5 / rows;
     uv.y = clamp(uv.y, half_row, 1.0 - half_row);
-    return textureGrad(map, uv, vec2(du.x, dFdx(uv.y)), vec2(du.y, dFdy(uv.y)));
+    return textureLod(map, uv, lod);
 }
 
 // Half a step of an 8-bit channel either way, different at each pixel: added to a

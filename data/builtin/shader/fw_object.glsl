@@ -136,9 +136,11 @@ void main() {
     vec3 n = fw_eye_normal(v_normal);
     vec3 l = fw_light_vector();
     float fog = fog_factor(-eye.z);
-    vs_uv = vertex_uv();
 #ifdef SKY
     vs_sky = v_position;
+    vs_uv = vec2(0.0);
+#else
+    vs_uv = vertex_uv();
 #endif
 #ifdef FOLDED
     vec4 c = vertex_colour();

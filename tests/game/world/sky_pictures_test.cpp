@@ -2,9 +2,10 @@
 // weather preset the maps ship, over every map, applied to a scene at noon, its sky
 // box drawn by the scene's sky camera and lit colour. Looking straight up, the zenith
 // is a point of the sky like any other (no pinwheel of sectors meeting there) and the
-// sky's gradient falls away from it without rings (no steps of its colour). With
-// FERNWOLD_PICTURES_DIR set, each map's and preset's look straight up, at 45 degrees
-// and at the horizon is written there as "<map>_<preset>_<look>.png".
+// sky's gradient falls away from it without rings (no steps of its colour), the sky
+// covering the whole view. With FERNWOLD_PICTURES_DIR set, each map's and preset's
+// look straight up, at 45 degrees and at the horizon is written there as
+// "<map>_<preset>_<look>.png".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -237,14 +238,20 @@ TEST_F(sky_pictures, the_sky_straight_up_has_no_pinwheel_and_no_rings_under_ever
             SCOPED_TRACE(map + "/" + preset);
             ASSERT_TRUE(weather(map, preset));
             look(90.0f);
-            const zenith_t z = zenith(plane_t(picture, 3));
-            const float steps = ring_step(picture);
             write(map + "_" + preset + "_up");
-            printf("%s/%s: round/away %.2f at the zenith, %.2f elsewhere; across %.2f, %.2f elsewhere; rings %.2f\n",
-                   map.c_str(), preset.c_str(), z.swirl, z.swirl_elsewhere, z.across, z.across_elsewhere, steps);
-            EXPECT_LE(z.swirl, 1.5f * z.swirl_elsewhere + 0.3f) << "a pinwheel round the zenith";
-            EXPECT_LE(z.across, 2.0f * z.across_elsewhere + 0.15f) << "a spot at the zenith";
-            EXPECT_LE(steps, 0.25f) << "rings round the zenith";
+            // The sky covers the whole view (the frame is cleared to black).
+            uint32_t bare = 0;
+            for (int32_t y = 0; y < picture.height; ++y)
+                for (int32_t x = 0; x < picture.width; ++x) bare += picture.at(x, y) == rgb_t{0, 0, 0};
+            EXPECT_EQ(bare, 0u) << "pixels the sky left";
+            // A pinwheel changes some 3 times as much round the zenith as away from it
+            // (1 elsewhere); a ring is a step of 0.5 of the mean (a step of 8 bits).
+            const zenith_t z = zenith(plane_t(picture, 3));
+            EXPECT_LE(z.swirl, 1.5f * z.swirl_elsewhere + 0.3f)
+                << "a pinwheel round the zenith: " << z.swirl << " round/away, " << z.swirl_elsewhere << " elsewhere";
+            EXPECT_LE(z.across, 2.0f * z.across_elsewhere + 0.15f)
+                << "a spot at the zenith: " << z.across << " across it, " << z.across_elsewhere << " elsewhere";
+            EXPECT_LE(ring_step(picture), 0.25f) << "rings round the zenith";
             if (std::getenv("FERNWOLD_PICTURES_DIR")) {
                 look(45.0f);
                 write(map + "_" + preset + "_45");
