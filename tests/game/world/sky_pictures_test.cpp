@@ -20,6 +20,7 @@
 #include "game/visuals/models/model_geom.h"
 #include "game/visuals/models/model_lib.h"
 #include "kernel/memory/m_server.h"
+#include "outside/qrnshared/effect_registry.h"
 #include "picture.h"
 #include "qrncore/math/ypr.h"
 #include "qrncore/qrnutils/ufs/fs.h"
@@ -177,6 +178,7 @@ protected:
         ASSERT_TRUE(switch_mode((std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str()));
     }
     void TearDown() override {
+        r_effect_set_path(GFX_PATH_DEFAULT);
         set_current_ctrl({});
         unit_system_t::clean_garbage();
         for (int pass = 0; pass < 2; ++pass)
@@ -237,21 +239,28 @@ TEST_F(sky_pictures, the_sky_straight_up_has_no_pinwheel_and_no_rings_under_ever
         for (const std::string &preset : names) {
             SCOPED_TRACE(map + "/" + preset);
             ASSERT_TRUE(weather(map, preset));
-            look(90.0f);
+            // On every render path the launcher offers, the default (14) last: the
+            // pictures are drawn on it.
+            for (int32_t path : {1, 6, 8, 3, 14}) {
+                SCOPED_TRACE("render path " + std::to_string(path));
+                r_effect_set_path(path);
+                look(90.0f);
+                // The sky covers the whole view (the frame is cleared to black).
+                uint32_t bare = 0;
+                for (int32_t y = 0; y < picture.height; ++y)
+                    for (int32_t x = 0; x < picture.width; ++x) bare += picture.at(x, y) == rgb_t{0, 0, 0};
+                EXPECT_EQ(bare, 0u) << "pixels the sky left";
+                // A pinwheel changes some 3 times as much round the zenith as away from
+                // it (1 elsewhere); a ring is a step of 0.5 of the mean (a step of 8 bits).
+                const zenith_t z = zenith(plane_t(picture, 3));
+                EXPECT_LE(z.swirl, 1.5f * z.swirl_elsewhere + 0.3f) << "a pinwheel round the zenith: " << z.swirl
+                                                                     << " round/away, " << z.swirl_elsewhere
+                                                                     << " elsewhere";
+                EXPECT_LE(z.across, 2.0f * z.across_elsewhere + 0.15f)
+                    << "a spot at the zenith: " << z.across << " across it, " << z.across_elsewhere << " elsewhere";
+                EXPECT_LE(ring_step(picture), 0.25f) << "rings round the zenith";
+            }
             write(map + "_" + preset + "_up");
-            // The sky covers the whole view (the frame is cleared to black).
-            uint32_t bare = 0;
-            for (int32_t y = 0; y < picture.height; ++y)
-                for (int32_t x = 0; x < picture.width; ++x) bare += picture.at(x, y) == rgb_t{0, 0, 0};
-            EXPECT_EQ(bare, 0u) << "pixels the sky left";
-            // A pinwheel changes some 3 times as much round the zenith as away from it
-            // (1 elsewhere); a ring is a step of 0.5 of the mean (a step of 8 bits).
-            const zenith_t z = zenith(plane_t(picture, 3));
-            EXPECT_LE(z.swirl, 1.5f * z.swirl_elsewhere + 0.3f)
-                << "a pinwheel round the zenith: " << z.swirl << " round/away, " << z.swirl_elsewhere << " elsewhere";
-            EXPECT_LE(z.across, 2.0f * z.across_elsewhere + 0.15f)
-                << "a spot at the zenith: " << z.across << " across it, " << z.across_elsewhere << " elsewhere";
-            EXPECT_LE(ring_step(picture), 0.25f) << "rings round the zenith";
             if (std::getenv("FERNWOLD_PICTURES_DIR")) {
                 look(45.0f);
                 write(map + "_" + preset + "_45");
