@@ -356,7 +356,7 @@ std::string texts_within(const logged_frame_t &frame, float left, float bottom, 
 }
 
 // Where the main menu tells of settings that were not read (its item 70).
-constexpr float NOTICE_LEFT = 192.0f, NOTICE_BOTTOM = 652.0f, NOTICE_RIGHT = 832.0f, NOTICE_TOP = 764.0f;
+constexpr float NOTICE_LEFT = 16.0f, NOTICE_BOTTOM = 652.0f, NOTICE_RIGHT = 1008.0f, NOTICE_TOP = 764.0f;
 
 // Settings that are not text (a binary file, a line of a megabyte that the reader
 // would cut) run none of their lines: the game starts from its defaults (the junk
