@@ -4,6 +4,7 @@
 
 #include "kernel/kernel_files.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/qrnutils/ufs/fs_device.h"
 #include "qrncore/system/messages.h"
 
 namespace quarn {
@@ -14,6 +15,46 @@ bool temp_path_of(fs_path_t &temp, const char *path) {
     if (temp.printf("%s.tmp", path)) return true;
     error("[file] The path '%s' is too long for its temporary file.", path);
     return false;
+}
+
+// The system's name of a path of the virtual tree; false for one with no place in the
+// system.
+bool system_path_of(const char *path, mstring_dyn_t &out) {
+    fs_device_t *root = fs_get_device(FS_REALM_VIRTUAL);
+    out.copy("");
+    return root && root->get_system_path(out, string(path)) && !out.is_empty();
+}
+
+// Where a store of path writes: the file itself (realm 1), or the file its symbolic
+// links lead to (realm 2). False, logged, when what lies there is not to be replaced.
+struct store_target_t {
+    fs_path_t file;
+    fs_realm_t realm = FS_REALM_VIRTUAL;
+};
+
+bool store_target_of(const char *path, store_target_t &target, bool tell) {
+    store_check_t check;
+    check_store(path, check);
+    const char *why = nullptr;
+    switch (check.state) {
+    case platform::FILE_STORE_NOT_A_FILE: why = "it is no file"; break;
+    case platform::FILE_STORE_READ_ONLY: why = "it is read-only"; break;
+    case platform::FILE_STORE_DANGLING_LINK: why = "it is a link to a file that is not there"; break;
+    default: break;
+    }
+    if (why) {
+        if (tell) error("[file] Nothing is stored in '%s' (%s): %s, and it is left as it is.", path, check.where.c_str(), why);
+        return false;
+    }
+    mstring_dyn_t system;
+    if (check.state == platform::FILE_STORE_OK && system_path_of(path, system) &&
+        strcmp(system.c_str(), check.where.c_str()) != 0) {
+        // Through symbolic links: the file they lead to takes the new bytes, the links stay.
+        target.realm = FS_REALM_SYSTEM;
+        return target.file.copy(string(check.where.c_str()));
+    }
+    target.realm = FS_REALM_VIRTUAL;
+    return target.file.copy(string(path));
 }
 
 // True when both files open and hold the same bytes.
@@ -34,31 +75,62 @@ bool same_bytes(const char *a, const char *b) {
 
 }  // namespace
 
+void check_store(const char *path, store_check_t &out) {
+    out.state = platform::FILE_STORE_OK;
+    mstring_dyn_t system;
+    if (!system_path_of(path, system)) {
+        out.where.copy(path);
+        return;
+    }
+    char where[FS_PATH_MAX];
+    if (!platform::file_store_check(system.c_str(), &out.state, where, sizeof where)) {
+        out.where.copy(string(system.c_str()));
+        return;
+    }
+    out.where.copy(where);
+}
+
+bool temp_file_of(const char *path, fs_path_t &temp, fs_realm_t &realm) {
+    store_target_t target;
+    if (!store_target_of(path, target, false)) target.file.copy(string(path));
+    realm = target.realm;
+    return temp.printf("%s.tmp", target.file.c_str());
+}
+
 atomic_write_result_t write_temp_file(const char *path, atomic_writer_t writer, void *context) {
+    store_target_t target;
+    if (!store_target_of(path, target, true)) return ATOMIC_WRITE_REFUSED;
     fs_path_t temp;
-    if (!temp_path_of(temp, path)) return ATOMIC_WRITE_NOT_CREATED;
-    auto_ptr_t<file_t> file = kernel_file_open(temp, KERNEL_FILE_WRITE);
+    if (!temp_path_of(temp, target.file.c_str())) return ATOMIC_WRITE_NOT_CREATED;
+    auto_ptr_t<file_t> file = target.realm == FS_REALM_VIRTUAL ? kernel_file_open(temp, KERNEL_FILE_WRITE)
+                                                               : fs_create(temp, FS_REALM_SYSTEM);
     if (!file) return ATOMIC_WRITE_NOT_CREATED;
     const bool written = writer(file, context);
     file.reset();  // closed before it is moved
     if (!written) {
-        kernel_file_remove(temp);
+        fs_remove(temp, target.realm);
         return ATOMIC_WRITE_NOT_WRITTEN;
     }
     return ATOMIC_WRITE_DONE;
 }
 
 bool replace_with_temp_file(const char *path) {
+    store_target_t target;
+    if (!store_target_of(path, target, true)) return false;
     fs_path_t temp;
-    if (!temp_path_of(temp, path)) return false;
-    if (kernel_file_replace(temp, string(path))) return true;
-    error("[file] The file '%s' could not take the place of '%s': the old file is kept.", temp.c_str(), path);
+    if (!temp_path_of(temp, target.file.c_str())) return false;
+    const bool moved = target.realm == FS_REALM_VIRTUAL ? kernel_file_replace(temp, string(path))
+                                                        : platform::file_replace(temp.c_str(), target.file.c_str());
+    if (moved) return true;
+    error("[file] The file '%s' could not take the place of '%s': the old file is kept.", temp.c_str(),
+          target.file.c_str());
     return false;
 }
 
 void remove_temp_file(const char *path) {
     fs_path_t temp;
-    if (temp.printf("%s.tmp", path) && fs_file_exists(temp, FS_REALM_VIRTUAL)) kernel_file_remove(temp);
+    fs_realm_t realm = FS_REALM_VIRTUAL;
+    if (temp_file_of(path, temp, realm) && fs_file_exists(temp, realm)) fs_remove(temp, realm);
 }
 
 atomic_write_result_t write_file_atomically(const char *path, atomic_writer_t writer, void *context) {
@@ -82,13 +154,13 @@ bool copy_file_atomically(const char *to, const char *from) {
     return result == ATOMIC_WRITE_DONE;
 }
 
-bool keep_damaged_copy(const char *path, mstring_dyn_t &kept_as) {
+bool keep_copy_aside(const char *path, const char *suffix, mstring_dyn_t &kept_as) {
     for (unsigned n = 1; n <= DAMAGED_COPIES; ++n) {
         fs_path_t name;
-        if (!(n == 1 ? name.printf("%s.damaged", path) : name.printf("%s.damaged.%u", path, n))) break;
+        if (!(n == 1 ? name.printf("%s.%s", path, suffix) : name.printf("%s.%s.%u", path, suffix, n))) break;
         if (fs_stat(name, nullptr, FS_REALM_VIRTUAL)) {
-            // A file found damaged again (at the next start, or by the next writer
-            // of the same run) is kept once.
+            // A file found so again (at the next start, or by the next writer of the
+            // same run) is kept once.
             if (!same_bytes(name.c_str(), path)) continue;
             kept_as.copy(name);
             return true;
@@ -97,9 +169,11 @@ bool keep_damaged_copy(const char *path, mstring_dyn_t &kept_as) {
         kept_as.copy(name);
         return true;
     }
-    error("[file] The damaged file '%s' cannot be kept: %u damaged copies of it lie beside it already.", path,
-          DAMAGED_COPIES);
+    error("[file] The file '%s' cannot be kept aside: %u copies of it (\"%s.%s\", ...) lie beside it already.", path,
+          DAMAGED_COPIES, path, suffix);
     return false;
 }
+
+bool keep_damaged_copy(const char *path, mstring_dyn_t &kept_as) { return keep_copy_aside(path, "damaged", kept_as); }
 
 }  // namespace quarn

@@ -6,7 +6,9 @@
 // (the savegame stores its binding value there) takes them one by one.
 #include <type_traits>
 
+#include "platform/files.h"
 #include "qrncore/qrnutils/ufs/file.h"
+#include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/strings/string_dyn.h"
 #include "qrncore/system/auto_ptr.h"
 
@@ -17,14 +19,33 @@ enum atomic_write_result_t {
     ATOMIC_WRITE_NOT_CREATED,   // the temporary file could not be created
     ATOMIC_WRITE_NOT_WRITTEN,   // the writer failed
     ATOMIC_WRITE_NOT_REPLACED,  // the written file could not take the old one's place (logged)
+    ATOMIC_WRITE_REFUSED,       // what lies there is the player's to keep (check_store; logged)
 };
+
+// What a store of the file at path (realm 1) would meet: where names, as the system
+// has it, the file a store writes (through symbolic links, to the file they lead to),
+// or the folder it may not write in (FILE_STORE_FOLDER_LOCKED). A file with no place
+// in the system (a memory device) can be stored, and is named by its path.
+struct store_check_t {
+    platform::file_store_state_t state = platform::FILE_STORE_OK;
+    mstring_dyn_t where;
+};
+void check_store(const char *path, store_check_t &out);
+// Where the temporary file of a store of path lies: "<path>.tmp" in realm 1, or, for a
+// file reached through symbolic links, "<the file they lead to>.tmp" in realm 2, beside
+// it. False when the path does not fit.
+bool temp_file_of(const char *path, fs_path_t &temp, fs_realm_t &realm);
 
 // Fills the temporary file; it may wrap the file (taking it out of the holder) and
 // close it. False fails the write.
 using atomic_writer_t = bool (*)(auto_ptr_t<file_t> &file, void *context);
 
 // Creates "<path>.tmp" (realm 1), lets the writer fill it, closes it and puts it in
-// place of path. Only the replacement logs its failure; the callers word the others.
+// place of path. Only the replacement and a refusal log their failure; the callers
+// word the others. What is the player's is never replaced: a folder, a read-only file
+// or a symbolic link that leads to nothing is refused and left as it is; a file
+// reached through symbolic links is written where they lead (its temporary file
+// beside it), and the links stay.
 atomic_write_result_t write_file_atomically(const char *path, atomic_writer_t writer, void *context);
 
 // A callable (a lambda) as an atomic_writer_t: its address is the context.
@@ -69,5 +90,8 @@ inline constexpr unsigned DAMAGED_COPIES = 20;
 // touched. False, logged, when every name is taken or the copy fails (nothing new is
 // then left behind).
 bool keep_damaged_copy(const char *path, mstring_dyn_t &kept_as);
+// The same under "<path>.<suffix>", "<path>.<suffix>.2", ...: a file kept aside for
+// another reason (one changed by another program, "changed").
+bool keep_copy_aside(const char *path, const char *suffix, mstring_dyn_t &kept_as);
 
 }  // namespace quarn

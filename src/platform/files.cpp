@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -209,6 +210,78 @@ bool file_replace(const char *from, const char *to) {
 }
 
 void file_set_rename(file_rename_fn_t rename_fn) { rename_step = rename_fn ? rename_fn : &::rename; }
+
+namespace {
+
+bool put(const std::string &text, char *out, size_t size) {
+    if (text.size() >= size) return false;
+    memcpy(out, text.c_str(), text.size() + 1);
+    return true;
+}
+
+std::string folder_of(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The user may make and rename files in the folder (the effective user: what the
+// system will answer when the store comes). A folder not there yet is made by the
+// store in the nearest one that is.
+bool folder_writable(std::string folder, std::string &refused) {
+    for (;;) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode) && faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+            refused = folder;
+            return false;
+        }
+        if (folder == "/" || folder == ".") {
+            refused = folder;
+            return false;
+        }
+        folder = folder_of(folder);
+    }
+}
+
+}  // namespace
+
+bool file_store_check(const char *path, file_store_state_t *state, char *where, size_t size) {
+    std::string target = path;
+    struct stat st {};
+    if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!::realpath(path, resolved)) {
+            *state = FILE_STORE_DANGLING_LINK;
+            return put(target, where, size);
+        }
+        target = resolved;
+    }
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            *state = FILE_STORE_NOT_A_FILE;
+            return put(target, where, size);
+        }
+        // No write bit at all is the player's word even where the system would let the
+        // user write (the superuser): such a file stays as it is.
+        if ((st.st_mode & 0222) == 0) {
+            *state = FILE_STORE_READ_ONLY;
+            return put(target, where, size);
+        }
+    }
+    // A folder the user may not write in says more than the files in it, which are
+    // then not the user's either.
+    std::string refused;
+    if (!folder_writable(folder_of(target), refused)) {
+        *state = FILE_STORE_FOLDER_LOCKED;
+        return put(refused, where, size);
+    }
+    if (::stat(target.c_str(), &st) == 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        *state = FILE_STORE_READ_ONLY;
+        return put(target, where, size);
+    }
+    *state = FILE_STORE_OK;
+    return put(target, where, size);
+}
 
 bool dir_create(const char *path) {
     if (::mkdir(path, 0755) == 0) return true;

@@ -80,6 +80,21 @@ QRN_PLATFORM_API bool file_replace(const char *from, const char *to);
 // put in one that fails or looks at the files first; null restores the default.
 using file_rename_fn_t = int (*)(const char *from, const char *to);
 QRN_PLATFORM_API void file_set_rename(file_rename_fn_t rename_fn);
+// What a store of the file at path (a new file written beside it, then moved over
+// it) would meet, for the user the program runs as.
+enum file_store_state_t : uint32_t {
+    FILE_STORE_OK = 0,         // it can be stored (there or, through links, at their end)
+    FILE_STORE_NOT_A_FILE,     // a folder, or something else that is no regular file
+    FILE_STORE_READ_ONLY,      // a file the user may not write, or one with no write bit at all
+    FILE_STORE_DANGLING_LINK,  // a symbolic link that leads to nothing
+    FILE_STORE_FOLDER_LOCKED,  // the folder it lies in (or would) is one the user may not write in
+};
+// Looks at path without writing anything. where gets the file a store writes: path,
+// or the file its symbolic links lead to; for a link that leads to nothing, path
+// itself; for FILE_STORE_FOLDER_LOCKED, the folder. A folder that is not there yet
+// counts as the nearest one above it that is (the store would make it). False only
+// when where does not fit size bytes.
+QRN_PLATFORM_API bool file_store_check(const char *path, file_store_state_t *state, char *where, size_t size);
 // Makes one directory; true also when a directory is already there.
 QRN_PLATFORM_API bool dir_create(const char *path);
 // Removes an empty directory; false on failure.

@@ -1,5 +1,9 @@
 #include "program_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +66,57 @@ program_copy_t::program_copy_t(const std::string &program) {
     EXPECT_FALSE(ec) << "base.tzk";
 }
 
+program_copy_t::~program_copy_t() { unlock_folders(); }
+
+std::string program_copy_t::why_not_unprivileged() {
+    if (geteuid() != 0) return "";
+    if (!std::filesystem::exists("/usr/bin/setpriv"))
+        return "the test runs as root, and without setpriv (util-linux) the game cannot run as a user who may not write";
+    return "";
+}
+
+void program_copy_t::lock_folder(const std::string &path) {
+    std::filesystem::create_directories(path);
+    if (geteuid() == 0) {
+        EXPECT_EQ(chown(path.c_str(), 0, 0), 0) << path;
+        EXPECT_EQ(chmod(path.c_str(), 0755), 0) << path;
+    } else {
+        EXPECT_EQ(chmod(path.c_str(), 0555), 0) << path;
+    }
+    m_locked.push_back(path);
+}
+
+void program_copy_t::unlock_folders() {
+    for (const std::string &path : m_locked) chmod(path.c_str(), 0755);
+    m_locked.clear();
+}
+
+program_result_t program_copy_t::run_unprivileged(const std::vector<std::string> &variables,
+                                                  const std::vector<std::string> &args) {
+    namespace fs = std::filesystem;
+    const bool root = geteuid() == 0;
+    fs::create_directories(m_dir.file("writable/cache"));
+    std::vector<std::string> wrapper;
+    if (root) {
+        // The user 65534 reaches the copy (a temporary folder is its maker's alone)
+        // and writes in its own folders only.
+        constexpr uid_t OTHER = 65534;
+        EXPECT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+        for (const char *own : {"writable", "writable/cache", "docs", "config"}) {
+            const std::string at = m_dir.file(own);
+            if (std::find(m_locked.begin(), m_locked.end(), at) == m_locked.end())
+                EXPECT_EQ(chown(at.c_str(), OTHER, OTHER), 0) << at;
+        }
+        wrapper = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    }
+    std::vector<std::string> all = variables;
+    all.insert(all.end(), {"HOME=" + m_dir.file("writable"), "XDG_CACHE_HOME=" + m_dir.file("writable/cache")});
+    m_log = "writable/run.log";
+    program_result_t r = run_with(all, args, wrapper);
+    m_log = "run.log";
+    return r;
+}
+
 void program_copy_t::add_plugin(const std::string &name, const std::string &file) {
     std::error_code ec;
     std::filesystem::create_symlink(file, m_dir.file("lib/" + name + ".so"), ec);
@@ -106,9 +161,9 @@ program_result_t program_copy_t::run_with(const std::vector<std::string> &variab
                                  "XDG_CONFIG_HOME=" + m_dir.file("config")};
     all.insert(all.end(), variables.begin(), variables.end());
     all.insert(all.end(), wrapper.begin(), wrapper.end());
-    all.insert(all.end(), {m_dir.file("fernwold"), "-log", m_dir.file("run.log")});
+    all.insert(all.end(), {m_dir.file("fernwold"), "-log", m_dir.file(m_log)});
     all.insert(all.end(), args.begin(), args.end());
-    return run_command(all, m_dir.file("run.log"));
+    return run_command(all, m_dir.file(m_log));
 }
 
 bool program_copy_t::start_with(child_process_t &child, const std::vector<std::string> &environment,
@@ -162,6 +217,28 @@ program_result_t run_program_at(const std::string &program, const std::vector<st
         ++at;
     }
     return ::testing::AssertionSuccess();
+}
+
+bool archive_without(const std::string &from, const std::string &to, const std::vector<std::string> &names) {
+    std::string bytes = read_file(from);
+    bool all = true;
+    for (const std::string &name : names) {
+        std::string hidden = name;
+        hidden.back() = '~';
+        int renamed = 0;
+        for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+            const bool local = at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0;
+            const bool central = at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0;
+            if (local || central) {
+                bytes.replace(at, name.size(), hidden);
+                ++renamed;
+            }
+        }
+        all &= renamed == 2;
+    }
+    std::filesystem::remove(to);
+    std::ofstream(to, std::ios::binary) << bytes;
+    return all;
 }
 
 int run_kernel_from(const std::string &dir, std::vector<const char *> args) {

@@ -67,6 +67,20 @@ public:
     // "xvfb-run ...") starts the program when one is given.
     program_result_t run_with(const std::vector<std::string> &variables, const std::vector<std::string> &args,
                               const std::vector<std::string> &wrapper = {});
+    // Runs it as run_with does, as a user who may not write where lock_folder says: a
+    // test run as root runs the program as the user 65534 (setpriv), to whom the user
+    // folders ("docs", "config": the folders themselves) then belong; any other runs it
+    // as itself. Its log ("writable/run.log", read by log() too) and the libraries'
+    // caches go to "writable/" beside it. An empty why when this can be done, else why
+    // not (the test then skips).
+    static std::string why_not_unprivileged();
+    program_result_t run_unprivileged(const std::vector<std::string> &variables, const std::vector<std::string> &args);
+    // Makes a folder of the copy one the program run by run_unprivileged may not write
+    // in (as root: owned by root, mode 0755; otherwise mode 0555), until unlock_folders
+    // or the copy goes.
+    void lock_folder(const std::string &path);
+    void unlock_folders();
+    ~program_copy_t();
     // Starts it beside the test with the changes to the environment ("NAME=value", or
     // a bare "NAME" to leave one out) for it alone, the user folders' among them; its
     // output and errors go to "out.txt" and "err.txt" beside it, the log to "run.log"
@@ -81,6 +95,8 @@ public:
 
 private:
     temp_dir_t m_dir;
+    std::vector<std::string> m_locked;
+    std::string m_log = "run.log";
 };
 // The log file's lines without their time stamps.
 std::vector<std::string> log_lines(const std::string &path);
@@ -88,6 +104,15 @@ std::vector<std::string> log_lines(const std::string &path);
 // of a line); on failure, says which one is missing.
 ::testing::AssertionResult lines_in_order(const std::vector<std::string> &lines,
                                           const std::vector<std::string> &expected);
+
+// Writes the game's archive at from to to with the entries of those names (paths
+// inside it, "map/peaks/landscape.lnd") hidden under other names of the same length,
+// in their local headers and central directory records. False when a name is not
+// found in both.
+bool archive_without(const std::string &from, const std::string &to, const std::vector<std::string> &names);
+inline bool archive_without(const std::string &from, const std::string &to, const std::string &name) {
+    return archive_without(from, to, std::vector<std::string>{name});
+}
 
 // Runs kernel_main in this process, from the folder dir, with "-nocpu" added; checks
 // that dir is the working directory again afterwards. Returns the exit code.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,3 +146,67 @@ TEST(platform_files, directories_and_sorted_listings) {
 
 }  // namespace
 }  // namespace quarn::platform
+
+namespace quarn::test {
+namespace {
+
+// What a store would meet, looked at without writing: the file where links lead, what
+// is the player's to keep (a folder, a link to nothing, a file without a write bit,
+// which holds for the superuser too), and a folder the user may not write in.
+TEST(platform_files, a_store_looks_through_links_and_at_what_it_must_not_replace) {
+    namespace fs = std::filesystem;
+    temp_dir_t dir;
+    write_file(dir.file("plain"), "x");
+    write_file(dir.file("frozen"), "x");
+    fs::permissions(dir.file("frozen"), fs::perms(0444));
+    fs::create_directory(dir.file("folder"));
+    fs::create_directory(dir.file("elsewhere"));
+    write_file(dir.file("elsewhere/target"), "x");
+    fs::create_symlink(dir.file("elsewhere/target"), dir.file("link"));
+    fs::create_symlink(dir.file("link"), dir.file("link_to_link"));
+    fs::create_symlink(dir.file("gone"), dir.file("dangling"));
+    const struct {
+        const char *name;
+        platform::file_store_state_t state;
+        std::string where;
+    } cases[] = {
+        {"plain", platform::FILE_STORE_OK, dir.file("plain")},
+        {"not_there_yet", platform::FILE_STORE_OK, dir.file("not_there_yet")},
+        {"new_folder/new_file", platform::FILE_STORE_OK, dir.file("new_folder/new_file")},
+        {"frozen", platform::FILE_STORE_READ_ONLY, dir.file("frozen")},
+        {"folder", platform::FILE_STORE_NOT_A_FILE, dir.file("folder")},
+        {"link", platform::FILE_STORE_OK, fs::canonical(dir.file("elsewhere/target")).string()},
+        {"link_to_link", platform::FILE_STORE_OK, fs::canonical(dir.file("elsewhere/target")).string()},
+        {"dangling", platform::FILE_STORE_DANGLING_LINK, dir.file("dangling")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::file_store_state_t state = platform::FILE_STORE_OK;
+        char where[4096];
+        ASSERT_TRUE(platform::file_store_check(dir.file(c.name).c_str(), &state, where, sizeof where));
+        EXPECT_EQ(state, c.state);
+        EXPECT_EQ(std::string(where), c.where);
+    }
+    char small[4];
+    platform::file_store_state_t state;
+    EXPECT_FALSE(platform::file_store_check(dir.file("plain").c_str(), &state, small, sizeof small)) << "no room";
+    EXPECT_FALSE(fs::exists(dir.file("new_folder"))) << "nothing is made";
+    // A folder the user may not write in; the superuser writes anywhere (the game's
+    // scenario tests run the program as another user for this).
+    if (geteuid() != 0) {
+        fs::create_directory(dir.file("locked"));
+        write_file(dir.file("locked/file"), "x");
+        fs::permissions(dir.file("locked"), fs::perms(0555));
+        for (const char *name : {"locked/file", "locked/new", "locked/deeper/new"}) {
+            SCOPED_TRACE(name);
+            char where[4096];
+            ASSERT_TRUE(platform::file_store_check(dir.file(name).c_str(), &state, where, sizeof where));
+            EXPECT_EQ(state, platform::FILE_STORE_FOLDER_LOCKED);
+            EXPECT_EQ(std::string(where), dir.file("locked"));
+        }
+        fs::permissions(dir.file("locked"), fs::perms(0755));
+    }
+}
+
+}  // namespace
+}  // namespace quarn::test

@@ -7,6 +7,7 @@
 #include "game/session/front_end_session.h"
 #include "game/session/window_desc.h"
 #include "kernel/sound/sound.h"
+#include "outside/qrnshared/def_pool.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "qrncore/system/messages.h"
 
@@ -94,9 +95,10 @@ void menu_ctrl_u::close_windows() {
 
 void menu_ctrl_u::start_background_mission() {
     game_process_t *game = get_game_process();
-    if (!game || !game->generate_random_mission(game_process_t::MISSION_PATH, true)) return;
-    if (game_data_t *data = get_game_data()) data->mission_name.copy(game_process_t::MISSION_PATH);
-    mission_loaded = game->start_mission_file(*this, game_process_t::MISSION_PATH);
+    def_pool_t mission;
+    if (!game || !game->make_random_mission(mission, true)) return;
+    if (game_data_t *data = get_game_data()) data->mission_name.copy(game_process_t::MISSION_NAME);
+    mission_loaded = game->start_mission_pool(*this, mission, game_process_t::MISSION_NAME);
 }
 
 void menu_ctrl_u::start_menu() {

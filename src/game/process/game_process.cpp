@@ -13,6 +13,8 @@
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
 #include "game/session/front_end_session.h"
+#include "game/session/savegame.h"
+#include "game/session/store_notice.h"
 #include "game/session/window_desc.h"
 #include "game/ui/menus/loading_screen.h"
 #include "game/ui/menu_ctrl_link.h"
@@ -158,7 +160,8 @@ void game_process_t::init() {
     m_screensaver = cdl_param("-screensaver", 1) != unsigned(-1);
     register_console();
     message("%s init ver.%s\t(rev. \"%s\")", "Fernwold", GAME_VERSION, GAME_BUILD);
-    if (!m_mounts.mount_home(STD_HOME_FOLDER)) error("The home folder is not mounted: nothing is stored");
+    m_home_mounted = m_mounts.mount_home(STD_HOME_FOLDER);
+    if (!m_home_mounted) error("The home folder is not mounted: nothing is stored");
     fs_mkdir("/home/screenshots", FS_REALM_VIRTUAL);
     run_autoexec();
     m_settings.open();
@@ -174,6 +177,7 @@ void game_process_t::init() {
     if (m_session) message("session started");
     else error("No memory for the front-end session");
     if (m_session) m_settings.report(*m_session);
+    if (m_session) report_stores();
     if (!inp_restore_bindings(m_bindings_read ? &m_bindings : nullptr)) error("The built-in key bindings do not apply");
     inp_set_active(true);
     count_rounds();
@@ -255,6 +259,49 @@ void game_process_t::open_devices() {
     }
 }
 
+void game_process_t::report_stores() {
+    // Whatever is stored only at the end (the settings, the savegame and its binding
+    // value) is looked at now, so that the player hears of it in this start: a store
+    // found failing at the end could only be logged.
+    store_problem_t problems[4];
+    uint32_t count = 0;
+    fs_path_t home, inside;
+    if (!m_home_mounted && std_mount_t::get_home_directory(home, STD_HOME_FOLDER) &&
+        inside.printf("%s/x", home.c_str())) {
+        // A home folder that could not be made holds nothing: what keeps it from being
+        // made is told, once for all.
+        for (store_what_t what : {STORE_SETTINGS, STORE_SCORES, STORE_SAVE}) {
+            problems[count] = check_system_store_of(what, inside.c_str());
+            if (problems[count].reason == STORE_REASON_NONE) {
+                problems[count].reason = STORE_REASON_WRITE_FAILED;
+                problems[count].where.copy(home);
+            }
+            log_store_problem(problems[count++]);
+        }
+        mstring_dyn_t text;
+        store_notice_text(problems, count, text);
+        m_session->post_notice(NOTICE_NOT_STORED, text.c_str());
+        return;
+    }
+    if (m_settings.store_problem().reason != STORE_REASON_NONE) {
+        problems[count] = m_settings.store_problem();
+        log_store_problem(problems[count++]);
+    }
+    // The session told its own.
+    if (m_session->scores_store_problem().reason != STORE_REASON_NONE) problems[count++] = m_session->scores_store_problem();
+    problems[count] = check_store_of(STORE_SAVE, SAVEGAME_PATH);
+    if (problems[count].reason != STORE_REASON_NONE) log_store_problem(problems[count++]);
+    char store_file[4096];
+    if (platform::settings_store_path(store_file, sizeof store_file)) {
+        problems[count] = check_system_store_of(STORE_SAVE, store_file);
+        if (problems[count].reason != STORE_REASON_NONE) log_store_problem(problems[count++]);
+    }
+    if (count == 0) return;
+    mstring_dyn_t text;
+    store_notice_text(problems, count, text);
+    m_session->post_notice(NOTICE_NOT_STORED, text.c_str());
+}
+
 void game_process_t::count_rounds() {
     // The hunt controller's hookup units are what the rounds' trails name: a hunt
     // controller stands while the progression loads.
@@ -333,6 +380,7 @@ void game_process_t::remove_loading_window() {
 base_ctrl_u *game_process_t::get_ctrl() const { return get_current_ctrl(); }
 
 bool game_process_t::release_controller() {
+    keep_game_over_score();
     remove_loading_window();
     unit_system_t::clean_garbage();
     m_controller_running = false;

@@ -44,7 +44,9 @@ public:
     static constexpr int COMMAND_QUEUE = 1;
     static constexpr size_t DATA_CACHE_SIZE = 131072;
     static constexpr const char *ROUNDS_PATH = "/script/round/rounds.unit";
-    static constexpr const char *MISSION_PATH = "/home/tmp_mission.def";
+    // The name of the random missions and of "map"'s, which are made in memory: the
+    // menu's scene never depends on a folder the game may write in.
+    static constexpr const char *MISSION_NAME = "<random mission>";
     // The longest wall-clock time a hunt frame counts with in the average frame rate.
     static constexpr double MAX_COUNTED_FRAME = 1.0;
 
@@ -64,6 +66,8 @@ public:
     void register_console();
     void open_devices();
     void count_rounds();
+    // What the game cannot store, logged and posted for the main menu (NOTICE_NOT_STORED).
+    void report_stores();
 
     // ---- the scheduler's operations ----
     void handler() override { frame(); }
@@ -160,12 +164,14 @@ public:
     // The round progression of path ("[game] load_unit_tree() - ..." when it does not
     // load); null on failure.
     static owner_ptr_ret_t<unit_base_t> load_unit_tree(const char *path);
-    // Writes a random mission to path: area, time 11, weather (of the area, or
-    // "clear"), and the herds of one species. False when the file cannot be made.
-    bool generate_random_mission(const char *path, bool with_weather);
-    // Map start-up with the mission at path (obtained as a definition resource):
-    // "Mission (%s) does not exist." when it cannot be read.
-    bool start_mission_file(base_ctrl_u &ctrl, const char *path);
+    // Fills the pool with a random mission: area, time 11, weather (of the area, or
+    // "clear"), and the herds of one species. False when the pool cannot hold it.
+    bool make_random_mission(def_pool_t &mission, bool with_weather);
+    // Map start-up of the controller's scene from a mission made in memory (name
+    // names it in the log); false, logged, when it does not start.
+    bool start_mission_pool(base_ctrl_u &ctrl, const def_pool_t &mission, const char *name) {
+        return start_mission(ctrl, mission, name);
+    }
 
     bool is_screensaver() const { return m_screensaver; }
     uint32_t get_round_count() const { return m_round_count; }
@@ -207,6 +213,12 @@ private:
     // (leave_for_menu), or, for a program run with "-screensaver", a queued "quit".
     // Answers the command's result (done).
     int leave_screensaver();
+    // A game that is over keeps its points in the high scores (front_end_session_t::
+    // keep_final_score, under the name typed into the name entry so far), whatever
+    // takes its scene away: "quit", or a command typed in the console ("menu").
+    void keep_game_over_score();
+    // A hunt of the mission (name: its file, or MISSION_NAME), as "start" runs it.
+    int start_hunt(const def_pool_t &mission, const char *name);
     // Map start-up of the controller's scene from the mission (path names it); false,
     // logged, when it does not start or nothing can start maps yet.
     bool start_mission(base_ctrl_u &ctrl, const def_pool_t &mission, const char *path);
@@ -250,6 +262,7 @@ private:
     bool m_substances = false;
     front_end_session_t *m_session = nullptr;
     settings_file_t m_settings;
+    bool m_home_mounted = false;
     bool m_devices_open = false;
     // "quit" has looked at the game to save (it may run again while the scene is busy).
     bool m_quit_saved = false;

@@ -70,16 +70,6 @@ c_item_t *obtain_mission(const char *path) {
 
 }  // namespace
 
-bool game_process_t::start_mission_file(base_ctrl_u &ctrl, const char *path) {
-    c_item_lock_t mission(obtain_mission(path));
-    const def_pool_t *pool = def_resource_u::pool_of(mission.get_data());
-    if (!pool) {
-        error("Mission (%s) does not exist.", path);
-        return false;
-    }
-    return start_mission(ctrl, *pool, path);
-}
-
 bool game_process_t::start_mission(base_ctrl_u &ctrl, const def_pool_t &pool, const char *path) {
     auto *start = game_module_factory<game_start_mission_t>(GAME_HOOK_START_MISSION);
     if (!start) {
@@ -105,16 +95,13 @@ int game_process_t::cmd_map(const cmd_context_t &c) {
                        general->set_value("area", c.argv(1)) && general->set_int("time", 10) &&
                        general->set_value("weather", "clear") &&
                        (c.argc() < 3 || general->set_value("start_id", c.argv(2)));
-    auto_ptr_t<file_t> file = built ? fs_create(MISSION_PATH, FS_REALM_VIRTUAL) : auto_ptr_t<file_t>::ret_t();
-    if (!file || !pool.write_to(*file)) {
-        // The message carries the tag of the writer's class, as the console shows it.
-        quarn::error("[game_process_t] cannot save %s", MISSION_PATH);
+    if (!built) {
+        error("The mission of the map '%s' cannot be made", c.argv(1));
         return leave_for_menu();
     }
-    file.reset();
-    mstring_dyn_t line;
-    if (line.printf("start %s", MISSION_PATH)) cmd_execute(line.c_str());
-    return DONE;
+    message("The mission of the map '%s': 10 o'clock, clear weather, start point %s", c.argv(1),
+            c.argc() < 3 ? "the first" : c.argv(2));
+    return start_hunt(pool, MISSION_NAME);
 }
 
 int game_process_t::cmd_exit(const cmd_context_t &) {
@@ -173,10 +160,14 @@ int game_process_t::cmd_start(const cmd_context_t &c) {
         error("Mission (%s) does not exist.", path);
         return leave_for_menu();
     }
+    return start_hunt(*pool, path);
+}
+
+int game_process_t::start_hunt(const def_pool_t &mission, const char *name) {
     show_loading(GAME_LOADING_MISSION);
-    message("Starting mission '%s'.", path);
-    if (game_data_t *data = get_game_data()) data->mission_name.copy(path);
-    if (!install_controller(GAME_CTRL_HUNT) || !start_mission(*get_ctrl(), *pool, path)) return leave_for_menu();
+    message("Starting mission '%s'.", name);
+    if (game_data_t *data = get_game_data()) data->mission_name.copy(name);
+    if (!install_controller(GAME_CTRL_HUNT) || !start_mission(*get_ctrl(), mission, name)) return leave_for_menu();
     get_ctrl()->activate();
     finish_loading();
     return DONE;
@@ -290,24 +281,19 @@ int game_process_t::cmd_init_round(const cmd_context_t &c) {
 
 int game_process_t::cmd_screensaver(const cmd_context_t &) {
     if (!release_controller()) return AGAIN;
-    if (!generate_random_mission(MISSION_PATH, true)) {
+    def_pool_t pool;
+    if (!make_random_mission(pool, true)) {
         error("Failed to generate mission");
-        return leave_screensaver();
-    }
-    c_item_lock_t mission(obtain_mission(MISSION_PATH));
-    const def_pool_t *pool = def_resource_u::pool_of(mission.get_data());
-    if (!pool) {
-        error("Mission (%s) does not exist.", MISSION_PATH);
         return leave_screensaver();
     }
     message("Starting screensaver");
     if (game_data_t *data = get_game_data()) {
         data->set_mode(game_data_t::MODE_SCREENSAVER);
-        data->mission_name.copy(MISSION_PATH);
+        data->mission_name.copy(MISSION_NAME);
     }
     if (!install_controller(GAME_CTRL_SCREENSAVER)) return leave_screensaver();
     show_loading(GAME_LOADING_MISSION);
-    if (!start_mission(*get_ctrl(), *pool, MISSION_PATH)) return leave_screensaver();
+    if (!start_mission(*get_ctrl(), pool, MISSION_NAME)) return leave_screensaver();
     get_ctrl()->activate();
     close_splash();
     return DONE;
@@ -323,6 +309,12 @@ int game_process_t::leave_screensaver() {
     return DONE;
 }
 
+void game_process_t::keep_game_over_score() {
+    if (!m_session || !is_game_over()) return;
+    ingame_roster_handler_t *roster = ingame_roster_of(m_session->find_window(WINDOW_GAME_ROSTER));
+    m_session->keep_final_score(roster ? roster->typed_name() : "");
+}
+
 int game_process_t::cmd_quit(const cmd_context_t &) {
     // However the program is asked to end (the quit question, the window closed, a
     // signal, Left Alt + F4, the console), a single game's round is saved first: the
@@ -335,9 +327,8 @@ int game_process_t::cmd_quit(const cmd_context_t &) {
             const game_data_t *data = get_game_data();
             if (savegame_write()) message("The game is saved at round %u.", data ? data->round_index : 0u);
             else error("The game is not saved: it cannot be continued.");
-        } else if (is_game_over() && m_session) {
-            ingame_roster_handler_t *roster = ingame_roster_of(m_session->find_window(WINDOW_GAME_ROSTER));
-            m_session->keep_final_score(roster ? roster->typed_name() : "");
+        } else {
+            keep_game_over_score();
         }
     }
     if (!release_controller()) return AGAIN;

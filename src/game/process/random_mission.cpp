@@ -29,16 +29,17 @@ constexpr const char *SPECIES[] = {"whitetail", "moose", "grizzly"};
 
 }  // namespace
 
-bool game_process_t::generate_random_mission(const char *path, bool with_weather) {
-    def_pool_t pool;
+bool game_process_t::make_random_mission(def_pool_t &pool, bool with_weather) {
     def_obj_t *general = nullptr;
     if (!pool.create_object("animals") || !(general = pool.create_object("general"))) return false;
     random_mt_t random(uint32_t(double(sys_rand()) * 4294967296.0));
     const area_t &area = AREAS[random.rand_u(3)];
     general->set_value("area", area.name);
     general->set_int("time", MISSION_HOUR);
-    general->set_value("weather", with_weather ? area.weathers[random.rand_u(area.weather_count)] : "clear");
+    const char *weather = with_weather ? area.weathers[random.rand_u(area.weather_count)] : "clear";
+    general->set_value("weather", weather);
     const char *species = SPECIES[random.rand_u(3)];
+    message("A random mission: %s at %d o'clock, %s weather, herds of %s", area.name, MISSION_HOUR, weather, species);
 
     if (auto *write_herds = game_module_factory<game_write_herds_t>(GAME_HOOK_WRITE_HERDS)) {
         c_item_lock_t game(mm_obtain_resource(MM_NAMED_LOAD, GAME_DEFINITION, &def_resource_u::unit_descriptor));
@@ -48,16 +49,6 @@ bool game_process_t::generate_random_mission(const char *path, bool with_weather
             error("No herds of %s for the mission in %s", species, area.name);
     } else {
         verbose("no herd writer: the mission in %s has no animals", area.name);
-    }
-
-    auto_ptr_t<file_t> file = fs_create(path, FS_REALM_VIRTUAL);
-    if (!file) {
-        error("The mission file %s cannot be made", path);
-        return false;
-    }
-    if (!pool.write_to(*file)) {
-        error("The mission file %s cannot be written", path);
-        return false;
     }
     return true;
 }

@@ -17,42 +17,64 @@ void run_settings(const char *path) {
     if (line.printf("exec \"%s\"", path)) cmd_execute(line.c_str());
 }
 
+// What a store of the file would meet, as the system names it.
+store_check_t store_check_of(const char *path) {
+    store_check_t check;
+    check_store(path, check);
+    return check;
+}
+
+// The file is the player's and stays as it is: a store would replace what is no
+// settings file, or what the player keeps read-only.
+bool left_as_it_is(const store_check_t &check) {
+    return check.state == platform::FILE_STORE_NOT_A_FILE || check.state == platform::FILE_STORE_READ_ONLY ||
+           check.state == platform::FILE_STORE_DANGLING_LINK;
+}
+
 }  // namespace
+
+void settings_file_t::add_notice(session_notice_t notice, const char *named, const char *also_named) {
+    if (m_notice_count >= MAX_NOTICES) return;
+    notice_t &n = m_notices[m_notice_count++];
+    n.notice = notice;
+    n.named[0].copy(named ? named : "");
+    n.named[1].copy(also_named ? also_named : "");
+}
 
 void settings_file_t::open() {
     const cmd_file_check_t check = cmd_file_check(PATH);
+    const store_check_t store = store_check_of(PATH);
     switch (check.state) {
     case CMD_FILE_TOO_BIG:
         // Never read, it is the player's: left byte for byte, and nothing is stored
         // over it.
-        m_notice = NOTICE_SETTINGS_TOO_BIG;
-        m_named[0].copy(PATH);
+        add_notice(NOTICE_SETTINGS_TOO_BIG, PATH);
         return;
     case CMD_FILE_DAMAGED: {
         // None of it ran. Kept aside now, so that the main menu can name the copy, it
         // is replaced by the settings at the end (process_store_cfg finds the copy).
         mstring_dyn_t kept;
-        if (keep_damaged_copy(PATH, kept)) {
+        if (!left_as_it_is(store) && keep_damaged_copy(PATH, kept)) {
             error("[game] The settings in %s do not read: the file is kept as %s, and the game starts from its "
                   "default settings.",
                   PATH, kept.c_str());
-            m_notice = NOTICE_SETTINGS_DAMAGED;
-            m_named[0].copy(kept);
-            return;
+            add_notice(NOTICE_SETTINGS_DAMAGED, kept.c_str());
+            break;
         }
         error("[game] The settings in %s do not read and cannot be kept aside: the file stays as it is, and the "
               "settings are kept in %s instead.",
               PATH, INSTEAD_PATH);
-        keep_instead();
+        keep_instead(NOTICE_SETTINGS_ELSEWHERE);
         return;
     }
     case CMD_FILE_MISSING:
-        if (fs_stat(string(PATH), nullptr, FS_REALM_VIRTUAL)) {
-            // Something that is no file (a folder): it can be neither read nor replaced.
+        if (store.state == platform::FILE_STORE_NOT_A_FILE || store.state == platform::FILE_STORE_DANGLING_LINK) {
+            // Something that is no file (a folder, a link to nothing): it can be neither
+            // read nor replaced.
             error("[game] %s is no file the settings can be read from or stored in: it stays as it is, and the "
                   "settings are kept in %s instead.",
                   PATH, INSTEAD_PATH);
-            keep_instead();
+            keep_instead(NOTICE_SETTINGS_ELSEWHERE);
             return;
         }
         if (fs_file_exists(string(INSTEAD_PATH), FS_REALM_VIRTUAL)) {
@@ -62,29 +84,87 @@ void settings_file_t::open() {
             run_settings(INSTEAD_PATH);
             m_going_back = true;
         }
-        return;
+        break;
     case CMD_FILE_READS:
-        return;
+        if (store.state == platform::FILE_STORE_READ_ONLY) {
+            // Read, it took effect; the player keeps it as it is.
+            error("[game] %s is read-only: it stays as it is, and changes to the settings are kept in %s instead.",
+                  PATH, INSTEAD_PATH);
+            keep_instead(NOTICE_SETTINGS_READ_ONLY);
+            return;
+        }
+        if (store.state == platform::FILE_STORE_OK && cmd_file_check(INSTEAD_PATH).state == CMD_FILE_READS) {
+            // The settings file takes the settings again (it was read-only): those kept
+            // instead are the newer, and go back into it.
+            message("[game] The settings kept in %s go back into %s.", INSTEAD_PATH, PATH);
+            run_settings(INSTEAD_PATH);
+            m_going_back = true;
+        }
+        break;
+    }
+    if (store.state == platform::FILE_STORE_FOLDER_LOCKED) {
+        m_problem.what = STORE_SETTINGS;
+        m_problem.reason = STORE_REASON_FOLDER_LOCKED;
+        m_problem.where.copy(store.where);
     }
 }
 
-void settings_file_t::keep_instead() {
+void settings_file_t::keep_instead(session_notice_t why) {
     m_instead = true;
-    m_notice = NOTICE_SETTINGS_ELSEWHERE;
-    m_named[0].copy(PATH);
-    m_named[1].copy(INSTEAD_PATH);
-    if (fs_file_exists(string(INSTEAD_PATH), FS_REALM_VIRTUAL)) run_settings(INSTEAD_PATH);
+    const cmd_file_check_t check = cmd_file_check(INSTEAD_PATH);
+    const store_check_t store = store_check_of(INSTEAD_PATH);
+    switch (check.state) {
+    case CMD_FILE_READS:
+        run_settings(INSTEAD_PATH);
+        if (store.state != platform::FILE_STORE_OK) return keep_nowhere();
+        break;
+    case CMD_FILE_TOO_BIG:
+        // Left byte for byte: process_store_cfg stores nothing over it.
+        add_notice(why, PATH, INSTEAD_PATH);
+        add_notice(NOTICE_SETTINGS_TOO_BIG, INSTEAD_PATH);
+        return;
+    case CMD_FILE_DAMAGED: {
+        // Kept aside and named as the settings file would be; the settings stored at
+        // the end take its place.
+        mstring_dyn_t kept;
+        if (store.state != platform::FILE_STORE_OK || !keep_damaged_copy(INSTEAD_PATH, kept)) return keep_nowhere();
+        error("[game] The settings in %s do not read: the file is kept as %s, and the game starts from its "
+              "default settings.",
+              INSTEAD_PATH, kept.c_str());
+        add_notice(why, PATH, INSTEAD_PATH);
+        add_notice(NOTICE_SETTINGS_DAMAGED, kept.c_str());
+        break;
+    }
+    case CMD_FILE_MISSING:
+        if (store.state != platform::FILE_STORE_OK) return keep_nowhere();
+        break;
+    }
+    if (check.state != CMD_FILE_DAMAGED) add_notice(why, PATH, INSTEAD_PATH);
+}
+
+void settings_file_t::keep_nowhere() {
+    error("[game] The settings can be stored neither in %s nor in %s: changes to the settings are not kept.", PATH,
+          INSTEAD_PATH);
+    m_notice_count = 0;
+    add_notice(NOTICE_SETTINGS_NOT_KEPT, PATH, INSTEAD_PATH);
+    m_kept = false;
 }
 
 void settings_file_t::report(front_end_session_t &session) const {
-    if (m_notice >= NOTICE_COUNT) return;
-    mstring_dyn_t shown[2];
-    for (int i = 0; i < 2; ++i)
-        if (!m_named[i].is_empty()) kernel_file_system_name(m_named[i], shown[i]);
-    session.post_notice(m_notice, shown[0].c_str(), shown[1].c_str());
+    for (uint32_t i = 0; i < m_notice_count; ++i) {
+        const notice_t &n = m_notices[i];
+        mstring_dyn_t shown[2];
+        for (int k = 0; k < 2; ++k)
+            if (!n.named[k].is_empty()) kernel_file_system_name(n.named[k], shown[k]);
+        session.post_notice(n.notice, shown[0].c_str(), shown[1].c_str());
+    }
 }
 
 void settings_file_t::store() {
+    if (!m_kept) {
+        message("[game] The settings are not stored: neither %s nor %s can take them.", PATH, INSTEAD_PATH);
+        return;
+    }
     process_store_cfg(get_path());
     if (!m_going_back || cmd_file_check(PATH).state != CMD_FILE_READS) return;
     // Stored in their place again, the settings kept instead are a stale copy.

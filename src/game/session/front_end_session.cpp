@@ -7,6 +7,8 @@
 #include "game/unit_tree_file.h"
 #include "kernel/atomic_file.h"
 #include "kernel/console/cvars.h"
+#include "kernel/kernel_files.h"
+#include "qrncore/numerics/crc.h"
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/zml.h"
 #include "qrncore/qrnutils/ufs/fs.h"
@@ -46,17 +48,42 @@ void front_end_session_t::load_high_scores() { m_table = load_unit_tree<score_ta
 
 void front_end_session_t::open_high_scores() {
     const string home(SCORES_HOME_PATH);
-    if (!fs_stat(home, nullptr, FS_REALM_VIRTUAL)) copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH);
-    load_high_scores();
-    // Loaded, or no file at all (the defaults could not be copied): nothing to keep.
-    if (m_table || !fs_stat(home, nullptr, FS_REALM_VIRTUAL)) return;
+    const store_problem_t store = check_store_of(STORE_SCORES, SCORES_HOME_PATH);
+    // The first start: the defaults become the player's table. A link to nothing is
+    // the player's and stays.
+    if (!fs_stat(home, nullptr, FS_REALM_VIRTUAL) && store.reason == STORE_REASON_NONE)
+        copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH);
+    fs_stat_t there;
+    const bool found = fs_stat(home, &there, FS_REALM_VIRTUAL);
+    if (found && there.type == FS_TYPE_FILE) load_high_scores();
+    if (m_table) {
+        remember_scores_file();
+        if (store.reason != STORE_REASON_NONE) {
+            m_scores_problem = store;
+            log_store_problem(m_scores_problem);
+        }
+        return;
+    }
+    if (!found || there.type != FS_TYPE_FILE) {
+        // No file to read (the defaults could not be made one) or something else in its
+        // place: the defaults serve, in memory.
+        mstring_dyn_t shown;
+        kernel_file_system_name(home, shown);
+        if (store.reason != STORE_REASON_NONE) load_default_scores(store.reason, store.where.c_str());
+        else load_default_scores(STORE_REASON_WRITE_FAILED, shown.c_str());
+        return;
+    }
     // The player's table does not read. Left as it is, no score could ever enter it;
     // written over, the scores in it would be lost for good. Its bytes go aside first.
     mstring_dyn_t kept;
     if (!keep_damaged_copy(SCORES_HOME_PATH, kept)) {
-        error("[game] The high scores in %s do not read and cannot be kept aside: there is no table, and the file "
-              "stays as it is.",
+        error("[game] The high scores in %s do not read and cannot be kept aside: the file stays as it is, and a "
+              "table from the defaults is kept until the game ends.",
               SCORES_HOME_PATH);
+        mstring_dyn_t shown;
+        kernel_file_system_name(home, shown);
+        load_default_scores(store.reason != STORE_REASON_NONE ? store.reason : STORE_REASON_WRITE_FAILED,
+                            store.reason != STORE_REASON_NONE ? store.where.c_str() : shown.c_str());
         return;
     }
     error("[game] The high scores in %s do not read: the file is kept as %s, and a new table starts from the "
@@ -64,7 +91,61 @@ void front_end_session_t::open_high_scores() {
           SCORES_HOME_PATH, kept.c_str());
     post_notice(NOTICE_SCORES_DAMAGED);
     m_table.reset();
+    if (store.reason != STORE_REASON_NONE) {
+        load_default_scores(store.reason, store.where.c_str());
+        return;
+    }
     if (copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH)) load_high_scores();
+    if (m_table) {
+        remember_scores_file();
+        return;
+    }
+    mstring_dyn_t shown;
+    kernel_file_system_name(home, shown);
+    load_default_scores(STORE_REASON_WRITE_FAILED, shown.c_str());
+}
+
+void front_end_session_t::load_default_scores(store_reason_t why, const char *where) {
+    m_table.reset();
+    m_table = load_unit_tree<score_table_u>(SCORES_DEFAULT_PATH);
+    m_scores_problem.what = STORE_SCORES;
+    m_scores_problem.reason = why;
+    m_scores_problem.where.copy(where);
+    log_store_problem(m_scores_problem);
+}
+
+namespace {
+
+// The CRC-32 and size of a file's bytes; false when it does not open or read.
+bool file_fingerprint(const char *path, uint32_t &crc, uint64_t &size) {
+    auto_ptr_t<file_t> file = fs_open(string(path), FS_REALM_VIRTUAL);
+    if (!file) return false;
+    crc32_t sum;
+    size = file->size();
+    uint8_t block[4096];
+    for (uint64_t left = size; left;) {
+        const uint32_t n = left < sizeof block ? uint32_t(left) : uint32_t(sizeof block);
+        if (!file->read(block, n)) return false;
+        sum.compute(block, n);
+        left -= n;
+    }
+    crc = sum.value;
+    return true;
+}
+
+}  // namespace
+
+void front_end_session_t::remember_scores_file() {
+    m_scores_known = file_fingerprint(SCORES_HOME_PATH, m_scores_crc, m_scores_size);
+}
+
+bool front_end_session_t::scores_file_changed() const {
+    fs_stat_t there;
+    if (!fs_stat(string(SCORES_HOME_PATH), &there, FS_REALM_VIRTUAL) || there.type != FS_TYPE_FILE) return false;
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    if (!file_fingerprint(SCORES_HOME_PATH, crc, size)) return true;
+    return !m_scores_known || crc != m_scores_crc || size != m_scores_size;
 }
 
 void front_end_session_t::post_notice(session_notice_t notice, const char *named, const char *also_named) {
@@ -94,7 +175,34 @@ bool front_end_session_t::save_high_scores() {
         error("[game] There is no high-score table to save.");
         return false;
     }
-    return save_unit_tree(table, SCORES_HOME_PATH, UNIT_TRAVERSE_OWNED_SYSTEM);
+    if (m_scores_problem.reason != STORE_REASON_NONE) {
+        // What stood in the way at the start may be gone.
+        const store_problem_t now = check_store_of(STORE_SCORES, SCORES_HOME_PATH);
+        if (now.reason != STORE_REASON_NONE) {
+            log_store_problem(now);
+            return false;
+        }
+    }
+    if (scores_file_changed()) {
+        // Another program's table: its scores are kept before this one takes its place.
+        mstring_dyn_t kept;
+        if (!keep_copy_aside(SCORES_HOME_PATH, "changed", kept)) {
+            error("[game] The high scores in %s were changed by another program and cannot be kept aside: the "
+                  "table is not stored over them.",
+                  SCORES_HOME_PATH);
+            return false;
+        }
+        error("[game] The high scores in %s were changed by another program while the game ran: that file is kept "
+              "as %s, and this table takes its place.",
+              SCORES_HOME_PATH, kept.c_str());
+        mstring_dyn_t shown;
+        kernel_file_system_name(kept, shown);
+        post_notice(NOTICE_SCORES_CHANGED, shown.c_str());
+    }
+    if (!save_unit_tree(table, SCORES_HOME_PATH, UNIT_TRAVERSE_OWNED_SYSTEM)) return false;
+    remember_scores_file();
+    m_scores_problem.reason = STORE_REASON_NONE;
+    return true;
 }
 
 int32_t front_end_session_t::enter_final_score() {
@@ -123,9 +231,11 @@ bool front_end_session_t::name_final_score(const char *name) {
     // name goes in escaped, to show as typed.
     entry->player_name.copy("");
     zml_append_escaped(entry->player_name, name ? name : "");
-    if (!save_high_scores()) return false;
+    // Named, the entry is the player's for the rest of the run, stored or not: a store
+    // that failed was told (logged, and named on the name entry when known at the
+    // start), and trying again at the end would tell nothing new.
     data.final_score = game_data_t::FINAL_KEPT;
-    return true;
+    return save_high_scores();
 }
 
 void front_end_session_t::keep_final_score(const char *typed) {
@@ -145,6 +255,10 @@ void front_end_session_t::keep_final_score(const char *typed) {
     if (name_final_score(name.c_str()))
         message("[game] The game's %u points are kept in the high scores: place %d, under the name '%s'.",
                 running ? running->score : 0u, data.final_place + 1, name.c_str());
+    else
+        error("[game] The game's %u points are in the high scores only until the game ends: place %d, under the "
+              "name '%s'.",
+              running ? running->score : 0u, data.final_place + 1, name.c_str());
 }
 
 bool front_end_session_t::reset_high_scores() {
@@ -152,6 +266,8 @@ bool front_end_session_t::reset_high_scores() {
     // The old table goes first: the loaded one is made while it is released.
     m_table.reset();
     load_high_scores();
+    remember_scores_file();
+    m_scores_problem.reason = STORE_REASON_NONE;
     return get_high_scores() != nullptr;
 }
 

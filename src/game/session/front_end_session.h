@@ -13,6 +13,7 @@
 #include "game/game_alloc.h"
 #include "game/game_data.h"
 #include "game/session/score.h"
+#include "game/session/store_notice.h"
 #include "game/session/window_desc.h"
 #include "outside/qrnshared/c_item.h"
 #include "qrncore/collections/arrays/array_dyn.h"
@@ -37,6 +38,13 @@ enum session_notice_t : uint32_t {
     NOTICE_SETTINGS_DAMAGED,    // did not read and was kept aside (named: the copy)
     NOTICE_SETTINGS_ELSEWHERE,  // can be neither read nor replaced (named: it, and where the settings are kept)
     NOTICE_SETTINGS_TOO_BIG,    // was too big to be read (named: the file)
+    NOTICE_SETTINGS_READ_ONLY,  // is read-only (named: it, and where changes are kept)
+    NOTICE_SETTINGS_NOT_KEPT,   // neither it nor the file instead can take the settings (named: both)
+    // The main menu: what cannot be stored (named: the notice's markup, made at the start)
+    NOTICE_NOT_STORED,
+    // The high scores: the table on the disk was changed by another program while the
+    // game ran, and is kept aside before the new one takes its place (named: the copy)
+    NOTICE_SCORES_CHANGED,
     NOTICE_COUNT
 };
 
@@ -63,8 +71,14 @@ public:
     // The table while it is alive, else null.
     score_table_u *get_high_scores() const;
     // Writes the table to "/home/scores.unit"; false (logged, old file kept) when it
-    // cannot, or when there is no table.
+    // cannot, or when there is no table. A file changed on the disk since the session
+    // read or wrote it (another program's, its bytes' CRC-32 and size no longer those
+    // it had) is kept aside first ("/home/scores.unit.changed", keep_copy_aside) and
+    // NOTICE_SCORES_CHANGED posted; one that cannot be kept is not written over.
     bool save_high_scores();
+    // What keeps the table from being stored (reason STORE_REASON_NONE: nothing), as
+    // found at the start: the table then lives in memory until the program ends.
+    const store_problem_t &scores_store_problem() const { return m_scores_problem; }
     // Puts the defaults in place of "/home/scores.unit" and makes them the table.
     // False when the copy fails (the table and the file stay) or the defaults do not
     // load (the session is then without a table).
@@ -128,8 +142,20 @@ private:
     // aside and replaced by them.
     void open_high_scores();
 
+    // The table of the defaults, in memory: the file cannot take a table.
+    void load_default_scores(store_reason_t why, const char *where);
+    // The bytes of "/home/scores.unit" as the session last read or wrote them.
+    void remember_scores_file();
+    // True when the file's bytes are no longer those remembered (a file gone is no
+    // change).
+    bool scores_file_changed() const;
+
     game_data_t m_game_data;
     owner_ptr_t<score_table_u> m_table;
+    store_problem_t m_scores_problem;
+    bool m_scores_known = false;  // the file's bytes are remembered
+    uint32_t m_scores_crc = 0;
+    uint64_t m_scores_size = 0;
     array_dyn_t<open_window_t> m_windows;
     session_ui_t *m_ui;
     bool m_notices[NOTICE_COUNT] = {};

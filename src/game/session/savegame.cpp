@@ -70,10 +70,10 @@ public:
 // The save in the file at path, when it loads and its binding holds; null otherwise.
 // damaged says whether the file is there but does not read as a save (its text, its
 // three binding strings or its score), as against one bound to someone else.
-owner_ptr_ret_t<savegame_u> load_bound_save(const char *path, bool &damaged) {
+owner_ptr_ret_t<savegame_u> load_bound_save(const char *path, bool &damaged, fs_realm_t realm = FS_REALM_VIRTUAL) {
     damaged = false;
-    if (!fs_file_exists(string(path), FS_REALM_VIRTUAL)) return {};
-    auto_ptr_t<file_t> file = fs_open(string(path), FS_REALM_VIRTUAL);
+    if (!fs_file_exists(string(path), realm)) return {};
+    auto_ptr_t<file_t> file = fs_open(string(path), realm);
     if (!file) return {};
     auto_ptr_t<file_t> plain(new cfile_t(file));
     if (!plain) {
@@ -118,7 +118,11 @@ owner_ptr_ret_t<savegame_u> settle_save(bool &moved) {
     if (damaged) keep_damaged_save();
     // A temporary file that does not read is a save that stopped before its value was
     // stored: no save, and the next one writes over it.
-    save = load_bound_save(SAVEGAME_TEMP_PATH, damaged);
+    // (Beside the file its links lead to, when the save is reached through links.)
+    fs_path_t temp;
+    fs_realm_t realm = FS_REALM_VIRTUAL;
+    if (!temp_file_of(SAVEGAME_PATH, temp, realm)) return save;
+    save = load_bound_save(temp.c_str(), damaged, realm);
     if (!save) return save;
     moved = replace_with_temp_file(SAVEGAME_PATH);
     if (moved) message("[savegame_u] The save stored last is put in place of %s.", SAVEGAME_PATH);

@@ -226,6 +226,11 @@ void process_store_cfg(const char *path) {
         error("[cvar] Unable to open cvar file '%s.tmp' for writing.", path);
         return;
     }
+    if (written == ATOMIC_WRITE_REFUSED) {
+        // Logged with the reason: what lies there is the player's, and stays.
+        error("[cvar] The settings are not stored in '%s'.", path);
+        return;
+    }
     if (written != ATOMIC_WRITE_DONE) {
         error("[cvar] Unable to write cvar file '%s' - the old file is kept.", path);
         return;

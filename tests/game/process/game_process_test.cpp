@@ -29,12 +29,14 @@
 #include "kernel/sys.h"
 #include "outside/qrnshared/cmd.h"
 #include "outside/qrnshared/cvar.h"
+#include "outside/qrnshared/def_pool.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/sonbase/sonbase.h"
 #include "outside/visbase/render.h"
 #include "platform/shell.h"
 #include "qrncore/system/dl_lib.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/qrnutils/ufs/mem_file.h"
 #include "game/scene/scene_fixture.h"
 #include "support/fake_clock.h"
 #include "support/message_capture.h"
@@ -249,9 +251,10 @@ TEST_F(game_process_alone, commands_say_when_their_files_fail) {
         const char *line;
         const char *said;
     };
+    // The missions of "map" and "screensaver" are made in memory: no home is needed.
     const row_t homeless[] = {
-        {"map valley", "[game_process_t] cannot save /home/tmp_mission.def"},
-        {"screensaver", "Failed to generate mission"},
+        {"map valley", "The mission of the map 'valley': 10 o'clock, clear weather, start point the first"},
+        {"screensaver", "A random mission: "},
     };
     for (const row_t &row : homeless) {
         log.clear();
@@ -261,8 +264,6 @@ TEST_F(game_process_alone, commands_say_when_their_files_fail) {
     mount = ufs_mount(FS_DEVICE_DIRECTORY, folder.path().c_str(), "/home", false, 0);
     ASSERT_NE(mount, nullptr);
     const row_t rows[] = {
-        // The mission is written but is no resource here: it does not read back.
-        {"screensaver", "Mission (/home/tmp_mission.def) does not exist."},
         {"init_round 2", "Round (2) does not exist"},
     };
     for (const row_t &row : rows) {
@@ -309,8 +310,8 @@ TEST_F(game_process_alone, a_round_or_a_mission_that_does_not_start_leads_to_the
         {"init_round 2", "Round (2) does not exist"},
         {"init_round 1", "The hunt does not take round 1"},
         // Typed in the console of a game, the screensaver falls back on the menu too;
-        // its mission is written but does not read back here.
-        {"screensaver", "Mission (/home/tmp_mission.def) does not exist."},
+        // its mission is made, and no screensaver runs here.
+        {"screensaver", "A random mission: "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -420,13 +421,14 @@ TEST_F(game_process_alone, a_busy_controller_makes_the_command_wait) {
     ctrl->raise_busy_count();
     // Every command that replaces the controller, or ends the game, waits.
     int closed = test_ctrl_u::windows_closed;
+    log.clear();
     for (const char *line : {"menu", "start /home/m.def", "screensaver", "quit"}) {
         EXPECT_EQ(cmd_run_line(line, -1), 0) << line;
         EXPECT_EQ(test_ctrl_u::windows_closed, ++closed) << line;
         EXPECT_EQ(get_current_ctrl(), ctrl) << line;
     }
     EXPECT_FALSE(process->is_controller_running());
-    EXPECT_EQ(read_home("tmp_mission.def"), "") << "no screensaver mission while the scene is busy";
+    EXPECT_FALSE(log.contains("A random mission")) << "no screensaver mission while the scene is busy";
     ctrl->lower_busy_count();
     EXPECT_EQ(cmd_run_line("menu", -1), cmd_t::DONE);
     ASSERT_NE(get_current_ctrl(), nullptr);
@@ -447,21 +449,19 @@ TEST_F(game_process_alone, a_controller_freed_by_closing_its_windows_is_let_go_a
     EXPECT_NE(unit_cast<menu_ctrl_u>(get_current_ctrl()), nullptr);
 }
 
-// "map" during a busy scene waits too, and writes its mission only once the scene
+// "map" during a busy scene waits too, and makes its mission only once the scene
 // has gone: the map, time 10 and clear weather.
-TEST_F(game_process_alone, a_map_waits_for_the_busy_controller_then_writes_its_mission) {
+TEST_F(game_process_alone, a_map_waits_for_the_busy_controller_then_makes_its_mission) {
     test_ctrl_u *ctrl = install_test_ctrl();
     ctrl->raise_busy_count();
+    log.clear();
     EXPECT_EQ(cmd_run_line("map valley", -1), 0);
     EXPECT_EQ(get_current_ctrl(), ctrl);
-    EXPECT_EQ(read_home("tmp_mission.def"), "") << "nothing written while the scene is busy";
+    EXPECT_FALSE(log.contains("The mission of the map")) << "nothing made while the scene is busy";
     ctrl->lower_busy_count();
     EXPECT_EQ(cmd_run_line("map valley", -1), cmd_t::DONE);
-    EXPECT_EQ(get_current_ctrl(), nullptr);
-    const std::string mission = read_home("tmp_mission.def");
-    for (const char *part : {"def animals {", "area: \"valley\"", "time: \"10\"", "weather: \"clear\""})
-        EXPECT_NE(mission.find(part), std::string::npos) << part << "\n" << mission;
-    EXPECT_EQ(mission.find("start_id"), std::string::npos);
+    EXPECT_TRUE(log.contains("The mission of the map 'valley': 10 o'clock, clear weather, start point the first"));
+    EXPECT_TRUE(log.contains("Starting mission '<random mission>'."));
 }
 
 TEST_F(game_process_alone, menu_kinds_by_the_start_screen) {
@@ -516,8 +516,8 @@ TEST_F(game_process_alone, the_menu_steps_party_and_hidden_scene) {
         menu->update(0.1f);
         EXPECT_EQ(menu->pending_step, menu_ctrl_u::STEP_NONE) << c.line;
         EXPECT_EQ(data->get_party_player_count(), c.players_left) << c.line;
-        EXPECT_FALSE(menu->mission_loaded) << "the mission is no resource here";
-        EXPECT_TRUE(log.contains("Mission (/home/tmp_mission.def) does not exist.")) << c.line;
+        EXPECT_FALSE(menu->mission_loaded) << "no map starts here";
+        EXPECT_TRUE(log.contains("The mission '<random mission>' does not start")) << c.line;
         EXPECT_EQ(menu->get_frame_count(), 0u) << "no scene, no update";
         // The music plays in the menus' tag, looping, at 0.9.
         const sound_u *music = menu->get_music();
@@ -562,18 +562,28 @@ TEST_F(game_process_alone, the_menu_steps_party_and_hidden_scene) {
 TEST_F(game_process_alone, random_missions_follow_the_kernel_random_sequence) {
     fake_clock_t clock;
     clock.cycles = 12345;
+    // The mission's text, as a file of it would hold it.
+    const auto made = [&](bool with_weather) {
+        def_pool_t pool;
+        EXPECT_TRUE(process->make_random_mission(pool, with_weather));
+        auto_ptr_t<file_t> file = mem_file_create();
+        EXPECT_TRUE(pool.write_to(*file));
+        std::string text(size_t(file->size()), '\0');
+        file->seek(0, FS_SEEK_SET);
+        EXPECT_TRUE(text.empty() || file->read(text.data(), uint32_t(text.size())));
+        return text;
+    };
     sys_reset_random();
-    ASSERT_TRUE(process->generate_random_mission("/home/a.def", true));
+    const std::string a = made(true);
     sys_reset_random();
-    ASSERT_TRUE(process->generate_random_mission("/home/b.def", true));
+    const std::string b = made(true);
     clock.cycles_per_usec = 7;
-    EXPECT_EQ(read_home("a.def"), read_home("b.def"));
+    EXPECT_EQ(a, b);
 
     std::set<std::string> areas, weathers;
     for (int i = 0; i < 60; ++i) {
         clock.usec += 1013;  // each mission at another cycle count
-        ASSERT_TRUE(process->generate_random_mission("/home/m.def", i % 2 == 0));
-        const std::string m = read_home("m.def");
+        const std::string m = made(i % 2 == 0);
         EXPECT_NE(m.find("time: \"11\""), std::string::npos) << m;
         EXPECT_NE(m.find("def animals {"), std::string::npos) << m;
         std::string area;
@@ -595,7 +605,6 @@ TEST_F(game_process_alone, random_missions_follow_the_kernel_random_sequence) {
     }
     EXPECT_EQ(areas.size(), 3u);
     EXPECT_EQ(weathers.size(), 4u);
-    EXPECT_FALSE(process->generate_random_mission("/nowhere/m.def", true));
 }
 
 }  // namespace

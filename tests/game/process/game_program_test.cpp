@@ -195,7 +195,7 @@ TEST(game_process_program, commands_say_their_usage_and_errors) {
         {"init_round x", "[game] Tried to start round (0), which does not exist."},
         {"animalcam", "[game] usage: animalcam animal_id"},
         {"animalcam foo", "[game] animal name/index not matched."},
-        {"map valley 3", "start /home/tmp_mission.def"},
+        {"map valley 3", "[game] The mission of the map 'valley': 10 o'clock, clear weather, start point 3"},
     };
     std::string config;
     for (const auto &c : cases) config += std::string(c.line) + "\n";
@@ -216,11 +216,8 @@ TEST(game_process_program, commands_say_their_usage_and_errors) {
                 break;
             }
     }
-    // "map" writes the mission with the map, time 10 and clear weather, then starts it.
-    const std::string mission = read_text(program.home_file("tmp_mission.def"));
-    for (const char *part : {"def animals {", "area: \"valley\"", "time: \"10\"", "weather: \"clear\"",
-                             "start_id: \"3\""})
-        EXPECT_NE(mission.find(part), std::string::npos) << part << "\n" << mission;
+    // "map" makes the mission in memory and starts it: the home holds no file of it.
+    EXPECT_FALSE(std::filesystem::exists(program.home_file("tmp_mission.def")));
 }
 
 // With "-screensaver" only "screensaver" and "quit" are commands, and the window is
@@ -256,25 +253,6 @@ TEST(game_process_program, every_key_ends_the_screensaver) {
         EXPECT_TRUE(lines_in_order(r.log, {"[game] Starting screensaver", "quit", "[sys] process shutdown"}));
         for (const std::string &line : r.log) EXPECT_EQ(line.find("unknown command"), std::string::npos) << line;
     }
-}
-
-// Run as a screensaver, the program has no menu to fall back on: a screensaver that
-// does not start (here its mission's file is a folder and cannot be written) ends the
-// program, as a key would, instead of leaving a black screen up.
-TEST(game_process_program, a_screensaver_that_does_not_start_ends_the_program) {
-    program_copy_t program;
-    program.add_build_plugins();
-    program.fresh_user_folders();
-    std::filesystem::create_directories(program.home_file("tmp_mission.def"));
-    // A screensaver left running is killed after a minute.
-    const program_result_t r = program.run_with({}, {"-nocpu", "-screensaver", "-env", "r_mode=320x240x32x0"},
-                                                {"timeout", "-s", "KILL", "60"});
-    ASSERT_TRUE(r.started);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(lines_in_order(r.log, {"screensaver", "[game] The mission file /home/tmp_mission.def cannot be made",
-                                       "[game] Failed to generate mission",
-                                       "[game] The screensaver does not start: the program ends.", "quit",
-                                       "[sys] process shutdown"}));
 }
 
 TEST(game_process_program, without_data_or_graphics_the_program_ends_with_an_error) {

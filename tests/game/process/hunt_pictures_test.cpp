@@ -434,9 +434,8 @@ TEST(hunt_pictures, the_screensavers_splash_only_lightens_the_frame_around_its_e
     program_copy_t program(director_program());
     const program_result_t r = run_director(program, "screensaver", "60000", {"-screensaver"}, "r_mode=320x240x32x0");
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const std::string mission = read_file(program.home_file("tmp_mission.def"));
-    for (const char *part : {"area: \"cross\"", "weather: \"violet\"", "species: \"moose\""})
-        ASSERT_NE(mission.find(part), std::string::npos) << "the first mission on this clock is another:\n" << mission;
+    ASSERT_TRUE(lines_in_order(r.log, {"[game] A random mission: cross at 11 o'clock, violet weather, herds of moose"}))
+        << "the first mission on this clock is another";
     const shots_t shots(program, 2);
     ASSERT_EQ(shots.error, "");
     ASSERT_EQ(shots.frames[0].of_material("/material/particle/smoke.mat").size(), 1u) << "the splash is drawn once";

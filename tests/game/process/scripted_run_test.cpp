@@ -6,6 +6,8 @@
 // round's pictures repeat pixel for pixel and show what their frames drew
 // (docs/pictures.md).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <fstream>
 #include <map>
@@ -160,7 +163,8 @@ TEST(scripted_run, the_menu_script_boots_to_the_menu_and_quits_through_it_the_sa
     for (int i = 0; i < 2; ++i) {
         runs[i] = run_script(program, "menu_quit.script");
         expect_scripted_run(program, runs[i], {"menu", "Loading landscape [/map/"});
-        missions[i] = read_text(program.home_file("tmp_mission.def"));
+        for (const std::string &line : runs[i].log)
+            if (line.rfind("[game] A random mission: ", 0) == 0) missions[i] = line;
     }
     EXPECT_FALSE(missions[0].empty());
     EXPECT_EQ(missions[0], missions[1]) << "the background mission is drawn from the kernel's random sequence";
@@ -352,7 +356,7 @@ std::string texts_within(const logged_frame_t &frame, float left, float bottom, 
 }
 
 // Where the main menu tells of settings that were not read (its item 70).
-constexpr float NOTICE_LEFT = 192.0f, NOTICE_BOTTOM = 652.0f, NOTICE_RIGHT = 832.0f, NOTICE_TOP = 764.0f;
+constexpr float NOTICE_LEFT = 16.0f, NOTICE_BOTTOM = 652.0f, NOTICE_RIGHT = 1008.0f, NOTICE_TOP = 764.0f;
 
 // Settings that are not text (a binary file, a line of a megabyte that the reader
 // would cut) run none of their lines: the game starts from its defaults (the junk
@@ -493,6 +497,281 @@ TEST(scripted_run, settings_that_can_be_neither_read_nor_replaced_are_kept_inste
     EXPECT_NE(file_bytes(program.home_file("config.cfg")).find("uset g_player_name \"Red Fox\"\r\n"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(program.home_file("settings.cfg")));
+}
+
+// ---- what the game cannot store ----
+
+// The path without a trailing "/".
+std::string without_slash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string &folder) {
+    std::vector<std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The screenshots' folder of a home the program may not write in, made its own
+// beforehand: the pictures tell what the main menu shows.
+void make_screenshots_folder(const program_copy_t &program) {
+    const std::string shots = program.home_file("screenshots");
+    std::filesystem::create_directories(shots);
+    if (geteuid() == 0) ASSERT_EQ(chown(shots.c_str(), 65534, 65534), 0);
+}
+
+// A start in which something of the player's keeps the game from storing what it
+// keeps, with two starts: the main menu's first frame names it (its notice), the log
+// says it in a line of the game's own, what lies there is left as it is (no file
+// replaced, no temporary file left), and the second start sees what the first stored.
+struct store_case_t {
+    const char *name;
+    bool unprivileged;  // the game runs as a user who may not write in the home folder
+    std::function<void(program_copy_t &)> set_up;
+    // The notice of the start (0 or 1), "" for none (null: the start takes no picture);
+    // the log's lines in order.
+    std::function<std::string(const program_copy_t &, int)> notice;
+    std::function<std::vector<std::string>(const program_copy_t &, int)> log;
+    std::function<void(const program_copy_t &, int)> files;
+};
+
+TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left_as_it_is) {
+    const std::string why_not = program_copy_t::why_not_unprivileged();
+    const std::string scores_tail = "new high scores are kept only until the game ends.";
+    const store_case_t cases[] = {
+        {"a home the game cannot write in", true,
+         [](program_copy_t &p) {
+             p.set_home_config("uset g_player_name \"Red Fox\"\r\n");
+             make_screenshots_folder(p);
+             p.lock_folder(without_slash(p.home_file("")));
+         },
+         [](const program_copy_t &p, int) {
+             return "The game cannot write in the folder " + without_slash(p.home_file("")) +
+                    ": changes to your settings are not kept, new high scores are kept only until the game ends and "
+                    "a hunt you quit cannot be continued.";
+         },
+         [](const program_copy_t &p, int) {
+             const std::string home = without_slash(p.home_file(""));
+             return std::vector<std::string>{
+                 "[game] The high scores cannot be stored: the game cannot write in the folder " + home +
+                     " - new high scores are kept only until the game ends.",
+                 "[game] The settings cannot be stored: the game cannot write in the folder " + home +
+                     " - changes to the settings are not kept.",
+                 "[game] A saved hunt cannot be stored: the game cannot write in the folder " + home +
+                     " - a hunt quit cannot be continued.",
+                 "menu", "Loading landscape [/map/", "quit"};
+         },
+         [](const program_copy_t &p, int) {
+             EXPECT_EQ(names_in(p.home_file("")), (std::vector<std::string>{"config.cfg", "screenshots"}));
+             EXPECT_EQ(file_bytes(p.home_file("config.cfg")), "uset g_player_name \"Red Fox\"\r\n");
+         }},
+        {"a documents folder the game cannot make its home in", true,
+         [](program_copy_t &p) {
+             std::filesystem::remove_all(p.home_file(""));
+             p.lock_folder(p.file("docs"));
+         },
+         // No home, no screenshots: the log tells.
+         nullptr,
+         [](const program_copy_t &p, int) {
+             const std::string docs = p.file("docs");
+             return std::vector<std::string>{
+                 "[game] The home folder is not mounted: nothing is stored",
+                 "[game] The settings cannot be stored: the game cannot write in the folder " + docs +
+                     " - changes to the settings are not kept.",
+                 "[game] The high scores cannot be stored: the game cannot write in the folder " + docs +
+                     " - new high scores are kept only until the game ends.",
+                 "[game] A saved hunt cannot be stored: the game cannot write in the folder " + docs +
+                     " - a hunt quit cannot be continued.",
+                 "menu", "Loading landscape [/map/", "quit"};
+         },
+         [](const program_copy_t &p, int) { EXPECT_TRUE(std::filesystem::is_empty(p.file("docs"))); }},
+        {"config.cfg and settings.cfg both folders", false,
+         [](program_copy_t &p) {
+             std::filesystem::create_directories(p.home_file("config.cfg"));
+             std::filesystem::create_directories(p.home_file("settings.cfg"));
+         },
+         [](const program_copy_t &p, int) {
+             return "Your settings can be stored neither in " + p.home_file("config.cfg") + " nor in " +
+                    p.home_file("settings.cfg") + ", so changes made now are not kept.";
+         },
+         [](const program_copy_t &, int) {
+             return std::vector<std::string>{"[game] The settings can be stored neither in /home/config.cfg nor in "
+                                             "/home/settings.cfg: changes to the settings are not kept.",
+                                             "menu", "quit",
+                                             "[game] The settings are not stored: neither /home/config.cfg nor "
+                                             "/home/settings.cfg can take them."};
+         },
+         [](const program_copy_t &p, int) {
+             EXPECT_TRUE(std::filesystem::is_directory(p.home_file("config.cfg")));
+             EXPECT_TRUE(std::filesystem::is_directory(p.home_file("settings.cfg")));
+         }},
+        {"config.cfg a folder and settings.cfg damaged", false,
+         [](program_copy_t &p) {
+             std::filesystem::create_directories(p.home_file("config.cfg"));
+             std::ofstream(p.home_file("settings.cfg"), std::ios::binary)
+                 << std::string("uset g_player_name \"Red Fox\"\r\n\0junk\r\n", 38);
+         },
+         [](const program_copy_t &p, int start) {
+             std::string told = "Your settings file " + p.home_file("config.cfg") +
+                                " can be neither read nor replaced, so it is left as it is: your settings are kept "
+                                "in " +
+                                p.home_file("settings.cfg") + " instead.";
+             if (start == 0)
+                 told += " Your settings could not be read, so the game starts with its default settings. The file "
+                         "is kept as " +
+                         p.home_file("settings.cfg.damaged") + ".";
+             return told;
+         },
+         [](const program_copy_t &, int start) {
+             if (start == 1) return std::vector<std::string>{"exec \"/home/settings.cfg\"", "menu", "quit"};
+             return std::vector<std::string>{
+                 "[game] The settings in /home/settings.cfg do not read: the file is kept as "
+                 "/home/settings.cfg.damaged, and the game starts from its default settings.",
+                 "menu", "quit"};
+         },
+         [](const program_copy_t &p, int) {
+             EXPECT_EQ(file_bytes(p.home_file("settings.cfg.damaged")),
+                       std::string("uset g_player_name \"Red Fox\"\r\n\0junk\r\n", 38));
+             EXPECT_FALSE(std::filesystem::exists(p.home_file("settings.cfg.damaged.2"))) << "kept once";
+             EXPECT_NE(file_bytes(p.home_file("settings.cfg")).find("uset g_lang \"en_us\"\r\n"), std::string::npos)
+                 << "the settings stored";
+         }},
+        {"config.cfg a link to nothing", false,
+         [](program_copy_t &p) {
+             std::filesystem::create_directories(p.home_file(""));
+             std::filesystem::create_symlink(p.file("gone.cfg"), p.home_file("config.cfg"));
+         },
+         [](const program_copy_t &p, int) {
+             return "Your settings file " + p.home_file("config.cfg") +
+                    " can be neither read nor replaced, so it is left as it is: your settings are kept in " +
+                    p.home_file("settings.cfg") + " instead.";
+         },
+         [](const program_copy_t &, int start) {
+             std::vector<std::string> lines = {"[game] /home/config.cfg is no file the settings can be read from or "
+                                               "stored in: it stays as it is, and the settings are kept in "
+                                               "/home/settings.cfg instead."};
+             if (start == 1) lines.push_back("exec \"/home/settings.cfg\"");
+             lines.insert(lines.end(), {"menu", "quit"});
+             return lines;
+         },
+         [](const program_copy_t &p, int) {
+             EXPECT_TRUE(std::filesystem::is_symlink(p.home_file("config.cfg")));
+             EXPECT_EQ(std::filesystem::read_symlink(p.home_file("config.cfg")).string(), p.file("gone.cfg"));
+             EXPECT_FALSE(std::filesystem::exists(p.file("gone.cfg")));
+             EXPECT_NE(file_bytes(p.home_file("settings.cfg")).find("uset g_lang \"en_us\"\r\n"), std::string::npos);
+         }},
+        {"config.cfg a link to a file elsewhere", false,
+         [](program_copy_t &p) {
+             std::filesystem::create_directories(p.home_file(""));
+             std::filesystem::create_directories(p.file("elsewhere"));
+             std::ofstream(p.file("elsewhere/my.cfg"), std::ios::binary) << "uset g_player_name \"Red Fox\"\r\n";
+             std::filesystem::create_symlink(p.file("elsewhere/my.cfg"), p.home_file("config.cfg"));
+         },
+         [](const program_copy_t &, int) { return std::string(); },
+         [](const program_copy_t &, int) {
+             return std::vector<std::string>{"exec \"/home/config.cfg\"", "menu", "quit"};
+         },
+         [](const program_copy_t &p, int) {
+             EXPECT_TRUE(std::filesystem::is_symlink(p.home_file("config.cfg"))) << "the link stays";
+             const std::string stored = file_bytes(p.file("elsewhere/my.cfg"));
+             EXPECT_NE(stored.find("uset g_lang \"en_us\"\r\n"), std::string::npos) << "written through";
+             EXPECT_NE(stored.find("uset g_player_name \"Red Fox\"\r\n"), std::string::npos);
+             EXPECT_EQ(names_in(p.file("elsewhere")), std::vector<std::string>{"my.cfg"});
+             EXPECT_FALSE(std::filesystem::exists(p.home_file("settings.cfg")));
+         }},
+        {"scores.unit read-only", false,
+         [](program_copy_t &p) {
+             std::filesystem::create_directories(p.home_file(""));
+             std::filesystem::copy_file(test_source_dir() + "/data/builtin/script/scores.unit", p.home_file("scores.unit"));
+             std::filesystem::permissions(p.home_file("scores.unit"), std::filesystem::perms(0444));
+         },
+         [scores_tail](const program_copy_t &p, int) {
+             return p.home_file("scores.unit") + " is read-only, so the game leaves it as it is: " + scores_tail;
+         },
+         [](const program_copy_t &p, int) {
+             return std::vector<std::string>{"[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                                                 " is read-only - new high scores are kept only until the game ends.",
+                                             "menu", "quit"};
+         },
+         [](const program_copy_t &p, int) {
+             EXPECT_EQ(file_bytes(p.home_file("scores.unit")), file_bytes(test_source_dir() + "/data/builtin/script/scores.unit"));
+             EXPECT_EQ(std::filesystem::status(p.home_file("scores.unit")).permissions(), std::filesystem::perms(0444));
+         }},
+        {"scores.unit a folder", false,
+         [](program_copy_t &p) { std::filesystem::create_directories(p.home_file("scores.unit")); },
+         [scores_tail](const program_copy_t &p, int) {
+             return p.home_file("scores.unit") + " is no file the game can write: " + scores_tail;
+         },
+         [](const program_copy_t &p, int) {
+             return std::vector<std::string>{"[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                                                 " is no file the game can write - new high scores are kept only "
+                                                 "until the game ends.",
+                                             "menu", "quit"};
+         },
+         [](const program_copy_t &p, int) {
+             EXPECT_TRUE(std::filesystem::is_directory(p.home_file("scores.unit")));
+         }},
+    };
+    constexpr size_t COUNT = std::size(cases);
+    program_copy_t programs[COUNT];
+    // Four at a time, each case's two starts one after the other.
+    std::atomic<size_t> next{0};
+    std::string results[COUNT][2];
+    program_result_t runs[COUNT][2];
+    std::string notices[COUNT][2];
+    const auto work = [&] {
+        for (size_t i; (i = next++) < COUNT;) {
+            const store_case_t &c = cases[i];
+            program_copy_t &p = programs[i];
+            if (c.unprivileged && !why_not.empty()) continue;
+            p.add_build_plugins();
+            p.fresh_user_folders();
+            c.set_up(p);
+            for (int start = 0; start < 2; ++start) {
+                for (const char *extension : {"png", "draw"})
+                    std::filesystem::remove(p.home_file(picture_name(0, extension)));
+                if (c.unprivileged) {
+                    const std::string script = p.file("menu_pictured.script");
+                    std::ofstream(script, std::ios::binary | std::ios::trunc)
+                        << "1 key space down\n2 key space up\n2 key f10 down\n2 key lalt down\n2 key f4 down\n";
+                    runs[i][start] = p.run_unprivileged(
+                        {std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC, "FERNWOLD_INPUT_SCRIPT=" + script,
+                         "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
+                        {"-lenv", "g_screenshot_ui=1", "-env",
+                         "r_mode=" + std::to_string(PICTURE_WIDTH) + "x" + std::to_string(PICTURE_HEIGHT) + "x32x0"});
+                } else {
+                    runs[i][start] = run_to_the_main_menu_pictured(p);
+                }
+                notices[i][start] = settings_notice(p);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+    for (std::thread &t : threads) t.join();
+    for (size_t i = 0; i < COUNT; ++i) {
+        const store_case_t &c = cases[i];
+        SCOPED_TRACE(c.name);
+        if (c.unprivileged && !why_not.empty()) {
+            ADD_FAILURE() << "not run: " << why_not;
+            continue;
+        }
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
+            const program_result_t &r = runs[i][start];
+            ASSERT_TRUE(r.started);
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_TRUE(lines_in_order(r.log, c.log(programs[i], start)));
+            if (c.notice) {
+                EXPECT_EQ(notices[i][start], c.notice(programs[i], start));
+            }
+            EXPECT_EQ(temporary_files(programs[i]), std::vector<std::string>());
+            c.files(programs[i], start);
+        }
+    }
 }
 
 // Round 1 as the run command plays it (scripts/run.sh, with "g_screenshot_ui" so that
@@ -968,6 +1247,115 @@ TEST(scripted_run, the_last_round_won_ends_the_game_in_the_high_scores_even_over
                             [](const score_entry_t &e) { return e.round == 30 && e.player_name == "Hunter"; }));
 }
 
+// Points that earn a place are never lost in silence: a table that cannot be stored
+// (a folder in its place, a home the game may not write in) is named on the name entry,
+// which the end of the game still leads to, and the score shows in the high scores
+// until the game ends; the console's "menu" at the name entry stores the entry as its
+// "save" does; a table another program changed on the disk while the game ran is kept
+// aside before the new one takes its place, and the high scores say so. The last round
+// won in each.
+TEST(scripted_run, points_that_earn_a_place_are_stored_or_named_where_they_are_entered) {
+    const std::string why_not = program_copy_t::why_not_unprivileged();
+    const std::string stays = ": your score stays in the high scores only until the game ends.";
+    struct case_t {
+        const char *name, *way;
+        bool unprivileged;
+        std::function<void(program_copy_t &)> set_up;
+        std::function<std::vector<std::string>(const program_copy_t &)> log;
+        std::function<void(const program_copy_t &)> files;
+    };
+    const case_t cases[] = {
+        {"scores.unit a folder", "save", false,
+         [](program_copy_t &p) { std::filesystem::create_directories(p.home_file("scores.unit")); },
+         [stays](const program_copy_t &p) {
+             return std::vector<std::string>{
+                 "[director] the end of the game's ok leads to the name entry",
+                 "[director] the name entry's notice says " + p.home_file("scores.unit") +
+                     " is no file the game can write" + stays,
+                 "[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                     " is no file the game can write - new high scores are kept only until the game ends.",
+                 "[director] the name entry's save shows the high scores"};
+         },
+         [](const program_copy_t &p) { EXPECT_TRUE(std::filesystem::is_empty(p.home_file("scores.unit"))); }},
+        {"a home the game cannot write in", "save", true,
+         [](program_copy_t &p) {
+             make_screenshots_folder(p);
+             p.lock_folder(without_slash(p.home_file("")));
+         },
+         [stays](const program_copy_t &p) {
+             return std::vector<std::string>{"[director] the end of the game's ok leads to the name entry",
+                                             "[director] the name entry's notice says The game cannot write in the "
+                                             "folder " + without_slash(p.home_file("")) + stays,
+                                             "[director] the name entry's save shows the high scores"};
+         },
+         [](const program_copy_t &p) { EXPECT_EQ(names_in(p.home_file("")), std::vector<std::string>{"screenshots"}); }},
+        {"the console's menu at the name entry", "console", false, [](program_copy_t &) {},
+         [](const program_copy_t &) {
+             return std::vector<std::string>{"[director] the name entry's notice does not show",
+                                             "[director] the console's menu at the name entry",
+                                             "[game] The game's ", "[director] the main menu"};
+         },
+         [](const program_copy_t &p) {
+             const std::vector<score_entry_t> table = score_table(p.home_file("scores.unit"));
+             EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const score_entry_t &e) {
+                 return e.round == 30 && e.player_name == "Hunter";
+             })) << "stored, for the next start to read";
+         }},
+        {"scores.unit changed by another program", "changed", false, [](program_copy_t &) {},
+         [](const program_copy_t &p) {
+             return std::vector<std::string>{
+                 "[director] another program changes the high scores",
+                 "[game] The high scores in /home/scores.unit were changed by another program while the game ran: "
+                 "that file is kept as /home/scores.unit.changed, and this table takes its place.",
+                 "[director] the name entry's save shows the high scores",
+                 "[director] the high scores' notice says Another program changed the high scores while the game "
+                 "ran. Its table is kept as " + p.home_file("scores.unit.changed") + ", and this one takes its place."};
+         },
+         [](const program_copy_t &p) {
+             EXPECT_EQ(file_bytes(p.home_file("scores.unit.changed")),
+                       file_bytes(test_source_dir() + "/data/builtin/script/scores.unit") + "# another program's line\n");
+             const std::vector<score_entry_t> table = score_table(p.home_file("scores.unit"));
+             EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const score_entry_t &e) {
+                 return e.round == 30 && e.player_name == "Hunter";
+             }));
+         }},
+    };
+    constexpr size_t COUNT = std::size(cases);
+    program_copy_t programs[COUNT] = {program_copy_t(director_program()), program_copy_t(director_program()),
+                                      program_copy_t(director_program()), program_copy_t(director_program())};
+    program_result_t runs[COUNT];
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < COUNT; ++i) {
+        if (cases[i].unprivileged && !why_not.empty()) continue;
+        threads.emplace_back([&, i] {
+            program_copy_t &p = programs[i];
+            p.add_build_plugins();
+            p.fresh_user_folders();
+            cases[i].set_up(p);
+            std::vector<std::string> args = {"-director", "last", cases[i].way};
+            args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
+            const std::vector<std::string> variables = {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC};
+            runs[i] = cases[i].unprivileged ? p.run_unprivileged(variables, args) : p.run_with(variables, args);
+        });
+    }
+    for (std::thread &t : threads) t.join();
+    for (size_t i = 0; i < COUNT; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (cases[i].unprivileged && !why_not.empty()) {
+            ADD_FAILURE() << "not run: " << why_not;
+            continue;
+        }
+        const program_result_t &r = runs[i];
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        std::vector<std::string> road = cases[i].log(programs[i]);
+        road.insert(road.end(), {"quit", "[sys] process shutdown"});
+        EXPECT_TRUE(lines_in_order(r.log, road));
+        EXPECT_EQ(temporary_files(programs[i]), std::vector<std::string>());
+        cases[i].files(programs[i]);
+    }
+}
+
 // ---- what an end or a refusal leaves ----
 
 // The binding value in the save's file (its unscrambled text's "security[2]"), or "".
@@ -1278,26 +1666,6 @@ TEST(scripted_run, a_party_quit_leaves_no_single_player_save) {
     }
 }
 
-// The game's archive with the entry of that name hidden under another name of the
-// same length (in its local header and its central directory record).
-bool archive_without(const std::string &from, const std::string &to, const std::string &name) {
-    std::string bytes = file_bytes(from);
-    std::string hidden = name;
-    hidden.back() = '~';
-    int renamed = 0;
-    for (size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
-        const bool local = at >= 30 && bytes.compare(at - 30, 4, "PK\x03\x04") == 0;
-        const bool central = at >= 46 && bytes.compare(at - 46, 4, "PK\x01\x02") == 0;
-        if (local || central) {
-            bytes.replace(at, name.size(), hidden);
-            ++renamed;
-        }
-    }
-    std::filesystem::remove(to);
-    std::ofstream(to, std::ios::binary) << bytes;
-    return renamed == 2;
-}
-
 // A round whose map has no ground (here peaks', round 5's, taken away) leads back to
 // the main menu, which says so once; the scene that did not start goes first, so the
 // menu's scene loads its units without a clash of names.
@@ -1331,7 +1699,7 @@ TEST(scripted_run, console_missions_without_ground_lead_to_the_menu_and_a_missio
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string refused = "' leads back to the main menu, which says the hunt did not start";
     EXPECT_TRUE(lines_in_order(
-        r.log, {"[director] the menu", "[game] The mission '/home/tmp_mission.def' does not start",
+        r.log, {"[director] the menu", "[game] The mission '<random mission>' does not start",
                 "[game] Back to the menu: nothing was started.", "[director] 'map nosuchmap" + refused,
                 "[game] The mission '/home/empty.def' does not start", "[game] Back to the menu: nothing was started.",
                 "[director] 'start /home/empty.def" + refused, "[director] the mission on valley runs",

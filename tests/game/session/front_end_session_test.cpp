@@ -4,6 +4,8 @@
 // it holds for the player.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "game/session/session_fixture.h"
@@ -61,19 +63,99 @@ TEST_F(front_end_session, an_unreadable_home_table_is_kept_aside_and_the_default
     EXPECT_FALSE(session->take_notice(NOTICE_SCORES_DAMAGED)) << "a table that reads tells nothing";
 }
 
-// A damaged table that cannot be kept aside is never written over: the session is
-// without a table, and the file stays as it was.
+// A damaged table that cannot be kept aside is never written over: the defaults serve
+// in memory, and the file stays as it was.
 TEST_F(front_end_session, an_unreadable_table_that_cannot_be_kept_stays_as_it_was) {
     ASSERT_TRUE(write_file(home_file("scores.unit"), broken_table));
     home->write_limit = 10;
     start_session();
-    EXPECT_EQ(session->get_high_scores(), nullptr);
+    ASSERT_NE(session->get_high_scores(), nullptr);
+    EXPECT_EQ(session->get_high_scores()->get_count(), 15u) << "the defaults";
+    EXPECT_EQ(session->scores_store_problem().reason, STORE_REASON_WRITE_FAILED);
     EXPECT_TRUE(log.contains("do not read and cannot be kept aside"));
     EXPECT_EQ(read_file(home_file("scores.unit")), broken_table);
     EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
     EXPECT_FALSE(session->take_notice(NOTICE_SCORES_DAMAGED));
     EXPECT_FALSE(session->save_high_scores());
     EXPECT_EQ(read_file(home_file("scores.unit")), broken_table);
+}
+
+// What the table cannot be stored in stays as it is: a folder, a read-only file, a link
+// to nothing. The table (the file's, or the defaults) lives in memory, the reason is
+// told, and a save changes nothing on the disk. A file reached through a link is
+// stored where the link leads, and the link stays.
+TEST_F(front_end_session, a_table_that_cannot_be_stored_lives_in_memory_and_what_is_there_stays) {
+    namespace fs = std::filesystem;
+    const std::string defaults = read_file(test_source_dir() + "/data/builtin/script/scores.unit");
+    const struct {
+        const char *name;
+        std::function<void()> set_up;
+        store_reason_t reason;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directories(home_file("scores.unit")); }, STORE_REASON_NOT_A_FILE},
+        {"read-only",
+         [&] {
+             write_file(home_file("scores.unit"), defaults);
+             fs::permissions(home_file("scores.unit"), fs::perms(0444));
+         },
+         STORE_REASON_READ_ONLY},
+        {"a link to nothing", [&] { fs::create_symlink(dir.file("gone.unit"), home_file("scores.unit")); },
+         STORE_REASON_DANGLING_LINK},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home_file("scores.unit"));
+        c.set_up();
+        const auto there = [&] {
+            const fs::file_status st = fs::symlink_status(home_file("scores.unit"));
+            return std::to_string(int(st.type())) + " " + std::to_string(int(st.permissions())) + " " +
+                   (fs::is_regular_file(st) ? read_file(home_file("scores.unit")) : "");
+        };
+        const std::string before = there();
+        start_session();
+        ASSERT_NE(session->get_high_scores(), nullptr);
+        EXPECT_EQ(session->get_high_scores()->get_count(), 15u);
+        EXPECT_EQ(session->scores_store_problem().reason, c.reason);
+        EXPECT_TRUE(log.contains("[game] The high scores cannot be stored: "));
+        EXPECT_FALSE(session->save_high_scores());
+        EXPECT_EQ(there(), before) << "left as it is";
+        EXPECT_FALSE(fs::exists(dir.file("gone.unit")));
+        EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+        end_session();
+    }
+    fs::remove_all(home_file("scores.unit"));
+    write_file(dir.file("elsewhere.unit"), defaults);
+    fs::create_symlink(dir.file("elsewhere.unit"), home_file("scores.unit"));
+    start_session();
+    EXPECT_EQ(session->scores_store_problem().reason, STORE_REASON_NONE);
+    session->get_high_scores()->get_entry(0)->player_name = "Red Fox";
+    ASSERT_TRUE(session->save_high_scores());
+    EXPECT_TRUE(fs::is_symlink(home_file("scores.unit"))) << "the link stays";
+    EXPECT_NE(read_file(dir.file("elsewhere.unit")).find("Red Fox"), std::string::npos) << "stored where it leads";
+    EXPECT_FALSE(fs::exists(dir.file("elsewhere.unit.tmp")));
+}
+
+// A table changed on the disk while the game runs is kept aside before the session's
+// takes its place, and the high scores are told once; a save over the session's own
+// file keeps nothing more, and a file removed meanwhile is no change.
+TEST_F(front_end_session, a_table_changed_on_the_disk_is_kept_aside_before_the_save) {
+    start_session();
+    const std::string changed = read_file(home_file("scores.unit")) + "# another program's line\n";
+    ASSERT_TRUE(write_file(home_file("scores.unit"), changed));
+    session->get_high_scores()->get_entry(0)->player_name = "Red Fox";
+    ASSERT_TRUE(session->save_high_scores());
+    EXPECT_EQ(read_file(home_file("scores.unit.changed")), changed);
+    EXPECT_NE(read_file(home_file("scores.unit")).find("Red Fox"), std::string::npos);
+    EXPECT_TRUE(log.contains("were changed by another program while the game ran: that file is kept as "
+                             "/home/scores.unit.changed"));
+    EXPECT_TRUE(session->take_notice(NOTICE_SCORES_CHANGED));
+    EXPECT_EQ(std::string(session->notice_named(NOTICE_SCORES_CHANGED)), home_file("scores.unit.changed"));
+    EXPECT_FALSE(session->take_notice(NOTICE_SCORES_CHANGED));
+    ASSERT_TRUE(session->save_high_scores());
+    EXPECT_FALSE(session->take_notice(NOTICE_SCORES_CHANGED)) << "its own file is no change";
+    std::filesystem::remove(home_file("scores.unit"));
+    ASSERT_TRUE(session->save_high_scores());
+    EXPECT_EQ(home_listing(), (std::vector<std::string>{"scores.unit", "scores.unit.changed"}));
 }
 
 TEST_F(front_end_session, the_table_is_saved_and_reset_to_the_defaults) {
@@ -176,9 +258,10 @@ TEST_F(front_end_session, a_reset_from_broken_defaults_leaves_no_table_and_a_mis
 }
 
 TEST_F(front_end_session, a_save_that_fails_part_way_keeps_the_old_table_readable) {
-    home->write_limit = 10;  // the first start's copy fails: no table, nothing left over
+    home->write_limit = 10;  // the first start's copy fails: the defaults in memory, nothing left over
     start_session();
-    EXPECT_EQ(session->get_high_scores(), nullptr);
+    ASSERT_NE(session->get_high_scores(), nullptr);
+    EXPECT_EQ(session->scores_store_problem().reason, STORE_REASON_WRITE_FAILED);
     EXPECT_EQ(home_listing(), std::vector<std::string>{});
     home->write_limit = -1;
 

@@ -50,6 +50,14 @@ void ingame_roster_handler_t::on_wcreate() {
     if (auto *effect = dynamic_cast<uifx_text_view_t *>(ui_view(ITEM_SCORE))) effect->start();
     snprintf(text, sizeof text, "%zu", size_t(m_place) + 1);
     set_item_text(ITEM_PLACE, text);
+    const store_problem_t &store = session->scores_store_problem();
+    if (store.reason != STORE_REASON_NONE) {
+        mstring_dyn_t reason, notice;
+        store_reason_text(store, reason);
+        lcl_format(notice, "@@ui_roster_not_stored@@", {reason.c_str()});
+        set_item_text(ITEM_NOT_STORED, notice.c_str());
+    }
+    show_item(ITEM_NOT_STORED, store.reason != STORE_REASON_NONE);
     if (auto *line = ui_get<ui_input_line_t>(ITEM_NAME)) {
         // The cursor after the name offered, so that typing goes on from it.
         line->set_text(menu_cvar_text("g_player_name"), false);

@@ -5,7 +5,9 @@
 // (in memory, front_end_session_t::enter_final_score), the player names it and the
 // table is saved; "ok & upload" also asks to submit the score to the online
 // score page, which opens in the browser with the record's submit token. A score that
-// earns no place runs "menu". The screen holds a hunt while it is up.
+// earns no place runs "menu". A table that cannot be stored (the session's
+// scores_store_problem) is named on the screen, with what becomes of the score. The
+// screen holds a hunt while it is up.
 #include <cstdint>
 
 #include "game/ui/basehdl.h"
@@ -19,7 +21,7 @@ public:
     static constexpr float SOUND_VOLUME = 0.9f;
     enum item_t : int32_t {
         ITEM_SCORE = 10, ITEM_PLACE = 15, BUTTON_SAVE = 20, ITEM_NAME = 30, GROUP_ONLINE = 41, GROUP_OFFLINE = 42,
-        BUTTON_UPLOAD = 50, ITEM_WHOLE = 100
+        BUTTON_UPLOAD = 50, ITEM_NOT_STORED = 60, ITEM_WHOLE = 100
     };
 
     void on_wcreate() override;

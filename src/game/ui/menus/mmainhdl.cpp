@@ -74,24 +74,35 @@ void menu_main_handler_t::on_wshow() {
 void menu_main_handler_t::show_settings_notice() {
     static constexpr struct {
         session_notice_t notice;
-        const char *text;  // its "%s" places name the files
+        const char *text;  // its "%s" places name the files; null: the notice's own markup
     } notices[] = {
-        {NOTICE_SETTINGS_DAMAGED, "@@ui_settings_damaged@@"},
+        // Where the settings are kept first, then what became of the file read.
         {NOTICE_SETTINGS_ELSEWHERE, "@@ui_settings_elsewhere@@"},
+        {NOTICE_SETTINGS_READ_ONLY, "@@ui_settings_read_only@@"},
+        {NOTICE_SETTINGS_NOT_KEPT, "@@ui_settings_not_kept@@"},
+        {NOTICE_SETTINGS_DAMAGED, "@@ui_settings_damaged@@"},
         {NOTICE_SETTINGS_TOO_BIG, "@@ui_settings_too_big@@"},
+        {NOTICE_NOT_STORED, nullptr},
     };
     front_end_session_t *session = get_front_end_session();
+    // Every notice of the start, one paragraph each.
+    mstring_dyn_t shown;
     for (const auto &n : notices) {
         if (!session || !session->take_notice(n.notice)) continue;
-        // The names are the system's: shown as they are, never read as markup.
-        mstring_dyn_t names[2], text;
-        for (uint32_t i = 0; i < 2; ++i) zml_append_escaped(names[i], session->notice_named(n.notice, i));
-        lcl_format(text, n.text, {names[0].c_str(), names[1].c_str()});
-        set_item_text(ITEM_SETTINGS, text.c_str());
-        show_item(ITEM_SETTINGS, true);
-        return;
+        mstring_dyn_t text;
+        if (n.text) {
+            // The names are the system's: shown as they are, never read as markup.
+            mstring_dyn_t names[2];
+            for (uint32_t i = 0; i < 2; ++i) zml_append_escaped(names[i], session->notice_named(n.notice, i));
+            lcl_format(text, n.text, {names[0].c_str(), names[1].c_str()});
+        } else {
+            text.copy(session->notice_named(n.notice));
+        }
+        if (!shown.is_empty()) shown.append(string("<ret>"));
+        shown.append(string(text.c_str()));
     }
-    show_item(ITEM_SETTINGS, false);
+    if (!shown.is_empty()) set_item_text(ITEM_SETTINGS, shown.c_str());
+    show_item(ITEM_SETTINGS, !shown.is_empty());
 }
 
 void menu_main_handler_t::handler() {
@@ -166,8 +177,24 @@ void menu_highscore_handler_t::on_wshow() {
     show_item(ITEM_ONLINE_FAILED, false);
     // Told when the player looks at the table, not while it runs by itself.
     if (menu_attract_mode) show_item(ITEM_SCORES_DAMAGED, false);
-    else show_notice(ITEM_SCORES_DAMAGED, NOTICE_SCORES_DAMAGED);
+    else show_scores_notice();
     ui_pshow(menu_attract_mode ? -1 : 0);
+}
+
+void menu_highscore_handler_t::show_scores_notice() {
+    front_end_session_t *session = get_front_end_session();
+    mstring_dyn_t shown;
+    if (session && session->take_notice(NOTICE_SCORES_DAMAGED)) lcl_translate_string(shown, "@@ui_scores_damaged@@");
+    if (session && session->take_notice(NOTICE_SCORES_CHANGED)) {
+        // The copy's name is the system's: shown as it is, never read as markup.
+        mstring_dyn_t name, text;
+        zml_append_escaped(name, session->notice_named(NOTICE_SCORES_CHANGED));
+        lcl_format(text, "@@ui_scores_changed@@", {name.c_str()});
+        if (!shown.is_empty()) shown.append(string("<ret>"));
+        shown.append(string(text.c_str()));
+    }
+    if (!shown.is_empty()) set_item_text(ITEM_SCORES_DAMAGED, shown.c_str());
+    show_item(ITEM_SCORES_DAMAGED, !shown.is_empty());
 }
 
 void menu_highscore_handler_t::fill_table() {

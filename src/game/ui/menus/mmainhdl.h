@@ -71,6 +71,8 @@ public:
 
     // The table's rows into the list; scrolling starts again at the stop point.
     void fill_table();
+    // The notice 46: a table that did not read, one changed by another program (once each).
+    void show_scores_notice();
     float get_position() const { return m_position; }
     float get_stop_point() const { return m_stop; }
     float get_end() const { return m_end; }

@@ -1,0 +1,120 @@
+#include "game/session/store_notice.h"
+
+#include "outside/qrnshared/ui/lcl.h"
+#include "outside/qrnshared/ui/zml.h"
+#include "platform/files.h"
+#include "qrncore/system/messages.h"
+
+namespace quarn {
+
+namespace {
+
+// The log's words (the game's own, in English) and the player's (translation keys).
+constexpr const char *LOG_WHAT[STORE_WHAT_COUNT] = {"The settings", "The high scores", "A saved hunt"};
+constexpr const char *LOG_NOT_KEPT[STORE_WHAT_COUNT] = {
+    "changes to the settings are not kept", "new high scores are kept only until the game ends",
+    "a hunt quit cannot be continued"};
+constexpr const char *NOT_KEPT_KEY[STORE_WHAT_COUNT] = {"@@ui_not_kept_settings@@", "@@ui_not_kept_scores@@",
+                                                       "@@ui_not_kept_save@@"};
+
+void log_reason(store_reason_t reason, const char *where, mstring_t &out) {
+    switch (reason) {
+    case STORE_REASON_NOT_A_FILE: out.printf("%s is no file the game can write", where); break;
+    case STORE_REASON_READ_ONLY: out.printf("%s is read-only", where); break;
+    case STORE_REASON_DANGLING_LINK: out.printf("%s is a link to a file that is not there", where); break;
+    case STORE_REASON_FOLDER_LOCKED: out.printf("the game cannot write in the folder %s", where); break;
+    default: out.printf("%s could not be written", where); break;
+    }
+}
+
+const char *reason_key(store_reason_t reason) {
+    switch (reason) {
+    case STORE_REASON_NOT_A_FILE: return "@@ui_store_not_a_file@@";
+    case STORE_REASON_READ_ONLY: return "@@ui_store_read_only@@";
+    case STORE_REASON_DANGLING_LINK: return "@@ui_store_dangling_link@@";
+    case STORE_REASON_FOLDER_LOCKED: return "@@ui_store_folder_locked@@";
+    default: return "@@ui_store_failed@@";
+    }
+}
+
+}  // namespace
+
+store_reason_t store_reason_of(const store_check_t &check) {
+    switch (check.state) {
+    case platform::FILE_STORE_NOT_A_FILE: return STORE_REASON_NOT_A_FILE;
+    case platform::FILE_STORE_READ_ONLY: return STORE_REASON_READ_ONLY;
+    case platform::FILE_STORE_DANGLING_LINK: return STORE_REASON_DANGLING_LINK;
+    case platform::FILE_STORE_FOLDER_LOCKED: return STORE_REASON_FOLDER_LOCKED;
+    default: return STORE_REASON_NONE;
+    }
+}
+
+store_problem_t check_store_of(store_what_t what, const char *path) {
+    store_check_t check;
+    check_store(path, check);
+    store_problem_t problem;
+    problem.what = what;
+    problem.reason = store_reason_of(check);
+    problem.where.copy(check.where);
+    return problem;
+}
+
+store_problem_t check_system_store_of(store_what_t what, const char *system_path) {
+    store_check_t check;
+    char where[FS_PATH_MAX];
+    if (platform::file_store_check(system_path, &check.state, where, sizeof where)) check.where.copy(where);
+    else check.where.copy(system_path);
+    store_problem_t problem;
+    problem.what = what;
+    problem.reason = store_reason_of(check);
+    problem.where.copy(check.where);
+    return problem;
+}
+
+void log_store_problem(const store_problem_t &problem) {
+    if (problem.reason == STORE_REASON_NONE || problem.what >= STORE_WHAT_COUNT) return;
+    mstring_dyn_t reason;
+    log_reason(problem.reason, problem.where.c_str(), reason);
+    error("[game] %s cannot be stored: %s - %s.", LOG_WHAT[problem.what], reason.c_str(),
+          LOG_NOT_KEPT[problem.what]);
+}
+
+void store_reason_text(const store_problem_t &problem, mstring_t &out) {
+    mstring_dyn_t name;
+    zml_append_escaped(name, problem.where.c_str());
+    lcl_format(out, reason_key(problem.reason), {name.c_str()});
+}
+
+void store_notice_text(const store_problem_t *problems, uint32_t count, mstring_t &out) {
+    out.copy("");
+    bool told[32] = {};
+    for (uint32_t i = 0; i < count && i < 32; ++i) {
+        if (told[i] || problems[i].reason == STORE_REASON_NONE) continue;
+        // What is not kept for the same reason at the same place, in one sentence.
+        uint32_t same[STORE_WHAT_COUNT * 4];
+        uint32_t n = 0;
+        for (uint32_t j = i; j < count && j < 32 && n < STORE_WHAT_COUNT * 4; ++j) {
+            if (told[j] || problems[j].reason != problems[i].reason || problems[j].where != problems[i].where.c_str())
+                continue;
+            bool repeated = false;
+            for (uint32_t k = 0; k < n; ++k) repeated |= problems[same[k]].what == problems[j].what;
+            told[j] = true;
+            if (!repeated) same[n++] = j;
+        }
+        mstring_dyn_t what;
+        for (uint32_t k = 0; k < n; ++k) {
+            if (k > 0 && k + 1 < n) what.append(string(", "));
+            if (k > 0 && k + 1 == n) what.printf_append(" %s ", lcl_translate("ui_list_and"));
+            mstring_dyn_t piece;
+            lcl_translate_string(piece, NOT_KEPT_KEY[problems[same[k]].what]);
+            what.append(string(piece.c_str()));
+        }
+        mstring_dyn_t reason, sentence;
+        store_reason_text(problems[i], reason);
+        lcl_format(sentence, "@@ui_store_notice@@", {reason.c_str(), what.c_str()});
+        if (!out.is_empty()) out.append(string(" "));
+        out.append(string(sentence.c_str()));
+    }
+}
+
+}  // namespace quarn

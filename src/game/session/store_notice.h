@@ -1,0 +1,51 @@
+#pragma once
+// What the game cannot store, said to the player and in the log: the settings, the
+// high scores and the savegame (with its binding value) are each stored, or the main
+// menu tells once per start what will not be kept and why, naming the file (or the
+// folder) as the system has it.
+#include <cstdint>
+
+#include "kernel/atomic_file.h"
+#include "qrncore/strings/string_dyn.h"
+
+namespace quarn {
+
+// What is not kept when a store fails.
+enum store_what_t : uint32_t { STORE_SETTINGS = 0, STORE_SCORES, STORE_SAVE, STORE_WHAT_COUNT };
+
+// Why a file cannot be stored.
+enum store_reason_t : uint32_t {
+    STORE_REASON_NONE = 0,
+    STORE_REASON_NOT_A_FILE,      // a folder (or other) stands where the file belongs
+    STORE_REASON_READ_ONLY,       // the player's read-only file, left as it is
+    STORE_REASON_DANGLING_LINK,   // a symbolic link to nothing, left as it is
+    STORE_REASON_FOLDER_LOCKED,   // the folder cannot be written by this user (where: the folder)
+    STORE_REASON_WRITE_FAILED,    // tried, and the system refused
+};
+
+struct store_problem_t {
+    store_what_t what = STORE_SETTINGS;
+    store_reason_t reason = STORE_REASON_NONE;
+    mstring_dyn_t where;  // as the system has it
+};
+
+// The reason of a store check (NONE when the file can be stored).
+store_reason_t store_reason_of(const store_check_t &check);
+// check_store of a path of the virtual tree as a problem of what (reason NONE: none).
+store_problem_t check_store_of(store_what_t what, const char *path);
+// The same for a file of the system (the settings store's file).
+store_problem_t check_system_store_of(store_what_t what, const char *system_path);
+
+// "[game] The high scores cannot be stored: /x/scores.unit is read-only - new high
+// scores are kept only until the game ends."
+void log_store_problem(const store_problem_t &problem);
+// The reason in the player's language, markup with the name escaped: "The game cannot
+// write in the folder X", "X is read-only", ...
+void store_reason_text(const store_problem_t &problem, mstring_t &out);
+// The main menu's sentences, markup: one for each reason and place, saying all that is
+// not kept for it ("The game cannot write in the folder X: changes to your settings
+// are not kept, new high scores are kept only until the game ends and a hunt you quit
+// cannot be continued.").
+void store_notice_text(const store_problem_t *problems, uint32_t count, mstring_t &out);
+
+}  // namespace quarn
