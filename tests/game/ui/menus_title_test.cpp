@@ -263,8 +263,14 @@ TEST_F(menus_title, online_scores_that_do_not_open_say_so) {
 
 // What the session holds for the player shows once, on its screen: the main menu
 // says that a hunt did not start, the high scores that their file did not read (not
-// while they run by themselves in attract mode).
+// while they run by themselves in attract mode). An item is read as the player reads
+// it, whether it holds the markup or the sentence made of it.
 TEST_F(menus_title, notices_show_once_on_their_screens) {
+    const auto in_words = [](const std::string &text) {
+        mstring_dyn_t out;
+        EXPECT_TRUE(lcl_translate_string(out, text.c_str())) << text;
+        return std::string(out.c_str());
+    };
     const struct {
         const window_desc_t &row;
         int32_t item;
@@ -286,7 +292,7 @@ TEST_F(menus_title, notices_show_once_on_their_screens) {
                 open_row<menu_screen_handler_t>(c.row);
                 const bool shows = told && !attract;
                 EXPECT_EQ(get<ui_view_t>(c.item)->visible, shows) << attract << told;
-                EXPECT_EQ(shown(c.item), c.text);
+                EXPECT_EQ(in_words(shown(c.item)), in_words(c.text));
             }
         }
     }
