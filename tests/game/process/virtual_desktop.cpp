@@ -128,8 +128,32 @@ bool virtual_desktop_t::read_window(const screen_rect_t &window, picture_t &out)
 
 namespace {
 
+int ignore_error(Display *, XErrorEvent *) { return 0; }
+
+// While it lives, the server's errors are answers, not faults: a window the tree
+// listed can be gone (the game destroys its own) by the time it is asked about or
+// sent to, and Xlib's own handler would end the test's process for it.
+class errors_answered_t {
+public:
+    explicit errors_answered_t(Display *x) : m_x(x) {
+        XSync(m_x, False);
+        m_previous = XSetErrorHandler(ignore_error);
+    }
+    ~errors_answered_t() {
+        XSync(m_x, False);
+        XSetErrorHandler(m_previous);
+    }
+    errors_answered_t(const errors_answered_t &) = delete;
+    errors_answered_t &operator=(const errors_answered_t &) = delete;
+
+private:
+    Display *m_x;
+    XErrorHandler m_previous = nullptr;
+};
+
 // The shown top-level window of the size that lies on top, and its place; 0 when none.
 Window top_window(Display *x, int width, int height, screen_rect_t *place) {
+    const errors_answered_t answered(x);
     const Window root = DefaultRootWindow(x);
     Window root_again = 0, parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
@@ -160,8 +184,8 @@ bool virtual_desktop_t::destroy_window(int width, int height) {
     if (!m_x) return false;
     const Window window = top_window(m_x, width, height, nullptr);
     if (!window) return false;
+    const errors_answered_t answered(m_x);
     XDestroyWindow(m_x, window);
-    flush();
     return true;
 }
 
@@ -169,6 +193,7 @@ bool virtual_desktop_t::close_window(int width, int height) {
     if (!m_x) return false;
     const Window window = top_window(m_x, width, height, nullptr);
     if (!window) return false;
+    const errors_answered_t answered(m_x);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -177,7 +202,6 @@ bool virtual_desktop_t::close_window(int width, int height) {
     event.xclient.data.l[0] = long(XInternAtom(m_x, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(m_x, window, False, NoEventMask, &event);
-    flush();
     return true;
 }
 
