@@ -271,11 +271,7 @@ TEST_F(launcher_program, a_configuration_it_cannot_write_is_named_and_starts_no_
     const std::string lead = load_resource_string(115) + "\n\nError was:  [";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        chmod(home.c_str(), 0755);
-        fs::remove_all(home);
-        fs::create_directories(home);
-        c.make();
-        test_support::give_to_nobody(world.dir.path());
+        test_support::fresh_home(home, c.make, world.dir.path());
         const std::string config_before = test_support::what_lies_at(config);
         const std::string home_before = test_support::what_lies_at(home);
         host.shown.clear();

@@ -204,11 +204,7 @@ TEST_F(launcher_run, quiet_configuration_and_screensaver_refuse_a_configuration_
     quiet.insert(quiet.end(), {BIN + "/launcher", "/q"});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        chmod(home.c_str(), 0755);
-        fs::remove_all(home);
-        fs::create_directories(home);
-        c.make();
-        test_support::give_to_nobody(dir.path());
+        test_support::fresh_home(home, c.make, dir.path());
         const std::string config_before = test_support::what_lies_at(config);
         const std::string home_before = test_support::what_lies_at(home);
         fs::remove(output());

@@ -32,6 +32,19 @@ inline void give_to_nobody(const std::string &path) {
         lchown(it->path().c_str(), NOBODY, NOBODY);
 }
 
+// Lays out one case of a player's home: home made afresh (opened first, should the last
+// case have left it read-only), make's files in it, then the test's folder root given
+// to nobody.
+template <class Make>
+inline void fresh_home(const std::string &home, const Make &make, const std::string &root) {
+    namespace fs = std::filesystem;
+    chmod(home.c_str(), 0755);
+    fs::remove_all(home);
+    fs::create_directories(home);
+    make();
+    give_to_nobody(root);
+}
+
 // While it lives, this process acts as nobody (root only: its real ids stay, so the
 // destructor takes root back).
 class acting_as_nobody_t {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../models/model_lib_fixture.h"
 #include "../world/map_fixtures.h"
 #include "bonus_fixture.h"
 #include "game/game_data.h"
@@ -77,14 +78,7 @@ protected:
         round.reset();
         ui_shutdown();
         set_current_ctrl(nullptr);
-        unit_system_t::clean_garbage();
-        for (int pass = 0; pass < 2; ++pass) {
-            for (const unit_descriptor_t *d : {&model_desc_u::unit_descriptor, &model_geom_u::unit_descriptor,
-                                               &model_coll_u::unit_descriptor, &model_anim_u::unit_descriptor}) {
-                _mm_mem_free_unreferenced(-1, d);
-                mm_remove_unreferenced(-1, d);
-            }
-        }
+        free_unreferenced_models();
         if (unit_system_t *system = unit_system_t::get_default()) {
             system->get_bank().unregister_class(&model_template_u::unit_descriptor);
             system->get_bank().unregister_class(&model_object_u::unit_descriptor);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../shaders/gl_fixture.h"
+#include "model_lib_fixture.h"
 #include "game/visuals/models/model_anim.h"
 #include "game/visuals/models/model_coll.h"
 #include "game/visuals/models/model_desc.h"
@@ -101,13 +102,7 @@ protected:
         objects.clear();
         for (resource_unit_u *u : obtained) model_release(u);
         obtained.clear();
-        unit_system_t::clean_garbage();
-        for (int pass = 0; pass < 2; ++pass)
-            for (const unit_descriptor_t *d : {&model_desc_u::unit_descriptor, &model_geom_u::unit_descriptor,
-                                               &model_coll_u::unit_descriptor, &model_anim_u::unit_descriptor}) {
-                _mm_mem_free_unreferenced(-1, d);
-                mm_remove_unreferenced(-1, d);
-            }
+        free_unreferenced_models();
         if (base) ufs_unmount(base);
         gl_fixture_t::TearDown();
     }

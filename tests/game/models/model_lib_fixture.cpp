@@ -97,10 +97,7 @@ void model_lib_fixture_t::SetUp() {
     packets = std::make_unique<test_packets_t>();
 }
 
-void model_lib_fixture_t::TearDown() {
-    for (resource_unit_u *u : obtained) model_release(u);
-    obtained.clear();
-    packets.reset();
+void free_unreferenced_models() {
     // Units let go during the test still hold what they used until they are freed.
     unit_system_t::clean_garbage();
     for (int pass = 0; pass < 2; ++pass) {
@@ -110,6 +107,13 @@ void model_lib_fixture_t::TearDown() {
             mm_remove_unreferenced(-1, d);
         }
     }
+}
+
+void model_lib_fixture_t::TearDown() {
+    for (resource_unit_u *u : obtained) model_release(u);
+    obtained.clear();
+    packets.reset();
+    free_unreferenced_models();
     EXPECT_EQ(bound(), 0) << "every bound model resource gives its lock back";
     model_lib_set_lock_callbacks(nullptr, nullptr);
     gfx_stop();

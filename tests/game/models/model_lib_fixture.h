@@ -37,6 +37,11 @@ zmgen::zm_model_t rock_model();
 // 0.25 s; loop appends a copy of frame 0 (frames + 1 frames in all).
 zmgen::zm_animation_t rig_animation(const char *name, uint32_t frames, bool loop);
 
+// Frees the model resources nobody holds any more: the units let go first, then the
+// descriptors, geometries, collision models and animations (a geometry is held by its
+// descriptor: two passes).
+void free_unreferenced_models();
+
 class model_lib_fixture_t : public shader_fixture_t {
 protected:
     void SetUp() override;

@@ -167,12 +167,7 @@ protected:
         ASSERT_TRUE(model_register_classes(*get_engine_ubank()));
         base = ufs_mount(FS_DEVICE_ZIP, (test_bin_dir() + "/base.tzk").c_str(), "", true, 50);
         ASSERT_NE(base, nullptr);
-        unit_bank_t &bank = *get_engine_ubank();
-        environment_preset_u::register_class(bank);
-        sun_u::register_class(bank);
-        fog_u::register_class(bank);
-        temperature_u::register_class(bank);
-        wind_u::register_class(bank);
+        register_weather_classes(*get_engine_ubank());
         clock.cycles = 12345;
         sys_reset_random();
         ASSERT_TRUE(switch_mode((std::to_string(WIDTH) + "x" + std::to_string(HEIGHT)).c_str()));
@@ -180,12 +175,7 @@ protected:
     void TearDown() override {
         r_effect_set_path(GFX_PATH_DEFAULT);
         set_current_ctrl({});
-        unit_system_t::clean_garbage();
-        for (int pass = 0; pass < 2; ++pass)
-            for (const unit_descriptor_t *d : {&model_desc_u::unit_descriptor, &model_geom_u::unit_descriptor}) {
-                _mm_mem_free_unreferenced(-1, d);
-                mm_remove_unreferenced(-1, d);
-            }
+        free_unreferenced_models();
         if (base) ufs_unmount(base);
         gl_fixture_t::TearDown();
     }

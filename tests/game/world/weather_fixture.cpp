@@ -10,6 +10,14 @@ namespace quarn::test {
 
 QRN_UNIT_DEFINE(weather_test_ctrl_u, "weather_test_ctrl");
 
+void register_weather_classes(unit_bank_t &bank) {
+    environment_preset_u::register_class(bank);
+    sun_u::register_class(bank);
+    fog_u::register_class(bank);
+    temperature_u::register_class(bank);
+    wind_u::register_class(bank);
+}
+
 void weather_fixture_t::SetUp() {
     model_lib_fixture_t::SetUp();
     previous = fs_set_archive_factory(zip_device_create);
@@ -18,12 +26,7 @@ void weather_fixture_t::SetUp() {
     ASSERT_TRUE(write_file(dir.file("maps/.keep"), ""));
     maps = ufs_mount(FS_DEVICE_DIRECTORY, dir.file("maps").c_str(), "/map/test", false, 0);
     ASSERT_NE(maps, nullptr);
-    unit_bank_t &bank = *get_engine_ubank();
-    environment_preset_u::register_class(bank);
-    sun_u::register_class(bank);
-    fog_u::register_class(bank);
-    temperature_u::register_class(bank);
-    wind_u::register_class(bank);
+    register_weather_classes(*get_engine_ubank());
     clock.cycles = 12345;
     sys_reset_random();
 }

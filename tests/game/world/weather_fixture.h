@@ -18,6 +18,10 @@
 
 namespace quarn::test {
 
+// Registers the classes a weather preset is made of (the preset, sun, fog, temperature
+// and wind) in the bank.
+void register_weather_classes(unit_bank_t &bank);
+
 class weather_test_ctrl_u : public base_ctrl_u {
     QRN_UNIT_CLASS(weather_test_ctrl_u, base_ctrl_u);
 
