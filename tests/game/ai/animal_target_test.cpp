@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "animal_target_fixture.h"
 #include "game/ai/animals/ground_pitch.h"
 #include "game/ai/animals/ragdoll.h"
+#include "game/ai/zba/zba_inst.h"
 #include "game/scene/current_ctrl.h"
 #include "game/session/score.h"
 #include "game/ui/ingame/animal_hud.h"
@@ -381,6 +383,77 @@ TEST_F(animal_target, a_target_at_its_trail_end_leaves_only_when_out_of_sight) {
     frames(2);
     EXPECT_EQ(use->get_animal_count(), 0u);
     EXPECT_FALSE(hunt->get_targets().contains(t));
+}
+
+// Three whitetails set on one trail across the meadow at once: the first walks on,
+// the others wait unseen at its start until it has made room, and each keeps about a
+// body's length from the others on the way. At the trail's end, in sight, the first
+// stands where the trail ends and the others beside it, each in a place of its own;
+// there they stand, look about and graze, and none moves its legs in a gait or moves
+// from its place.
+TEST_F(animal_target, animals_of_one_trail_keep_apart_and_wait_side_by_side_at_its_end) {
+    ASSERT_NE(start(), nullptr);
+    world_u *world = hunt->get_world<world_u>();
+    const auto node = [&](float x, float z) { return vec3_t{x, ground_height(world, x, z) + 0.5f, z}; };
+    make_trail("test.shared", {node(60.0f, 20.0f), node(60.0f, 5.0f), node(61.0f, -6.0f)});
+    look_at({30.0f, ground_height(world, 30.0f, 0.0f) + 3.0f, 0.0f}, node(61.0f, -6.0f));
+    std::vector<animal_target_u *> herd;
+    for (uint32_t seed = 1; seed <= 3; ++seed) herd.push_back(spawn(seed == 1 ? MALE : FEMALE, "test.shared", "", seed));
+    ASSERT_TRUE(herd[0] && herd[1] && herd[2]);
+    const auto gait = [](animal_target_u *t) {
+        zba_inst_t *zba = t->get_model()->get_zba();
+        const int32_t playing = zba->get_behavior(0);
+        for (uint32_t code = ANIMAL_WALK; code <= ANIMAL_ATTACK_HUNTER; ++code)
+            if (playing == t->get_model()->get_desc()->get_behavior_index(code)) return !zba->in_transition(0);
+        return false;
+    };
+    frame();
+    EXPECT_TRUE(herd[0]->has_entered());
+    EXPECT_FALSE(herd[1]->has_entered()) << "the start is taken";
+    EXPECT_FALSE(hunt->get_targets().contains(herd[1]));
+    bool all_ended = false;
+    for (int i = 0; i < 3000 && !all_ended; ++i) {
+        frame();
+        all_ended = true;
+        for (size_t a = 0; a < herd.size(); ++a) {
+            all_ended = all_ended && herd[a]->reached_trail_end();
+            for (size_t b = a + 1; b < herd.size(); ++b) {
+                if (!herd[a]->has_entered() || !herd[b]->has_entered()) continue;
+                vec3_t apart = herd[a]->get_placement().position - herd[b]->get_placement().position;
+                apart.y = 0.0f;
+                const float keep = herd[a]->get_model()->get_scaled_radius() + herd[b]->get_model()->get_scaled_radius();
+                ASSERT_GT(length(apart), 0.8f * keep) << "animals " << a << " and " << b << " after " << i * DT << " s";
+            }
+        }
+    }
+    ASSERT_TRUE(all_ended) << "all three reach the trail's end";
+    frames(2);  // each is placed where its walk ended at its next update
+    const vec3_t end = node(61.0f, -6.0f);
+    EXPECT_NEAR(herd[0]->get_side(), 0.0f, 0.01f) << "the first stands on the trail";
+    const float body = 2.0f * herd[1]->get_model()->get_scaled_radius();
+    EXPECT_GT(std::fabs(herd[1]->get_side()), 0.9f * body) << "beside it";
+    EXPECT_GT(std::fabs(herd[2]->get_side()), 0.9f * body);
+    EXPECT_GT(std::fabs(herd[1]->get_side() - herd[2]->get_side()), 0.9f * body) << "each in its own place";
+    std::vector<vec3_t> stood;
+    for (animal_target_u *t : herd) {
+        vec3_t off = t->get_placement().position - end;
+        off.y = 0.0f;
+        EXPECT_LT(length(off), 2.5f * body) << "near the trail's end";
+        stood.push_back(t->get_placement().position);
+    }
+    std::set<int32_t> idles;
+    for (int i = 0; i < int(30.0f / DT); ++i) {
+        frame();
+        for (size_t a = 0; a < herd.size(); ++a) {
+            ASSERT_TRUE(herd[a]->is_standing());
+            ASSERT_FALSE(gait(herd[a])) << "animal " << a << " after " << i * DT << " s at the end";
+            ASSERT_LT(length(herd[a]->get_placement().position - stood[a]), 0.01f);
+            idles.insert(herd[a]->get_model()->get_zba()->get_behavior(0));
+        }
+    }
+    EXPECT_EQ(hunt->get_targets().contains(herd[2]), true);
+    EXPECT_GE(idles.size(), 2u) << "standing, looking about, grazing";
+    EXPECT_LT(herd[0]->get_speed(), 0.01f);
 }
 
 TEST_F(animal_target, the_run_sound_follows_a_gallop_near_the_player_and_is_skipped_without_sounds) {

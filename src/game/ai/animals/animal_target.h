@@ -15,6 +15,7 @@
 #include "game/ai/mind/state_machine.h"
 #include "game/ai/zba/zba_inst.h"
 #include "game/scene/target.h"
+#include "qrncore/numerics/randomizer.h"
 #include "qrncore/strings/string_dyn.h"
 #include "qrncore/system/timers.h"
 #include "qrncore/units/unit_ptr.h"
@@ -68,6 +69,29 @@ public:
     static constexpr float RUN_SOUND_MAX_DISTANCE = 40.0f;
     static constexpr float RUN_SOUND_GAIN = 0.8f;
     static constexpr const char *BONUS_REFUSED = "Bonus '%s' was prevented from activation.";
+    // Keeping apart (docs/animal-targets.md, "Standing and spacing"): two animals keep
+    // the sum of their scaled radii times KEEP_APART between their middles over the
+    // ground, about a body's length. One with another in its way slows from
+    // SLOW_ZONE spacings before it; below STOP_PACE of its gait's pace it stops and
+    // stands, and walks on once the way allows GO_PACE.
+    static constexpr float KEEP_APART = 1.0f;
+    static constexpr float SLOW_ZONE = 0.5f;
+    static constexpr float STOP_PACE = 0.6f;
+    static constexpr float GO_PACE = 0.9f;
+    // One standing in the way within SIDE_LOOK spacings is passed beside it: the
+    // walker moves SIDE_RATE to a side for every unit it walks, to the nearest free
+    // place of SIDE_PLACES body lengths to either side of its trail, and back to the
+    // trail once that is free.
+    static constexpr float SIDE_LOOK = 3.0f;
+    static constexpr float SIDE_RATE = 0.8f;
+    static constexpr int32_t SIDE_PLACES = 3;
+    // The body turns toward its side at this rate (a second) while it moves there.
+    static constexpr float VEER_EASE = 4.0f;
+    // The standing behaviours of the animals' files, in this order of choice: the
+    // first when it stops, then one at random as each ends (a species' file that has
+    // none keeps its gait).
+    static constexpr uint32_t IDLE_COUNT = 3;
+    static constexpr const char *IDLE_BEHAVIORS[IDLE_COUNT] = {"stand", "stand_look", "stand_graze"};
 
     // A new target in the default unit system on the trail (at its start), its model
     // made from the description with the seed and listened to, its label set; null
@@ -121,6 +145,17 @@ public:
     // The model was seen at its last draw.
     bool is_model_busy() const;
     bool is_trail_finished() const { return reached_trail_end() && !is_model_busy(); }
+    // Stands in place (at its trail's end, or waiting for another to make way),
+    // playing its standing behaviours.
+    bool is_standing() const { return m_standing; }
+    // On the ground of the scene: a new target waits unseen at its trail's start
+    // (not drawn, not in the target list) while another animal stands there.
+    bool has_entered() const { return m_entered; }
+    // The share of its gait's pace it walks at (keeping apart), 0 while standing.
+    float get_pace() const { return m_standing ? 0.0f : m_pace; }
+    // How far it stands to the right of its trail (negative: left).
+    float get_side() const { return m_side; }
+    float get_side_target() const { return m_side_target; }
     // The model's visible flag.
     bool is_visible() const { return is_model_busy(); }
 
@@ -201,6 +236,27 @@ private:
     void place_on_follower();
     // Animation, the walk along the trail, the tint, the run sound and the speed.
     void advance(float s);
+    // Keeping apart: the pace, standing or walking on, and the side to pass on.
+    void keep_apart();
+    // The first other animal a walk would come too near, looking at most reach ahead
+    // along the trail's heading while moving from the current side to `side`.
+    struct way_t {
+        float travel = 3.4028234663852886e38f;  // how far it can walk before (none: the largest float)
+        float keep = 1.0f;                      // the spacing to that one
+        float across = 0.0f;                    // where that one stands to the right
+        bool still = false;                     // that one stands
+    };
+    // The pace the way leaves (1: free) and the way.
+    float way_toward(float side, float reach, way_t &way) const;
+    bool crowded_at_start() const;
+    bool can_stand() const;
+    // The follower's placement moved to the animal's side and turned the way it veers.
+    placement_t walk_placement() const;
+    float remaining_trail() const;
+    void enter_ground();
+    void start_standing();
+    void stop_standing();
+    void play_idle();
     void update_run_sound(float s);
     void release_run_sound();
     // Plays a trail segment's behaviour (0-3) on channel 0; other kinds play nothing.
@@ -236,6 +292,18 @@ private:
     expire_timer_t m_slow_down{SLOW_DOWN_TIME, 0.0f};
     float m_speed = 0.0f;
     bool m_killed = false;
+    // Standing and keeping apart.
+    bool m_entered = false;
+    bool m_standing = false;
+    float m_pace = 1.0f;
+    float m_side = 0.0f;
+    float m_side_target = 0.0f;
+    // The heading of the trail where the animal walks, over the ground.
+    vec3_t m_forward{0.0f, 0.0f, 1.0f};
+    // How its body turns off the trail's heading while it moves to a side.
+    float m_veer = 0.0f;
+    int32_t m_idles[IDLE_COUNT] = {-1, -1, -1};
+    randomizer_t m_idle_random;
     // The zone of the killing hit (none: no zone) for the animated death.
     ref_ptr_t<unit_base_t> m_death_zone;  // animal_part_u
 };
