@@ -55,8 +55,12 @@ constexpr int32_t KIND_ATTACK = ANIMAL_ATTACK_HUNTER;
 constexpr uint32_t IDLE_SEED = 333u;
 // The radius of an animal of the AI world whose body tells none.
 constexpr float AI_ANIMAL_RADIUS = 1.0f;
+// One too near gives way to an elder unless that one is this share of the spacing
+// behind it.
+constexpr float YIELD_BEHIND = 0.25f;
 // Points of a walk tested against each animal near it.
-constexpr int32_t PATH_SAMPLES = 8;
+constexpr int32_t PATH_SAMPLES = 16;
+constexpr float FIRST_STEP = 0.01f;
 
 
 world_u *current_world() {
@@ -77,6 +81,7 @@ struct neighbour_t {
     vec3_t position;
     float radius;
     bool still;  // standing, lying or dying: it makes no way
+    float age;   // seconds on the ground: the elder has the way
 };
 
 // Every other animal of the scene on the ground: the round's animals (and any other
@@ -92,7 +97,7 @@ void for_each_neighbour(const animal_target_u *self, F &&visit) {
         const animal_model_inst_u *model = other->get_model();
         if (!model || state == animal_target_u::STATE_SINKING) continue;
         visit(neighbour_t{other->get_placement().position, model->get_scaled_radius(),
-                          other->is_standing() || state != animal_target_u::STATE_RUNNING});
+                          other->is_standing() || state != animal_target_u::STATE_RUNNING, other->get_age()});
     }
     ai_world_t *world = ctrl->get_ai_navigation();
     for (uint32_t i = 0, n = world ? world->get_animal_count() : 0; i < n; ++i) {
@@ -100,7 +105,7 @@ void for_each_neighbour(const animal_target_u *self, F &&visit) {
         if (!animal || animal->is_removed()) continue;
         const auto *body = dynamic_cast<const animal_base_t *>(animal);
         const float radius = body && body->get_radius() > 0.0f ? body->get_radius() : AI_ANIMAL_RADIUS;
-        visit(neighbour_t{animal->get_position(), radius, true});
+        visit(neighbour_t{animal->get_position(), radius, true, FLT_MAX});
     }
 }
 
@@ -525,8 +530,21 @@ float animal_target_u::way_toward(float side, float reach, way_t &way) const {
         const float from = std::max(0.0f, along - keep), to = std::min(reach, along + keep);
         if (from > to || from >= way.travel) return;
         const float now = std::max(std::fabs(along), std::fabs(across));
+        // Too near already, and not behind: the younger gives way to the elder (of
+        // equal age, to the one further west, then south), which walks on.
+        const bool elder = other.age > m_age ||
+                           (other.age == m_age && (other.position.x < here.x ||
+                                                   (other.position.x == here.x && other.position.z < here.z)));
+        if (now < keep && elder && along > -YIELD_BEHIND * keep) {
+            way.travel = 0.0f;
+            way.keep = keep;
+            way.still = other.still;
+            way.across = across;
+            return;
+        }
         for (int32_t k = 0; k <= PATH_SAMPLES; ++k) {
-            const float x = from + (to - from) * float(k) / float(PATH_SAMPLES);
+            // The first step counts too: one that comes nearer with it is met at once.
+            const float x = k == 0 ? std::min(from + FIRST_STEP, to) : from + (to - from) * float(k) / float(PATH_SAMPLES);
             if (x >= way.travel) break;
             const float moved = std::copysign(std::min(x * SIDE_RATE, std::fabs(shift)), shift);
             const float gap = std::max(std::fabs(along - x), std::fabs(across - moved));
@@ -610,6 +628,7 @@ void animal_target_u::update_running(float s) {
         if (crowded_at_start()) return;
         enter_ground();
     }
+    m_age += s;
     place();
     keep_apart();
     advance(s);

@@ -76,8 +76,8 @@ public:
     // stands, and walks on once the way allows GO_PACE.
     static constexpr float KEEP_APART = 1.0f;
     static constexpr float SLOW_ZONE = 0.5f;
-    static constexpr float STOP_PACE = 0.6f;
-    static constexpr float GO_PACE = 0.9f;
+    static constexpr float STOP_PACE = 0.75f;
+    static constexpr float GO_PACE = 1.0f;
     // One standing in the way within SIDE_LOOK spacings is passed beside it: the
     // walker moves SIDE_RATE to a side for every unit it walks, to the nearest free
     // place of SIDE_PLACES body lengths to either side of its trail, and back to the
@@ -156,6 +156,8 @@ public:
     // How far it stands to the right of its trail (negative: left).
     float get_side() const { return m_side; }
     float get_side_target() const { return m_side_target; }
+    // Seconds since it entered the ground.
+    float get_age() const { return m_age; }
     // The model's visible flag.
     bool is_visible() const { return is_model_busy(); }
 
@@ -295,6 +297,7 @@ private:
     // Standing and keeping apart.
     bool m_entered = false;
     bool m_standing = false;
+    float m_age = 0.0f;
     float m_pace = 1.0f;
     float m_side = 0.0f;
     float m_side_target = 0.0f;
