@@ -87,8 +87,9 @@ std::string desc_name(const animal_target_u *target) {
 std::string describe(const animal_target_u *t) {
     std::ostringstream out;
     out.precision(2);
-    out << (t->is_standing() ? "standing" : "walking") << ", pace " << t->get_pace() << ", side " << t->get_side()
-        << " of " << t->get_side_target() << ", trail's end " << t->reached_trail_end();
+    out << (t->is_standing() ? "standing" : "walking") << ", pace " << t->get_pace() << ", beside its trail "
+        << t->get_side() << " of " << t->get_side_target() << ", trail's end "
+        << t->reached_trail_end();
     return out.str();
 }
 

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "game/ai/animals/animal_base.h"
 #include "game/ai/animals/animal_hookup.h"
-#include "game/ai/mind/ai_world.h"
 #include "game/ai/animals/animal_model_inst.h"
 #include "game/ai/animals/ground_pitch.h"
 #include "game/ai/animals/ragdoll.h"
@@ -53,15 +50,6 @@ constexpr int32_t KIND_GALLOP = ANIMAL_GALLOP;
 constexpr int32_t KIND_ATTACK = ANIMAL_ATTACK_HUNTER;
 // The standing behaviours are drawn from the spawn's seed plus this.
 constexpr uint32_t IDLE_SEED = 333u;
-// The radius of an animal of the AI world whose body tells none.
-constexpr float AI_ANIMAL_RADIUS = 1.0f;
-// One too near gives way to an elder unless that one is this share of the spacing
-// behind it.
-constexpr float YIELD_BEHIND = 0.25f;
-// Points of a walk tested against each animal near it.
-constexpr int32_t PATH_SAMPLES = 16;
-constexpr float FIRST_STEP = 0.01f;
-
 
 world_u *current_world() {
     base_ctrl_u *ctrl = get_current_ctrl();
@@ -75,42 +63,6 @@ void preset_colour(ground_probe_t &probe) {
     probe.ground_colour[0] = probe.ground_colour[1] = probe.ground_colour[2] = 127;
     probe.ground_colour[3] = 255;
 }
-
-// Another animal on the ground, as one that keeps apart sees it.
-struct neighbour_t {
-    vec3_t position;
-    float radius;
-    bool still;  // standing, lying or dying: it makes no way
-    float age;   // seconds on the ground: the elder has the way
-};
-
-// Every other animal of the scene on the ground: the round's animals (and any other
-// animal target) that have entered and are not sinking, and the AI world's animals.
-template <class F>
-void for_each_neighbour(const animal_target_u *self, F &&visit) {
-    base_ctrl_u *ctrl = get_current_ctrl();
-    if (!ctrl) return;
-    for (hit_receiver_t *receiver : ctrl->get_targets()) {
-        const auto *other = dynamic_cast<const animal_target_u *>(receiver);
-        if (!other || other == self || !other->has_entered()) continue;
-        const animal_target_u::state_id_t state = other->get_state();
-        const animal_model_inst_u *model = other->get_model();
-        if (!model || state == animal_target_u::STATE_SINKING) continue;
-        visit(neighbour_t{other->get_placement().position, model->get_scaled_radius(),
-                          other->is_standing() || state != animal_target_u::STATE_RUNNING, other->get_age()});
-    }
-    ai_world_t *world = ctrl->get_ai_navigation();
-    for (uint32_t i = 0, n = world ? world->get_animal_count() : 0; i < n; ++i) {
-        const ai_animal_t *animal = world->get_animal(i);
-        if (!animal || animal->is_removed()) continue;
-        const auto *body = dynamic_cast<const animal_base_t *>(animal);
-        const float radius = body && body->get_radius() > 0.0f ? body->get_radius() : AI_ANIMAL_RADIUS;
-        visit(neighbour_t{animal->get_position(), radius, true, FLT_MAX});
-    }
-}
-
-// The right of a heading over the ground.
-vec3_t right_of(const vec3_t &forward) { return vec3_t{-forward.z, 0.0f, forward.x}; }
 
 }  // namespace
 
@@ -321,17 +273,6 @@ void animal_target_u::place() {
     else place_on_follower();
 }
 
-placement_t animal_target_u::walk_placement() const {
-    placement_t at = get_follower()->get_placement();
-    if (m_side == 0.0f && m_veer == 0.0f) return at;
-    const vec3_t forward = at.rotation.get_cartes();
-    vec3_t right = right_of(forward);
-    if (!(normalize(right) > 0.0f)) return at;  // a trail straight up or down has no side
-    at.position += right * m_side;
-    if (m_veer != 0.0f) at.rotation.set_cartes(normalized(forward + right * m_veer));
-    return at;
-}
-
 void animal_target_u::place_on_ground() {
     const trail_follower_u *follower = get_follower();
     const animal_model_inst_u *model = get_model();
@@ -384,17 +325,11 @@ void animal_target_u::advance(float s) {
     if (running && !standing) step *= m_pace;
     model->animate(step);
     // A standing animal's motions take it nowhere.
-    const float d = standing ? (model->take_root_motion(), 0.0f) : -model->take_root_motion();
-    follower->advance(d);
-    if (running && d > 0.0f) {
-        // Toward its side as it walks, the body turned the way it goes.
-        const float before = m_side;
-        const float room = SIDE_RATE * d;
-        m_side += std::clamp(m_side_target - m_side, -room, room);
-        const float veer = (m_side - before) / d;
-        m_veer += (veer - m_veer) * std::min(VEER_EASE * s, 1.0f);
-        if (std::fabs(m_veer) < 1e-3f && m_side == m_side_target) m_veer = 0.0f;
-    }
+    const float motion = -model->take_root_motion();
+    const float d = standing ? 0.0f : motion;
+    if (running && keeps_apart()) walk(d, s);
+    else follower->advance(d);
+    m_middle = middle_of(follower->get_placement(), m_offset);
     const float t = std::min(2.0f * s, 1.0f);
     m_tint_level = t * m_tint_target + (1.0f - t) * m_tint_level;
     update_run_sound(s);
@@ -453,171 +388,17 @@ void animal_target_u::play_segment(int32_t kind, bool force) {
     model->play_behavior(uint32_t(kind), force, 0);
 }
 
-// ---- standing and keeping apart ----
-
-bool animal_target_u::can_stand() const {
-    for (int32_t idle : m_idles)
-        if (idle >= 0) return true;
-    return false;
-}
-
-void animal_target_u::start_standing() {
-    animal_model_inst_u *model = get_model();
-    if (!model || !can_stand()) return;
-    m_standing = true;
-    for (int32_t idle : m_idles)
-        if (idle >= 0) {
-            model->play_behavior_index(idle, true, 0);
-            return;
-        }
-}
-
-void animal_target_u::stop_standing() {
-    m_standing = false;
-    play_segment(m_segment_kind, true);
-}
-
-void animal_target_u::play_idle() {
-    animal_model_inst_u *model = get_model();
-    int32_t choices[IDLE_COUNT];
-    uint32_t n = 0;
-    for (int32_t idle : m_idles)
-        if (idle >= 0) choices[n++] = idle;
-    if (model && n > 0) model->play_behavior_index(choices[m_idle_random.rand_u(n)], false, 0);
-}
-
-float animal_target_u::remaining_trail() const {
-    const trail_follower_u *follower = get_follower();
-    const trail_u *trail = follower ? follower->get_trail() : nullptr;
-    if (!trail || follower->is_at_end()) return 0.0f;
-    float left = follower->get_segment_length() - follower->get_distance();
-    for (uint32_t i = follower->get_segment() + 1; i < trail->get_segment_count(); ++i)
-        left += trail->get_segment(i).length();
-    return std::max(left, 0.0f);
-}
-
-bool animal_target_u::crowded_at_start() const {
-    const trail_follower_u *follower = get_follower();
-    const animal_model_inst_u *model = get_model();
-    if (!follower || !model) return false;
-    const vec3_t start = follower->get_placement().position;
-    bool crowded = false;
-    for_each_neighbour(this, [&](const neighbour_t &other) {
-        vec3_t v = other.position - start;
-        v.y = 0.0f;
-        // Room to walk off at its pace at once.
-        if (length(v) < (1.0f + SLOW_ZONE) * KEEP_APART * (model->get_scaled_radius() + other.radius)) crowded = true;
-    });
-    return crowded;
-}
-
-// A walk of travel x ahead along the trail's heading moves min(x · SIDE_RATE, |shift|)
-// toward the side. It meets another where, for the first x, both its distance along
-// and its distance across fall within the spacing, closer than they are now: an
-// animal that is already too near may still walk away from it, never further in.
-float animal_target_u::way_toward(float side, float reach, way_t &way) const {
-    const animal_model_inst_u *model = get_model();
-    const float radius = model ? model->get_scaled_radius() : 0.0f;
-    const vec3_t here = m_placement.position;
-    const vec3_t right = right_of(m_forward);
-    const float shift = side - m_side;
-    way = way_t{};
-    for_each_neighbour(this, [&](const neighbour_t &other) {
-        const float keep = KEEP_APART * (radius + other.radius);
-        vec3_t v = other.position - here;
-        v.y = 0.0f;
-        const float along = dot(v, m_forward), across = dot(v, right);
-        const float from = std::max(0.0f, along - keep), to = std::min(reach, along + keep);
-        if (from > to || from >= way.travel) return;
-        const float now = std::max(std::fabs(along), std::fabs(across));
-        // Too near already, and not behind: the younger gives way to the elder (of
-        // equal age, to the one further west, then south), which walks on.
-        const bool elder = other.age > m_age ||
-                           (other.age == m_age && (other.position.x < here.x ||
-                                                   (other.position.x == here.x && other.position.z < here.z)));
-        if (now < keep && elder && along > -YIELD_BEHIND * keep) {
-            way.travel = 0.0f;
-            way.keep = keep;
-            way.still = other.still;
-            way.across = across;
-            return;
-        }
-        for (int32_t k = 0; k <= PATH_SAMPLES; ++k) {
-            // The first step counts too: one that comes nearer with it is met at once.
-            const float x = k == 0 ? std::min(from + FIRST_STEP, to) : from + (to - from) * float(k) / float(PATH_SAMPLES);
-            if (x >= way.travel) break;
-            const float moved = std::copysign(std::min(x * SIDE_RATE, std::fabs(shift)), shift);
-            const float gap = std::max(std::fabs(along - x), std::fabs(across - moved));
-            if (gap < keep && gap < now) {
-                way.travel = x;
-                way.keep = keep;
-                way.still = other.still;
-                way.across = across;
-                break;
-            }
-        }
-    });
-    if (way.travel == FLT_MAX) return 1.0f;
-    return std::clamp(way.travel / (SLOW_ZONE * way.keep), 0.0f, 1.0f);
-}
-
-void animal_target_u::keep_apart() {
-    const trail_follower_u *follower = get_follower();
-    const animal_model_inst_u *model = get_model();
-    if (!follower || !model || !can_stand()) return;
-    if (follower->is_at_end()) {
-        // Where its trail ends it waits, and leaves only out of sight.
-        if (!m_standing) start_standing();
-        return;
-    }
-    vec3_t forward = follower->get_placement().rotation.get_cartes();
-    forward.y = 0.0f;
-    if (normalize(forward) > 0.0f) m_forward = forward;
-    const float body = 2.0f * model->get_scaled_radius();
-    // As far ahead as it looks to pass one that stands (a spacing between bodies of
-    // its own size), but not past its trail's end.
-    const float reach = std::min(KEEP_APART * body * (1.0f + SIDE_LOOK), remaining_trail());
-    way_t way;
-    float pace = way_toward(m_side_target, reach, way);
-    if (way.travel < FLT_MAX && way.still) {
-        // One stands in the way: the nearest free place beside the trail, first on
-        // the side away from it.
-        const float away = way.across > 0.0f ? -1.0f : 1.0f;
-        float best = FLT_MAX;
-        for (int32_t k = -SIDE_PLACES; k <= SIDE_PLACES; ++k) {
-            const float side = float(k) * body;
-            const float cost = std::fabs(side - m_side) + (float(k) * away < 0.0f ? 0.01f : 0.0f);
-            way_t free_way;
-            if (cost < best && side != m_side_target && way_toward(side, reach, free_way) >= 1.0f &&
-                free_way.travel == FLT_MAX) {
-                best = cost;
-                m_side_target = side;
-            }
-        }
-        if (best < FLT_MAX) pace = way_toward(m_side_target, reach, way);
-    } else if (m_side_target != 0.0f) {
-        // Back to the trail once its line is free.
-        way_t back;
-        if (way_toward(0.0f, reach, back) >= 1.0f && back.travel == FLT_MAX) {
-            m_side_target = 0.0f;
-            pace = 1.0f;
-        }
-    }
-    m_pace = pace;
-    if (!m_standing && pace < STOP_PACE) start_standing();
-    else if (m_standing && pace >= GO_PACE) stop_standing();
-}
-
 // ---- states ----
 
 void animal_target_u::enter_running() {
-    if (!crowded_at_start()) enter_ground();
+    if (find_entry()) enter_ground();
 }
 
 void animal_target_u::enter_ground() {
     m_entered = true;
     place();
     const trail_follower_u *follower = get_follower();
+    if (follower) m_middle = middle_of(follower->get_placement(), m_offset);
     m_segment_kind = follower ? follower->get_behavior() : -1;
     play_segment(m_segment_kind, false);
     join_target_list();
@@ -625,12 +406,12 @@ void animal_target_u::enter_ground() {
 
 void animal_target_u::update_running(float s) {
     if (!m_entered) {
-        if (crowded_at_start()) return;
+        m_waited += s;
+        if (!find_entry()) return;
         enter_ground();
     }
-    m_age += s;
     place();
-    keep_apart();
+    keep_apart(s);
     advance(s);
     const trail_follower_u *follower = get_follower();
     const int32_t previous = m_segment_kind;
