@@ -282,8 +282,10 @@ void animal_target_u::keep_apart(float s) {
                 }
             }
         if (best < FLT_MAX) way = way_t{};
-    } else if (way.travel == FLT_MAX && m_side_target != 0.0f && look_ahead(0.0f, false, reach).travel == FLT_MAX) {
-        // Back to the trail once its line is free.
+    } else if (way.travel == FLT_MAX && m_side_target != 0.0f && std::fabs(get_side() - m_side_target) < SIDE_REACHED &&
+               look_ahead(0.0f, false, reach).travel == FLT_MAX) {
+        // Back to the trail once it has reached its place and the trail's line is
+        // free: turned back half way, it would walk to and fro.
         m_side_target = 0.0f;
         m_aside = false;
         way = way_t{};
@@ -357,13 +359,19 @@ bool animal_target_u::find_entry() {
     const auto taken = [&](const vec3_t &offset, bool *moving) {
         const vec3_t middle = middle_of(follower->get_placement(), offset);
         neighbour_t near[MAX_NEAR];
-        const int32_t n = gather(this, middle, KEEP_APART * radius, near);
+        // (gather adds the other's radius once; the half spacing more of one that
+        // walks off is within a body length of the largest.)
+        const int32_t n = gather(this, middle, (1.0f + SLOW_ZONE) * KEEP_APART * radius + 2.0f, near);
         bool any = false;
-        for (int32_t i = 0; i < n; ++i)
-            if (near[i].now < KEEP_APART * (radius + near[i].radius)) {
+        for (int32_t i = 0; i < n; ++i) {
+            // One that walks off swings its legs beyond its resting body: it leaves
+            // room at its start once half a spacing further off.
+            const float keep = KEEP_APART * (radius + near[i].radius) * (near[i].still ? 1.0f : 1.0f + SLOW_ZONE);
+            if (near[i].now < keep) {
                 any = true;
                 if (moving && !near[i].still) *moving = true;
             }
+        }
         return any;
     };
     bool moving = false;
