@@ -2,14 +2,16 @@
 // on the fixed clock from the round's start to its end, with no shot fired. In every
 // frame:
 // - no animal plays a gait (walk, gallop, leap, charge) on channel 0 while it stays in
-//   place: over the last second, with the gait played throughout, it moved less than
-//   STILL_SHARE of its body's length;
+//   place: over the last second, with the gait played throughout, it walked less
+//   than STILL_SHARE of its body's length over the ground (the way its body went,
+//   frame by frame: one that turns about still walks);
 // - no two animals' bodies overlap: the body's posed box of each (the model's box in
 //   its pose, carried by its placement) shrunk by BOX_SHRINK about its middle, as two
 //   oriented boxes.
 // The rounds are dealt to SHARDS cases (round n to case (n − 1) mod SHARDS), each some
-// three to four minutes under the sanitizers, so that groups of the test list can run
-// them beside each other.
+// four minutes under the sanitizers on a quiet machine (eleven to twelve beside a busy
+// one's other work), each a group of the test list (tests/CMakeLists.txt) so that they
+// run beside each other.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,11 +162,7 @@ protected:
     }
 };
 
-// Not yet run by default: a few rounds still bring two animals' bodies together for
-// a few frames (animals of crossing trails that pass beside each other, a squirrel's
-// trail under a moose's), and slowed walks of the moose and the grizzly below a
-// quarter of a body's length a second.
-TEST_P(animal_target_rounds, DISABLED_every_animal_stands_when_still_and_none_overlaps) {
+TEST_P(animal_target_rounds, every_animal_stands_when_still_and_none_overlaps) {
     rounds = 1 + GetParam();
     for (uint32_t n = 1 + GetParam(); n <= rounds; n += SHARDS) {
         SCOPED_TRACE("round " + std::to_string(n));
@@ -192,7 +190,9 @@ TEST_P(animal_target_rounds, DISABLED_every_animal_stands_when_still_and_none_ov
                 bool gait = true;
                 for (const auto &f : track.frames) gait = gait && f.second;
                 const float length = 2.0f * a->get_model()->get_scaled_radius();
-                const float moved = quarn::length(track.frames.back().first - track.frames.front().first);
+                float moved = 0.0f;
+                for (size_t k = 1; k < track.frames.size(); ++k)
+                    moved += quarn::length(track.frames[k].first - track.frames[k - 1].first);
                 if (!gait || moved >= STILL_SHARE * length) continue;
                 if (++on_spot > 1) continue;
                 std::ostringstream out;
