@@ -7,7 +7,8 @@
 //   frame by frame: one that turns about still walks);
 // - no two animals' bodies overlap: the body's posed box of each (the model's box in
 //   its pose, carried by its placement) shrunk by BOX_SHRINK about its middle, as two
-//   oriented boxes.
+//   oriented boxes;
+// - no animal has waited unseen at its trail's start for MAX_UNSEEN seconds.
 // The rounds are dealt to SHARDS cases (round n to case (n − 1) mod SHARDS), each some
 // four minutes under the sanitizers on a quiet machine (eleven to twelve beside a busy
 // one's other work), each a group of the test list (tests/CMakeLists.txt) so that they
@@ -38,6 +39,10 @@ constexpr float STILL_SHARE = 0.25f;
 constexpr float STILL_TIME = 1.0f;
 // The half extents of each body's posed box are taken at this share.
 constexpr float BOX_SHRINK = 0.9f;
+// An animal waits unseen at its trail's start no longer than this (seconds) for one
+// that walks off from there: the round's animals are the player's to find. The
+// shipped rounds' longest wait is some 9 s (a moose behind a slow one in round 6).
+constexpr float MAX_UNSEEN = 10.0f;
 
 // An oriented box from the eight corners posed_bounds_t gives a box (corner i takes
 // max x for bit 0, max y for bit 1, max z for bit 2).
@@ -172,7 +177,8 @@ TEST_P(animal_target_rounds, every_animal_stands_when_still_and_none_overlaps) {
         ASSERT_LT(limit, 10000.0f) << "the round has a time limit";
         std::map<const animal_target_u *, track_t> tracks;
         int on_spot = 0, overlaps = 0, seen = 0;
-        std::string first_on_spot, first_overlap;
+        std::string first_on_spot, first_overlap, longest_wait;
+        float waited = 0.0f;
         const int window = int(std::lround(STILL_TIME / STEP));
         float t = 0.0f;
         for (; t < limit && hunt->get_time_left() > 0.0f; t += STEP) {
@@ -202,6 +208,16 @@ TEST_P(animal_target_rounds, every_animal_stands_when_still_and_none_overlaps) {
             }
             tracks = std::move(now);
             seen = std::max(seen, int(live.size()));
+            round_logic_u *round = hunt->get_round();
+            for (uint32_t u = 0; round && u < round->get_trail_count(); ++u) {
+                const trail_use_u *use = round->get_trail(u);
+                for (uint32_t a = 0, count = use ? use->get_animal_count() : 0; a < count; ++a) {
+                    const auto *target = unit_cast<animal_target_u>(use->get_animal(a));
+                    if (!target || target->get_waited() <= waited) continue;
+                    waited = target->get_waited();
+                    longest_wait = desc_name(target) + " waits unseen at " + where(target->get_placement().position);
+                }
+            }
             for (size_t i = 0; i < live.size(); ++i)
                 for (size_t j = i + 1; j < live.size(); ++j) {
                     animal_model_inst_u *a = live[i]->get_model(), *b = live[j]->get_model();
@@ -222,6 +238,7 @@ TEST_P(animal_target_rounds, every_animal_stands_when_still_and_none_overlaps) {
         }
         EXPECT_GE(t, limit - 1.0f) << "the round ran to its end";
         EXPECT_GT(seen, 0) << "the round brought animals";
+        EXPECT_LT(waited, MAX_UNSEEN) << longest_wait;
         EXPECT_EQ(on_spot, 0) << first_on_spot;
         EXPECT_EQ(overlaps, 0) << first_overlap;
     }
