@@ -10,8 +10,8 @@
 //   oriented boxes;
 // - no animal has waited unseen at its trail's start for MAX_UNSEEN seconds.
 // The rounds are dealt to SHARDS cases (round n to case (n − 1) mod SHARDS), each some
-// four minutes under the sanitizers on a quiet machine (eleven to twelve beside a busy
-// one's other work), each a group of the test list (tests/CMakeLists.txt) so that they
+// four and a half minutes under the sanitizers with all six at once on 8 cores (eleven
+// to twelve on a machine loaded twice over), each a group of the test list (tests/CMakeLists.txt) so that they
 // run beside each other.
 #include <gtest/gtest.h>
 
