@@ -107,10 +107,16 @@ TEST(launcher_config_file, saving_writes_crlf_lines_that_read_back) {
         config_file_t::load(l.dir.file("missing.cfg"));
         ADD_FAILURE();
     } catch (const config_file_open_exception_t &e) {
-        EXPECT_EQ(e.message(), l.dir.file("missing.cfg"));
+        EXPECT_EQ(e.message(), "'" + l.dir.file("missing.cfg") + "' cannot be read: No such file or directory");
         EXPECT_EQ(e.source(), "config_file");
     }
-    EXPECT_THROW(l.model.save(l.dir.file("no/such/folder/config.cfg")), config_file_open_exception_t);
+    try {
+        l.model.save(l.dir.file("no/such/folder/config.cfg"));
+        ADD_FAILURE();
+    } catch (const config_file_access_exception_t &e) {
+        EXPECT_EQ(e.message(),
+                  "'" + l.dir.file("no/such/folder/config.cfg") + "' cannot be written: No such file or directory");
+    }
 }
 
 // The largest file is read; one byte more is refused before it is read.

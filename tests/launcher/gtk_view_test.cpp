@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "launcher_world.h"
@@ -34,7 +35,8 @@ bool rerun_under_xvfb() {
     setenv("GDK_BACKEND", "x11", 1);
     char self[4096];
     EXPECT_TRUE(platform::program_path(self, sizeof self));
-    const std::string filter = "--gtest_filter=" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + ".*";
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = "--gtest_filter=" + std::string(test->test_suite_name()) + "." + test->name();
     const char *argv[] = {"xvfb-run", "-a", self, filter.c_str(), "--gtest_brief=1", nullptr};
     collect_t output;
     int code = -1;
@@ -86,6 +88,50 @@ TEST(launcher_gtk_view, the_dialog_mirrors_the_presenter_and_closes_on_ok) {
     EXPECT_EQ(presenter.result(), DIALOG_OK);
     EXPECT_TRUE(state->registry().suppress_setup);
     EXPECT_TRUE(host.shown.empty());
+}
+
+// "start" over a "config.cfg" that cannot be written is refused and the dialog stays
+// on screen with the choices made; once the file is mended, "start" closes it.
+TEST(launcher_gtk_view, a_refused_start_keeps_the_dialog_open) {
+    if (rerun_under_xvfb()) return;
+    fakes::launcher_world_t world;
+    fakes::recording_host_t host;
+    const std::string config = world.user_folder() + "config.cfg";
+    ASSERT_TRUE(std::filesystem::create_directories(config));
+    auto state = world.state();
+    dialog_presenter_t presenter(*state);
+    ASSERT_TRUE(presenter.open());
+    ASSERT_EQ(host.shown.size(), 1u);  // said as it opens
+    gtk_desktop_t desktop;
+    ASSERT_TRUE(desktop.open_display());
+    struct play_t {
+        gtk_dialog_view_t *view;
+        std::string config;
+    } play{nullptr, config};
+    desktop.on_shown = [&](gtk_dialog_view_t &view) {
+        gtk_notebook_set_current_page(view.notebook(), 1);
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(view.widget(ID_QUALITY_0 + 2)), TRUE);
+        gtk_button_clicked(GTK_BUTTON(view.widget(ID_OK)));
+        EXPECT_EQ(presenter.result(), DIALOG_OPEN);
+        EXPECT_EQ(host.shown.size(), 2u);
+        // The next time the dialog waits, the player has mended the file and starts.
+        play.view = &view;
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                auto *p = static_cast<play_t *>(data);
+                EXPECT_TRUE(gtk_widget_get_visible(p->view->dialog()));
+                EXPECT_EQ(gtk_notebook_get_current_page(p->view->notebook()), 1);
+                std::filesystem::remove(p->config);
+                gtk_button_clicked(GTK_BUTTON(p->view->widget(ID_OK)));
+                return G_SOURCE_REMOVE;
+            },
+            &play);
+    };
+    desktop.run_dialog(presenter, 0);
+    EXPECT_EQ(presenter.result(), DIALOG_OK);
+    EXPECT_NE(world.config_text().find("uset g_quality \"2\""), std::string::npos) << "the choices made before";
+    ASSERT_EQ(host.shown.size(), 2u);
+    EXPECT_EQ(host.shown[1].text, host.shown[0].text);
 }
 
 }  // namespace

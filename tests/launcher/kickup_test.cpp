@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "launcher_world.h"
+#include "unprivileged.h"
 #include "platform/settings_store.h"
 #include "tools/kickup/src/config_file.h"
 #include "tools/kickup/src/kickup.h"
@@ -16,18 +19,23 @@ using fakes::launcher_world_t;
 using fakes::recording_host_t;
 
 // A desktop that answers the dialog with OK (or Cancel) at once and notes what it was
-// asked to show.
+// asked to show. An OK that is refused leaves the dialog open: the user then quits.
 class fake_ui_t : public launcher_ui_t {
 public:
     bool display = true;
     bool answer_ok = true;
+    std::function<void()> before_ok;  // what the user does while the dialog is open
     std::vector<std::string> shown;
 
     bool open_display() override { return display; }
     void run_dialog(dialog_presenter_t &presenter, uint64_t parent) override {
         shown.push_back("dialog " + std::to_string(parent) + " " + presenter.control(ID_OK).text);
-        if (answer_ok) presenter.ok();
-        else presenter.cancel();
+        if (!answer_ok) return presenter.cancel();
+        if (before_ok) before_ok();
+        presenter.react([&] { presenter.ok(); });
+        if (presenter.result() != DIALOG_OPEN) return;
+        shown.push_back("start refused");
+        presenter.cancel();
     }
     void run_preview(uint64_t window) override { shown.push_back("preview " + std::to_string(window)); }
 };
@@ -159,11 +167,11 @@ TEST_F(launcher_program, a_configuration_it_would_not_read_is_reported_and_never
         world.machine.gl_connector.fail = nullptr;
         world.write_config(c.config);
         const std::string said =
-            load_resource_string(112) + "\n\nError was:  ['" + world.user_folder() + "config.cfg" + c.why;
+            load_resource_string(115) + "\n\nError was:  ['" + world.user_folder() + "config.cfg" + c.why;
         EXPECT_EQ(run({}), "");
-        EXPECT_EQ(run({"/q"}), "");
+        EXPECT_EQ(run({"/q"}, 1), "");
         world.machine.gl_connector.fail = [] { throw device_init_exception_t("device_specs", 1, "No render devices found!"); };
-        EXPECT_EQ(run({"/q"}), "");
+        EXPECT_EQ(run({"/q"}, 1), "");
         ASSERT_EQ(host.shown.size(), 4u);
         for (size_t i : {0, 1, 2}) EXPECT_EQ(host.shown[i].text, said) << i;
         EXPECT_EQ(host.shown[3].text, load_resource_string(108));
@@ -202,11 +210,129 @@ TEST_F(launcher_program, silent_configuration) {
     const std::string before = world.config_text();
     world.machine.gl_connector.fail = nullptr;
     world.write("game/specs.settings", "broken");
-    EXPECT_EQ(run({"/q"}), "");
+    EXPECT_EQ(run({"/q"}, 1), "");
     ASSERT_EQ(host.shown.size(), 2u);
     EXPECT_EQ(host.shown[1].text,
               load_resource_string(112) + "\n\nError was:  [Opening quote not found on line:  1]");
     EXPECT_EQ(world.config_text(), before);
+}
+
+// A "config.cfg" the launcher cannot write is named with the system's reason as the
+// dialog opens and again at "start", which starts no game; "/q" writes nothing and
+// fails; the game as a screensaver is not started while it would take no settings from
+// the file. Whatever is there stays as it was. A symbolic link is written through, and
+// so is a file that can be written in a folder that takes no new one. The launcher
+// acts as a user who owns nothing (test_support::acting_as_nobody_t), whom read-only
+// modes refuse.
+TEST_F(launcher_program, a_configuration_it_cannot_write_is_named_and_starts_no_game) {
+    namespace fs = std::filesystem;
+    const std::string home = world.user_folder(), config = home + "config.cfg";
+    const std::string settings = "uset g_player_name \"Red Fox\"\r\n";
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        std::string why_not_written;  // "": the settings are written
+        std::string why_not_started;  // "": the game as a screensaver starts
+    } cases[] = {
+        {"a folder",
+         [&] { test::write_file(config + "/notes.txt", "mine"); },
+         "'" + config + "' cannot be written: Is a directory", "'" + config + "' cannot be read: Is a directory"},
+        {"a read-only file",
+         [&] {
+             world.write_config(settings);
+             chmod(config.c_str(), 0444);
+         },
+         "'" + config + "' cannot be written: Permission denied", ""},
+        {"a file it may write but not read",
+         [&] {
+             world.write_config(settings);
+             chmod(config.c_str(), 0200);
+         },
+         "'" + config + "' cannot be read: Permission denied: it is not written over",
+         "'" + config + "' cannot be read: Permission denied"},
+        {"nothing there in a read-only home", [&] { chmod(home.c_str(), 0555); },
+         "'" + config + "' cannot be made: Permission denied", ""},
+        {"a symbolic link that leads nowhere", [&] { fs::create_symlink("gone/settings.cfg", config); },
+         "'" + config + "' is a symbolic link to 'gone/settings.cfg', which leads nowhere: No such file or directory",
+         "'" + config + "' is a symbolic link to 'gone/settings.cfg', which leads nowhere: No such file or directory"},
+        {"a symbolic link to a file",
+         [&] {
+             test::write_file(home + "kept/settings.cfg", settings);
+             fs::create_symlink("kept/settings.cfg", config);
+         },
+         "", ""},
+        {"a writable file in a read-only home",
+         [&] {
+             world.write_config(settings);
+             chmod(home.c_str(), 0555);
+         },
+         "", ""},
+    };
+    const std::string lead = load_resource_string(115) + "\n\nError was:  [";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        chmod(home.c_str(), 0755);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        c.make();
+        test_support::give_to_nobody(world.dir.path());
+        const std::string config_before = test_support::what_lies_at(config);
+        const std::string home_before = test_support::what_lies_at(home);
+        host.shown.clear();
+        std::string dialog, quiet, screensaver;
+        {
+            test_support::acting_as_nobody_t nobody;
+            dialog = run({}, 0);
+            quiet = run({"/q"}, c.why_not_written.empty() ? 0 : 1);
+            screensaver = run({"/s"}, c.why_not_started.empty() ? 0 : 1);
+        }
+        std::vector<std::string> said;
+        for (const auto &m : host.shown) said.push_back(m.text);
+        std::vector<std::string> expected;
+        if (c.why_not_written.empty()) {
+            EXPECT_EQ(dialog, "dialog 0 Harlstock 3D starten\n" + GAME_WITH_LOG);
+            const auto kind = [](const std::string &what) { return what.substr(0, what.find(':')); };
+            EXPECT_EQ(kind(test_support::what_lies_at(config)), kind(config_before)) << "a link stays a link";
+            EXPECT_NE(test::read_file(config).find(settings + "uset g_quality \"1\""), std::string::npos)
+                << test::read_file(config);
+        } else {
+            // Told as the dialog opens, and again at "start": no game, nothing stored.
+            EXPECT_EQ(dialog, "dialog 0 Harlstock 3D starten\nstart refused\n");
+            EXPECT_EQ(quiet, "");
+            expected.assign(3, lead + c.why_not_written + "]");
+            EXPECT_EQ(test_support::what_lies_at(config), config_before);
+            EXPECT_EQ(test_support::what_lies_at(home), home_before);
+        }
+        if (c.why_not_started.empty()) {
+            EXPECT_EQ(screensaver, "start ~/game/fernwold -screensaver (waits) in the game folder\n");
+        } else {
+            EXPECT_EQ(screensaver, "");
+            expected.push_back(load_resource_string(116) + "\n\nError was:  [" + c.why_not_started + "]");
+        }
+        EXPECT_EQ(said, expected);
+        uint32_t suppress = 9;
+        EXPECT_EQ(platform::settings_read_number("Software\\TZK Software\\Fernwold", "SuppressSetup", &suppress),
+                  c.why_not_written.empty())
+            << "SuppressSetup is stored with the settings only";
+        platform::settings_delete_value("Software\\TZK Software\\Fernwold", "SuppressSetup");
+    }
+    chmod(home.c_str(), 0755);
+}
+
+// A player told as the dialog opens can mend the file and then start: "start" tries
+// again, and the game starts on the settings written.
+TEST_F(launcher_program, start_is_refused_only_while_the_configuration_cannot_be_written) {
+    const std::string config = world.user_folder() + "config.cfg";
+    ASSERT_TRUE(std::filesystem::create_directories(config));
+    ui.before_ok = [&] {
+        ASSERT_EQ(host.shown.size(), 1u);
+        std::filesystem::remove(config);
+    };
+    EXPECT_EQ(run({}), "dialog 0 Harlstock 3D starten\n" + GAME_WITH_LOG);
+    EXPECT_NE(world.config_text().find("uset r_device \"gl\"\r\n"), std::string::npos);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].text,
+              load_resource_string(115) + "\n\nError was:  ['" + config + "' cannot be written: Is a directory]");
 }
 
 }  // namespace

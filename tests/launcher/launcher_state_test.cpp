@@ -187,7 +187,7 @@ TEST(launcher_state, saving_merges_the_preset_and_writes_the_seven_variables) {
         state->save_config_cvars();
         ADD_FAILURE();
     } catch (const config_file_open_exception_t &e) {
-        EXPECT_EQ(e.message(), world.game_folder() + "quality0.cfg");
+        EXPECT_EQ(e.message(), "'" + world.game_folder() + "quality0.cfg' cannot be read: No such file or directory");
     }
     EXPECT_EQ(world.config_text(), custom);
 }

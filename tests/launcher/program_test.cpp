@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "tools/kickup/src/config_file.h"
+#include "tools/kickup/src/string_table.h"
+#include "unprivileged.h"
 
 extern char **environ;
 
@@ -160,6 +164,84 @@ TEST_F(launcher_run, with_suppress_setup_the_game_starts_at_once_with_its_log) {
     ASSERT_GE(release, 0);
     EXPECT_EQ(write(release, "\n", 1), 1);
     close(release);
+}
+
+// The built launcher run as a user who owns nothing (test_support::as_nobody_prefix):
+// "/q" over a "config.cfg" it cannot write says why on standard error, names the file,
+// fails and leaves everything as it was; "/s" starts no game while the game would take
+// no settings from the file. A symbolic link to a file is written through.
+TEST_F(launcher_run, quiet_configuration_and_screensaver_refuse_a_configuration_they_cannot_use) {
+    namespace fs = std::filesystem;
+    test::env_guard_t home_guard("HOME");
+    setenv("HOME", dir.path().c_str(), 1);
+    const std::string home = user_file(""), config = user_file("config.cfg");
+    const std::string settings = "uset g_player_name \"Red Fox\"\r\n";
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        std::string why;  // "": written
+    } cases[] = {
+        {"a folder", [&] { test::write_file(config + "/notes.txt", "mine"); },
+         "'" + config + "' cannot be written: Is a directory"},
+        {"a read-only file",
+         [&] {
+             test::write_file(config, settings);
+             chmod(config.c_str(), 0444);
+         },
+         "'" + config + "' cannot be written: Permission denied"},
+        {"nothing there in a read-only home", [&] { chmod(home.c_str(), 0555); },
+         "'" + config + "' cannot be made: Permission denied"},
+        {"a symbolic link that leads nowhere", [&] { fs::create_symlink("gone.cfg", config); },
+         "'" + config + "' is a symbolic link to 'gone.cfg', which leads nowhere: No such file or directory"},
+        {"a symbolic link to a file",
+         [&] {
+             test::write_file(home + "kept.cfg", settings);
+             fs::create_symlink("kept.cfg", config);
+         },
+         ""},
+    };
+    std::vector<std::string> quiet = test_support::as_nobody_prefix();
+    quiet.insert(quiet.end(), {BIN + "/launcher", "/q"});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        chmod(home.c_str(), 0755);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        c.make();
+        test_support::give_to_nobody(dir.path());
+        const std::string config_before = test_support::what_lies_at(config);
+        const std::string home_before = test_support::what_lies_at(home);
+        fs::remove(output());
+        const int code = wait_for(start(quiet));
+        const std::string said = test::read_file(output());
+        if (c.why.empty()) {
+            EXPECT_EQ(code, 0) << said;
+            EXPECT_EQ(test_support::what_lies_at(config), config_before);
+            EXPECT_NE(test::read_file(config).find(settings + "uset g_quality"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(code, 1) << said;
+        EXPECT_NE(said.find("Harlstock 3D: " + load_resource_string(115) + "\n\nError was:  [" + c.why + "]\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(test_support::what_lies_at(config), config_before);
+        EXPECT_EQ(test_support::what_lies_at(home), home_before);
+    }
+
+    // A folder in its place: the game as a screensaver is not started.
+    chmod(home.c_str(), 0755);
+    fs::remove_all(home);
+    fs::create_directories(config);
+    test_support::give_to_nobody(dir.path());
+    fs::remove(output());
+    std::vector<std::string> screensaver = test_support::as_nobody_prefix();
+    screensaver.insert(screensaver.end(), {BIN + "/launcher", "/s"});
+    EXPECT_EQ(wait_for(start(screensaver)), 1) << test::read_file(output());
+    EXPECT_NE(test::read_file(output()).find("Harlstock 3D: " + load_resource_string(116) + "\n\nError was:  ['" +
+                                             config + "' cannot be read: Is a directory]\n"),
+              std::string::npos)
+        << test::read_file(output());
+    EXPECT_EQ(test_support::what_lies_at(home), "folder 755: config.cfg") << "no game wrote its log";
 }
 
 }  // namespace

@@ -311,6 +311,60 @@ TEST(texture_writer, paint_blends_and_alpha_and_normals_write_their_channels) {
     EXPECT_GT(slope.pixels[(3 * 8 + 3) * 3 + 1], 140);
 }
 
+TEST(texture_writer, a_sky_reads_its_deck_from_below_and_a_dithered_gradient_keeps_its_share_of_each_step) {
+    // A sky texture's first row is the zenith all round: it reads one place of the
+    // deck however much the deck changes there, where the deck itself (or anything
+    // made in the sky's layout by u) runs through all its values along the row: a
+    // pinwheel at the zenith.
+    for (const char *deck : {"d = stripes x=4", "d = noise scale=4 octaves=5"}) {
+        SCOPED_TRACE(deck);
+        const grey_t flat = field(deck, "d", 64);
+        const grey_t sky = field(std::string(deck) + "\nf = sky d", "f", 64);
+        int flat_lo = 255, flat_hi = 0, sky_lo = 255, sky_hi = 0;
+        for (uint32_t x = 0; x < 64; ++x) {
+            flat_lo = std::min(flat_lo, flat.at(x, 0)), flat_hi = std::max(flat_hi, flat.at(x, 0));
+            sky_lo = std::min(sky_lo, sky.at(x, 0)), sky_hi = std::max(sky_hi, sky.at(x, 0));
+        }
+        EXPECT_GT(flat_hi - flat_lo, 60);
+        EXPECT_LE((sky_hi - sky_lo) * 8, flat_hi - flat_lo);
+        // The zenith over the deck's middle.
+        EXPECT_NEAR(sky.at(0, 0), flat.at(32, 32), 6);
+    }
+    // Toward +x (u 0) the deck is met ever farther out, as far as `horizon` times its
+    // height at the horizon: with the deck's image 0.4 of its width from the zenith
+    // to there, just above the horizon (row 31 of 64, 88.6 degrees from the zenith)
+    // 0.910 of that way. Toward -x (u 0.5) it runs the other way.
+    const grey_t out = field("d = linear from=0.5,0 to=1,0\nf = sky d size=0.4", "f", 64);
+    for (uint32_t y = 1; y < 32; ++y) EXPECT_GE(out.at(0, y), out.at(0, y - 1)) << y;
+    EXPECT_NEAR(out.at(0, 31), 0.910 * 0.4 / 0.5 * 255, 8);
+    EXPECT_EQ(out.at(32, 31), 0);
+
+    // A gradient over one step of 8 bits: rounded, half the texels on each step, in
+    // two bands; dithered, each step in the share the gradient lies between them.
+    const char *ramp = "f = linear from=0,0 to=1,0\nf = levels f out=0.2,0.2039216\npaint field=f\n";
+    const tex_image_t banded = render(std::string("texture 256 16 rgb\n") + ramp);
+    const tex_image_t grain = render(std::string("texture 256 16 rgb dither=yes\n") + ramp);
+    auto texel = [](const tex_image_t &i, uint32_t x, uint32_t y) { return int(i.pixels[(y * 256 + x) * 3]); };
+    EXPECT_EQ(texel(banded, 60, 3), 51);
+    EXPECT_EQ(texel(banded, 200, 3), 52);
+    for (uint32_t block = 0; block < 8; ++block) {
+        double sum = 0.0;
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = block * 32; x < block * 32 + 32; ++x) {
+                const int v = texel(grain, x, y);
+                EXPECT_TRUE(v == 51 || v == 52) << v;
+                sum += v;
+            }
+        EXPECT_NEAR(sum / 512.0, 51.0 + (double(block) + 0.5) / 8.0, 0.08) << block;
+    }
+    // A colour on a step stays on it.
+    const tex_image_t even = render("texture 16 16 rgb dither=yes\npaint colour=336699\n");
+    for (size_t i = 0; i < even.pixels.size(); i += 3) {
+        EXPECT_EQ(even.pixels[i], 0x33);
+        EXPECT_EQ(even.pixels[i + 2], 0x99);
+    }
+}
+
 TEST(texture_writer, the_same_description_gives_the_same_bytes_and_the_seed_changes_them) {
     const std::string text =
         "texture 64 32 rgba seed=5\n"
@@ -412,6 +466,9 @@ TEST(texture_writer, a_description_with_a_fault_names_its_line_and_writes_nothin
         {std::string(head) + "f = constant 1\r\ng = blur f radius=-1\r\n",
          "test.tex:3: 'radius' must be from 0 to 1024"},
         {std::string(head) + std::string("f = constant 1\0\n", 16), "test.tex:2: a zero byte"},
+        {"texture 32 32 rgb dither=maybe\n", "test.tex:1: 'maybe' is no choice of 'dither' (yes no)"},
+        {std::string(head) + "d = constant 1\nf = sky d horizon=0.5\n", "test.tex:3: 'horizon' must be from 1 to 100"},
+        {std::string(head) + "f = sky\n", "test.tex:2: sky needs 1 operand"},
     };
     for (const case_t &c : cases) {
         SCOPED_TRACE(c.text);

@@ -124,5 +124,16 @@ tex_field_t tex_warp(const tex_field_t &src, const tex_field_t &dx, const tex_fi
 tex_field_t tex_relief(const tex_field_t &height, float azimuth, float elevation, float strength);
 // The unit normal of a height field at a texel: x right, y up the image, z out.
 void tex_normal_at(const tex_field_t &height, float strength, uint32_t x, uint32_t y, float n[3]);
+// The deck field as a sky texture sees it: each texel of the sky's layout (u once
+// round the horizon, 0 toward +x and 0.25 toward -z; v from the zenith (0) to the
+// nadir (1)) takes the deck's value where its direction meets a flat deck overhead.
+// The deck's distance grows toward the horizon, where it stops at `horizon` times
+// the deck's height; the deck's image (x toward +x, y down the image toward +z) lies
+// with its point (cx, cy) (image units) over the zenith and `size` image widths
+// between the zenith and the horizon, and each texel reads it filtered over the
+// texel's footprint there. Below the horizon the deck comes back in toward the
+// nadir. So the zenith's first row reads one place of the deck all round, and what
+// the deck holds shrinks and flattens toward the horizon as it does in the sky.
+tex_field_t tex_sky(const tex_field_t &deck, float horizon, float size, float cx, float cy);
 
 }  // namespace texgen

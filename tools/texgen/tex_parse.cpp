@@ -138,6 +138,12 @@ const std::vector<op_spec_t> &field_ops() {
         {"min", 2, 2, {}},
         {"difference", 2, 2, {}},
         {"mix", 2, 2, {{"by", takes_t::SCALAR, -BIG, BIG, "0.5"}}},
+        {"sky",
+         1,
+         1,
+         {{"horizon", takes_t::NUMBER, 1, 100, "4"},
+          {"size", takes_t::NUMBER, 0.01, 64, "1"},
+          {"centre", takes_t::PAIR, -16, 16, "0.5,0.5"}}},
     };
     return ops;
 }
@@ -286,10 +292,11 @@ bool parser_t::header(const std::vector<std::string> &tokens) {
     m_program.width = side[0];
     m_program.height = side[1];
     m_program.alpha = tokens[3] == "rgba";
-    static const op_spec_t spec{"texture", 0, 0, {SEED}};
+    static const op_spec_t spec{"texture", 0, 0, {SEED, {"dither", takes_t::WORD, 0, 0, "no", "yes|no"}}};
     tex_step_t step;
     if (!settings(spec, tokens, 4, step)) return false;
     m_program.seed = uint32_t(step.get("seed").a);
+    m_program.dither = step.get("dither").word == "yes";
     m_header = true;
     return true;
 }

@@ -64,6 +64,10 @@ struct tex_program_t {
     uint32_t width = 0, height = 0;
     bool alpha = false;
     uint32_t seed = 0;
+    // The canvas is rounded to 8 bits with a different offset at each texel, so that
+    // a slow gradient becomes a fine grain of its two neighbouring steps in the share
+    // its value lies between them, not bands of one step each.
+    bool dither = false;
     std::vector<std::string> fields;  // slot -> name
     std::vector<std::string> ramps;   // index -> name
     std::vector<tex_step_t> steps;

@@ -124,6 +124,8 @@ tex_field_t make_field(const tex_step_t &s, const tex_program_t &p, const std::v
             out = tex_warp(a, dx, dy, s.get("amount").a);
         } else if (op == "relief") {
             out = tex_relief(a, s.get("azimuth").a, s.get("elevation").a, s.get("strength").a);
+        } else if (op == "sky") {
+            out = tex_sky(a, s.get("horizon").a, s.get("size").a, s.get("centre").a, s.get("centre").b);
         } else {
             const tex_field_t &b = operand(s.inputs[1], fields, sb, w, h);
             const tex_field_t *by = op == "mix" ? &operand(s.get("by"), fields, sc, w, h) : nullptr;
@@ -288,9 +290,13 @@ tex_image_t tex_render(const tex_program_t &p) {
     image.alpha = p.alpha;
     const uint32_t bpp = p.alpha ? 4 : 3;
     image.pixels.resize(size_t(w) * h * bpp);
-    for (size_t i = 0; i < size_t(w) * h; ++i)
+    for (size_t i = 0; i < size_t(w) * h; ++i) {
+        // One offset for the texel's channels: the grain changes the brightness, not
+        // the hue. A value on a step stays on it (floor(n + d) is n for d below 1).
+        const float offset = p.dither ? float(tex_hash(uint32_t(i) ^ tex_hash(p.seed)) >> 8) * (1.0f / 16777216.0f) : 0.5f;
         for (uint32_t k = 0; k < bpp; ++k)
-            image.pixels[i * bpp + k] = uint8_t(std::floor(std::clamp(canvas[i * 4 + k], 0.0f, 1.0f) * 255.0f + 0.5f));
+            image.pixels[i * bpp + k] = uint8_t(std::floor(std::clamp(canvas[i * 4 + k], 0.0f, 1.0f) * 255.0f + offset));
+    }
     return image;
 }
 

@@ -126,4 +126,37 @@ vec3 fw_environment(sampler2D map, vec3 d) {
     if (dot(du_turned, du_turned) < dot(du, du)) du = du_turned;
     return textureGrad(map, uv, vec2(du.x, dFdx(uv.y)), vec2(du.y, dFdy(uv.y))).rgb;
 }
+
+// The sky's texel toward the model direction d (the sky is centred on its model's
+// origin), its texture laid out as fw_direction_uv's map. Looked up at every pixel,
+// so the zenith, where all of u meets in one point, is one point of the map and not
+// the tips of the triangles round the pole. The level is the one whose rows (pi /
+// height radians each) are as tall as the pixel's angle: near the pole a step of u
+// spans far less of the sky than one of v, and the rows there hold what lies within
+// that small angle, so reading them at the rows' scale loses nothing, where a filter
+// by the derivatives of u would blur the zenith to a level's mean (and one across
+// the map's seam, where u jumps by a whole turn, to the smallest level's). v stays
+// half a texel inside the map, which the filter would otherwise wrap from the
+// zenith's first row to the nadir's last.
+vec4 fw_sky_texture(sampler2D map, vec3 d) {
+    d = normalize(d);
+    float rows = float(textureSize(map, 0).y);
+    float turn = max(length(dFdx(d)), length(dFdy(d)));
+    float lod = log2(max(turn * rows * 0.31830989, 1.0));
+    vec2 uv = vec2(fract(atan(-d.z, d.x) * 0.15915494), acos(clamp(d.y, -1.0, 1.0)) * 0.31830989);
+    float half_row = 0.5 / rows;
+    uv.y = clamp(uv.y, half_row, 1.0 - half_row);
+    return textureLod(map, uv, lod);
+}
+
+// Half a step of an 8-bit channel either way, different at each pixel: added to a
+// colour before the frame rounds it to 8 bits, a slow gradient (the sky's) rounds to
+// a fine grain of the two neighbouring steps in the share its value lies between
+// them, where it would round to bands of one value each, their edges rings.
+vec3 fw_dither() {
+    vec2 p = floor(gl_FragCoord.xy);
+    // Interleaved gradient noise: neighbouring pixels take far apart values.
+    float n = fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715))));
+    return vec3((n - 0.5) * (1.0 / 255.0));
+}
 #endif

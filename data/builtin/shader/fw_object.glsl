@@ -10,7 +10,17 @@
 // per vertex elsewhere, as the fixed pipeline would light on paths 1, 3 and 6.
 // TWO_SIDED (a class's own file) lights each face from the side it shows: a card
 // drawn once stands for itself and its back face (normal turned round).
+//
+// A material's flag 0x40000 (SKY) draws a sky: its texture is a latitude-longitude
+// map of the directions from the model's origin (fw_sky_texture), looked up at every
+// pixel by the direction of the model point drawn there, whatever texture
+// coordinates the vertices carry, and the colour is dithered before the frame rounds
+// it (fw_dither).
 #include "fw_common.glsl"
+
+#if (FLAGS & 0x40000) != 0
+#define SKY 1
+#endif
 
 #if defined(BOUND_transform_mv_inv)
 #define PER_PIXEL 1
@@ -91,6 +101,9 @@ vec3 vertex_highlight(vec3 n, vec3 l, vec3 eye) {
 }
 
 out vec2 vs_uv;
+#ifdef SKY
+out vec3 vs_sky;  // the model point: its direction from the sky's centre
+#endif
 #ifdef FOLDED
 // The attenuation is taken at the vertices, as the fog is: its classes draw cards
 // the size of a plant, across which it hardly changes.
@@ -123,7 +136,12 @@ void main() {
     vec3 n = fw_eye_normal(v_normal);
     vec3 l = fw_light_vector();
     float fog = fog_factor(-eye.z);
+#ifdef SKY
+    vs_sky = v_position;
+    vs_uv = vec2(0.0);
+#else
     vs_uv = vertex_uv();
+#endif
 #ifdef FOLDED
     vec4 c = vertex_colour();
 #ifdef BOUND_attenuation
@@ -168,6 +186,9 @@ uniform sampler2D reflection_sampler;
 uniform sampler2D attenuation;
 
 in vec2 vs_uv;
+#ifdef SKY
+in vec3 vs_sky;
+#endif
 #ifdef FOLDED
 in vec4 vs_lit;
 #ifdef TWO_SIDED
@@ -194,7 +215,9 @@ in vec3 vs_bitangent;
 out vec4 colour;
 
 vec4 base_texture(vec2 uv) {
-#if defined(BOUND_texture_sampler)
+#if defined(SKY) && defined(BOUND_texture_sampler)
+    return fw_sky_texture(texture_sampler, vs_sky);
+#elif defined(BOUND_texture_sampler)
     return texture(texture_sampler, uv);
 #elif defined(BOUND_texture)
     return texture(texture_, uv);
@@ -218,6 +241,9 @@ void main() {
     float alpha = 1.0;
 #endif
     colour = vec4(texel.rgb * lit + vs_added, alpha);
+#ifdef SKY
+    colour.rgb += fw_dither();
+#endif
 }
 #else
 void main() {
@@ -275,6 +301,9 @@ void main() {
     alpha = 1.0;
 #endif
     colour = vec4(apply_fog(rgb, vs_fog), alpha);
+#ifdef SKY
+    colour.rgb += fw_dither();
+#endif
 }
 
 #endif  // FOLDED

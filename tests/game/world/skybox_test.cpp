@@ -95,8 +95,8 @@ TEST_F(skybox, the_scene_update_moves_the_clouds_by_the_scene_wind) {
 TEST_F(skybox, the_sky_stays_at_height_0_under_the_camera_in_its_look_and_variant) {
     struct {
         const char *map, *look;
-        uint32_t pieces;  // the peaks show their ridge too
-    } cases[] = {{"valley", "flat", 1}, {"peaks", "mountain", 2}, {"cross", "flat_sunset", 1}};
+        uint32_t ridges;  // the peaks show their ridge too, in the look's ridge material
+    } cases[] = {{"valley", "flat", 0}, {"peaks", "mountain", 1}, {"cross", "flat_sunset", 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.map);
         environment_u *env = sky_scene(c.map, c.look);
@@ -114,11 +114,14 @@ TEST_F(skybox, the_sky_stays_at_height_0_under_the_camera_in_its_look_and_varian
             EXPECT_EQ(translation(sky->get_model_packet()->matrix), (vec3_t{10.0f, 0.0f, -20.0f})) << height;
             shaderlib_queue_render_and_flush(&context);
             const r_draw_log_t &drawn = context.get_draw_log();
-            uint32_t sky_pieces = 0;
-            for (uint32_t i = 0; i < drawn.draw_count(); ++i)
-                if (std::string(drawn.draw(i).material.c_str()) == std::string("/material/skybox/") + c.look + ".mat")
-                    ++sky_pieces;
-            EXPECT_EQ(sky_pieces, c.pieces) << height;
+            uint32_t domes = 0, ridges = 0;
+            for (uint32_t i = 0; i < drawn.draw_count(); ++i) {
+                const std::string material = drawn.draw(i).material.c_str();
+                domes += material == std::string("/material/skybox/") + c.look + ".mat";
+                ridges += material == std::string("/material/skybox/") + c.look + "_ridge.mat";
+            }
+            EXPECT_EQ(domes, 1u) << height;
+            EXPECT_EQ(ridges, c.ridges) << height;
         }
         set_current_ctrl({});
     }

@@ -1,7 +1,5 @@
 #include "config_file.h"
 
-#include <cstdio>
-
 #include "blanks.h"
 #include "disk_file.h"
 #include "exceptions.h"
@@ -101,10 +99,24 @@ void refuse_unreadable_config(const std::string &path) {
         refuse_damaged_text(text, path, NEITHER_READ_NOR_WRITTEN);
 }
 
+void refuse_config_out_of_reach(const std::string &path) {
+    const std::string why = disk_file_read_refusal(path);
+    if (!why.empty()) KICKUP_THROW(config_file_access_exception_t, why);
+}
+
+void refuse_unwritable_config(const std::string &path) {
+    const std::string why = disk_file_write_refusal(path);
+    if (!why.empty()) KICKUP_THROW(config_file_access_exception_t, why);
+    // A file that is written but was never read would lose what it holds.
+    const std::string unread = disk_file_read_refusal(path);
+    if (!unread.empty()) KICKUP_THROW(config_file_access_exception_t, unread + ": it is not written over");
+    refuse_unreadable_config(path);
+}
+
 config_file_t config_file_t::load(const std::string &path) {
     refuse_oversized_config(path);
-    std::string text;
-    if (!read_disk_file(path, &text)) KICKUP_THROW(config_file_open_exception_t, path);
+    std::string text, why;
+    if (!read_disk_file(path, &text, &why)) KICKUP_THROW(config_file_open_exception_t, why);
     // parse refuses a text the game would not run: the file is read once.
     return parse(text, path);
 }
@@ -137,10 +149,8 @@ void config_file_t::save(const std::string &path) const {
     // A value quoted and escaped takes more room than it did bare: a file the game
     // would not run is not written.
     refuse_damaged_text(text, path, "the settings would not read back, and it is not written");
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) KICKUP_THROW(config_file_open_exception_t, path);
-    const bool ok = fwrite(text.data(), 1, text.size(), f) == text.size() && fflush(f) == 0;
-    if (fclose(f) != 0 || !ok) KICKUP_THROW(config_file_open_exception_t, path);
+    const std::string why = write_disk_file(path, text);
+    if (!why.empty()) KICKUP_THROW(config_file_access_exception_t, why);
 }
 
 std::string config_file_t::get_value(const std::string &name) const {

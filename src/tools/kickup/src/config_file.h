@@ -27,22 +27,33 @@ constexpr int64_t CONFIG_FILE_MAX_BYTES = 1 << 20;
 // runs (qrncore/strings/command_text.h: a byte no text line holds, a line longer than
 // the game's reader takes). The game runs none of such a file and keeps it aside
 // before it stores its settings; the launcher neither reads it nor writes over it. A
-// missing file passes.
+// missing file passes, and so does one that does not open.
 void refuse_unreadable_config(const std::string &path);
+// Throws config_file_access_exception_t when something lies at path that does not
+// open as a file to read (a folder, a symbolic link that leads nowhere, a file this
+// user may not read): the game would take none of its settings from there. Nothing
+// there passes. The message names the path and the system's reason.
+void refuse_config_out_of_reach(const std::string &path);
+// Throws config_file_access_exception_t when the launcher cannot write its settings at
+// path (disk_file_write_refusal: a folder, a read-only file, a folder that takes no new
+// file, a symbolic link that leads nowhere) or when a file there does not read (what
+// it holds would be lost); then as refuse_unreadable_config. Nothing is changed.
+void refuse_unwritable_config(const std::string &path);
 
 class config_file_t {
 public:
-    // Reads a file. Throws config_file_open_exception_t (the path) when it cannot be
-    // opened, config_file_size_exception_t or config_file_damaged_exception_t when it
+    // Reads a file. Throws config_file_open_exception_t ("'PATH' cannot be read: " and
+    // the system's reason) when it cannot be opened, config_file_size_exception_t or config_file_damaged_exception_t when it
     // is one refuse_unreadable_config refuses, and config_file_read_exception_t "cvar
     // had zero length" for a "uset" line without a name.
     static config_file_t load(const std::string &path);
     // The same reading over a text in memory, named in the messages as name.
     static config_file_t parse(const std::string &text, const std::string &name = "the text");
-    // Writes every line, replacing the file; config_file_open_exception_t when it
-    // cannot be written, config_file_damaged_exception_t (nothing written) when the
-    // lines would make a file the game does not run (a value that escaped grew past
-    // the longest line).
+    // Writes every line, replacing the file's content (a symbolic link is written
+    // through); config_file_access_exception_t, naming the path and the system's
+    // reason, when it cannot be written, config_file_damaged_exception_t (nothing
+    // written) when the lines would make a file the game does not run (a value that
+    // escaped grew past the longest line).
     void save(const std::string &path) const;
 
     bool has_value(const std::string &name) const { return m_index.count(name) != 0; }

@@ -92,6 +92,13 @@ bool dialog_presenter_t::open() {
         m_result = DIALOG_CANCEL;
         return false;
     }
+    // Told before anything is chosen: the dialog stays, and "start" is refused until
+    // the file can be written.
+    try {
+        m_state.check_config_writable();
+    } catch (const base_exception_t &e) {
+        report_exception(e);
+    }
     c(ID_SUPPRESS_SETUP).checked = m_state.registry().suppress_setup;
     c(ID_SUPPRESS_SETUP).shown = false;
     if (m_state.screensaver_mode()) {
@@ -313,6 +320,8 @@ void dialog_presenter_t::choose_rate(int entry) {
 void dialog_presenter_t::choose_suppress_setup(bool checked) { c(ID_SUPPRESS_SETUP).checked = checked; }
 
 void dialog_presenter_t::ok() {
+    // Nothing is stored and the dialog stays open while the choices cannot be written.
+    m_state.save_config_cvars();
     m_state.registry().suppress_setup = c(ID_SUPPRESS_SETUP).checked;
     m_result = DIALOG_OK;
 }

@@ -7,8 +7,10 @@
 //
 // Two tabs: the overview (tab 0) shows the settings chosen for this machine, the
 // configuration (tab 1) changes them. The dialog works on the spec record built when
-// it opens; writing the configuration and starting the game happen after it closes
-// with OK.
+// it opens. OK writes the choices into "config.cfg" and closes it; starting the game
+// happens after. A "config.cfg" the launcher cannot write is reported as the dialog
+// opens, and OK is refused (reported again, the dialog left open) until it can be
+// written.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,7 +67,8 @@ public:
     explicit dialog_presenter_t(launcher_state_t &state);
 
     // Builds the spec record and sets both pages up. On failure the message is shown
-    // and the dialog ends with Cancel: false.
+    // and the dialog ends with Cancel: false. A "config.cfg" that cannot be written is
+    // reported, and the dialog opens.
     bool open();
 
     std::string title() const;
@@ -89,6 +92,9 @@ public:
     void choose_acceleration(bool on);
     void choose_rate(int entry);
     void choose_suppress_setup(bool checked);
+    // Writes the choices (launcher_state_t::save_config_cvars) and ends the dialog
+    // with OK; when they cannot be written it throws and the dialog stays open (run it
+    // through react).
     void ok();
     void cancel();
 

@@ -1,20 +1,100 @@
 #include "disk_file.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 #include "platform/files.h"
 
 namespace quarn::kickup {
 
 namespace {
+
+namespace fs = std::filesystem;
+
 constexpr int64_t FILE_SIZE_MAX = 16 << 20;
+
+// The system's words for an error number.
+std::string system_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+std::string system_text(std::errc code) { return std::make_error_code(code).message(); }
+
+std::string quoted(const std::string &path) { return "'" + path + "'"; }
+
+// What lies at path once symbolic links are followed: nothing at all, a regular file,
+// or something that is no file to read or write (why says what, doing names the
+// failed step: "read", "written").
+enum path_kind_t { PATH_NOTHING, PATH_FILE, PATH_REFUSED };
+
+path_kind_t examine(const std::string &path, const char *doing, std::string *why) {
+    std::error_code ec;
+    const fs::file_status link = fs::symlink_status(path, ec);
+    if (link.type() == fs::file_type::not_found) return PATH_NOTHING;
+    if (ec) {
+        *why = quoted(path) + " cannot be " + doing + ": " + ec.message();
+        return PATH_REFUSED;
+    }
+    const fs::file_status target = fs::is_symlink(link) ? fs::status(path, ec) : link;
+    if (ec || target.type() == fs::file_type::not_found) {
+        std::error_code ignored;
+        *why = quoted(path) + " is a symbolic link to " + quoted(fs::read_symlink(path, ignored).string()) +
+               ", which leads nowhere: " + (ec ? ec.message() : system_text(std::errc::no_such_file_or_directory));
+        return PATH_REFUSED;
+    }
+    if (fs::is_directory(target)) {
+        *why = quoted(path) + " cannot be " + doing + ": " + system_text(std::errc::is_a_directory);
+        return PATH_REFUSED;
+    }
+    if (!fs::is_regular_file(target)) {
+        *why = quoted(path) + " cannot be " + doing + ": it is no regular file";
+        return PATH_REFUSED;
+    }
+    return PATH_FILE;
 }
 
-bool read_disk_file(const std::string &path, std::string *text) {
+std::string write_refusal(const std::string &path, bool try_folder) {
+    std::string why;
+    switch (examine(path, "written", &why)) {
+        case PATH_REFUSED: return why;
+        case PATH_FILE: {
+            // Opened for writing without being emptied: the file stays as it is.
+            platform::native_file_t f;
+            if (!f.open(path.c_str(), platform::FILE_WRITE | platform::FILE_DISK_ONLY))
+                return quoted(path) + " cannot be written: " + system_text(errno);
+            return "";
+        }
+        case PATH_NOTHING: break;
+    }
+    if (!try_folder) return "";
+    // Whether the folder takes a new file is known only by making one: a name beside
+    // the file, used only while nothing is there.
+    const std::string probe = path + ".probe";
+    std::error_code ec;
+    if (fs::symlink_status(probe, ec).type() != fs::file_type::not_found) return "";
     platform::native_file_t f;
-    if (!f.open(path.c_str(), platform::FILE_READ | platform::FILE_DISK_ONLY)) return false;
+    if (!f.open(probe.c_str(), platform::FILE_WRITE | platform::FILE_CREATE | platform::FILE_DISK_ONLY))
+        return quoted(path) + " cannot be made: " + system_text(errno);
+    f.close();
+    platform::file_remove(probe.c_str());
+    return "";
+}
+
+}  // namespace
+
+bool read_disk_file(const std::string &path, std::string *text, std::string *why) {
+    platform::native_file_t f;
+    if (!f.open(path.c_str(), platform::FILE_READ | platform::FILE_DISK_ONLY)) {
+        if (why) *why = quoted(path) + " cannot be read: " + system_text(errno);
+        return false;
+    }
     const int64_t size = f.size();
-    if (size < 0 || size > FILE_SIZE_MAX) return false;
+    if (size < 0 || size > FILE_SIZE_MAX) {
+        if (why) *why = quoted(path) + " cannot be read: " + system_text(std::errc::file_too_large);
+        return false;
+    }
     text->assign(size_t(size), '\0');
-    return size == 0 || f.read_at(text->data(), size_t(size), 0);
+    if (size == 0 || f.read_at(text->data(), size_t(size), 0)) return true;
+    if (why) *why = quoted(path) + " cannot be read: " + system_text(errno ? errno : EIO);
+    return false;
 }
 
 int64_t disk_file_size(const std::string &path) {
@@ -25,6 +105,33 @@ int64_t disk_file_size(const std::string &path) {
 bool disk_file_readable(const std::string &path) {
     platform::native_file_t f;
     return f.open(path.c_str(), platform::FILE_READ | platform::FILE_DISK_ONLY);
+}
+
+std::string disk_file_read_refusal(const std::string &path) {
+    std::string why;
+    switch (examine(path, "read", &why)) {
+        case PATH_REFUSED: return why;
+        case PATH_NOTHING: return "";
+        case PATH_FILE: break;
+    }
+    platform::native_file_t f;
+    if (!f.open(path.c_str(), platform::FILE_READ | platform::FILE_DISK_ONLY))
+        return quoted(path) + " cannot be read: " + system_text(errno);
+    return "";
+}
+
+std::string disk_file_write_refusal(const std::string &path) { return write_refusal(path, true); }
+
+std::string write_disk_file(const std::string &path, const std::string &text) {
+    // The write itself tells whether a new file can be made.
+    std::string why = write_refusal(path, false);
+    if (!why.empty()) return why;
+    platform::native_file_t f;
+    if (!f.open(path.c_str(), platform::FILE_WRITE | platform::FILE_CREATE | platform::FILE_TRUNCATE |
+                                  platform::FILE_DISK_ONLY) ||
+        !f.write(text.data(), text.size()))
+        return quoted(path) + " cannot be written: " + system_text(errno);
+    return "";
 }
 
 }  // namespace quarn::kickup

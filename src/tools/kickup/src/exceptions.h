@@ -38,6 +38,7 @@ private:
 
 KICKUP_EXCEPTION(config_file_open_exception_t);
 KICKUP_EXCEPTION(config_file_read_exception_t);
+KICKUP_EXCEPTION(config_file_access_exception_t);
 KICKUP_EXCEPTION(config_file_size_exception_t);
 KICKUP_EXCEPTION(config_file_damaged_exception_t);
 KICKUP_EXCEPTION(settings_file_exception_t);

@@ -98,10 +98,7 @@ int launcher_app_t::do_task(const launcher_command_t &command) {
     switch (command.task) {
         case launcher_command_t::NOTHING: return 0;
         case launcher_command_t::DEFAULT:
-            if (state().registry().suppress_setup) {
-                state().start_game();
-                return 0;
-            }
+            if (state().registry().suppress_setup) return start_game();
             return run_dialog(0);
         case launcher_command_t::PREVIEW:
             if (!command.has_window) return 0;
@@ -114,9 +111,8 @@ int launcher_app_t::do_task(const launcher_command_t &command) {
             return run_dialog(command.has_window ? command.window : 0);
         case launcher_command_t::SCREENSAVER:
             state().set_screensaver_mode(true);
-            state().start_game();
-            return 0;
-        case launcher_command_t::QUIET: silent_configuration(); return 0;
+            return start_game();
+        case launcher_command_t::QUIET: return silent_configuration() ? 0 : 1;
         case launcher_command_t::SCREEN_SAVER_NOW:
             // As the desktop allows: silent when it cannot.
             m_spawner.spawn({"xdg-screensaver", "activate"}, "", true);
@@ -130,16 +126,19 @@ int launcher_app_t::run_dialog(uint64_t parent) {
     if (!m_ui.open_display()) return no_display("settings dialog");
     dialog_presenter_t presenter(s);
     if (presenter.open()) m_ui.run_dialog(presenter, parent);
+    // OK has written "config.cfg": the game starts on the settings chosen, or not at all.
     if (presenter.result() != DIALOG_OK) return 0;
+    save_suppress_setup(s.registry().suppress_setup);
+    return s.screensaver_mode() ? 0 : start_game();
+}
+
+int launcher_app_t::start_game() {
     try {
-        save_suppress_setup(s.registry().suppress_setup);
-        s.save_config_cvars();
-    } catch (const base_exception_t &e) {
-        report_exception(e);
-    } catch (...) {
-        show_error(load_resource_string(112) + "\nUnknown Error");
+        state().start_game();
+    } catch (const config_file_access_exception_t &e) {
+        report_exception(e, load_resource_string(116));
+        return 1;
     }
-    if (!s.screensaver_mode()) s.start_game();
     return 0;
 }
 
@@ -152,22 +151,27 @@ void launcher_app_t::rerun_with_e() {
     }
 }
 
-void launcher_app_t::silent_configuration() {
+bool launcher_app_t::silent_configuration() {
     try {
         state().create_specs();
         state().save_config_cvars();
+        return true;
     } catch (const device_init_exception_t &) {
+        bool written = false;
         try {
             state().write_default_config();
+            written = true;
         } catch (const base_exception_t &e) {
             report_exception(e);
         }
         show_error_string(108);
+        return written;
     } catch (const base_exception_t &e) {
         report_exception(e);
     } catch (...) {
         show_error(load_resource_string(112) + "\nUnknown Error");
     }
+    return false;
 }
 
 }  // namespace quarn::kickup

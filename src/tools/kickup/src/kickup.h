@@ -51,21 +51,29 @@ public:
     launcher_app_t(std::vector<std::string> args, std::string launcher_path, machine_t &machine, spawner_t &spawner,
                    launcher_ui_t &ui);
 
-    // Does the task of the command line. 0, or 1 (with a line on standard error) when
-    // the task needs the display and none opens.
+    // Does the task of the command line. 0, or 1 when it was not done: the task needs
+    // the display and none opens (a line on standard error), "/q" wrote no
+    // "config.cfg", or the game was not started because "config.cfg" is something it
+    // would take no settings from (reported with string 116).
     int run();
 
     // The launcher state, created on first use (it throws when the game is missing).
     launcher_state_t &state();
 
-    // The settings dialog; after OK: SuppressSetup and "config.cfg" are written and,
-    // unless in screensaver-settings mode, the game is started.
+    // The settings dialog; its OK writes "config.cfg" (and is refused while that
+    // cannot be written); then SuppressSetup is stored and, unless in
+    // screensaver-settings mode, the game is started.
     int run_dialog(uint64_t parent);
     void rerun_with_e();
-    void silent_configuration();
+    // Probes, rates and writes "config.cfg" (the fresh defaults when no render device
+    // is found); false, after the message, when nothing was written.
+    bool silent_configuration();
 
 private:
     int do_task(const launcher_command_t &command);
+    // launcher_state_t::start_game; a "config.cfg" the game would take no settings
+    // from is reported (string 116 and why) and gives 1.
+    int start_game();
     int no_display(const char *what);
 
     std::vector<std::string> m_args;

@@ -79,6 +79,7 @@ void launcher_state_t::create_specs() {
 }
 
 void launcher_state_t::start_game() {
+    refuse_config_out_of_reach(config_path());
     std::vector<std::string> argv = {m_game};
     if (m_screensaver) {
         argv.push_back("-screensaver");
@@ -154,8 +155,11 @@ void launcher_state_t::set_cvars(config_file_t &file, const std::string &device,
     file.set_int(cvar(CVAR_MIX_RATE), mix_rate);
 }
 
+void launcher_state_t::check_config_writable() const { refuse_unwritable_config(config_path()); }
+
 void launcher_state_t::save_config_cvars() {
     if (!m_specs) return;
+    check_config_writable();
     const device_specs_t &s = *m_specs;
     config_file_t copy;
     copy.merge(m_config);
@@ -163,16 +167,15 @@ void launcher_state_t::save_config_cvars() {
     else copy.merge(config_file_t::load(preset_path(s.quality_level())));
     set_cvars(copy, s.current_device().device_name(), s.current_path_id(), display_mode_text(s.current_mode()),
               s.fullscreen(), s.sound_enabled(), s.sound_acceleration(), s.mix_rate());
-    refuse_unreadable_config(config_path());
     copy.save(config_path());
 }
 
 void launcher_state_t::write_default_config() {
+    check_config_writable();
     config_file_t copy;
     copy.merge(m_config);
     copy.merge(config_file_t::load(preset_path(0)));
     set_cvars(copy, "gl", 3, "800x600x16x0", true, true, false, 44100);
-    refuse_unreadable_config(config_path());
     copy.save(config_path());
 }
 

@@ -44,8 +44,12 @@ public:
     // exception travels on.
     void create_specs();
     // Starts the game in its folder: {game, "-screensaver"} in screensaver mode (and
-    // waits for it), else {game, "-log", <user folder>quarn3d.log[, LogLimit]}.
-    // Failures are silent.
+    // waits for it), else {game, "-log", <user folder>quarn3d.log[, LogLimit]}. A
+    // failed start is silent. While "config.cfg" is something the game would take no
+    // settings from (refuse_config_out_of_reach: a folder, a symbolic link that leads
+    // nowhere, a file it may not read), nothing is started and
+    // config_file_access_exception_t says why: the game would run on other settings
+    // than those stored there.
     void start_game();
 
     // Reads "config.cfg" into the model and the spec record: r_device, r_path, r_mode,
@@ -54,10 +58,16 @@ public:
     // value; a device, path or mode not offered ends the seven there. A file the game
     // would not run (too big, or no text: refuse_unreadable_config) throws.
     void load_config_cvars();
+    // Throws, changing nothing, when the settings cannot be written into "config.cfg"
+    // (refuse_unwritable_config): config_file_access_exception_t naming the file and
+    // the system's reason when it cannot be written as it stands, or when a file there
+    // does not read; config_file_size_exception_t or config_file_damaged_exception_t
+    // for a file the game would not run.
+    void check_config_writable() const;
     // Writes the record's choices and the quality preset into "config.cfg". It and
-    // write_default_config throw, writing nothing, when the file there is one the game
-    // would not run (refuse_unreadable_config): it was never read, and the game keeps
-    // it aside before anything takes its place.
+    // write_default_config throw, writing nothing, where check_config_writable does: a
+    // file the game would not run was never read, and the game keeps it aside before
+    // anything takes its place; a file that cannot be written stays as it is.
     void save_config_cvars();
     // Writes the fresh defaults ("gl", path 3, "800x600x16x0", fullscreen, sound at
     // 44100 Hz) with preset 0, for a machine that cannot be probed.

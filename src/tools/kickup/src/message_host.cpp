@@ -32,8 +32,18 @@ void show_error(const std::string &text) { current->show_message(text, load_reso
 
 void show_error_string(int id) { show_error(load_resource_string(id)); }
 
+bool config_file_refusal(const base_exception_t &e) {
+    return dynamic_cast<const config_file_access_exception_t *>(&e) ||
+           dynamic_cast<const config_file_size_exception_t *>(&e) ||
+           dynamic_cast<const config_file_damaged_exception_t *>(&e);
+}
+
 void report_exception(const base_exception_t &e) {
-    show_error(load_resource_string(112) + "\n\nError was:  [" + e.message() + "]");
+    report_exception(e, load_resource_string(config_file_refusal(e) ? 115 : 112));
+}
+
+void report_exception(const base_exception_t &e, const std::string &lead) {
+    show_error(lead + "\n\nError was:  [" + e.message() + "]");
 }
 
 }  // namespace quarn::kickup

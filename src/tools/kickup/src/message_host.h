@@ -26,7 +26,14 @@ message_host_t &message_host();
 // An error box: the text, the caption string 113, the error icon.
 void show_error(const std::string &text);
 void show_error_string(int id);
-// show_error of string 112, then "\n\nError was:  [", the message and "]".
+// show_error of the lead, then "\n\nError was:  [", the message and "]". The lead is
+// string 112 (the installation is incomplete), or string 115 (the settings cannot be
+// stored, and the game is not started on others) for an exception about the
+// configuration file the launcher writes (config_file_refusal).
 void report_exception(const base_exception_t &e);
+void report_exception(const base_exception_t &e, const std::string &lead);
+// True for config_file_access_exception_t, config_file_size_exception_t and
+// config_file_damaged_exception_t: the player's own file, not the installation.
+bool config_file_refusal(const base_exception_t &e);
 
 }  // namespace quarn::kickup

@@ -30,6 +30,11 @@ constexpr entry_t TABLE[] = {
     {112, "Installation nicht vollständig. Bitte installieren Sie das Programm erneut von der CD."},
     {113, "Harlstock 3D"},
     {114, " "},
+    // What the launcher says of a "config.cfg" it cannot write or the game would not
+    // read; the system's reason follows.
+    {115, "Die Einstellungen für Harlstock 3D können nicht gespeichert werden.\n"
+          "Harlstock 3D wird nicht mit anderen als den gewählten Einstellungen gestartet."},
+    {116, "Harlstock 3D wird nicht gestartet: Seine Einstellungsdatei kann nicht gelesen werden."},
     {132, "Ihr Grafikkarten-Treiber verursacht Probleme oder ist veraltet.\n"
           "Sie können zwar spielen ,aber Sie sollten neue Treiber herunterladen und\n"
           "installieren, um möglichst reibungslos spielen zu können"},
