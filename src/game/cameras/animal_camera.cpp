@@ -105,8 +105,8 @@ void animal_camera_t::stop() {
     m_round_target = nullptr;
 }
 
-// The round lets an animal at its trail's end go as soon as no eye sees it: the camera
-// would hold it there for good (a bird hanging in the sky at the map's corner).
+// The round lets an animal at its trail's end go as soon as no eye sees it: filmed, a
+// flying one would hang there in the sky for good (over the map's corner).
 void animal_camera_t::let_go() {
     stop();
     auto *game = dynamic_cast<game_ctrl_u *>(get_current_ctrl());
@@ -575,11 +575,12 @@ bool animal_camera_t::reframe() {
 
 void animal_camera_t::update(float dt) {
     // A target out of the scene's target list may be gone already: the list is asked
-    // by its address alone.
+    // by its address alone. A land animal at its trail's end waits there and is filmed
+    // on; a flying one cannot wait in the air, and the round lets it go only unseen.
     if (m_round_target) {
         base_ctrl_u *ctrl = get_current_ctrl();
         if (!ctrl || !ctrl->get_targets().contains(static_cast<hit_receiver_t *>(m_round_target)) ||
-            m_round_target->reached_trail_end())
+            (m_flying && m_round_target->reached_trail_end()))
             let_go();
     }
     if (!is_following()) return;

@@ -148,9 +148,10 @@ public:
     void follow(ai_animal_t *animal, float height_range);
     // The same with a round's target of the current scene. Once the target has left
     // the scene's target list (the round lets it go when it has sunk out of sight, a
-    // new scene has other targets) or has reached its trail's end (where the round lets
-    // it go as soon as no eye sees it), the camera stops following, and when it is the
-    // scene's view it cuts back to the view under it.
+    // new scene has other targets) or, flying, has reached its trail's end (where the
+    // round lets it go as soon as no eye sees it: it cannot wait in the air), the
+    // camera stops following, and when it is the scene's view it cuts back to the view
+    // under it. A land animal waiting at its trail's end is filmed on.
     void follow_target(animal_target_u *target, float height_range);
     ai_animal_t *get_target() const { return m_target; }
     animal_target_u *get_round_target() const { return m_round_target; }
@@ -347,8 +348,8 @@ private:
     void refresh_frustum();
     // Gives the field of view back and forgets the animal.
     void stop();
-    // The animal has left (out of the scene's target list) or waits at its trail's end
-    // to leave: stop, and when the camera is the scene's view, a cut back to the view
+    // The animal has left (out of the scene's target list) or, flying, hangs at its
+    // trail's end to leave: stop, and when the camera is the scene's view, a cut back to the view
     // under it (the hunter's eye).
     void let_go();
     // Starts following what m_target or m_round_target names.
