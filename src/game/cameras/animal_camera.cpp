@@ -190,7 +190,7 @@ void animal_camera_t::measure_subject() {
 void animal_camera_t::scale_spots() {
     const float measure = m_flying ? box_reach(m_bounds.get_box()) : m_subject_height;
     const float size = std::max(measure, LEAST_HEIGHT) / REFERENCE_HEIGHT;
-    const float fov = m_saved_fov > 0.0f ? m_saved_fov : NO_DATA_FOV;
+    const float fov = m_shot_fov > 0.0f ? m_shot_fov : NO_DATA_FOV;
     m_distance_scale = size * std::tan(REFERENCE_FOV * 0.5f * DEGREES) / std::tan(fov * 0.5f * DEGREES);
     m_height_scale = std::min(size, 1.0f);
 }
@@ -200,10 +200,17 @@ float animal_camera_t::eye_height(float draw) const {
     return std::max(height, std::min(min_height, LEAST_EYE_HEIGHT));
 }
 
+// Over the grass a small animal is seen from above: the eye stands as high over the
+// animal's middle as the drawn slope of the look asks at that distance.
+float animal_camera_t::small_eye_height(float distance, float draw) const {
+    const float slope = between(SMALL_LOOK_LOW, SMALL_LOOK_HIGH, draw);
+    return std::max(m_middle.y - subject_position().y + distance * slope, eye_height(0.0f));
+}
+
 animal_camera_t::lens_t animal_camera_t::lens() const {
     lens_t l;
     const game_data_t *data = get_game_data();
-    l.fov = data ? data->view_fov() : (m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov);
+    l.fov = data ? data->view_fov() : (m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_shot_fov);
     l.near_distance = data ? data->near_plane : 0.0f;
     l.aspect = frame_aspect();
     return l;
@@ -223,11 +230,13 @@ void animal_camera_t::new_shot(bool flash) {
 void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
     if (!is_following()) return;
     m_shot_kind = kind < SHOT_KINDS ? kind : SHOT_TRACKING;
-    // A zooming shot leaves the field of view narrowed: every shot starts with the
-    // saved one again.
-    if (game_data_t *data = get_game_data()) data->fov = m_saved_fov;
-    m_zoom_fov = m_saved_fov;
     measure_subject();
+    // A zooming shot leaves the field of view narrowed: every shot starts with the
+    // saved one again, or for a small animal with the longer lens.
+    m_shot_fov = is_small() ? m_saved_fov * SMALL_LENS_SHARE : m_saved_fov;
+    m_zoom_limit = is_small() ? ZOOM_LIMIT * SMALL_LENS_SHARE : ZOOM_LIMIT;
+    if (game_data_t *data = get_game_data()) data->fov = m_shot_fov;
+    m_zoom_fov = m_shot_fov;
     scale_spots();
     switch (m_shot_kind) {
     case SHOT_TRACKING:
@@ -245,7 +254,7 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
         else if (!m_has_spot) m_shot_position = subject_position() + vec3_t{0.0f, eye_height(0.0f), 0.0f};
         m_has_spot = true;
         if (m_shot_kind == SHOT_ZOOMING) zoom_step(0.0f);
-        else aim(get_aim_point(), m_saved_fov);
+        else aim(get_aim_point(), m_shot_fov);
         break;
     }
     default: pick_ride(); break;
@@ -261,6 +270,7 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
 void animal_camera_t::cut(bool flash) {
     if (flash) flash_cut();
     m_placement = placement_t(m_shot_position, fit_look(m_shot_position, m_shot_rotation, lens()));
+    m_bladed_time = 0.0f;
     ++m_cut_count;
     base_ctrl_u *ctrl = get_current_ctrl();
     environment_u *environment = ctrl ? ctrl->get_environment() : nullptr;
@@ -334,7 +344,7 @@ bool animal_camera_t::place_eye(vec3_t &spot, float &raise, float &lift) const {
         return true;
     }
     if (!ground) return false;
-    raise = eye_height(sys_rand());
+    raise = is_small() ? small_eye_height(across_ground(spot, m_middle), sys_rand()) : eye_height(sys_rand());
     spot = hit.position + vec3_t{0.0f, raise, 0.0f};
     lift = std::max(grass_clearance(hit.position, {}) - spot.y, 0.0f);
     spot.y += lift;
@@ -366,8 +376,9 @@ float animal_camera_t::pick_ride() {
         const float side = ride_side(sys_rand());
         m_ride_yaw = sys_rand() * spread * side + heading;
         m_ride_distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
-        m_ride_height = m_flying ? (sys_rand() - FLY_LEVEL) * FLY_RISE_SHARE * m_ride_distance
-                                 : eye_height(sys_rand());
+        m_ride_height = m_flying    ? (sys_rand() - FLY_LEVEL) * FLY_RISE_SHARE * m_ride_distance
+                        : is_small() ? small_eye_height(m_ride_distance, sys_rand())
+                                     : eye_height(sys_rand());
         ride_step(0.0f, true);
         const float hold = hold_time(m_shot_position, true);
         const int r = spot_rank(hold, !too_steep(m_shot_position));
@@ -402,6 +413,13 @@ float animal_camera_t::hold_time(const vec3_t &eye, bool rides) {
         if (!extent.within(FRAME_SHARE) || extent.size_share() < RESPOT_SHARE) return t;
         if (!sees(at, middle, true) || !lens_clear(at, t) || !out_of_grass(at)) return t;
         if (t > 0.0f) continue;
+        // Each frame asks a frame's step ahead too, and the lens LENS_AHEAD on: a spot
+        // that fails there now would be left again at the next frame.
+        const vec3_t step = m_velocity * m_step;
+        if (!sees(at, middle + step, true) || !lens_clear(at, m_step) || !lens_clear(at, LENS_AHEAD) ||
+            !picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, step)
+                 .within(FRAME_SHARE))
+            return t;
         // A cut opens on the whole animal: its legs not behind a rise of the ground, its
         // back not under a crown, its hindquarters not behind a tree.
         vec3_t points[4];
@@ -447,7 +465,7 @@ void animal_camera_t::aim(const vec3_t &p, float fov) { m_shot_rotation = look_a
 
 void animal_camera_t::zoom_step(float dt) {
     const float k = dt * 0.5f;
-    m_zoom_fov = std::max((1.0f - k) * m_zoom_fov + k * ZOOM_LIMIT, ZOOM_LIMIT);
+    m_zoom_fov = std::max((1.0f - k) * m_zoom_fov + k * m_zoom_limit, m_zoom_limit);
     if (game_data_t *data = get_game_data()) data->fov = m_zoom_fov;
     aim(get_aim_point(), m_zoom_fov);
 }
@@ -466,13 +484,13 @@ void animal_camera_t::ride_step(float dt, bool at_once) {
         if (ground) m_shot_position.y = std::max(m_shot_position.y, hit.position.y + eye_height(0.0f));
     } else if (ground) {
         m_shot_position = hit.position + vec3_t{0.0f, m_ride_height, 0.0f};
-        m_shot_position.y = lifted(hit.position, m_ride_height, dt, at_once);
+        m_shot_position.y = lifted(hit.position, m_ride_height, m_velocity * LIFT_AHEAD, dt, at_once);
     }
-    aim(get_aim_point(), m_saved_fov);
+    aim(get_aim_point(), m_shot_fov);
 }
 
-float animal_camera_t::lifted(const vec3_t &ground, float raise, float dt, bool at_once) {
-    const float need = std::max(grass_clearance(ground, m_velocity * LIFT_AHEAD) - ground.y - raise, 0.0f);
+float animal_camera_t::lifted(const vec3_t &ground, float raise, const vec3_t &move, float dt, bool at_once) {
+    const float need = std::max(grass_clearance(ground, move) - ground.y - raise, 0.0f);
     if (at_once) m_lift = need;
     else if (need > m_lift) m_lift = std::min(need, m_lift + LIFT_RATE * dt);
     else m_lift = std::max(need, m_lift - LIFT_FALL_SHARE * LIFT_RATE * dt);
@@ -534,7 +552,7 @@ void animal_camera_t::keep_up(const lens_t &l, float dt) {
         moved.y = m_middle.y + m_spot_raise;
         if (ground) moved.y = std::max(moved.y, hit.position.y + eye_height(0.0f));
     } else if (ground) {
-        moved.y = lifted(hit.position, m_spot_raise, dt, false);
+        moved.y = lifted(hit.position, m_spot_raise, m_velocity * LIFT_AHEAD, dt, false);
     }
     m_placement.position += moved - m_shot_position;
     m_shot_position = moved;
@@ -558,7 +576,7 @@ bool animal_camera_t::reframe() {
             m_shot_position = eye;
             m_spot_raise = raise;
             m_lift = spot_lift;
-            aim(get_aim_point(), m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov);
+            aim(get_aim_point(), m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_shot_fov);
         }
     }
     if (!found) {
@@ -594,9 +612,16 @@ void animal_camera_t::update(float dt) {
     refresh_neighbours();
     const vec3_t spot = m_shot_position;
     switch (m_shot_kind) {
-    case SHOT_TRACKING: aim(get_aim_point(), m_saved_fov); break;
+    case SHOT_TRACKING: aim(get_aim_point(), m_shot_fov); break;
     case SHOT_ZOOMING: zoom_step(dt); break;
     default: ride_step(dt, false); break;
+    }
+    // A fixed spot's eye that finds itself among the blades rises over them.
+    if (m_shot_kind != SHOT_RIDING && !m_flying && !out_of_grass(m_shot_position)) {
+        physics_ray_hit_t hit;
+        world_u *world = scene_world();
+        if (world && world->find_ground(hit, m_shot_position, world_u::MASK_GROUND))
+            m_shot_position.y = std::max(m_shot_position.y, lifted(hit.position, m_spot_raise, {}, dt, false));
     }
     // The camera rides along with a spot that moves with the animal and moves toward
     // the spot slowly, but looks at the animal from where it is: trailing a riding spot,
@@ -604,7 +629,7 @@ void animal_camera_t::update(float dt) {
     // or leave the frame.
     m_placement.position += m_shot_position - spot;
     m_placement.position = lerp(m_placement.position, m_shot_position, std::min(dt * MOVE_RATE, 1.0f));
-    const float fov = m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov;
+    const float fov = m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_shot_fov;
     turn_toward(look_at(m_placement.position, get_aim_point(), fov), dt, fov);
     const lens_t l = lens();
     m_placement.rotation = fit_look(m_placement.position, m_placement.rotation, l);
@@ -612,8 +637,14 @@ void animal_camera_t::update(float dt) {
     // The line to the animal's middle is tested every frame, where it stands and a
     // frame's step ahead (the animal may move on after the camera in the same frame).
     const vec3_t eye = m_placement.position;
-    const bool seen = sees(eye, m_middle, true);
+    // Blades come and go across the line to a small animal running through the grass
+    // from one frame to the next: it counts as hidden at once, but the camera leaves
+    // for another spot only once the blades have stood across it GRASS_PATIENCE, or
+    // every spot would be left within a few frames, cut after cut.
+    const bool open = clear_line(eye, m_middle);
+    const bool seen = open && sees(eye, m_middle, true);
     m_hidden_time = seen ? 0.0f : m_hidden_time + dt;
+    m_bladed_time = open && !seen ? m_bladed_time + dt : 0.0f;
     m_shot_time += dt;
     m_reframe_wait -= dt;
     const float distance = length(now - m_shot_position);
@@ -626,8 +657,8 @@ void animal_camera_t::update(float dt) {
     // Nothing comes into the lens: no animal as it stands, a frame's step on or a
     // little further along its way, and no plant.
     const bool lens_ok = lens_clear(eye, 0.0f) && lens_clear(eye, m_step) && lens_clear(eye, LENS_AHEAD);
-    const bool holds = seen && sees(eye, m_middle + m_velocity * m_step, true) && frames_animal(m_placement, l) &&
-                       lens_ok && out_of_grass(eye);
+    const bool holds = open && m_bladed_time <= GRASS_PATIENCE && sees(eye, m_middle + m_velocity * m_step, false) &&
+                       frames_animal(m_placement, l) && lens_ok && out_of_grass(eye);
     if (!holds && reframe()) return;
     if (!lens_clear(eye, 0.0f) || !lens_clear(eye, m_step)) step_aside();
     refresh_frustum();

@@ -117,6 +117,17 @@ public:
     static constexpr float LIFT_RATE = 2.0f;
     static constexpr float LIFT_AHEAD = 1.0f;
     static constexpr float SMALL_HEIGHT = 1.0f;
+    // Blades across the line to a small animal make the camera leave its spot once they
+    // have stood there this long (seconds): they come and go as it runs.
+    static constexpr float GRASS_PATIENCE = 0.25f;
+    // A small animal is filmed through a longer lens, this share of the saved field of
+    // view (its zoom closes toward this share of ZOOM_LIMIT): from farther off, where
+    // the eye stands over the grass and out of the way of the animals around it. Its
+    // eye looks down on its middle at a slope (rise over distance) drawn between
+    // SMALL_LOOK_LOW and SMALL_LOOK_HIGH.
+    static constexpr float SMALL_LENS_SHARE = 0.5f;
+    static constexpr float SMALL_LOOK_LOW = 0.25f;
+    static constexpr float SMALL_LOOK_HIGH = 0.55f;
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
     static constexpr float CUT_FLASH_FADE_OUT = 0.5f;
@@ -270,6 +281,8 @@ private:
     // share of the height range, times the height factor, but not below
     // LEAST_EYE_HEIGHT (nor min_height, when that is lower).
     float eye_height(float draw) const;
+    // A small animal's eye height above the ground at that distance across it.
+    float small_eye_height(float distance, float draw) const;
     // A spot around the animal into eye, its height above the ground (a flying
     // animal's: above its middle) into raise and its rise over the grass into lift (see
     // the .cpp), and how long it holds the animal (hold_time); -1, all untouched, when
@@ -317,9 +330,9 @@ private:
     // the ground. False for a ground-based animal's without ground.
     bool place_eye(vec3_t &spot, float &raise, float &lift) const;
     // The height of an eye raise over the ground point, lifted over the grass around it
-    // and ahead along the animal's way (at once, or easing up by LIFT_RATE a second and
-    // down by less).
-    float lifted(const vec3_t &ground, float raise, float dt, bool at_once);
+    // and along the move (the animal's way ahead, for an eye that goes with it), at once
+    // or easing up by LIFT_RATE a second and down by less.
+    float lifted(const vec3_t &ground, float raise, const vec3_t &move, float dt, bool at_once);
     // Steps the eye off the animal that comes into the lens when no cut found a spot.
     void step_aside();
     // The bounds fit the frame of the camera (within FRAME_SHARE, as they stand and a
@@ -366,7 +379,10 @@ private:
     float m_shot_length = 0.0f;
     float m_shot_time = 0.0f;
     float m_hidden_time = 0.0f;
+    float m_bladed_time = 0.0f;  // how long blades alone have stood across the line
     float m_saved_fov = 0.0f;
+    float m_shot_fov = 0.0f;  // the running shot's lens: the saved one, or narrower
+    float m_zoom_limit = ZOOM_LIMIT;
     float m_zoom_fov = 0.0f;
     float m_ride_yaw = 0.0f;
     float m_ride_distance = 0.0f;

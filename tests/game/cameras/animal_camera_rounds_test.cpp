@@ -21,8 +21,8 @@
 //   rabbit): a small animal is seen over the grass;
 // - a flying animal going on across the sky: never parked at one place.
 // A fault may last a moment (GRACE: the camera reframes at the next frame, or searches
-// again after its pause), never longer; a small animal on the run is lost for longer
-// (SMALL_GRACE), a limit the camera still has.
+// again after its pause), never longer; blades across the line to a small animal
+// longer (SMALL_GRACE), a limit the camera still has.
 // The rounds run as separate cases, in groups of their own (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
@@ -140,19 +140,24 @@ std::string desc_name(unit_base_t *desc) {
 // of fault counts once it has lasted longer than GRACE in a row: the camera reframes
 // at the next frame, or when no spot holds the animal, searches again after
 // animal_camera_t::REFRAME_PAUSE.
-// A small animal on the run (a squirrel or a rabbit dashing off through the grass) is
-// still lost for longer: it may read too small, or stand behind blades, for SMALL_GRACE
-// in a row. That is a known limit of the camera, not a promise to keep.
+// Blades across the line to a small animal (a squirrel or a rabbit running through
+// the grass) come and go from frame to frame; the camera searches only once they have
+// stood there animal_camera_t::GRASS_PATIENCE, and where the grass is thick around a
+// running squirrel no spot may see it for a while: blades may stand across the line,
+// or a squirrel dashing off read too small, for SMALL_GRACE in a row. That is a known
+// limit of the camera, not a promise to keep.
 constexpr float GRACE = animal_camera_t::REFRAME_PAUSE + 2.0f * STEP;
-constexpr float SMALL_GRACE = 3.5f;
+constexpr float SMALL_GRACE = 2.0f;
 struct faults_t {
     std::map<std::string, std::pair<int, std::string>> seen;
     std::map<std::string, float> lasting;  // how long each kind has lasted, this frame's included
     std::map<std::string, bool> now;       // the kinds this frame shows
+    std::map<std::string, float> longest;  // the longest each kind has lasted, where it counted
     void add(const std::string &kind, const std::string &what, float grace = GRACE) {
         if (now[kind]) return;
         now[kind] = true;
         if ((lasting[kind] += STEP) <= grace) return;
+        longest[kind] = std::max(longest[kind], lasting[kind]);
         auto &entry = seen[kind];
         if (entry.first++ == 0) entry.second = what;
     }
@@ -165,7 +170,9 @@ struct faults_t {
     }
     std::string text() const {
         std::ostringstream out;
-        for (const auto &[kind, entry] : seen) out << "\n  " << kind << ": " << entry.first << " frames, first " << entry.second;
+        for (const auto &[kind, entry] : seen)
+            out << "\n  " << kind << ": " << entry.first << " frames, at most " << longest.at(kind) << " s in a row, first "
+                << entry.second;
         return out.str();
     }
 };
