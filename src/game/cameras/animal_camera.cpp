@@ -8,19 +8,14 @@
 #include "game/ai/animals/animal_model_inst.h"
 #include "game/ai/animals/animal_target.h"
 #include "game/ai/mind/ai_animal.h"
-#include "game/ai/mind/ai_world.h"
 #include "game/game_data.h"
-#include "game/hunt/hunt_ctrl.h"
 #include "game/process/game_process.h"
 #include "game/process/viewport.h"
-#include "game/round/round_logic.h"
-#include "game/round/trail_use.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
 #include "game/scene/game_ctrl.h"
 #include "game/visuals/physics/physics_types.h"
 #include "game/world/environment.h"
-#include "game/world/grass.h"
 #include "game/world/landscape.h"
 #include "game/world/sun.h"
 #include "game/world/world.h"
@@ -34,12 +29,6 @@ namespace {
 world_u *scene_world() {
     base_ctrl_u *ctrl = get_current_ctrl();
     return ctrl ? ctrl->get_world() : nullptr;
-}
-
-grass_u *scene_grass() {
-    base_ctrl_u *ctrl = get_current_ctrl();
-    environment_u *environment = ctrl ? ctrl->get_environment() : nullptr;
-    return environment ? environment->get_grass() : nullptr;
 }
 
 float yaw_of(const quat_t &rotation) { return rotation.get_ypr().yaw; }
@@ -138,7 +127,7 @@ void animal_camera_t::start(float height_range) {
     m_velocity = {};
     m_step = 0.0f;
     m_lift = 0.0f;
-    m_neighbour_count = 0;
+    m_around.forget();
     measure_subject();
     refresh_neighbours();
     new_shot(false);
@@ -667,84 +656,22 @@ void animal_camera_t::update(float dt) {
 // ---- what stands at the lens ----
 
 float animal_camera_t::box_distance(const vec3_t &eye, const aabox_t &box) {
-    float d2 = 0.0f;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float off = std::max({box.min[axis] - eye[axis], eye[axis] - box.max[axis], 0.0f});
-        d2 += off * off;
-    }
-    return std::sqrt(d2);
+    return lens_surroundings_t::box_distance(eye, box);
 }
 
-float animal_camera_t::box_reach(const aabox_t &box) {
-    if (box.is_void()) return 0.0f;
-    const vec3_t size = box.max - box.min;
-    return std::max({size.x, size.y, size.z});
-}
+float animal_camera_t::box_reach(const aabox_t &box) { return lens_surroundings_t::box_reach(box); }
 
-// The scene's animals: the AI world's and the round's targets in the scene's target
-// list (a hunt's round holds them on its trails). Only those within NEIGHBOUR_RANGE of the camera or its animal are measured
-// (their posed bounds), at most MAX_NEIGHBOURS of them.
 void animal_camera_t::refresh_neighbours() {
-    neighbour_t previous[MAX_NEIGHBOURS];
-    const uint32_t previous_count = m_neighbour_count;
-    for (uint32_t i = 0; i < previous_count; ++i) previous[i] = m_neighbours[i];
-    m_neighbour_count = 0;
-    base_ctrl_u *ctrl = get_current_ctrl();
-    if (!ctrl || !is_following()) return;
     const void *self = m_target ? static_cast<const void *>(m_target) : static_cast<const void *>(m_round_target);
-    const vec3_t subject = subject_position(), eye = m_placement.position;
-    const float range2 = NEIGHBOUR_RANGE * NEIGHBOUR_RANGE;
-    const auto consider = [&](const void *who, const vec3_t &position, const auto &measure) {
-        if (who == self || m_neighbour_count >= MAX_NEIGHBOURS) return;
-        if (length_squared(position - subject) > range2 && length_squared(position - eye) > range2) return;
-        posed_bounds_t bounds;
-        if (!measure(bounds) || bounds.is_empty()) return;
-        neighbour_t &n = m_neighbours[m_neighbour_count++];
-        n.who = who;
-        n.position = position;
-        n.box = bounds.get_box();
-        n.reach = box_reach(n.box);
-        n.velocity = {};
-        for (uint32_t i = 0; i < previous_count && m_step > 0.0f; ++i)
-            if (previous[i].who == who) n.velocity = (position - previous[i].position) * (1.0f / m_step);
-    };
-    if (ai_world_t *animals = ctrl->get_ai_navigation())
-        for (uint32_t i = 0; i < animals->get_animal_count(); ++i) {
-            ai_animal_t *animal = animals->get_animal(i);
-            if (!animal) continue;
-            consider(animal, animal->get_position(), [&](posed_bounds_t &out) {
-                if (auto *body = dynamic_cast<animal_base_t *>(animal); body && body->get_posed_bounds(out))
-                    return true;
-                const vec3_t feet = animal->get_position();
-                const float half = REFERENCE_HEIGHT * 0.5f;
-                return out.add(aabox_t(feet - vec3_t{half, 0.0f, half}, feet + vec3_t{half, REFERENCE_HEIGHT, half}),
-                               mat4_t::identity());
-            });
-        }
-    auto *hunt = unit_cast<hunt_ctrl_u>(ctrl);
-    round_logic_u *round = hunt ? hunt->get_round() : nullptr;
-    for (uint32_t t = 0, trails = round ? round->get_trail_count() : 0; t < trails; ++t) {
-        const trail_use_u *use = round->get_trail(t);
-        for (uint32_t a = 0, n = use ? use->get_animal_count() : 0; a < n; ++a) {
-            auto *target = unit_cast<animal_target_u>(use->get_animal(a));
-            animal_model_inst_u *model = target ? target->get_model() : nullptr;
-            if (!model || !ctrl->get_targets().contains(target)) continue;
-            consider(target, target->get_placement().position,
-                     [&](posed_bounds_t &out) { return model->get_posed_bounds(out); });
-        }
-    }
+    m_around.refresh(is_following() ? self : nullptr, is_following() ? subject_position() : vec3_t{},
+                     m_placement.position, NEIGHBOUR_RANGE, m_step, REFERENCE_HEIGHT);
 }
 
 bool animal_camera_t::lens_clear(const vec3_t &eye, float t) const {
     const aabox_t own = m_bounds.get_box();
     const vec3_t shift = m_velocity * t;
     if (box_distance(eye, aabox_t(own.min + shift, own.max + shift)) < LENS_SHARE * box_reach(own)) return false;
-    for (uint32_t i = 0; i < m_neighbour_count; ++i) {
-        const neighbour_t &n = m_neighbours[i];
-        const vec3_t move = n.velocity * t;
-        if (box_distance(eye, aabox_t(n.box.min + move, n.box.max + move)) < LENS_SHARE * n.reach) return false;
-    }
-    return true;
+    return m_around.clear_of(eye, t, LENS_SHARE);
 }
 
 // The eye is moved straight away from the nearest box that comes into the lens, across
@@ -754,9 +681,10 @@ void animal_camera_t::step_aside() {
     const vec3_t eye = m_placement.position;
     aabox_t worst = m_bounds.get_box();
     float worst_gap = box_distance(eye, worst) - LENS_SHARE * box_reach(worst);
-    for (uint32_t i = 0; i < m_neighbour_count; ++i) {
-        const float gap = box_distance(eye, m_neighbours[i].box) - LENS_SHARE * m_neighbours[i].reach;
-        if (gap < worst_gap) worst_gap = gap, worst = m_neighbours[i].box;
+    for (uint32_t i = 0; i < m_around.get_count(); ++i) {
+        const lens_surroundings_t::neighbour_t &n = m_around.get(i);
+        const float gap = box_distance(eye, n.box) - LENS_SHARE * n.reach;
+        if (gap < worst_gap) worst_gap = gap, worst = n.box;
     }
     vec3_t away = eye - worst.get_center();
     away.y = 0.0f;
@@ -788,28 +716,16 @@ void animal_camera_t::step_aside() {
 }
 
 bool animal_camera_t::out_of_grass(const vec3_t &eye) {
-    const grass_u *grass = scene_grass();
-    const vec3_t margin{GRASS_TEST_SHARE * GRASS_MARGIN, GRASS_TEST_SHARE * GRASS_MARGIN,
-                        GRASS_TEST_SHARE * GRASS_MARGIN};
-    return !grass || !grass->plant_meets_box(aabox_t(eye - margin, eye + margin));
+    return lens_surroundings_t::out_of_grass(eye, GRASS_TEST_SHARE * GRASS_MARGIN);
 }
 
-// The tallest plant around the point on the ground and along the move, stood on that
-// ground: ahead on a slope the plants stand higher or lower, but no taller.
 float animal_camera_t::grass_clearance(const vec3_t &ground, const vec3_t &move) {
-    const grass_u *grass = scene_grass();
-    if (!grass) return -FLT_MAX;
-    const vec3_t ahead = ground + move;
-    const vec3_t margin{GRASS_MARGIN, GRASS_COLUMN, GRASS_MARGIN};
-    const float tallest = grass->tallest_plant_in_box(aabox_t(v_min(ground, ahead) - margin, v_max(ground, ahead) + margin));
-    return tallest > 0.0f ? ground.y + tallest + GRASS_MARGIN : -FLT_MAX;
+    return lens_surroundings_t::grass_clearance(ground, move, GRASS_MARGIN, GRASS_COLUMN);
 }
 
 bool animal_camera_t::sees(const vec3_t &eye, const vec3_t &point, bool grass) const {
     if (!clear_line(eye, point)) return false;
-    if (!grass || !is_small()) return true;
-    const grass_u *plants = scene_grass();
-    return !plants || !plants->blade_on_segment(eye, point);
+    return !grass || !is_small() || !lens_surroundings_t::blade_on_line(eye, point);
 }
 
 // The look is eased, so that the frame does not shake with the head, but its lag is

@@ -33,6 +33,7 @@
 // field of view, which it saves when following begins and gives back when it stops.
 #include <cstdint>
 
+#include "game/cameras/lens_surroundings.h"
 #include "game/game_alloc.h"
 #include "game/scene/scene_view.h"
 #include "game/scene/updatable.h"
@@ -108,7 +109,7 @@ public:
     static constexpr float LENS_SHARE = 1.25f;
     static constexpr float LENS_AHEAD = 0.3f;
     static constexpr float NEIGHBOUR_RANGE = 40.0f;
-    static constexpr uint32_t MAX_NEIGHBOURS = 64;
+    static constexpr uint32_t MAX_NEIGHBOURS = lens_surroundings_t::MAX_NEIGHBOURS;
     // The grass: the eye keeps GRASS_MARGIN off every plant's box (it rises over the
     // plants, by at most LIFT_RATE a second, looking LIFT_AHEAD seconds along its way),
     // and an animal lower than SMALL_HEIGHT (a squirrel, a rabbit) hides in it: a blade
@@ -256,15 +257,6 @@ protected:
     virtual void flash_cut();
 
 private:
-    // Another animal near the camera or its animal: its box as posed, its largest
-    // extent and its velocity over the last update.
-    struct neighbour_t {
-        const void *who = nullptr;
-        vec3_t position;
-        vec3_t velocity;
-        aabox_t box;
-        float reach = 0.0f;
-    };
     // The camera's frame this update: the field of view shown, the aspect, the near
     // plane.
     struct lens_t {
@@ -400,8 +392,7 @@ private:
     float m_reframe_wait = 0.0f;
     bool m_flying = false;
     float m_lift = 0.0f;  // the eye's rise over the grass where it moves
-    neighbour_t m_neighbours[MAX_NEIGHBOURS];
-    uint32_t m_neighbour_count = 0;
+    lens_surroundings_t m_around;  // the animals near the lens, and the grass
     uint32_t m_shot_count = 0;
     uint32_t m_cut_count = 0;
 };
