@@ -100,7 +100,7 @@ void animal_camera_t::let_go() {
     stop();
     auto *game = dynamic_cast<game_ctrl_u *>(get_current_ctrl());
     if (!game || game->get_view() != this) return;
-    flash_cut();
+    flash_unless_dark();
     game->pop_view(this);
 }
 
@@ -257,7 +257,7 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
 }
 
 void animal_camera_t::cut(bool flash) {
-    if (flash) flash_cut();
+    if (flash) flash_unless_dark();
     m_placement = placement_t(m_shot_position, fit_look(m_shot_position, m_shot_rotation, lens()));
     m_bladed_time = 0.0f;
     ++m_cut_count;
@@ -268,6 +268,12 @@ void animal_camera_t::cut(bool flash) {
     // is its yaw turned the other way.
     if (sun) sun->set_azimuth(SUN_OFFSET - yaw_of(m_placement.rotation));
     refresh_frustum();
+}
+
+void animal_camera_t::flash_unless_dark() {
+    if (m_flash_age < FLASH_GAP) return;
+    m_flash_age = 0.0f;
+    flash_cut();
 }
 
 void animal_camera_t::flash_cut() {
@@ -591,6 +597,7 @@ void animal_camera_t::update(float dt) {
             let_go();
     }
     if (!is_following()) return;
+    m_flash_age += dt;
     const vec3_t now = subject_position();
     if (dt > 0.0f) {
         m_velocity = (now - m_last_subject) * (1.0f / dt);

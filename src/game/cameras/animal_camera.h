@@ -31,6 +31,7 @@
 // It reaches the scene through the current controller: the world's ground and sight
 // queries, the environment's sun, the colour flash; and the session's game data for the
 // field of view, which it saves when following begins and gives back when it stops.
+#include <cfloat>
 #include <cstdint>
 
 #include "game/cameras/lens_surroundings.h"
@@ -132,6 +133,10 @@ public:
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
     static constexpr float CUT_FLASH_FADE_OUT = 0.5f;
+    // A cut this soon after the last flash (seconds) is taken under it, while the
+    // picture is still more dark than shown, without a flash of its own: two flashes
+    // this close read as flicker.
+    static constexpr float FLASH_GAP = 0.25f;
     // The field of view saved when no session holds game data.
     static constexpr float NO_DATA_FOV = 60.0f;
     // The screen whose scene the frame is taken to be without a running game process.
@@ -255,6 +260,8 @@ protected:
     vec3_t subject_head() const;
     // The black flash of a cut (the scene's colour flash).
     virtual void flash_cut();
+    // Seconds of the scene since the last flash_cut.
+    float get_flash_age() const { return m_flash_age; }
 
 private:
     // The camera's frame this update: the field of view shown, the aspect, the near
@@ -357,6 +364,9 @@ private:
     // trail's end to leave: stop, and when the camera is the scene's view, a cut back to the view
     // under it (the hunter's eye).
     void let_go();
+    // flash_cut, unless the last flash is younger than FLASH_GAP: the cut is then
+    // taken under it.
+    void flash_unless_dark();
     // Starts following what m_target or m_round_target names.
     void start(float height_range);
 
@@ -395,6 +405,7 @@ private:
     lens_surroundings_t m_around;  // the animals near the lens, and the grass
     uint32_t m_shot_count = 0;
     uint32_t m_cut_count = 0;
+    float m_flash_age = FLT_MAX;  // seconds since the last flash
 };
 
 // The camera of the menu and screensaver scenes: aimed at the animal's head point.

@@ -19,7 +19,9 @@
 // - the camera inside no plant of the grass (the box of a tuft's or a fern's blades),
 //   and no blade across the line to an animal lower than a metre (a squirrel, a
 //   rabbit): a small animal is seen over the grass;
-// - a flying animal going on across the sky: never parked at one place.
+// - a flying animal going on across the sky: never parked at one place;
+// - no two black flashes of the scene nearer than FLICKER_TIME: the picture would
+//   flicker (no grace).
 // A fault may last a moment (GRACE: the camera reframes at the next frame, or searches
 // again after its pause), never longer; blades across the line to a small animal
 // longer (SMALL_GRACE), a limit the camera still has.
@@ -44,6 +46,7 @@
 #include "game/round/round_logic.h"
 #include "game/round/trail_use.h"
 #include "game/scene/current_ctrl.h"
+#include "game/visuals/fader.h"
 #include "game/world/body.h"
 #include "game/world/environment.h"
 #include "game/world/grass.h"
@@ -76,6 +79,8 @@ constexpr float OPEN_SHARE = 0.4f;
 // A flying animal moves at least PARKED_DISTANCE in any PARKED_TIME seconds.
 constexpr float PARKED_TIME = 3.0f;
 constexpr float PARKED_DISTANCE = 1.0f;
+// Two black flashes nearer than this (seconds) read as flicker.
+constexpr float FLICKER_TIME = 0.25f;
 
 // Where a point stands in the picture of a camera: the tangents of its angles off the
 // view's axis (right and up) and its depth along it.
@@ -274,6 +279,11 @@ protected:
         uint32_t cuts = camera->get_cut_count();
         float filmed_time = 0.0f, after = 0.0f;
         std::vector<vec3_t> way;  // where a flying animal was, frame by frame
+        // The scene's colour flash as the player sees it: a flash starts where its
+        // phase rises.
+        const color_flasher_t *flasher = hunt->get_flasher();
+        ASSERT_NE(flasher, nullptr);
+        float phase = flasher->get_phase(), flashed = -1e9f;
         while (camera->is_following() && filmed_time < MOST_FILMED && after < AFTER_CUT) {
             frame(STEP);
             faults.next_frame();
@@ -283,6 +293,15 @@ protected:
             if (camera->get_shot_count() != first_shot) after += STEP * hunt->get_time_factor();
             const bool cut = camera->get_cut_count() != cuts;
             cuts = camera->get_cut_count();
+            if (flasher->get_phase() > phase) {
+                if (filmed_time - flashed < FLICKER_TIME)
+                    faults.add("two flashes in quick succession",
+                               std::to_string(filmed_time - flashed) + " s apart, at " + std::to_string(filmed_time) +
+                                   " s filmed",
+                               0.0f);
+                flashed = filmed_time;
+            }
+            phase = flasher->get_phase();
             const placement_t eye = camera->get_placement();
             posed_bounds_t bounds;
             ASSERT_TRUE(bounds_of(filmed, is_target, bounds));

@@ -180,6 +180,30 @@ TEST_F(animal_camera, the_sun_follows_every_cut) {
     EXPECT_EQ(camera.flashes, 12);
 }
 
+// Shots a tenth of a second long: each cut within FLASH_GAP of the last flash is
+// taken under it, so the picture goes black no more often than that, while the shots
+// still change as often as they end.
+TEST_F(animal_camera, cuts_in_quick_succession_share_one_flash) {
+    counting_camera_t camera;
+    camera.shot_min_time = camera.shot_max_time = 0.1f;
+    follow(camera);
+    constexpr float DT = 0.04f;
+    constexpr float FLICKER_TIME = 0.25f;  // two black flashes nearer than this flicker
+    float since = 1e9f;
+    int flashes = 0;
+    for (int i = 0; i < 100; ++i) {
+        camera.update(DT);
+        since += DT;
+        if (camera.flashes == flashes) continue;
+        EXPECT_EQ(camera.flashes, flashes + 1) << "two flashes in one frame";
+        EXPECT_GE(since, FLICKER_TIME) << "at frame " << i;
+        flashes = camera.flashes;
+        since = 0.0f;
+    }
+    EXPECT_GE(camera.get_shot_count(), 30u) << "shots end as their length runs out";
+    EXPECT_GE(flashes, 10) << "a cut after the gap flashes";
+}
+
 TEST_F(animal_camera, a_riding_shot_takes_its_side_and_offset_from_the_draws) {
     const struct {
         float draw;
