@@ -36,6 +36,18 @@ TEST_F(camera_test, boxes_and_spheres_in_view) {
         EXPECT_EQ(gfx_sphere_visible(sphere_t(c.box.get_center(), length(half)), mat4_t::identity()), c.seen)
             << c.name;
     }
+    // A packet going that is not the one loaded leaves the camera; the loaded one going
+    // gives back the identity camera, which sees what lies around the origin, behind it
+    // too.
+    const aabox_t behind{{-0.5f, -0.5f, 0.2f}, {0.5f, 0.5f, 0.8f}};
+    ASSERT_FALSE(gfx_box_visible(behind));
+    owner_ptr_t<pp_camera_u> other(pp_camera_u::create());
+    ASSERT_TRUE(other);
+    gfx_camera_forget(*other);
+    EXPECT_FALSE(gfx_box_visible(behind));
+    gfx_camera_forget(*camera);
+    EXPECT_TRUE(gfx_box_visible(behind));
+    EXPECT_EQ(gfx_camera_matrix(), mat4_t::identity());
 }
 
 }  // namespace

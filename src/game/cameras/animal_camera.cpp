@@ -13,6 +13,7 @@
 #include "game/process/viewport.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
+#include "game/scene/game_ctrl.h"
 #include "game/visuals/physics/physics_types.h"
 #include "game/world/environment.h"
 #include "game/world/landscape.h"
@@ -44,6 +45,20 @@ constexpr float DEGREES = 0.017453292f;  // radians in a degree
 constexpr int FIT_STEPS = 8;
 // A squashed animal (lying flat) still has this height for its spots' distances.
 constexpr float LEAST_HEIGHT = 0.05f;
+// A flying animal's eye stands level with its middle or up to this share of its
+// distance above or below it: (draw − FLY_LEVEL) × FLY_RISE_SHARE.
+constexpr float FLY_LEVEL = 0.3f;
+constexpr float FLY_RISE_SHARE = 0.4f;
+// The eye inside the grass: within this share of GRASS_MARGIN of a plant's box (the
+// lift keeps the whole margin).
+constexpr float GRASS_TEST_SHARE = 0.8f;
+// Above and below the eye, the plants whose tops it must clear.
+constexpr float GRASS_COLUMN = 5.0f;
+// The lift falls back by this share of its rise rate once the plants are passed.
+constexpr float LIFT_FALL_SHARE = 0.25f;
+// A step aside moves the eye by this much at a time, at most STEP_ASIDE_TRIES times.
+constexpr float STEP_ASIDE_STEP = 0.25f;
+constexpr int STEP_ASIDE_TRIES = 64;
 
 // The eye moved across the ground toward the point until it is no farther than reach
 // from it; unmoved when it is nearer.
@@ -79,6 +94,16 @@ void animal_camera_t::stop() {
     m_round_target = nullptr;
 }
 
+// The round lets an animal at its trail's end go as soon as no eye sees it: filmed, a
+// flying one would hang there in the sky for good (over the map's corner).
+void animal_camera_t::let_go() {
+    stop();
+    auto *game = dynamic_cast<game_ctrl_u *>(get_current_ctrl());
+    if (!game || game->get_view() != this) return;
+    flash_unless_dark();
+    game->pop_view(this);
+}
+
 void animal_camera_t::follow(ai_animal_t *animal, float height_range) {
     stop();
     m_target = animal;
@@ -101,6 +126,10 @@ void animal_camera_t::start(float height_range) {
     m_last_subject = subject_position();
     m_velocity = {};
     m_step = 0.0f;
+    m_lift = 0.0f;
+    m_around.forget();
+    measure_subject();
+    refresh_neighbours();
     new_shot(false);
 }
 
@@ -124,8 +153,10 @@ vec3_t animal_camera_t::subject_head() const {
 // standing at its position, as wide as it is high, its head point inside.
 void animal_camera_t::measure_subject() {
     bool measured = false;
+    m_flying = false;
     if (m_round_target) {
         animal_model_inst_u *model = m_round_target->get_model();
+        m_flying = model && !model->is_ground_based();
         measured = model && model->get_posed_bounds(m_bounds);
     } else if (auto *body = dynamic_cast<animal_base_t *>(m_target)) {
         measured = body->get_posed_bounds(m_bounds);
@@ -143,9 +174,12 @@ void animal_camera_t::measure_subject() {
     m_subject_height = box.max.y - box.min.y;
 }
 
+// A flying animal's size is its span: seen from below, behind or ahead, its wings are
+// what reads.
 void animal_camera_t::scale_spots() {
-    const float size = std::max(m_subject_height, LEAST_HEIGHT) / REFERENCE_HEIGHT;
-    const float fov = m_saved_fov > 0.0f ? m_saved_fov : NO_DATA_FOV;
+    const float measure = m_flying ? box_reach(m_bounds.get_box()) : m_subject_height;
+    const float size = std::max(measure, LEAST_HEIGHT) / REFERENCE_HEIGHT;
+    const float fov = m_shot_fov > 0.0f ? m_shot_fov : NO_DATA_FOV;
     m_distance_scale = size * std::tan(REFERENCE_FOV * 0.5f * DEGREES) / std::tan(fov * 0.5f * DEGREES);
     m_height_scale = std::min(size, 1.0f);
 }
@@ -155,10 +189,17 @@ float animal_camera_t::eye_height(float draw) const {
     return std::max(height, std::min(min_height, LEAST_EYE_HEIGHT));
 }
 
+// Over the grass a small animal is seen from above: the eye stands as high over the
+// animal's middle as the drawn slope of the look asks at that distance.
+float animal_camera_t::small_eye_height(float distance, float draw) const {
+    const float slope = between(SMALL_LOOK_LOW, SMALL_LOOK_HIGH, draw);
+    return std::max(m_middle.y - subject_position().y + distance * slope, eye_height(0.0f));
+}
+
 animal_camera_t::lens_t animal_camera_t::lens() const {
     lens_t l;
     const game_data_t *data = get_game_data();
-    l.fov = data ? data->view_fov() : (m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov);
+    l.fov = data ? data->view_fov() : (m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_shot_fov);
     l.near_distance = data ? data->near_plane : 0.0f;
     l.aspect = frame_aspect();
     return l;
@@ -178,23 +219,31 @@ void animal_camera_t::new_shot(bool flash) {
 void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
     if (!is_following()) return;
     m_shot_kind = kind < SHOT_KINDS ? kind : SHOT_TRACKING;
-    // A zooming shot leaves the field of view narrowed: every shot starts with the
-    // saved one again.
-    if (game_data_t *data = get_game_data()) data->fov = m_saved_fov;
-    m_zoom_fov = m_saved_fov;
     measure_subject();
+    // A zooming shot leaves the field of view narrowed: every shot starts with the
+    // saved one again, or for a small animal with the longer lens.
+    m_shot_fov = is_small() ? m_saved_fov * SMALL_LENS_SHARE : m_saved_fov;
+    m_zoom_limit = is_small() ? ZOOM_LIMIT * SMALL_LENS_SHARE : ZOOM_LIMIT;
+    if (game_data_t *data = get_game_data()) data->fov = m_shot_fov;
+    m_zoom_fov = m_shot_fov;
     scale_spots();
     switch (m_shot_kind) {
     case SHOT_TRACKING:
     case SHOT_ZOOMING: {
         vec3_t eye;
-        if (pick_spot(eye, m_spot_raise) >= 0.0f) m_shot_position = eye;
+        float lift = 0.0f, raise = 0.0f;
+        const float hold = pick_spot(eye, raise, lift);
+        // A cut to a spot that does not hold the animal now is worse than none: the
+        // camera keeps the spot it stands on while that holds it.
+        if (hold == 0.0f && m_has_spot && hold_time(m_placement.position, false) > 0.0f)
+            m_shot_position = m_placement.position;
+        else if (hold >= 0.0f) m_shot_position = eye, m_spot_raise = raise, m_lift = lift;
         // With no ground around the animal (open water, beyond the map's edge) the
         // camera keeps the spot it had, or stands over the animal for its first shot.
         else if (!m_has_spot) m_shot_position = subject_position() + vec3_t{0.0f, eye_height(0.0f), 0.0f};
         m_has_spot = true;
         if (m_shot_kind == SHOT_ZOOMING) zoom_step(0.0f);
-        else aim(get_aim_point(), m_saved_fov);
+        else aim(get_aim_point(), m_shot_fov);
         break;
     }
     default: pick_ride(); break;
@@ -208,8 +257,9 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
 }
 
 void animal_camera_t::cut(bool flash) {
-    if (flash) flash_cut();
+    if (flash) flash_unless_dark();
     m_placement = placement_t(m_shot_position, fit_look(m_shot_position, m_shot_rotation, lens()));
+    m_bladed_time = 0.0f;
     ++m_cut_count;
     base_ctrl_u *ctrl = get_current_ctrl();
     environment_u *environment = ctrl ? ctrl->get_environment() : nullptr;
@@ -218,6 +268,12 @@ void animal_camera_t::cut(bool flash) {
     // is its yaw turned the other way.
     if (sun) sun->set_azimuth(SUN_OFFSET - yaw_of(m_placement.rotation));
     refresh_frustum();
+}
+
+void animal_camera_t::flash_unless_dark() {
+    if (m_flash_age < FLASH_GAP) return;
+    m_flash_age = 0.0f;
+    flash_cut();
 }
 
 void animal_camera_t::flash_cut() {
@@ -241,8 +297,7 @@ vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 // again are probed all round the animal. Around an animal over open water or beyond the
 // map's edge no probe may ever find ground, so the picking gives up after SPOT_TRIES
 // probes: -1, eye untouched.
-float animal_camera_t::pick_spot(vec3_t &eye, float &raise) {
-    world_u *world = scene_world();
+float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
     const vec3_t position = subject_position();
     const float heading = yaw_of(subject_rotation());
     const float nearest = NEAR_SHARE * min_distance * m_distance_scale;
@@ -253,21 +308,42 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise) {
         const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
         const float yaw = heading + (2.0f * sys_rand() - 1.0f) * spread;
         const float distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
-        const vec3_t candidate = position + yaw_direction(yaw) * distance;
-        physics_ray_hit_t hit;
-        if (!world || !world->find_ground(hit, candidate, world_u::MASK_GROUND)) continue;
-        const float lift = eye_height(sys_rand());
-        const vec3_t spot = hit.position + vec3_t{0.0f, lift, 0.0f};
+        vec3_t spot = position + yaw_direction(yaw) * distance;
+        float spot_raise = 0.0f, spot_lift = 0.0f;
+        if (!place_eye(spot, spot_raise, spot_lift)) continue;
         const bool preferred = clearance(spot) >= nearest && !too_steep(spot);
         // Nothing less than the best can win: its hold is not worth testing.
         if (best_rank == BEST_RANK && !preferred) continue;
         const float hold = hold_time(spot, false);
         const int r = spot_rank(hold, preferred);
         if (r > best_rank || (r == best_rank && hold > best_hold))
-            eye = spot, raise = lift, best_hold = hold, best_rank = r;
+            eye = spot, raise = spot_raise, lift = spot_lift, best_hold = hold, best_rank = r;
         if (r == BEST_RANK && hold > HOLD_TIME) break;
     }
     return best_hold;
+}
+
+// A ground-based animal's eye stands on the ground below the point, raised by an eye
+// height drawn now (raise) and lifted over the grass there (lift). A flying animal's
+// stands in the air level with its middle or a little above or below it, no lower
+// than the least eye height over the ground.
+bool animal_camera_t::place_eye(vec3_t &spot, float &raise, float &lift) const {
+    world_u *world = scene_world();
+    physics_ray_hit_t hit;
+    const bool ground = world && world->find_ground(hit, spot, world_u::MASK_GROUND);
+    lift = 0.0f;
+    if (m_flying) {
+        raise = (sys_rand() - FLY_LEVEL) * FLY_RISE_SHARE * across_ground(spot, m_middle);
+        spot.y = m_middle.y + raise;
+        if (ground) spot.y = std::max(spot.y, hit.position.y + eye_height(0.0f));
+        return true;
+    }
+    if (!ground) return false;
+    raise = is_small() ? small_eye_height(across_ground(spot, m_middle), sys_rand()) : eye_height(sys_rand());
+    spot = hit.position + vec3_t{0.0f, raise, 0.0f};
+    lift = std::max(grass_clearance(hit.position, {}) - spot.y, 0.0f);
+    spot.y += lift;
+    return true;
 }
 
 float animal_camera_t::clearance(const vec3_t &spot) const {
@@ -295,8 +371,10 @@ float animal_camera_t::pick_ride() {
         const float side = ride_side(sys_rand());
         m_ride_yaw = sys_rand() * spread * side + heading;
         m_ride_distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
-        m_ride_height = eye_height(sys_rand());
-        ride_step();
+        m_ride_height = m_flying    ? (sys_rand() - FLY_LEVEL) * FLY_RISE_SHARE * m_ride_distance
+                        : is_small() ? small_eye_height(m_ride_distance, sys_rand())
+                                     : eye_height(sys_rand());
+        ride_step(0.0f, true);
         const float hold = hold_time(m_shot_position, true);
         const int r = spot_rank(hold, !too_steep(m_shot_position));
         if (r > best_rank || (r == best_rank && hold > best_hold)) {
@@ -306,7 +384,7 @@ float animal_camera_t::pick_ride() {
         if (r == BEST_RANK && hold > HOLD_TIME) break;
     }
     m_ride_yaw = best[0], m_ride_distance = best[1], m_ride_height = best[2];
-    ride_step();
+    ride_step(0.0f, true);
     return best_hold;
 }
 
@@ -315,7 +393,8 @@ bool animal_camera_t::too_steep(const vec3_t &spot) const {
 }
 
 // Sampled every HOLD_STEP seconds: the animal's bounds moved on by its velocity, the
-// eye with them when it rides, looked at straight from the eye.
+// eye with them when it rides, looked at straight from the eye; the other animals
+// moved on along their ways.
 float animal_camera_t::hold_time(const vec3_t &eye, bool rides) {
     const lens_t l = lens();
     float reach = FLT_MAX;  // a fixed spot's, from the first sample on
@@ -326,16 +405,41 @@ float animal_camera_t::hold_time(const vec3_t &eye, bool rides) {
         const placement_t camera(at, look_at(at, middle, 0.0f));
         const picture_extent_t extent =
             picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, shift);
-        if (!extent.within(FRAME_SHARE) || extent.height_share() < RESPOT_SHARE) return t;
-        if (!clear_line(at, middle)) return t;
+        if (!extent.within(FRAME_SHARE) || extent.size_share() < RESPOT_SHARE) return t;
+        if (!sees(at, middle, true) || !lens_clear(at, t) || !out_of_grass(at)) return t;
         if (t > 0.0f) continue;
+        // Each frame asks a frame's step ahead too, and the lens LENS_AHEAD on: a spot
+        // that fails there now would be left again at the next frame.
+        const vec3_t step = m_velocity * m_step;
+        if (!sees(at, middle + step, true) || !lens_clear(at, m_step) || !lens_clear(at, LENS_AHEAD) ||
+            !picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, step)
+                 .within(FRAME_SHARE))
+            return t;
         // A cut opens on the whole animal: its legs not behind a rise of the ground, its
-        // back not under a crown.
-        for (const float share : {-OPEN_SIGHT_SHARE, OPEN_SIGHT_SHARE})
-            if (!clear_line(at, middle + vec3_t{0.0f, share * m_subject_height, 0.0f})) return t;
-        if (!rides) reach = across_ground(eye, middle) * extent.height_share() / FOLLOW_SHARE;
+        // back not under a crown, its hindquarters not behind a tree.
+        vec3_t points[4];
+        for (uint32_t i = 0, n = opening_points(points); i < n; ++i)
+            if (!sees(at, points[i], false)) return t;
+        if (!rides) reach = across_ground(eye, middle) * extent.size_share() / FOLLOW_SHARE;
     }
     return HOLD_TIME + HOLD_STEP;
+}
+
+uint32_t animal_camera_t::opening_points(vec3_t *out) const {
+    const vec3_t up{0.0f, OPEN_SIGHT_SHARE * m_subject_height, 0.0f};
+    out[0] = m_middle - up;
+    out[1] = m_middle + up;
+    vec3_t heading = subject_rotation().get_cartes();
+    heading.y = 0.0f;
+    if (!(normalize(heading) > 0.0f)) return 2;
+    float front = 0.0f, back = 0.0f;
+    for (uint32_t i = 0; i < m_bounds.count; ++i) {
+        const float along = dot(m_bounds.corners[i] - m_middle, heading);
+        front = std::max(front, along), back = std::min(back, along);
+    }
+    out[2] = m_middle + heading * (OPEN_SIGHT_SHARE * 2.0f * front);
+    out[3] = m_middle + heading * (OPEN_SIGHT_SHARE * 2.0f * back);
+    return 4;
 }
 
 // Looking straight at p from a point, the frame is turned by yaw and pitch in proportion
@@ -356,20 +460,36 @@ void animal_camera_t::aim(const vec3_t &p, float fov) { m_shot_rotation = look_a
 
 void animal_camera_t::zoom_step(float dt) {
     const float k = dt * 0.5f;
-    m_zoom_fov = std::max((1.0f - k) * m_zoom_fov + k * ZOOM_LIMIT, ZOOM_LIMIT);
+    m_zoom_fov = std::max((1.0f - k) * m_zoom_fov + k * m_zoom_limit, m_zoom_limit);
     if (game_data_t *data = get_game_data()) data->fov = m_zoom_fov;
     aim(get_aim_point(), m_zoom_fov);
 }
 
 // The offset is fixed in the world (yaw and distance from the animal's position), so the
-// camera rides along as the animal moves; over ground it holds ride_height above it.
-void animal_camera_t::ride_step() {
+// camera rides along as the animal moves; over ground it holds ride_height above it,
+// lifted over the grass on its way (at once for a probe), and a flying animal's
+// camera rides ride_height above its middle.
+void animal_camera_t::ride_step(float dt, bool at_once) {
     m_shot_position = subject_position() + yaw_direction(m_ride_yaw) * m_ride_distance;
     physics_ray_hit_t hit;
     world_u *world = scene_world();
-    if (world && world->find_ground(hit, m_shot_position, world_u::MASK_GROUND))
+    const bool ground = world && world->find_ground(hit, m_shot_position, world_u::MASK_GROUND);
+    if (m_flying) {
+        m_shot_position.y = m_middle.y + m_ride_height;
+        if (ground) m_shot_position.y = std::max(m_shot_position.y, hit.position.y + eye_height(0.0f));
+    } else if (ground) {
         m_shot_position = hit.position + vec3_t{0.0f, m_ride_height, 0.0f};
-    aim(get_aim_point(), m_saved_fov);
+        m_shot_position.y = lifted(hit.position, m_ride_height, m_velocity * LIFT_AHEAD, dt, at_once);
+    }
+    aim(get_aim_point(), m_shot_fov);
+}
+
+float animal_camera_t::lifted(const vec3_t &ground, float raise, const vec3_t &move, float dt, bool at_once) {
+    const float need = std::max(grass_clearance(ground, move) - ground.y - raise, 0.0f);
+    if (at_once) m_lift = need;
+    else if (need > m_lift) m_lift = std::min(need, m_lift + LIFT_RATE * dt);
+    else m_lift = std::max(need, m_lift - LIFT_FALL_SHARE * LIFT_RATE * dt);
+    return ground.y + raise + m_lift;
 }
 
 bool animal_camera_t::clear_line(const vec3_t &eye, const vec3_t &point) {
@@ -381,7 +501,7 @@ bool animal_camera_t::frames_animal(const placement_t &camera, const lens_t &l) 
     for (const vec3_t &shift : {vec3_t{}, m_velocity * m_step}) {
         const picture_extent_t extent =
             picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, shift);
-        if (!extent.within(FRAME_SHARE) || extent.height_share() < RESPOT_SHARE) return false;
+        if (!extent.within(FRAME_SHARE) || extent.size_share() < RESPOT_SHARE) return false;
     }
     return true;
 }
@@ -413,15 +533,22 @@ quat_t animal_camera_t::fit_look(const vec3_t &eye, const quat_t &rotation, cons
 
 // The share falls about as the distance grows: the spot moves across the ground toward
 // the animal by as much as brings it back to FOLLOW_SHARE, and stays its height above
-// the ground there.
-void animal_camera_t::keep_up(const lens_t &l) {
+// the ground there (lifted over the grass on its way), or for a flying animal its
+// height above the animal's middle.
+void animal_camera_t::keep_up(const lens_t &l, float dt) {
     const float share =
-        picture_extent(m_placement, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count).height_share();
+        picture_extent(m_placement, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count).size_share();
     if (!(share > 0.0f) || share >= FOLLOW_SHARE) return;
     vec3_t moved = within_reach(m_shot_position, m_middle, across_ground(m_shot_position, m_middle) * share / FOLLOW_SHARE);
     physics_ray_hit_t hit;
     world_u *world = scene_world();
-    if (world && world->find_ground(hit, moved, world_u::MASK_GROUND)) moved.y = hit.position.y + m_spot_raise;
+    const bool ground = world && world->find_ground(hit, moved, world_u::MASK_GROUND);
+    if (m_flying) {
+        moved.y = m_middle.y + m_spot_raise;
+        if (ground) moved.y = std::max(moved.y, hit.position.y + eye_height(0.0f));
+    } else if (ground) {
+        moved.y = lifted(hit.position, m_spot_raise, m_velocity * LIFT_AHEAD, dt, false);
+    }
     m_placement.position += moved - m_shot_position;
     m_shot_position = moved;
 }
@@ -431,24 +558,27 @@ bool animal_camera_t::reframe() {
     const vec3_t position = m_shot_position;
     const quat_t rotation = m_shot_rotation;
     const float ride[3] = {m_ride_yaw, m_ride_distance, m_ride_height};
+    const float lift = m_lift;
     scale_spots();
     bool found = false;
     if (m_shot_kind == SHOT_RIDING) {
         found = pick_ride() > 0.0f;
     } else {
         vec3_t eye;
-        float raise = 0.0f;
-        if (pick_spot(eye, raise) > 0.0f) {
+        float raise = 0.0f, spot_lift = 0.0f;
+        if (pick_spot(eye, raise, spot_lift) > 0.0f) {
             found = true;
             m_shot_position = eye;
             m_spot_raise = raise;
-            aim(get_aim_point(), m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov);
+            m_lift = spot_lift;
+            aim(get_aim_point(), m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_shot_fov);
         }
     }
     if (!found) {
         m_shot_position = position;
         m_shot_rotation = rotation;
         m_ride_yaw = ride[0], m_ride_distance = ride[1], m_ride_height = ride[2];
+        m_lift = lift;
         m_reframe_wait = REFRAME_PAUSE;
         return false;
     }
@@ -458,12 +588,16 @@ bool animal_camera_t::reframe() {
 
 void animal_camera_t::update(float dt) {
     // A target out of the scene's target list may be gone already: the list is asked
-    // by its address alone.
+    // by its address alone. A land animal at its trail's end waits there and is filmed
+    // on; a flying one cannot wait in the air, and the round lets it go only unseen.
     if (m_round_target) {
         base_ctrl_u *ctrl = get_current_ctrl();
-        if (!ctrl || !ctrl->get_targets().contains(static_cast<hit_receiver_t *>(m_round_target))) stop();
+        if (!ctrl || !ctrl->get_targets().contains(static_cast<hit_receiver_t *>(m_round_target)) ||
+            (m_flying && m_round_target->reached_trail_end()))
+            let_go();
     }
     if (!is_following()) return;
+    m_flash_age += dt;
     const vec3_t now = subject_position();
     if (dt > 0.0f) {
         m_velocity = (now - m_last_subject) * (1.0f / dt);
@@ -471,11 +605,19 @@ void animal_camera_t::update(float dt) {
     }
     m_last_subject = now;
     measure_subject();
+    refresh_neighbours();
     const vec3_t spot = m_shot_position;
     switch (m_shot_kind) {
-    case SHOT_TRACKING: aim(get_aim_point(), m_saved_fov); break;
+    case SHOT_TRACKING: aim(get_aim_point(), m_shot_fov); break;
     case SHOT_ZOOMING: zoom_step(dt); break;
-    default: ride_step(); break;
+    default: ride_step(dt, false); break;
+    }
+    // A fixed spot's eye that finds itself among the blades rises over them.
+    if (m_shot_kind != SHOT_RIDING && !m_flying && !out_of_grass(m_shot_position)) {
+        physics_ray_hit_t hit;
+        world_u *world = scene_world();
+        if (world && world->find_ground(hit, m_shot_position, world_u::MASK_GROUND))
+            m_shot_position.y = std::max(m_shot_position.y, lifted(hit.position, m_spot_raise, {}, dt, false));
     }
     // The camera rides along with a spot that moves with the animal and moves toward
     // the spot slowly, but looks at the animal from where it is: trailing a riding spot,
@@ -483,15 +625,22 @@ void animal_camera_t::update(float dt) {
     // or leave the frame.
     m_placement.position += m_shot_position - spot;
     m_placement.position = lerp(m_placement.position, m_shot_position, std::min(dt * MOVE_RATE, 1.0f));
-    const float fov = m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_saved_fov;
+    const float fov = m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_shot_fov;
     turn_toward(look_at(m_placement.position, get_aim_point(), fov), dt, fov);
     const lens_t l = lens();
     m_placement.rotation = fit_look(m_placement.position, m_placement.rotation, l);
-    if (m_shot_kind != SHOT_RIDING) keep_up(l);
+    if (m_shot_kind != SHOT_RIDING) keep_up(l, dt);
     // The line to the animal's middle is tested every frame, where it stands and a
     // frame's step ahead (the animal may move on after the camera in the same frame).
-    const bool seen = clear_line(m_placement.position, m_middle);
+    const vec3_t eye = m_placement.position;
+    // Blades come and go across the line to a small animal running through the grass
+    // from one frame to the next: it counts as hidden at once, but the camera leaves
+    // for another spot only once the blades have stood across it GRASS_PATIENCE, or
+    // every spot would be left within a few frames, cut after cut.
+    const bool open = clear_line(eye, m_middle);
+    const bool seen = open && sees(eye, m_middle, true);
     m_hidden_time = seen ? 0.0f : m_hidden_time + dt;
+    m_bladed_time = open && !seen ? m_bladed_time + dt : 0.0f;
     m_shot_time += dt;
     m_reframe_wait -= dt;
     const float distance = length(now - m_shot_position);
@@ -501,10 +650,89 @@ void animal_camera_t::update(float dt) {
         new_shot(true);
         return;
     }
-    const bool holds =
-        seen && clear_line(m_placement.position, m_middle + m_velocity * m_step) && frames_animal(m_placement, l);
+    // Nothing comes into the lens: no animal as it stands, a frame's step on or a
+    // little further along its way, and no plant.
+    const bool lens_ok = lens_clear(eye, 0.0f) && lens_clear(eye, m_step) && lens_clear(eye, LENS_AHEAD);
+    const bool holds = open && m_bladed_time <= GRASS_PATIENCE && sees(eye, m_middle + m_velocity * m_step, false) &&
+                       frames_animal(m_placement, l) && lens_ok && out_of_grass(eye);
     if (!holds && reframe()) return;
+    if (!lens_clear(eye, 0.0f) || !lens_clear(eye, m_step)) step_aside();
     refresh_frustum();
+}
+
+// ---- what stands at the lens ----
+
+float animal_camera_t::box_distance(const vec3_t &eye, const aabox_t &box) {
+    return lens_surroundings_t::box_distance(eye, box);
+}
+
+float animal_camera_t::box_reach(const aabox_t &box) { return lens_surroundings_t::box_reach(box); }
+
+void animal_camera_t::refresh_neighbours() {
+    const void *self = m_target ? static_cast<const void *>(m_target) : static_cast<const void *>(m_round_target);
+    m_around.refresh(is_following() ? self : nullptr, is_following() ? subject_position() : vec3_t{},
+                     m_placement.position, NEIGHBOUR_RANGE, m_step, REFERENCE_HEIGHT);
+}
+
+bool animal_camera_t::lens_clear(const vec3_t &eye, float t) const {
+    const aabox_t own = m_bounds.get_box();
+    const vec3_t shift = m_velocity * t;
+    if (box_distance(eye, aabox_t(own.min + shift, own.max + shift)) < LENS_SHARE * box_reach(own)) return false;
+    return m_around.clear_of(eye, t, LENS_SHARE);
+}
+
+// The eye is moved straight away from the nearest box that comes into the lens, across
+// the ground, as far as keeps every animal off; the spot (a riding shot's offset) goes
+// with it.
+void animal_camera_t::step_aside() {
+    const vec3_t eye = m_placement.position;
+    aabox_t worst = m_bounds.get_box();
+    float worst_gap = box_distance(eye, worst) - LENS_SHARE * box_reach(worst);
+    for (uint32_t i = 0; i < m_around.get_count(); ++i) {
+        const lens_surroundings_t::neighbour_t &n = m_around.get(i);
+        const float gap = box_distance(eye, n.box) - LENS_SHARE * n.reach;
+        if (gap < worst_gap) worst_gap = gap, worst = n.box;
+    }
+    vec3_t away = eye - worst.get_center();
+    away.y = 0.0f;
+    if (!(normalize(away) > 0.0f)) {
+        away = -m_placement.rotation.get_cartes();
+        away.y = 0.0f;
+        if (!(normalize(away) > 0.0f)) return;
+    }
+    vec3_t moved = eye;
+    for (int i = 0; i < STEP_ASIDE_TRIES && !(lens_clear(moved, 0.0f) && lens_clear(moved, m_step)); ++i)
+        moved += away * STEP_ASIDE_STEP;
+    // Over the ground the eye keeps its height above it.
+    world_u *world = scene_world();
+    physics_ray_hit_t below, there;
+    if (world && world->find_ground(below, eye, world_u::MASK_GROUND) &&
+        world->find_ground(there, moved, world_u::MASK_GROUND))
+        moved.y += there.position.y - below.position.y;
+    const vec3_t delta = moved - eye;
+    m_placement.position = moved;
+    m_shot_position += delta;
+    if (m_shot_kind == SHOT_RIDING) {
+        const vec3_t offset = m_shot_position - subject_position();
+        m_ride_distance = std::hypot(offset.x, offset.z);
+        ypr_t bearing;
+        bearing.set_direction(vec3_t{offset.x, 0.0f, offset.z});
+        if (m_ride_distance > 0.0f) m_ride_yaw = bearing.yaw;
+    }
+    m_placement.rotation = fit_look(m_placement.position, m_placement.rotation, lens());
+}
+
+bool animal_camera_t::out_of_grass(const vec3_t &eye) {
+    return lens_surroundings_t::out_of_grass(eye, GRASS_TEST_SHARE * GRASS_MARGIN);
+}
+
+float animal_camera_t::grass_clearance(const vec3_t &ground, const vec3_t &move) {
+    return lens_surroundings_t::grass_clearance(ground, move, GRASS_MARGIN, GRASS_COLUMN);
+}
+
+bool animal_camera_t::sees(const vec3_t &eye, const vec3_t &point, bool grass) const {
+    if (!clear_line(eye, point)) return false;
+    return !grass || !is_small() || !lens_surroundings_t::blade_on_line(eye, point);
 }
 
 // The look is eased, so that the frame does not shake with the head, but its lag is

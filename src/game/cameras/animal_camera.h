@@ -31,8 +31,10 @@
 // It reaches the scene through the current controller: the world's ground and sight
 // queries, the environment's sun, the colour flash; and the session's game data for the
 // field of view, which it saves when following begins and gives back when it stops.
+#include <cfloat>
 #include <cstdint>
 
+#include "game/cameras/lens_surroundings.h"
 #include "game/game_alloc.h"
 #include "game/scene/scene_view.h"
 #include "game/scene/updatable.h"
@@ -101,9 +103,40 @@ public:
     static constexpr float AIM_PITCH_SHARE = -0.09f;
     // Spots probed by one pick before the camera gives up (see pick_spot).
     static constexpr int SPOT_TRIES = 16;
+    // No animal, the filmed one or another, comes nearer to the lens than its own
+    // length (the largest extent of its bounds' box): the camera keeps LENS_SHARE of
+    // that off each box, looks LENS_AHEAD seconds ahead along their ways every frame,
+    // and heeds the animals within NEIGHBOUR_RANGE of itself or its animal.
+    static constexpr float LENS_SHARE = 1.25f;
+    static constexpr float LENS_AHEAD = 0.3f;
+    static constexpr float NEIGHBOUR_RANGE = 40.0f;
+    static constexpr uint32_t MAX_NEIGHBOURS = lens_surroundings_t::MAX_NEIGHBOURS;
+    // The grass: the eye keeps GRASS_MARGIN off every plant's box (it rises over the
+    // plants, by at most LIFT_RATE a second, looking LIFT_AHEAD seconds along its way),
+    // and an animal lower than SMALL_HEIGHT (a squirrel, a rabbit) hides in it: a blade
+    // across the line to it hides it as a trunk does.
+    static constexpr float GRASS_MARGIN = 0.25f;
+    static constexpr float LIFT_RATE = 2.0f;
+    static constexpr float LIFT_AHEAD = 1.0f;
+    static constexpr float SMALL_HEIGHT = 1.0f;
+    // Blades across the line to a small animal make the camera leave its spot once they
+    // have stood there this long (seconds): they come and go as it runs.
+    static constexpr float GRASS_PATIENCE = 0.25f;
+    // A small animal is filmed through a longer lens, this share of the saved field of
+    // view (its zoom closes toward this share of ZOOM_LIMIT): from farther off, where
+    // the eye stands over the grass and out of the way of the animals around it. Its
+    // eye looks down on its middle at a slope (rise over distance) drawn between
+    // SMALL_LOOK_LOW and SMALL_LOOK_HIGH.
+    static constexpr float SMALL_LENS_SHARE = 0.5f;
+    static constexpr float SMALL_LOOK_LOW = 0.25f;
+    static constexpr float SMALL_LOOK_HIGH = 0.55f;
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
     static constexpr float CUT_FLASH_FADE_OUT = 0.5f;
+    // A cut this soon after the last flash (seconds) is taken under it, while the
+    // picture is still more dark than shown, without a flash of its own: two flashes
+    // this close read as flicker.
+    static constexpr float FLASH_GAP = 0.25f;
     // The field of view saved when no session holds game data.
     static constexpr float NO_DATA_FOV = 60.0f;
     // The screen whose scene the frame is taken to be without a running game process.
@@ -132,7 +165,10 @@ public:
     void follow(ai_animal_t *animal, float height_range);
     // The same with a round's target of the current scene. Once the target has left
     // the scene's target list (the round lets it go when it has sunk out of sight, a
-    // new scene has other targets), the camera stops following.
+    // new scene has other targets) or, flying, has reached its trail's end (where the
+    // round lets it go as soon as no eye sees it: it cannot wait in the air), the
+    // camera stops following, and when it is the scene's view it cuts back to the view
+    // under it. A land animal waiting at its trail's end is filmed on.
     void follow_target(animal_target_u *target, float height_range);
     ai_animal_t *get_target() const { return m_target; }
     animal_target_u *get_round_target() const { return m_round_target; }
@@ -182,6 +218,14 @@ public:
     float get_distance_scale() const { return m_distance_scale; }
     // The animal's velocity as seen over the last update (zero at a follow).
     const vec3_t &get_subject_velocity() const { return m_velocity; }
+    // The animal flies (it keeps to its trail's height, not the ground): its spots lie
+    // in the air beside it.
+    bool is_flying() const { return m_flying; }
+    // The animal is lower than SMALL_HEIGHT, on the ground: grass hides it.
+    bool is_small() const { return !m_flying && m_subject_height < SMALL_HEIGHT; }
+    // How far the eye stands off the box, and its largest extent (an animal's length).
+    static float box_distance(const vec3_t &eye, const aabox_t &box);
+    static float box_reach(const aabox_t &box);
 
     // Where points lie in the picture of a camera: the frame's edges at ±1 across and
     // up; in_front false when a point lies at or before the near plane.
@@ -192,6 +236,11 @@ public:
         bool within(float share) const;
         // Their height as a share of the picture's.
         float height_share() const { return in_front ? (top - bottom) * 0.5f : 0.0f; }
+        // Their width as a share of the picture's.
+        float width_share() const { return in_front ? (right - left) * 0.5f : 0.0f; }
+        // How large they read: the larger of the two (a bird's span is as wide as it
+        // is low).
+        float size_share() const { return height_share() > width_share() ? height_share() : width_share(); }
     };
     // The extent of the points, each moved by shift, seen from the camera with that
     // horizontal field of view (degrees), aspect (width over height) and near plane.
@@ -211,6 +260,8 @@ protected:
     vec3_t subject_head() const;
     // The black flash of a cut (the scene's colour flash).
     virtual void flash_cut();
+    // Seconds of the scene since the last flash_cut.
+    float get_flash_age() const { return m_flash_age; }
 
 private:
     // The camera's frame this update: the field of view shown, the aspect, the near
@@ -229,10 +280,13 @@ private:
     // share of the height range, times the height factor, but not below
     // LEAST_EYE_HEIGHT (nor min_height, when that is lower).
     float eye_height(float draw) const;
-    // A spot on the ground around the animal into eye, its height above the ground into
-    // raise (see the .cpp), and how long it holds the animal (hold_time); -1, both
-    // untouched, when no probe found ground.
-    float pick_spot(vec3_t &eye, float &raise);
+    // A small animal's eye height above the ground at that distance across it.
+    float small_eye_height(float distance, float draw) const;
+    // A spot around the animal into eye, its height above the ground (a flying
+    // animal's: above its middle) into raise and its rise over the grass into lift (see
+    // the .cpp), and how long it holds the animal (hold_time); -1, all untouched, when
+    // no probe found ground.
+    float pick_spot(vec3_t &eye, float &raise, float &lift);
     // A riding offset, drawn as the shot's rules say, then drawn again while it does
     // not hold the animal for HOLD_TIME: the best into the ride fields and the shot
     // position and rotation, and how long it holds.
@@ -249,6 +303,37 @@ private:
     float clearance(const vec3_t &spot) const;
     // The spot looks at the middle of the animal more steeply than STEEPEST_LOOK.
     bool too_steep(const vec3_t &spot) const;
+    // The animals near the camera or its animal, other than it, as they stand now
+    // (their velocities from where they stood at the last refresh).
+    void refresh_neighbours();
+    // No animal within LENS_SHARE of its length of the eye, each moved on t seconds
+    // along its way.
+    bool lens_clear(const vec3_t &eye, float t) const;
+    // The eye keeps GRASS_MARGIN off every plant.
+    static bool out_of_grass(const vec3_t &eye);
+    // How high an eye over the point on the ground must stand to keep GRASS_MARGIN
+    // over the plants around it and along the move (the ground, the tallest plant and
+    // GRASS_MARGIN); -FLT_MAX with no plant there.
+    static float grass_clearance(const vec3_t &ground, const vec3_t &move);
+    // The line from the eye to the point crosses nothing that hides the animal: the
+    // map's ground, trunks, crowns and rocks, and (when grass is asked) for a small
+    // animal the grass's blades.
+    bool sees(const vec3_t &eye, const vec3_t &point, bool grass) const;
+    // The points a cut must see besides the middle: below and above it, behind and
+    // ahead of it along its heading (OPEN_SIGHT_SHARE of its extents).
+    uint32_t opening_points(vec3_t *out) const;
+    // An eye for a spot at the point: a ground-based animal's on the ground below it,
+    // raised by an eye height drawn now (raise) and lifted over the grass (lift); a
+    // flying animal's beside it in the air, level with its middle or a drawn share of
+    // the distance above or below it (raise), no lower than the least eye height over
+    // the ground. False for a ground-based animal's without ground.
+    bool place_eye(vec3_t &spot, float &raise, float &lift) const;
+    // The height of an eye raise over the ground point, lifted over the grass around it
+    // and along the move (the animal's way ahead, for an eye that goes with it), at once
+    // or easing up by LIFT_RATE a second and down by less.
+    float lifted(const vec3_t &ground, float raise, const vec3_t &move, float dt, bool at_once);
+    // Steps the eye off the animal that comes into the lens when no cut found a spot.
+    void step_aside();
     // The bounds fit the frame of the camera (within FRAME_SHARE, as they stand and a
     // frame's step ahead), at no less than RESPOT_SHARE of its height.
     bool frames_animal(const placement_t &camera, const lens_t &lens) const;
@@ -258,7 +343,7 @@ private:
     // at the animal's middle just as far as the frame needs to hold its bounds.
     quat_t fit_look(const vec3_t &eye, const quat_t &rotation, const lens_t &lens) const;
     // A fixed shot's move after an animal that went off below FOLLOW_SHARE.
-    void keep_up(const lens_t &lens);
+    void keep_up(const lens_t &lens, float dt);
     // Within the shot, a new spot of its kind when one holds the animal: the cut to it
     // and true; false (the camera stays, and the next search waits) otherwise.
     bool reframe();
@@ -271,10 +356,17 @@ private:
     // The shot rotation looking from the shot position at p.
     void aim(const vec3_t &p, float fov);
     void zoom_step(float dt);
-    void ride_step();
+    void ride_step(float dt, bool at_once);
     void refresh_frustum();
     // Gives the field of view back and forgets the animal.
     void stop();
+    // The animal has left (out of the scene's target list) or, flying, hangs at its
+    // trail's end to leave: stop, and when the camera is the scene's view, a cut back to the view
+    // under it (the hunter's eye).
+    void let_go();
+    // flash_cut, unless the last flash is younger than FLASH_GAP: the cut is then
+    // taken under it.
+    void flash_unless_dark();
     // Starts following what m_target or m_round_target names.
     void start(float height_range);
 
@@ -289,7 +381,10 @@ private:
     float m_shot_length = 0.0f;
     float m_shot_time = 0.0f;
     float m_hidden_time = 0.0f;
+    float m_bladed_time = 0.0f;  // how long blades alone have stood across the line
     float m_saved_fov = 0.0f;
+    float m_shot_fov = 0.0f;  // the running shot's lens: the saved one, or narrower
+    float m_zoom_limit = ZOOM_LIMIT;
     float m_zoom_fov = 0.0f;
     float m_ride_yaw = 0.0f;
     float m_ride_distance = 0.0f;
@@ -305,8 +400,12 @@ private:
     float m_distance_scale = 1.0f;
     float m_height_scale = 1.0f;
     float m_reframe_wait = 0.0f;
+    bool m_flying = false;
+    float m_lift = 0.0f;  // the eye's rise over the grass where it moves
+    lens_surroundings_t m_around;  // the animals near the lens, and the grass
     uint32_t m_shot_count = 0;
     uint32_t m_cut_count = 0;
+    float m_flash_age = FLT_MAX;  // seconds since the last flash
 };
 
 // The camera of the menu and screensaver scenes: aimed at the animal's head point.

@@ -19,6 +19,7 @@
 #include "kernel/gfx/gfx.h"
 #include "kernel/input/input.h"
 #include "kernel/sys.h"
+#include "outside/visbase/camera.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/system/messages.h"
@@ -239,7 +240,12 @@ void scene_root_t::teardown_scene() {
     for (auto &set : m_packet_sets) set.clear();
     for (auto &light : m_lights) light.reset();
     m_fog.reset();
-    for (auto &camera : m_cameras) camera.reset();
+    // The renderer's current camera may be this scene's: culling by it would hide what
+    // a later scene draws before it loads its own.
+    for (auto &camera : m_cameras) {
+        if (camera) gfx_camera_forget(*camera);
+        camera.reset();
+    }
     m_model.reset();
     release_objects();
     // Destroyed before they are released: their names are free at once, so the next

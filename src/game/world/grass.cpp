@@ -1,5 +1,7 @@
 #include "game/world/grass.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "game/game_rows.h"
@@ -180,6 +182,52 @@ void grass_u::update_cells(const vec3_t &viewer) {
     for_cells_around(viewer, [&](int32_t x, int32_t z) {
         if (!obtain_cell(*landscape, x, z)) error("[game] unable to generate vegetation block");
     });
+}
+
+// ---- what an eye meets ----
+
+// A cell's plants stand on the triangles whose middles lie in its box: they reach a
+// triangle's size (and a plant's) beyond it.
+constexpr float CELL_OVERHANG = 5.0f;
+
+template <class F>
+bool grass_u::for_cells_meeting(const aabox_t &box, F f) const {
+    if (!(grass_density() > 0.0f) || m_cells.is_empty() || box.is_void() || !viewer_usable(box.min) ||
+        !viewer_usable(box.max))
+        return true;
+    const auto index = [](float c) { return int32_t(std::floor((c + 0.5f * float(CELL_SIZE)) / float(CELL_SIZE))); };
+    const int32_t x0 = index(box.min.x - CELL_OVERHANG), x1 = index(box.max.x + CELL_OVERHANG);
+    const int32_t z0 = index(box.min.z - CELL_OVERHANG), z1 = index(box.max.z + CELL_OVERHANG);
+    // A query spans a few cells at most; a longer one walks the kept cells instead.
+    if (int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > int64_t(m_cells.get_count())) {
+        for (const owner_ptr_t<grass_cell_u> &c : m_cells)
+            if (c && c->is_alive() && c->get_x() >= x0 && c->get_x() <= x1 && c->get_z() >= z0 &&
+                c->get_z() <= z1 && !f(*c))
+                return false;
+        return true;
+    }
+    for (int32_t x = x0; x <= x1; ++x)
+        for (int32_t z = z0; z <= z1; ++z)
+            if (const grass_cell_u *c = find_cell(x, z); c && c->is_alive() && !f(*c)) return false;
+    return true;
+}
+
+bool grass_u::plant_meets_box(const aabox_t &box) const {
+    return !for_cells_meeting(box, [&](const grass_cell_u &c) { return !c.plant_meets_box(box); });
+}
+
+bool grass_u::blade_on_segment(const vec3_t &p0, const vec3_t &p1) const {
+    const aabox_t span(v_min(p0, p1), v_max(p0, p1));
+    return !for_cells_meeting(span, [&](const grass_cell_u &c) { return !c.blade_on_segment(p0, p1); });
+}
+
+float grass_u::tallest_plant_in_box(const aabox_t &box) const {
+    float tallest = 0.0f;
+    for_cells_meeting(box, [&](const grass_cell_u &c) {
+        tallest = std::max(tallest, c.tallest_plant_in_box(box));
+        return true;
+    });
+    return tallest;
 }
 
 void grass_u::update(float) {}

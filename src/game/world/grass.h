@@ -82,6 +82,14 @@ public:
     grass_cell_u *get_cell(uint32_t i) const { return m_cells[i].get(); }
     void release_cells();
 
+    // What of the grass an eye meets, among the cells kept and only while the grass is
+    // drawn (a density above 0): some plant's box meets the box; some blade crosses
+    // the segment; the height of the tallest plant whose box meets the box (its box's
+    // height; 0 for none).
+    bool plant_meets_box(const aabox_t &box) const;
+    bool blade_on_segment(const vec3_t &p0, const vec3_t &p1) const;
+    float tallest_plant_in_box(const aabox_t &box) const;
+
     uint32_t get_set_count() const { return m_sets.get_count(); }
     grass_set_u *get_set(uint32_t i) const;
     // The set of a substance, or null.
@@ -117,6 +125,10 @@ private:
     void teardown();
     // The cell (x, z), generated when missing or dead; null when it cannot be made.
     grass_cell_u *obtain_cell(landscape_u &landscape, int32_t x, int32_t z);
+    // Calls f(cell) for every kept cell whose plants may meet the box (false from f
+    // stops; the answer is whether it ran through).
+    template <class F>
+    bool for_cells_meeting(const aabox_t &box, F f) const;
 
     int32_t m_substance_to_set[GAME_SUBSTANCE_COUNT];
     // Least recently used first.

@@ -1,6 +1,7 @@
 #include "game/world/grass_cell.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -130,6 +131,10 @@ void grass_cell_u::teardown() {
     m_batches.clear();
     m_vertices.clear();
     m_indices.clear();
+    m_plants.clear();
+    for (uint32_t &b : m_bin_start) b = 0;
+    m_plant_reach = 0.0f;
+    m_plants_box.set_void();
 }
 
 grass_cell_u::batch_t *grass_cell_u::batch_for(c_item_t *material, grass_u &grass) {
@@ -379,6 +384,12 @@ bool grass_placer_t::place(grass_property_u &property, const candidate_t *run, u
             if (!cell.m_vertices.request_capacity(cell.m_vertices.get_count() + piece.vertex_count) ||
                 !cell.m_indices.request_capacity(cell.m_indices.get_count() + piece.index_count))
                 return false;
+            grass_cell_u::plant_t plant;
+            plant.box.set_void();
+            // The batch's indices count from its first vertex.
+            plant.base_vertex = batch->first_vertex;
+            plant.first_index = cell.m_indices.get_count();
+            plant.index_count = piece.index_count;
             for (uint32_t v = 0; v < piece.vertex_count; ++v) {
                 grass_cell_u::vertex_t out;
                 out.position = transform_point(m, piece.positions[v]);
@@ -386,7 +397,9 @@ bool grass_placer_t::place(grass_property_u &property, const candidate_t *run, u
                 out.uv = piece.texcoords ? piece.texcoords[v] : vec2_t{};
                 out.colour = colour;
                 cell.m_vertices.append(out);
+                plant.box.enlarge(out.position);
             }
+            if (piece.vertex_count && !cell.m_plants.append(plant)) return false;
             for (uint32_t x = 0; x < piece.index_count; ++x)
                 cell.m_indices.append(uint16_t(piece.indices[x] + batch->vertex_count));
             batch->vertex_count += piece.vertex_count;
@@ -420,6 +433,7 @@ bool grass_cell_u::generate(grass_u &grass, landscape_u &landscape, int32_t x, i
     if (!grown || !m_vertices.append_array(vertices) || !m_indices.append_array(indices)) return false;
 
     if (m_vertices.is_empty()) return true;
+    bin_plants();
     bool first_sphere = true;
     for (const batch_t *b : m_batches) {
         if (!b->has_sphere || !b->vertex_count) continue;
@@ -428,6 +442,139 @@ bool grass_cell_u::generate(grass_u &grass, landscape_u &landscape, int32_t x, i
     }
     alloc_buffers();
     return true;
+}
+
+// ---- what stands where ----
+
+namespace {
+
+static_assert(grass_cell_u::BINS * grass_cell_u::BIN_SIZE == grass_u::CELL_SIZE, "the bins cover the cell");
+
+// The bin of a coordinate on one axis of a cell whose box starts at low, held to the
+// cell's bins (a plant may reach a little over the cell's edge).
+int32_t bin_of(float coordinate, float low) {
+    const int32_t b = int32_t(std::floor((coordinate - low) / float(grass_cell_u::BIN_SIZE)));
+    return std::clamp(b, 0, grass_cell_u::BINS - 1);
+}
+
+// The segment p0 + t·(p1 − p0), t in [0, 1], against the triangle (both faces).
+bool segment_meets_triangle(const vec3_t &p0, const vec3_t &p1, const vec3_t &a, const vec3_t &b, const vec3_t &c) {
+    const vec3_t d = p1 - p0, e1 = b - a, e2 = c - a;
+    const vec3_t h = cross(d, e2);
+    const float det = dot(e1, h);
+    if (std::fabs(det) < 1e-12f) return false;
+    const float inv = 1.0f / det;
+    const vec3_t s = p0 - a;
+    const float u = dot(s, h) * inv;
+    if (u < 0.0f || u > 1.0f) return false;
+    const vec3_t q = cross(s, e1);
+    const float v = dot(d, q) * inv;
+    if (v < 0.0f || u + v > 1.0f) return false;
+    const float t = dot(e2, q) * inv;
+    return t >= 0.0f && t <= 1.0f;
+}
+
+bool segment_meets_aabox(const vec3_t &p0, const vec3_t &p1, const aabox_t &box) {
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float start = p0[axis], step = p1[axis] - p0[axis];
+        if (step == 0.0f) {
+            if (start < box.min[axis] || start > box.max[axis]) return false;
+            continue;
+        }
+        float a = (box.min[axis] - start) / step, b = (box.max[axis] - start) / step;
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void grass_cell_u::bin_plants() {
+    const aabox_t cell = grass_u::cell_box(m_x, m_z);
+    const uint32_t n = m_plants.get_count();
+    array_dyn_t<plant_t> sorted;
+    array_dyn_t<uint32_t> bins;
+    if (!sorted.request_capacity(n) || !bins.request_capacity(n)) {
+        // Without memory every plant stays in the first bin, which every query walks.
+        m_plant_reach = float(grass_u::CELL_SIZE);
+        m_plants_box.set_void();
+        for (const plant_t &p : m_plants) m_plants_box.enlarge(p.box);
+        for (uint32_t &b : m_bin_start) b = 0;
+        m_bin_start[BINS * BINS] = n;
+        for (uint32_t i = 1; i < BINS * BINS; ++i) m_bin_start[i] = n;
+        return;
+    }
+    uint32_t counts[BINS * BINS] = {};
+    m_plant_reach = 0.0f;
+    m_plants_box.set_void();
+    for (const plant_t &p : m_plants) {
+        m_plants_box.enlarge(p.box);
+        const vec3_t middle = p.box.get_center();
+        const uint32_t bin = uint32_t(bin_of(middle.z, cell.min.z) * BINS + bin_of(middle.x, cell.min.x));
+        bins.append(bin);
+        ++counts[bin];
+        m_plant_reach = std::max({m_plant_reach, 0.5f * (p.box.max.x - p.box.min.x), 0.5f * (p.box.max.z - p.box.min.z)});
+    }
+    uint32_t first = 0;
+    for (uint32_t b = 0; b < BINS * BINS; ++b) {
+        m_bin_start[b] = first;
+        first += counts[b];
+    }
+    m_bin_start[BINS * BINS] = first;
+    uint32_t next[BINS * BINS];
+    for (uint32_t b = 0; b < BINS * BINS; ++b) next[b] = m_bin_start[b];
+    for (uint32_t i = 0; i < n; ++i) sorted.append(plant_t{});
+    for (uint32_t i = 0; i < n; ++i) sorted[next[bins[i]]++] = m_plants[i];
+    std::swap(m_plants, sorted);
+}
+
+template <class F>
+bool grass_cell_u::for_plants_near(const aabox_t &box, F f) const {
+    if (m_plants.is_empty()) return true;
+    if (!box.intersects(m_plants_box)) return true;
+    const aabox_t cell = grass_u::cell_box(m_x, m_z);
+    const float reach = m_plant_reach;
+    const int32_t x0 = bin_of(box.min.x - reach, cell.min.x), x1 = bin_of(box.max.x + reach, cell.min.x);
+    const int32_t z0 = bin_of(box.min.z - reach, cell.min.z), z1 = bin_of(box.max.z + reach, cell.min.z);
+    for (int32_t z = z0; z <= z1; ++z)
+        for (int32_t x = x0; x <= x1; ++x) {
+            const uint32_t bin = uint32_t(z * BINS + x);
+            for (uint32_t i = m_bin_start[bin]; i < m_bin_start[bin + 1]; ++i)
+                if (!f(m_plants[i])) return false;
+        }
+    return true;
+}
+
+bool grass_cell_u::plant_meets_box(const aabox_t &box) const {
+    return !for_plants_near(box, [&](const plant_t &p) { return !p.box.intersects(box); });
+}
+
+float grass_cell_u::tallest_plant_in_box(const aabox_t &box) const {
+    float tallest = 0.0f;
+    for_plants_near(box, [&](const plant_t &p) {
+        if (p.box.intersects(box)) tallest = std::max(tallest, p.box.max.y - p.box.min.y);
+        return true;
+    });
+    return tallest;
+}
+
+bool grass_cell_u::blade_on_segment(const vec3_t &p0, const vec3_t &p1) const {
+    const aabox_t span(v_min(p0, p1), v_max(p0, p1));
+    return !for_plants_near(span, [&](const plant_t &p) {
+        if (!p.box.intersects(span) || !segment_meets_aabox(p0, p1, p.box)) return true;
+        for (uint32_t i = 0; i + 2 < p.index_count; i += 3) {
+            const uint32_t k = p.first_index + i;
+            if (segment_meets_triangle(p0, p1, m_vertices[p.base_vertex + m_indices[k]].position,
+                                       m_vertices[p.base_vertex + m_indices[k + 1]].position,
+                                       m_vertices[p.base_vertex + m_indices[k + 2]].position))
+                return false;
+        }
+        return true;
+    });
 }
 
 bool grass_cell_u::grow_plants(grass_u &grass, landscape_u &landscape, const grass_obstacles_t &obstacles) {

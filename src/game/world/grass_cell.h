@@ -8,6 +8,11 @@
 // another (positions, normals: 3 floats; texture coordinates: 2 floats; colours:
 // 32 bits; 36 bytes a vertex in all), its 16-bit indices in the index buffer,
 // counted from the batch's first vertex. A batch holds at most 65534 vertices.
+//
+// The cell also keeps where each plant stands (the box of its vertices, its triangles),
+// sorted into square bins of the cell, so that an eye can ask what of the grass stands
+// at a point or across a line without walking every blade (a camera asks every frame).
+#include <cfloat>
 #include <cstdint>
 
 #include "game/game_alloc.h"
@@ -72,6 +77,19 @@ class grass_cell_u : public unit_t {
 
 public:
     static constexpr uint32_t MAX_BATCH_VERTICES = 0xFFFE;
+    // The plants are binned by the middle of their boxes in squares of this side.
+    static constexpr int32_t BIN_SIZE = 2;
+    static constexpr int32_t BINS = 15;  // across the cell: CELL_SIZE / BIN_SIZE
+
+    // One plant as grown: the box of its vertices, and its triangles (indices
+    // first_index.. of the cell's index list, counted from base_vertex: its batch's
+    // first vertex).
+    struct plant_t {
+        aabox_t box;
+        uint32_t base_vertex = 0;
+        uint32_t first_index = 0;
+        uint32_t index_count = 0;
+    };
 
     struct vertex_t {
         vec3_t position;
@@ -121,6 +139,14 @@ public:
     uint32_t get_index_count() const { return m_indices.get_count(); }
     const vertex_t &get_vertex(uint32_t i) const { return m_vertices[i]; }
     uint16_t get_index(uint32_t i) const { return m_indices[i]; }
+    uint32_t get_plant_count() const { return m_plants.get_count(); }
+    const plant_t &get_plant(uint32_t i) const { return m_plants[i]; }
+    // Some plant's box meets the box.
+    bool plant_meets_box(const aabox_t &box) const;
+    // Some blade (a triangle of a plant) crosses the segment.
+    bool blade_on_segment(const vec3_t &p0, const vec3_t &p1) const;
+    // The height of the tallest plant whose box meets the box; 0 for none.
+    float tallest_plant_in_box(const aabox_t &box) const;
     r_buffer_t *get_vertex_buffer() const { return m_vertex_buffer; }
     r_buffer_t *get_index_buffer() const { return m_index_buffer; }
     bool is_drawn() const { return m_drawn; }
@@ -144,6 +170,12 @@ private:
     // without memory).
     bool grow_plants(grass_u &grass, landscape_u &landscape, const grass_obstacles_t &obstacles);
     bool alloc_buffers();
+    // The plants sorted by bin, with each bin's first plant.
+    void bin_plants();
+    // Calls f(plant) for every plant binned where its box may meet the box (false from
+    // f stops; the answer is whether it ran through).
+    template <class F>
+    bool for_plants_near(const aabox_t &box, F f) const;
 
     int32_t m_x = 0;
     int32_t m_z = 0;
@@ -152,6 +184,10 @@ private:
     array_dyn_t<batch_t *> m_batches;
     array_dyn_t<vertex_t> m_vertices;
     array_dyn_t<uint16_t> m_indices;
+    array_dyn_t<plant_t> m_plants;
+    uint32_t m_bin_start[BINS * BINS + 1] = {};
+    float m_plant_reach = 0.0f;  // the widest plant's half width
+    aabox_t m_plants_box{{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};  // around every plant
     r_buffer_t *m_vertex_buffer = nullptr;
     r_buffer_t *m_index_buffer = nullptr;
     bool m_drawn = false;

@@ -16,6 +16,8 @@ struct camera_t {
     // The six planes of projection·view, facing in: a, b, c, d per plane.
     float planes[6][4] = {};
     bool planes_valid = false;
+    // The packet loaded last.
+    const pp_camera_u *source = nullptr;
 };
 
 camera_t current;
@@ -43,6 +45,11 @@ void gfx_camera_load(const pp_camera_u &camera) {
     current.world = camera.camera;
     current.projection = camera.projection;
     current.planes_valid = false;
+    current.source = &camera;
+}
+
+void gfx_camera_forget(const pp_camera_u &camera) {
+    if (current.source == &camera) current = camera_t{};
 }
 
 const mat4_t &gfx_camera_matrix() { return current.view; }

@@ -14,6 +14,9 @@ class pp_camera_u;
 
 // Makes the packet's matrices the current camera.
 VISBASE_API void gfx_camera_load(const pp_camera_u &camera);
+// The packet is going: when it was the one loaded last, the current camera is the
+// identity again, so that a scene that follows sees nothing through a camera gone.
+VISBASE_API void gfx_camera_forget(const pp_camera_u &camera);
 // World to camera space (the view matrix).
 VISBASE_API const mat4_t &gfx_camera_matrix();
 // Camera to world space (where the camera is).

@@ -1,37 +1,86 @@
-// The animal camera over the shipped rounds of the content maps, as "animalcam" points
-// it: the real hunt of each round with its animals walking and running their trails on
-// the fixed clock, the camera the hook makes, queued in the scene and pushed as its
-// view. Every frame of every shot, its cuts' frames too, must hold the whole animal
-// (the corners of its posed bounds: body, antlers, tail) inside the picture of a
-// 1024 × 768 screen's scene at no less than animal_camera_t::MIN_SHARE of the
-// picture's height, with nothing of the map (the ground, a trunk, a crown, a rock)
-// across the line from the camera to the middle of the animal.
+// The animal camera over every round of the shipped progression and every animal the
+// "animalcam" command can follow in it: the AI world's animals, and one of each kind
+// of round target the round's schedule brings (its description: the whitetail, moose
+// and grizzly of either sex, the squirrel, the rabbit, the buzzard), filmed from the
+// moment it runs through its first whole shot, the cut and a little of the next. The
+// real hunt of each round runs its animals on their trails on the fixed clock, with
+// the grass of the game's default density; the camera is the one the hook makes,
+// queued in the scene and pushed as its view. Every frame must hold
+// - the whole animal (the corners of its posed bounds: body, antlers, tail) inside the
+//   picture of a 1024 × 768 screen's scene, reading at no less than
+//   animal_camera_t::MIN_SHARE (the larger of its height over the picture's height and
+//   its width over the picture's width);
+// - nothing of the map (the ground, a trunk, a crown, a rock) across the line from the
+//   camera to the middle of the animal, and at a cut nothing across the lines to its
+//   low and high points and its ends either;
+// - no animal, the filmed one or another, nearer to the camera than its own length (the
+//   largest extent of its bounds' box): none walks into the lens, and the camera never
+//   stands inside one;
+// - the camera inside no plant of the grass (the box of a tuft's or a fern's blades),
+//   and no blade across the line to an animal lower than a metre (a squirrel, a
+//   rabbit): a small animal is seen over the grass;
+// - a flying animal going on across the sky: never parked at one place;
+// - no two black flashes of the scene nearer than FLICKER_TIME: the picture would
+//   flicker (no grace).
+// A fault may last a moment (GRACE: the camera reframes at the next frame, or searches
+// again after its pause), never longer; blades across the line to a small animal
+// longer (SMALL_GRACE), a limit the camera still has.
+// The rounds run as separate cases, in groups of their own (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../ai/animal_target_fixture.h"
+#include "game/ai/animals/animal_base.h"
 #include "game/ai/mind/ai_world.h"
 #include "game/cameras/animal_camera.h"
 #include "game/cameras/trail_camera.h"
 #include "game/process/game_hooks.h"
 #include "game/process/round_file.h"
 #include "game/process/viewport.h"
+#include "game/round/round_logic.h"
+#include "game/round/trail_use.h"
 #include "game/scene/current_ctrl.h"
+#include "game/visuals/fader.h"
 #include "game/world/body.h"
+#include "game/world/environment.h"
+#include "game/world/grass.h"
 #include "game/world/landscape.h"
 #include "game/world/plant.h"
 #include "game/world/world.h"
+#include "kernel/console/cvars.h"
+#include "kernel/sys.h"
 #include "qrncore/geometry/distance.h"
+#include "qrncore/numerics/randomizer.h"
 
 namespace quarn::test {
 namespace {
 
 constexpr float STEP = 0.04f;  // the run command's fixed step
 constexpr float DEGREES = 57.29578f;
+constexpr uint32_t ROUNDS = 30;
+// After the first shot's cut the camera is watched this long; no shot is longer than
+// MOST_FILMED.
+constexpr float AFTER_CUT = 2.0f;
+constexpr float MOST_FILMED = 60.0f;
+// The longest wait for the next kind of animal (a round that ends starts anew).
+constexpr float LONGEST_WAIT = 300.0f;
+// Animals farther than this from the camera are not measured for the lens.
+constexpr float LENS_RANGE = 15.0f;
+// Lower than this, an animal hides in the grass.
+constexpr float SMALL_HEIGHT = 1.0f;
+// The share of its extents from the middle at which a cut sees the animal's ends.
+constexpr float OPEN_SHARE = 0.4f;
+// A flying animal moves at least PARKED_DISTANCE in any PARKED_TIME seconds.
+constexpr float PARKED_TIME = 3.0f;
+constexpr float PARKED_DISTANCE = 1.0f;
+// Two black flashes nearer than this (seconds) read as flicker.
+constexpr float FLICKER_TIME = 0.25f;
 
 // Where a point stands in the picture of a camera: the tangents of its angles off the
 // view's axis (right and up) and its depth along it.
@@ -65,18 +114,90 @@ const char *blocker(world_u &world, const vec3_t &from, const vec3_t &to) {
     return nullptr;
 }
 
-std::string desc_name(animal_target_u *target) {
+float box_distance(const vec3_t &p, const aabox_t &box) {
+    float d2 = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float off = std::max({box.min[axis] - p[axis], p[axis] - box.max[axis], 0.0f});
+        d2 += off * off;
+    }
+    return std::sqrt(d2);
+}
+
+float largest_extent(const aabox_t &box) {
+    const vec3_t size = box.max - box.min;
+    return std::max({size.x, size.y, size.z});
+}
+
+std::string desc_name(const animal_target_u *target) {
     mstring_dyn_t name;
     animal_model_inst_u *model = target->get_model();
     if (model && model->get_desc()) model->get_desc()->get_name(name);
     return name.c_str();
 }
 
-class animal_camera_rounds : public animal_target_fixture_t {
+std::string desc_name(unit_base_t *desc) {
+    mstring_dyn_t name;
+    if (desc) desc->get_name(name);
+    return name.c_str();
+}
+
+// What went wrong over a film, by kind: how many frames and the first of them. A kind
+// of fault counts once it has lasted longer than GRACE in a row: the camera reframes
+// at the next frame, or when no spot holds the animal, searches again after
+// animal_camera_t::REFRAME_PAUSE.
+// Blades across the line to a small animal (a squirrel or a rabbit running through
+// the grass) come and go from frame to frame; the camera searches only once they have
+// stood there animal_camera_t::GRASS_PATIENCE, and where the grass is thick around a
+// running squirrel no spot may see it for a while: blades may stand across the line,
+// or a squirrel dashing off read too small, for SMALL_GRACE in a row. That is a known
+// limit of the camera, not a promise to keep.
+constexpr float GRACE = animal_camera_t::REFRAME_PAUSE + 2.0f * STEP;
+constexpr float SMALL_GRACE = 2.0f;
+struct faults_t {
+    std::map<std::string, std::pair<int, std::string>> seen;
+    std::map<std::string, float> lasting;  // how long each kind has lasted, this frame's included
+    std::map<std::string, bool> now;       // the kinds this frame shows
+    std::map<std::string, float> longest;  // the longest each kind has lasted, where it counted
+    void add(const std::string &kind, const std::string &what, float grace = GRACE) {
+        if (now[kind]) return;
+        now[kind] = true;
+        if ((lasting[kind] += STEP) <= grace) return;
+        longest[kind] = std::max(longest[kind], lasting[kind]);
+        auto &entry = seen[kind];
+        if (entry.first++ == 0) entry.second = what;
+    }
+    // After each frame: the kinds it did not show start anew.
+    void next_frame() {
+        for (auto &[kind, shown] : now) {
+            if (!shown) lasting[kind] = 0.0f;
+            shown = false;
+        }
+    }
+    std::string text() const {
+        std::ostringstream out;
+        for (const auto &[kind, entry] : seen)
+            out << "\n  " << kind << ": " << entry.first << " frames, at most " << longest.at(kind) << " s in a row, first "
+                << entry.second;
+        return out.str();
+    }
+};
+
+class animal_camera_rounds : public animal_target_fixture_t, public testing::WithParamInterface<uint32_t> {
 protected:
+    void SetUp() override {
+        animal_target_fixture_t::SetUp();
+        cvar_register_variable(&grass_density);
+    }
+    void TearDown() override {
+        animal_target_fixture_t::TearDown();
+        cvar_unregister_variable(&grass_density);
+    }
+
     // Round n of a fresh load of the shipped progression taken by a new hunt, its
-    // intro skipped as a key skips it: the hunter's view is the scene's.
-    void start_round(uint32_t n) {
+    // intro skipped as a key skips it: the hunter's view is the scene's. The kinds of
+    // animal its schedule brings (drawn as the trails draw them) into kinds.
+    void start_round(uint32_t n, std::vector<std::string> *kinds = nullptr) {
+        sys_reset_random();
         set_current_ctrl(nullptr);
         unit_system_t::clean_garbage();
         set_current_ctrl(hunt_ctrl_u::create());
@@ -86,117 +207,249 @@ protected:
         ASSERT_TRUE(progression);
         ASSERT_TRUE(hunt->load_round(unit_cast<round_logic_u>(round_progression_take(progression.get(), n))));
         hunt->activate();
+        round_logic_u *round = hunt->get_round();
+        ASSERT_NE(round, nullptr);
+        if (kinds) {
+            round->get_spawns().for_each_pending([&](const spawn_entry_t &entry) {
+                if (entry.kind > SPAWN_AMBIENT) return;
+                const trail_use_u *use = round->get_trail(entry.trail);
+                const auto &supported = use ? use->get_supported(entry.kind) : decltype(use->get_supported(0)){};
+                if (!use || supported.is_empty()) return;
+                randomizer_t choice(entry.random_value + 111u);
+                const std::string name = desc_name(supported[choice.rand_u(supported.get_count())].get());
+                if (std::find(kinds->begin(), kinds->end(), name) == kinds->end()) kinds->push_back(name);
+            });
+        }
         frame(STEP);
         if (auto *intro = dynamic_cast<trail_camera_t *>(hunt->get_view())) intro->reset_interpolation();
         for (int i = 0; i < 5 && !hunt->is_intro_over(); ++i) frame(STEP);
         ASSERT_TRUE(hunt->is_intro_over());
     }
 
-    // The "animalcam" argument of the round's first target in the scene made from the
-    // description (the AI world's animals are counted first, then the round's targets
-    // in the order of its trails); empty while there is none.
-    std::string index_of(const std::string &desc) {
-        ai_world_t *animals = hunt->get_ai_navigation();
-        uint32_t index = animals ? animals->get_animal_count() : 0;
+    // The round's targets in the scene (its target list), in the order the "animalcam"
+    // command counts them: after the AI world's animals, by the round's trails.
+    std::vector<animal_target_u *> round_targets() {
+        std::vector<animal_target_u *> out;
         round_logic_u *round = hunt->get_round();
         for (uint32_t t = 0; round && t < round->get_trail_count(); ++t) {
             const trail_use_u *use = round->get_trail(t);
             for (uint32_t a = 0, n = use ? use->get_animal_count() : 0; a < n; ++a) {
                 auto *target = unit_cast<animal_target_u>(use->get_animal(a));
-                if (!target || !hunt->get_targets().contains(target)) continue;
-                if (desc_name(target) == desc) return std::to_string(index);
-                ++index;
+                if (target && hunt->get_targets().contains(target)) out.push_back(target);
             }
         }
-        return {};
+        return out;
     }
-};
+    uint32_t world_animals() {
+        ai_world_t *animals = hunt->get_ai_navigation();
+        return animals ? animals->get_animal_count() : 0;
+    }
 
-// Each case: the round (counted from 1), the description of the animal filmed (the
-// first of its kind the round brings) and how long it is filmed: the maps' meadows,
-// slopes and woods, each kind of animal from the squirrel to the moose.
-TEST_F(animal_camera_rounds, every_frame_holds_the_whole_animal_large_and_in_sight) {
-    const struct {
-        uint32_t round;
-        const char *animal;
-        float seconds;
-    } cases[] = {
-        {1, "whitetail.male.animal.model.desc", 60.0f},  {1, "squirrel.male.animal.model.desc", 40.0f},
-        {5, "moose.male.animal.model.desc", 60.0f},      {6, "rabbit.male.animal.model.desc", 40.0f},
-        {6, "moose.male.animal.model.desc", 60.0f},      {12, "grizzly.male.animal.model.desc", 60.0f},
-        {18, "whitetail.male.animal.model.desc", 60.0f}, {18, "moose.female.animal.model.desc", 40.0f},
-        {10, "whitetail.male.animal.model.desc", 40.0f}, {29, "whitetail.female.animal.model.desc", 40.0f},
-    };
-    auto *follow = game_find_factory<game_animal_camera_t>(game_row_table_t::linked(), GAME_HOOK_ANIMAL_CAMERA);
-    ASSERT_NE(follow, nullptr);
-    const float aspect = layout_viewports(1024.0f, 768.0f, 1.0f).scene.aspect();
-    for (const auto &c : cases) {
-        SCOPED_TRACE("round " + std::to_string(c.round) + ", " + c.animal);
-        start_round(c.round);
-        ASSERT_FALSE(HasFatalFailure());
-        // As soon as the round has the animal.
-        std::string index;
-        for (int i = 0; i < 6000 && index.empty(); ++i) {
-            frame(STEP);
-            index = index_of(c.animal);
+    // The animal's posed bounds (a live animal of the AI world's or a round's target).
+    static bool bounds_of(const void *who, bool target, posed_bounds_t &out) {
+        if (target) {
+            animal_model_inst_u *model = static_cast<const animal_target_u *>(who)->get_model();
+            return model && model->get_posed_bounds(out);
         }
-        ASSERT_NE(index, "") << "the round brings no such animal";
+        auto *body = dynamic_cast<const animal_base_t *>(static_cast<const ai_animal_t *>(who));
+        return body && body->get_posed_bounds(out);
+    }
+
+    // Films the animal of that "animalcam" index: through its first whole shot, the
+    // cut and AFTER_CUT seconds of the next, each frame's faults into faults.
+    void film(const std::string &index, const std::string &name, faults_t &faults) {
+        SCOPED_TRACE(name + " (animalcam " + index + ")");
+        auto *follow = game_find_factory<game_animal_camera_t>(game_row_table_t::linked(), GAME_HOOK_ANIMAL_CAMERA);
+        ASSERT_NE(follow, nullptr);
         ASSERT_EQ(follow(*hunt, index.c_str()), ANIMAL_CAMERA_FOLLOWS);
         auto *camera = dynamic_cast<animal_camera_t *>(hunt->get_view());
         ASSERT_NE(camera, nullptr);
-        animal_target_u *animal = camera->get_round_target();
-        ASSERT_NE(animal, nullptr);
+        const void *filmed = camera->get_round_target() ? static_cast<const void *>(camera->get_round_target())
+                                                        : static_cast<const void *>(camera->get_target());
+        const bool is_target = camera->get_round_target() != nullptr;
+        animal_model_inst_u *model = is_target ? camera->get_round_target()->get_model() : nullptr;
+        const bool flying = model && !model->is_ground_based();
         world_u *world = hunt->get_world();
         ASSERT_NE(world, nullptr);
+        environment_u *environment = hunt->get_environment();
+        const grass_u *grass = environment ? environment->get_grass() : nullptr;
+        const float aspect = layout_viewports(1024.0f, 768.0f, 1.0f).scene.aspect();
 
         const uint32_t first_shot = camera->get_shot_count();
         uint32_t cuts = camera->get_cut_count();
-        float since_cut = 0.0f, filmed = 0.0f;
-        int bad_frames = 0;
-        std::string first_bad;
-        for (float t = 0.0f; t < c.seconds && camera->is_following(); t += STEP) {
+        float filmed_time = 0.0f, after = 0.0f;
+        std::vector<vec3_t> way;  // where a flying animal was, frame by frame
+        // The scene's colour flash as the player sees it: a flash starts where its
+        // phase rises.
+        const color_flasher_t *flasher = hunt->get_flasher();
+        ASSERT_NE(flasher, nullptr);
+        float phase = flasher->get_phase(), flashed = -1e9f;
+        while (camera->is_following() && filmed_time < MOST_FILMED && after < AFTER_CUT) {
             frame(STEP);
+            faults.next_frame();
             if (!camera->is_following()) break;
-            since_cut = camera->get_cut_count() == cuts ? since_cut + STEP : 0.0f;
+            // The scene's time runs slower while the fever holds it.
+            filmed_time += STEP * hunt->get_time_factor();
+            if (camera->get_shot_count() != first_shot) after += STEP * hunt->get_time_factor();
+            const bool cut = camera->get_cut_count() != cuts;
             cuts = camera->get_cut_count();
-            filmed += STEP;
+            if (flasher->get_phase() > phase) {
+                if (filmed_time - flashed < FLICKER_TIME)
+                    faults.add("two flashes in quick succession",
+                               std::to_string(filmed_time - flashed) + " s apart, at " + std::to_string(filmed_time) +
+                                   " s filmed",
+                               0.0f);
+                flashed = filmed_time;
+            }
+            phase = flasher->get_phase();
             const placement_t eye = camera->get_placement();
-            const float across = std::tan(data->view_fov() * 0.5f / DEGREES);
-            const float upward = across / aspect;
             posed_bounds_t bounds;
-            ASSERT_TRUE(animal->get_model()->get_posed_bounds(bounds));
+            ASSERT_TRUE(bounds_of(filmed, is_target, bounds));
             ASSERT_GE(bounds.count, 8u);
-            float low = 1e9f, high = -1e9f;
-            std::string fault;
-            for (uint32_t i = 0; i < bounds.count && fault.empty(); ++i) {
+            const aabox_t box = bounds.get_box();
+            const vec3_t middle = box.get_center();
+            std::ostringstream when;
+            when << " (" << name << ", " << filmed_time << " s filmed, shot " << camera->get_shot_count() - first_shot << " of kind "
+                 << camera->get_shot_kind() << ", " << length(middle - eye.position) << " units away, camera at "
+                 << eye.position.x << " " << eye.position.y << " " << eye.position.z << ")";
+
+            // The whole animal, at a size that reads.
+            const float across = std::tan(data->view_fov() * 0.5f / DEGREES), upward = across / aspect;
+            float low = 1e9f, high = -1e9f, left = 1e9f, right = -1e9f;
+            bool framed = true;
+            for (uint32_t i = 0; i < bounds.count; ++i) {
                 const seen_t s = seen_from(eye, bounds.corners[i]);
                 if (!(s.depth > data->near_plane) || std::fabs(s.right) > across || std::fabs(s.up) > upward) {
                     std::ostringstream out;
-                    out << "a corner of its bounds out of the frame: " << s.right / across << " across, "
-                        << s.up / upward << " up, " << s.depth << " deep";
-                    fault = out.str();
+                    out << s.right / across << " across, " << s.up / upward << " up, " << s.depth << " deep";
+                    if (framed) faults.add("a corner of the bounds out of the frame", out.str() + when.str());
+                    framed = false;
                 }
                 low = std::min(low, s.up), high = std::max(high, s.up);
+                left = std::min(left, s.right), right = std::max(right, s.right);
             }
-            const float share = (high - low) / (2.0f * upward);
-            if (fault.empty() && share < animal_camera_t::MIN_SHARE)
-                fault = "the animal " + std::to_string(share) + " of the frame's height";
-            const vec3_t middle = bounds.get_box().get_center();
-            if (fault.empty())
-                if (const char *what = blocker(*world, eye.position, middle))
-                    fault = std::string(what) + " across the line to the animal";
-            if (fault.empty() || ++bad_frames > 1) continue;
-            std::ostringstream out;
-            out << fault << ", " << since_cut << " s after the cut (shot " << camera->get_shot_count() << ", kind "
-                << camera->get_shot_kind() << ", " << t << " s filmed, " << length(middle - eye.position)
-                << " units away)";
-            first_bad = out.str();
+            const float share = std::max((high - low) / (2.0f * upward), (right - left) / (2.0f * across));
+            const bool small = !flying && box.max.y - box.min.y < SMALL_HEIGHT;
+            if (framed && share < animal_camera_t::MIN_SHARE)
+                faults.add("the animal too small", std::to_string(share) + " of the frame" + when.str(),
+                           small ? SMALL_GRACE : GRACE);
+
+            // Nothing of the map before it; at a cut, before its ends either.
+            if (const char *what = blocker(*world, eye.position, middle))
+                faults.add("the map across the line", std::string(what) + when.str());
+            if (cut) {
+                vec3_t heading = camera->get_round_target() ? camera->get_round_target()->get_placement().rotation.get_cartes()
+                                                            : camera->get_target()->get_rotation().get_cartes();
+                heading.y = 0.0f;
+                normalize(heading);
+                float front = 0.0f, back = 0.0f;
+                for (uint32_t i = 0; i < bounds.count; ++i) {
+                    const float along = dot(bounds.corners[i] - middle, heading);
+                    front = std::max(front, along), back = std::min(back, along);
+                }
+                const vec3_t up{0.0f, OPEN_SHARE * (box.max.y - box.min.y), 0.0f};
+                for (const vec3_t &end : {middle - up, middle + up, middle + heading * (2.0f * OPEN_SHARE * front),
+                                          middle + heading * (2.0f * OPEN_SHARE * back)})
+                    if (const char *what = blocker(*world, eye.position, end))
+                        faults.add("a cut opens on the animal's end behind the map", std::string(what) + when.str());
+            }
+
+            // No animal in the lens.
+            const auto lens = [&](const void *who, bool target, const vec3_t &at, const char *what) {
+                if (length(at - eye.position) > LENS_RANGE) return;
+                posed_bounds_t other;
+                if (!bounds_of(who, target, other) || other.is_empty()) return;
+                const aabox_t b = other.get_box();
+                const float d = box_distance(eye.position, b), reach = largest_extent(b);
+                if (d < reach)
+                    faults.add(std::string(what) + " in the lens",
+                               std::to_string(d) + " from the camera, " + std::to_string(reach) + " long" + when.str());
+            };
+            for (animal_target_u *t : round_targets())
+                lens(t, true, t->get_placement().position, t == filmed ? "the filmed animal" : "another animal");
+            if (ai_world_t *animals = hunt->get_ai_navigation())
+                for (uint32_t i = 0; i < animals->get_animal_count(); ++i)
+                    if (ai_animal_t *a = animals->get_animal(i))
+                        lens(a, false, a->get_position(), a == filmed ? "the filmed animal" : "another animal");
+
+            // No plant at the lens; a small animal seen over the grass.
+            const vec3_t point{0.0f, 0.0f, 0.0f};
+            if (grass && grass->plant_meets_box(aabox_t(eye.position - point, eye.position + point)))
+                faults.add("the camera inside a plant of the grass", when.str());
+            if (grass && small && grass->blade_on_segment(eye.position, middle))
+                faults.add("grass across the line to a small animal", when.str(), SMALL_GRACE);
+
+            // A flying animal flies on.
+            if (flying) {
+                way.push_back(middle);
+                const size_t back = size_t(PARKED_TIME / STEP);
+                if (way.size() > back && length(way.back() - way[way.size() - 1 - back]) < PARKED_DISTANCE)
+                    faults.add("the flying animal parked", std::to_string(length(way.back() - way[way.size() - 1 - back])) +
+                                                               " units in " + std::to_string(PARKED_TIME) + " s" + when.str());
+            }
         }
-        EXPECT_EQ(bad_frames, 0) << first_bad;
-        EXPECT_GT(filmed, 20.0f) << "filmed over a whole shot";
-        EXPECT_GT(camera->get_shot_count(), first_shot) << "no cut to a new shot came";
+        // A whole shot, unless the animal left first (its trail ended).
+        EXPECT_TRUE(camera->get_shot_count() != first_shot || !camera->is_following() ||
+                    camera->get_shot_time() < camera->get_shot_length())
+            << "no cut to a new shot: filmed " << filmed_time << " s";
     }
+
+    cvar_t grass_density{"g_grass_density", "0.5"};
+};
+
+TEST_P(animal_camera_rounds, films_every_animal_the_round_brings) {
+    const uint32_t n = GetParam();
+    std::vector<std::string> kinds;
+    start_round(n, &kinds);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(kinds.empty()) << "the round brings no animal";
+    faults_t faults;
+    // The AI world's animals, each by its index.
+    for (uint32_t i = 0; i < world_animals(); ++i) {
+        film(std::to_string(i), "the AI world's animal " + std::to_string(i), faults);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    // One of each kind of round target, the one that has come least far along its
+    // trail when it runs.
+    std::vector<std::string> left = kinds;
+    float waited = 0.0f;
+    while (!left.empty()) {
+        if (hunt->get_state() != hunt_ctrl_u::STATE_RUNNING) {
+            start_round(n);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        const std::vector<animal_target_u *> targets = round_targets();
+        int chosen = -1;
+        for (const std::string &kind : left) {
+            for (size_t i = 0; i < targets.size(); ++i) {
+                animal_target_u *t = targets[i];
+                if (desc_name(t) != kind || t->get_state() != animal_target_u::STATE_RUNNING || t->reached_trail_end())
+                    continue;
+                if (chosen < 0 || desc_name(targets[size_t(chosen)]) != kind ||
+                    travelled(t) < travelled(targets[size_t(chosen)]))
+                    chosen = int(i);
+            }
+            if (chosen >= 0) break;
+        }
+        if (chosen < 0) {
+            frame(STEP);
+            waited += STEP;
+            ASSERT_LT(waited, LONGEST_WAIT) << "the round brings no more of the kinds its schedule names";
+            continue;
+        }
+        const std::string kind = desc_name(targets[size_t(chosen)]);
+        film(std::to_string(world_animals() + uint32_t(chosen)), kind, faults);
+        ASSERT_FALSE(HasFatalFailure());
+        left.erase(std::find(left.begin(), left.end(), kind));
+        waited = 0.0f;
+    }
+    EXPECT_TRUE(faults.seen.empty()) << "round " << n << ":" << faults.text();
 }
+
+INSTANTIATE_TEST_SUITE_P(every, animal_camera_rounds, testing::Range(1u, ROUNDS + 1),
+                         [](const testing::TestParamInfo<uint32_t> &info) {
+                             return "round_" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace quarn::test

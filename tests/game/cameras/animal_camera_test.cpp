@@ -180,6 +180,30 @@ TEST_F(animal_camera, the_sun_follows_every_cut) {
     EXPECT_EQ(camera.flashes, 12);
 }
 
+// Shots a tenth of a second long: each cut within FLASH_GAP of the last flash is
+// taken under it, so the picture goes black no more often than that, while the shots
+// still change as often as they end.
+TEST_F(animal_camera, cuts_in_quick_succession_share_one_flash) {
+    counting_camera_t camera;
+    camera.shot_min_time = camera.shot_max_time = 0.1f;
+    follow(camera);
+    constexpr float DT = 0.04f;
+    constexpr float FLICKER_TIME = 0.25f;  // two black flashes nearer than this flicker
+    float since = 1e9f;
+    int flashes = 0;
+    for (int i = 0; i < 100; ++i) {
+        camera.update(DT);
+        since += DT;
+        if (camera.flashes == flashes) continue;
+        EXPECT_EQ(camera.flashes, flashes + 1) << "two flashes in one frame";
+        EXPECT_GE(since, FLICKER_TIME) << "at frame " << i;
+        flashes = camera.flashes;
+        since = 0.0f;
+    }
+    EXPECT_GE(camera.get_shot_count(), 30u) << "shots end as their length runs out";
+    EXPECT_GE(flashes, 10) << "a cut after the gap flashes";
+}
+
 TEST_F(animal_camera, a_riding_shot_takes_its_side_and_offset_from_the_draws) {
     const struct {
         float draw;
@@ -315,6 +339,8 @@ TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_comin
         // Off until it would be a speck: the camera follows it.
         {"running away", 0.0f, 6.0f, 0.0f, -6.0f, 75, false, true},
     };
+    // The AI world's deer stands off, out of the camera's way.
+    deer->position = {1000, 0, 1000};
     for (const bool head : {false, true})
     for (const auto &k : cases) {
         SCOPED_TRACE(std::string(k.name) + (head ? ", aimed at the head" : ", aimed at the body"));
@@ -352,6 +378,55 @@ TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_comin
             EXPECT_EQ(std::hypot(now.x - spot.x, now.z - spot.z) > 5.0f, k.moves);
         }
         EXPECT_EQ(camera.get_shot_count(), 1u) << "the cuts reframe the shot";
+    }
+}
+
+// No animal comes nearer to the lens than its own length: the AI world's deer, a box
+// 1.8 wide and high to the camera (it tells no bounds), walks or runs at the camera of
+// a fixed or riding shot of a deer standing still, through its spot or just beside it,
+// or stands where the shot's spot would be; after every update the camera stands no
+// nearer to its box than 1.8, and the shot goes on (reframed or stepped aside).
+TEST_F(animal_camera, no_other_animal_comes_into_the_lens) {
+    const struct {
+        const char *name;
+        uint32_t kind;
+        float across;  // where the other starts, to the camera's side of its line of sight
+        float behind;  // and behind the camera
+        float speed;   // toward the camera (along the line of sight)
+    } cases[] = {
+        {"walking through the spot", animal_camera_t::SHOT_TRACKING, 0.0f, 6.0f, 1.5f},
+        {"running through the spot", animal_camera_t::SHOT_ZOOMING, 0.0f, 12.0f, 7.0f},
+        {"walking a unit beside it", animal_camera_t::SHOT_TRACKING, 1.0f, 6.0f, 1.5f},
+        {"walking through a riding shot's spot", animal_camera_t::SHOT_RIDING, 0.0f, 6.0f, 1.5f},
+        {"standing at the spot", animal_camera_t::SHOT_TRACKING, 0.0f, 0.0f, 0.0f},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        tall_deer_t tall;
+        tall.position = {32, 0, 32};
+        counting_camera_t camera;
+        camera.shot_min_time = camera.shot_max_time = 60.0f;
+        deer->position = {1000, 0, 1000};
+        next_kind(k.kind);
+        camera.follow(&tall, 1.0f);
+        vec3_t ahead = tall.position - camera.get_shot_position();
+        ahead.y = 0.0f;
+        ahead = normalized(ahead);
+        const vec3_t side{-ahead.z, 0.0f, ahead.x};
+        const vec3_t spot{camera.get_shot_position().x, 0.0f, camera.get_shot_position().z};
+        deer->position = spot - ahead * k.behind + side * k.across;
+        if (k.speed == 0.0f) camera.begin_shot(k.kind, true);
+        const uint32_t shots = camera.get_shot_count();
+        const vec3_t step = ahead * (k.speed * 0.04f);
+        for (int frame = 1; frame <= 100; ++frame) {
+            deer->position = deer->position + step;
+            camera.update(0.04f);
+            const vec3_t p = deer->position;
+            const aabox_t box(p - vec3_t{0.9f, 0.0f, 0.9f}, p + vec3_t{0.9f, 1.8f, 0.9f});
+            EXPECT_GE(animal_camera_t::box_distance(camera.get_placement().position, box), 1.8f)
+                << "at " << frame * 0.04f << " s";
+        }
+        EXPECT_EQ(camera.get_shot_count(), shots);
     }
 }
 

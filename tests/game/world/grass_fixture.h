@@ -17,7 +17,8 @@ namespace quarn::test {
 // Parts of the tuft, each standing on the origin:
 // - "blade": one 0.02 × 0.02 quad (4 vertices, 6 indices), material "/t/bark.mat";
 // - "pair": two such quads in pieces of their own (bark, then leaf);
-// - "ball": a sphere of 4225 vertices (material "/t/leaf.mat"), for the batch limit.
+// - "ball": a sphere of 4225 vertices (material "/t/leaf.mat"), for the batch limit;
+// - "card": one 0.5 × 0.8 quad standing on the origin (bark), what an eye meets.
 inline const char *TUFT_MODEL = R"(
 def model {
     materials: "bark leaf"
@@ -28,6 +29,7 @@ def model {
             def b { material: "leaf" def q { shape: "quad" size: "0.02 0.02" } }
         }
         def ball { def a { material: "leaf" def s { shape: "sphere" radius: "0.1" segments: "64" rings: "64" } } }
+        def card { def a { material: "bark" def q { shape: "quad" size: "0.5 0.8" position: "0 0.4 0" } } }
     }
     def looks { def default { bark: "/t/bark.mat" leaf: "/t/leaf.mat" } }
 }

@@ -2,6 +2,7 @@
 // cell cache and its limits, drawing and the density setting, on maps mapgen writes.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -476,6 +477,49 @@ def trails {
     }
     EXPECT_GT(near_rock, 10u) << "plants right outside the body's reach";
     EXPECT_GT(near_bush, 10u);
+}
+
+// What an eye meets of the grass: every plant at its box and by the line through its
+// card, none by that line lifted over it; the binned answers for boxes over the cells
+// and beyond match a walk over every plant; nothing while the grass is off.
+TEST_F(grass_test, an_eye_meets_the_plants_at_their_boxes_and_across_their_blades) {
+    ASSERT_TRUE(load_grass(grass_map(tuft_kind("c", "grass", "card", "density: \"0.3\" density_range: \"0.3\" scale_variability: \"0\" align: \"vertical\"")),
+                           "eye"));
+    grass->update_cells({0, 0, 0});
+    const grass_cell_u *cell = grass->find_cell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_GT(cell->get_plant_count(), 100u);
+    const vec3_t over{0.0f, 1.0f, 0.0f};
+    for (uint32_t i = 0; i < cell->get_plant_count(); ++i) {
+        const grass_cell_u::plant_t &plant = cell->get_plant(i);
+        EXPECT_NEAR(plant.box.max.y - plant.box.min.y, 0.8f, 1e-3f);
+        const vec3_t middle = plant.box.get_center();
+        EXPECT_TRUE(grass->plant_meets_box(aabox_t(middle, middle)));
+        EXPECT_NEAR(grass->tallest_plant_in_box(aabox_t(middle, middle)), 0.8f, 1e-3f);
+        ASSERT_EQ(plant.index_count, 6u);
+        vec3_t corner[3];
+        for (uint32_t k = 0; k < 3; ++k)
+            corner[k] = cell->get_vertex(plant.base_vertex + cell->get_index(plant.first_index + k)).position;
+        const vec3_t normal = normalized(cross(corner[1] - corner[0], corner[2] - corner[0]));
+        const vec3_t on = (corner[0] + corner[1] + corner[2]) * (1.0f / 3.0f);
+        EXPECT_TRUE(grass->blade_on_segment(on - normal * 0.3f, on + normal * 0.3f)) << i;
+        EXPECT_FALSE(grass->blade_on_segment(on - normal * 0.3f + over, on + normal * 0.3f + over)) << i;
+    }
+    for (float x = -19.0f; x <= 19.0f; x += 0.7f)
+        for (float z = -19.0f; z <= 19.0f; z += 0.9f) {
+            const aabox_t probe({x - 0.2f, 0.3f, z - 0.2f}, {x + 0.2f, 0.5f, z + 0.2f});
+            bool walked = false;
+            for (uint32_t c = 0; c < grass->get_cell_count() && !walked; ++c)
+                for (uint32_t i = 0; i < grass->get_cell(c)->get_plant_count() && !walked; ++i)
+                    walked = grass->get_cell(c)->get_plant(i).box.intersects(probe);
+            EXPECT_EQ(grass->plant_meets_box(probe), walked) << x << " " << z;
+        }
+    EXPECT_TRUE(grass->blade_on_segment({-14.0f, 0.2f, 0.3f}, {14.0f, 0.2f, 0.3f}));
+    EXPECT_FALSE(grass->blade_on_segment({-14.0f, 1.0f, 0.3f}, {14.0f, 1.0f, 0.3f}));
+    EXPECT_EQ(grass->tallest_plant_in_box(aabox_t({-1, 1, -1}, {1, 2, 1})), 0.0f);
+    density_variable.set("0");
+    EXPECT_FALSE(grass->plant_meets_box(grass_u::cell_box(0, 0)));
+    EXPECT_FALSE(grass->blade_on_segment({-14.0f, 0.2f, 0.3f}, {14.0f, 0.2f, 0.3f}));
 }
 
 TEST(grass_obstacles, the_sphere_test_and_the_list_limit) {

@@ -1,0 +1,131 @@
+#include "game/cameras/lens_surroundings.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "game/ai/animals/animal_base.h"
+#include "game/ai/animals/animal_model_inst.h"
+#include "game/ai/animals/animal_target.h"
+#include "game/ai/mind/ai_animal.h"
+#include "game/ai/mind/ai_world.h"
+#include "game/hunt/hunt_ctrl.h"
+#include "game/round/round_logic.h"
+#include "game/round/trail_use.h"
+#include "game/scene/base_ctrl.h"
+#include "game/scene/current_ctrl.h"
+#include "game/visuals/models/posed_bounds.h"
+#include "game/world/environment.h"
+#include "game/world/grass.h"
+
+namespace quarn {
+
+namespace {
+
+grass_u *scene_grass() {
+    base_ctrl_u *ctrl = get_current_ctrl();
+    environment_u *environment = ctrl ? ctrl->get_environment() : nullptr;
+    return environment ? environment->get_grass() : nullptr;
+}
+
+}  // namespace
+
+float lens_surroundings_t::box_distance(const vec3_t &eye, const aabox_t &box) {
+    float d2 = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float off = std::max({box.min[axis] - eye[axis], eye[axis] - box.max[axis], 0.0f});
+        d2 += off * off;
+    }
+    return std::sqrt(d2);
+}
+
+float lens_surroundings_t::box_reach(const aabox_t &box) {
+    if (box.is_void()) return 0.0f;
+    const vec3_t size = box.max - box.min;
+    return std::max({size.x, size.y, size.z});
+}
+
+// The scene's animals: the AI world's and the round's targets in the scene's target
+// list (a hunt's round holds them on its trails). Only those within range of the
+// subject or the eye are measured (their posed bounds), at most MAX_NEIGHBOURS of them.
+void lens_surroundings_t::refresh(const void *self, const vec3_t &subject, const vec3_t &eye, float range,
+                                  float step, float fallback_height) {
+    neighbour_t previous[MAX_NEIGHBOURS];
+    const uint32_t previous_count = m_count;
+    for (uint32_t i = 0; i < previous_count; ++i) previous[i] = m_neighbours[i];
+    m_count = 0;
+    base_ctrl_u *ctrl = get_current_ctrl();
+    if (!ctrl || !self) return;
+    const float range2 = range * range;
+    const auto consider = [&](const void *who, const vec3_t &position, const auto &measure) {
+        if (who == self || m_count >= MAX_NEIGHBOURS) return;
+        if (length_squared(position - subject) > range2 && length_squared(position - eye) > range2) return;
+        posed_bounds_t bounds;
+        if (!measure(bounds) || bounds.is_empty()) return;
+        neighbour_t &n = m_neighbours[m_count++];
+        n.who = who;
+        n.position = position;
+        n.box = bounds.get_box();
+        n.reach = box_reach(n.box);
+        n.velocity = {};
+        for (uint32_t i = 0; i < previous_count && step > 0.0f; ++i)
+            if (previous[i].who == who) n.velocity = (position - previous[i].position) * (1.0f / step);
+    };
+    if (ai_world_t *animals = ctrl->get_ai_navigation())
+        for (uint32_t i = 0; i < animals->get_animal_count(); ++i) {
+            ai_animal_t *animal = animals->get_animal(i);
+            if (!animal) continue;
+            consider(animal, animal->get_position(), [&](posed_bounds_t &out) {
+                if (auto *body = dynamic_cast<animal_base_t *>(animal); body && body->get_posed_bounds(out))
+                    return true;
+                const vec3_t feet = animal->get_position();
+                const float half = fallback_height * 0.5f;
+                return out.add(aabox_t(feet - vec3_t{half, 0.0f, half}, feet + vec3_t{half, fallback_height, half}),
+                               mat4_t::identity());
+            });
+        }
+    auto *hunt = unit_cast<hunt_ctrl_u>(ctrl);
+    round_logic_u *round = hunt ? hunt->get_round() : nullptr;
+    for (uint32_t t = 0, trails = round ? round->get_trail_count() : 0; t < trails; ++t) {
+        const trail_use_u *use = round->get_trail(t);
+        for (uint32_t a = 0, n = use ? use->get_animal_count() : 0; a < n; ++a) {
+            auto *target = unit_cast<animal_target_u>(use->get_animal(a));
+            animal_model_inst_u *model = target ? target->get_model() : nullptr;
+            if (!model || !ctrl->get_targets().contains(target)) continue;
+            consider(target, target->get_placement().position,
+                     [&](posed_bounds_t &out) { return model->get_posed_bounds(out); });
+        }
+    }
+}
+
+bool lens_surroundings_t::clear_of(const vec3_t &eye, float t, float share) const {
+    for (uint32_t i = 0; i < m_count; ++i) {
+        const neighbour_t &n = m_neighbours[i];
+        const vec3_t move = n.velocity * t;
+        if (box_distance(eye, aabox_t(n.box.min + move, n.box.max + move)) < share * n.reach) return false;
+    }
+    return true;
+}
+
+bool lens_surroundings_t::out_of_grass(const vec3_t &eye, float margin) {
+    const grass_u *grass = scene_grass();
+    const vec3_t box{margin, margin, margin};
+    return !grass || !grass->plant_meets_box(aabox_t(eye - box, eye + box));
+}
+
+// Ahead on a slope the plants stand higher or lower, but no taller.
+float lens_surroundings_t::grass_clearance(const vec3_t &ground, const vec3_t &move, float margin, float column) {
+    const grass_u *grass = scene_grass();
+    if (!grass) return -FLT_MAX;
+    const vec3_t ahead = ground + move;
+    const vec3_t box{margin, column, margin};
+    const float tallest = grass->tallest_plant_in_box(aabox_t(v_min(ground, ahead) - box, v_max(ground, ahead) + box));
+    return tallest > 0.0f ? ground.y + tallest + margin : -FLT_MAX;
+}
+
+bool lens_surroundings_t::blade_on_line(const vec3_t &from, const vec3_t &to) {
+    const grass_u *grass = scene_grass();
+    return grass && grass->blade_on_segment(from, to);
+}
+
+}  // namespace quarn

@@ -1,0 +1,64 @@
+#pragma once
+// lens_surroundings_t: what the animal camera knows of what stands around its lens.
+// - The scene's other animals near the camera or its animal (the AI world's and the
+//   round's targets in the scene's target list): their posed boxes, their largest
+//   extents (an animal's length) and their velocities from where they stood at the
+//   refresh before. The camera keeps a share of each one's length off its box.
+// - The grass, asked of the cells near a point or a line (grass_u's bins), never of
+//   every blade: whether the eye stands among plants, how high it must stand to clear
+//   them, whether a blade crosses a line.
+// Both are reached through the current controller, as the camera reaches the scene.
+#include <cstdint>
+
+#include "qrncore/geometry/aabox.h"
+#include "qrncore/math/vec.h"
+
+namespace quarn {
+
+class lens_surroundings_t {
+public:
+    static constexpr uint32_t MAX_NEIGHBOURS = 64;
+
+    // Another animal: its box as posed, its largest extent and its velocity over the
+    // time between the last two refreshes.
+    struct neighbour_t {
+        const void *who = nullptr;
+        vec3_t position;
+        vec3_t velocity;
+        aabox_t box;
+        float reach = 0.0f;
+    };
+
+    // The scene's animals other than self within range of the subject or the eye, at
+    // most MAX_NEIGHBOURS; step is the time since the last refresh (0: no velocities).
+    // An animal of the AI world that tells no bounds is taken for a box fallback_height
+    // high, as wide, standing at its position. None without a controller or a self.
+    void refresh(const void *self, const vec3_t &subject, const vec3_t &eye, float range, float step,
+                 float fallback_height);
+    // Forgets every animal: the next refresh measures no velocities.
+    void forget() { m_count = 0; }
+    uint32_t get_count() const { return m_count; }
+    const neighbour_t &get(uint32_t i) const { return m_neighbours[i]; }
+    // No animal, each moved on t seconds along its way, within share of its length of
+    // the eye.
+    bool clear_of(const vec3_t &eye, float t, float share) const;
+
+    // How far the eye stands off the box, and its largest extent (an animal's length).
+    static float box_distance(const vec3_t &eye, const aabox_t &box);
+    static float box_reach(const aabox_t &box);
+
+    // The eye keeps margin off every plant of the scene's grass.
+    static bool out_of_grass(const vec3_t &eye, float margin);
+    // How high an eye over the point on the ground must stand to keep margin over the
+    // plants around it and along the move (within column above and below): the
+    // ground, the tallest plant and margin; -FLT_MAX with no plant there.
+    static float grass_clearance(const vec3_t &ground, const vec3_t &move, float margin, float column);
+    // A blade of the scene's grass crosses the line.
+    static bool blade_on_line(const vec3_t &from, const vec3_t &to);
+
+private:
+    neighbour_t m_neighbours[MAX_NEIGHBOURS];
+    uint32_t m_count = 0;
+};
+
+}  // namespace quarn
