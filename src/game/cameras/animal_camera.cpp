@@ -191,8 +191,8 @@ float animal_camera_t::eye_height(float draw) const {
 
 // Over the grass a small animal is seen from above: the eye stands as high over the
 // animal's middle as the drawn slope of the look asks at that distance.
-float animal_camera_t::small_eye_height(float distance, float draw) const {
-    const float slope = between(SMALL_LOOK_LOW, SMALL_LOOK_HIGH, draw);
+float animal_camera_t::small_eye_height(float distance, float draw, bool steep) const {
+    const float slope = steep ? between(SMALL_LOOK_HIGH, SMALL_LOOK_STEEP, draw) : between(SMALL_LOOK_LOW, SMALL_LOOK_HIGH, draw);
     return std::max(m_middle.y - subject_position().y + distance * slope, eye_height(0.0f));
 }
 
@@ -294,7 +294,9 @@ vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 // only when no other probe holds the animal now (hold_time); among the others the
 // first that holds it over all of HOLD_TIME is taken, else the one that holds it
 // longest. When none of those holds it now (the way ahead lies behind trees), as many
-// again are probed all round the animal. Around an animal over open water or beyond the
+// again are probed all round the animal, and for a small animal that none of those sees
+// over the grass (it stands in a thick tuft) as many again all round from higher up,
+// looking down more steeply. Around an animal over open water or beyond the
 // map's edge no probe may ever find ground, so the picking gives up after SPOT_TRIES
 // probes: -1, eye untouched.
 float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
@@ -303,14 +305,16 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
     const float nearest = NEAR_SHARE * min_distance * m_distance_scale;
     float best_hold = -1.0f;
     int best_rank = -1;
-    for (int i = 0; i < 2 * SPOT_TRIES; ++i) {
+    const int passes = is_small() ? 3 : 2;
+    for (int i = 0; i < passes * SPOT_TRIES; ++i) {
         if (i == SPOT_TRIES && (best_hold < 0.0f || best_rank == BEST_RANK)) break;
+        if (i == 2 * SPOT_TRIES && best_rank >= spot_rank(1.0f, false)) break;
         const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
         const float yaw = heading + (2.0f * sys_rand() - 1.0f) * spread;
         const float distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
         vec3_t spot = position + yaw_direction(yaw) * distance;
         float spot_raise = 0.0f, spot_lift = 0.0f;
-        if (!place_eye(spot, spot_raise, spot_lift)) continue;
+        if (!place_eye(spot, spot_raise, spot_lift, i >= 2 * SPOT_TRIES)) continue;
         const bool preferred = clearance(spot) >= nearest && !too_steep(spot);
         // Nothing less than the best can win: its hold is not worth testing.
         if (best_rank == BEST_RANK && !preferred) continue;
@@ -327,7 +331,7 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
 // height drawn now (raise) and lifted over the grass there (lift). A flying animal's
 // stands in the air level with its middle or a little above or below it, no lower
 // than the least eye height over the ground.
-bool animal_camera_t::place_eye(vec3_t &spot, float &raise, float &lift) const {
+bool animal_camera_t::place_eye(vec3_t &spot, float &raise, float &lift, bool steep) const {
     world_u *world = scene_world();
     physics_ray_hit_t hit;
     const bool ground = world && world->find_ground(hit, spot, world_u::MASK_GROUND);
@@ -339,7 +343,7 @@ bool animal_camera_t::place_eye(vec3_t &spot, float &raise, float &lift) const {
         return true;
     }
     if (!ground) return false;
-    raise = is_small() ? small_eye_height(across_ground(spot, m_middle), sys_rand()) : eye_height(sys_rand());
+    raise = is_small() ? small_eye_height(across_ground(spot, m_middle), sys_rand(), steep) : eye_height(sys_rand());
     spot = hit.position + vec3_t{0.0f, raise, 0.0f};
     lift = std::max(grass_clearance(hit.position, {}) - spot.y, 0.0f);
     spot.y += lift;
@@ -458,9 +462,36 @@ quat_t animal_camera_t::look_at(const vec3_t &from, const vec3_t &p, float fov) 
 
 void animal_camera_t::aim(const vec3_t &p, float fov) { m_shot_rotation = look_at(m_shot_position, p, fov); }
 
+// The lens closes only as far as the frame, looked at straight from where the camera
+// stands and from its spot, still holds the whole animal: one standing near the spot
+// would otherwise be zoomed out of the frame. An animal that comes nearer opens it
+// again, as far as the frame needs (found by halving), up to the shot's own.
 void animal_camera_t::zoom_step(float dt) {
+    const lens_t l = lens();
+    const vec3_t ahead = m_velocity * m_step;
+    const auto holds_at = [&](float fov) {
+        for (const vec3_t &eye : {m_placement.position, m_shot_position}) {
+            const placement_t camera(eye, look_at(eye, m_middle + ahead * 0.5f, 0.0f));
+            for (const vec3_t &shift : {vec3_t{}, ahead})
+                if (!picture_extent(camera, fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, shift)
+                         .within(FRAME_SHARE))
+                    return false;
+        }
+        return true;
+    };
     const float k = dt * 0.5f;
-    m_zoom_fov = std::max((1.0f - k) * m_zoom_fov + k * m_zoom_limit, m_zoom_limit);
+    const float closer = std::max((1.0f - k) * m_zoom_fov + k * m_zoom_limit, m_zoom_limit);
+    if (closer < m_zoom_fov && holds_at(closer)) {
+        m_zoom_fov = closer;
+    } else if (dt > 0.0f && m_zoom_fov < m_shot_fov && !holds_at(m_zoom_fov)) {
+        float lo = m_zoom_fov, hi = m_shot_fov;
+        if (holds_at(hi))
+            for (int i = 0; i < FIT_STEPS; ++i) {
+                const float mid = 0.5f * (lo + hi);
+                (holds_at(mid) ? hi : lo) = mid;
+            }
+        m_zoom_fov = hi;
+    }
     if (game_data_t *data = get_game_data()) data->fov = m_zoom_fov;
     aim(get_aim_point(), m_zoom_fov);
 }

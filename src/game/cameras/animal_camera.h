@@ -130,6 +130,10 @@ public:
     static constexpr float SMALL_LENS_SHARE = 0.5f;
     static constexpr float SMALL_LOOK_LOW = 0.25f;
     static constexpr float SMALL_LOOK_HIGH = 0.55f;
+    // When no such spot sees a small animal over the blades (it stands in a thick
+    // tuft), spots all round it look down from higher, at a slope of up to
+    // SMALL_LOOK_STEEP.
+    static constexpr float SMALL_LOOK_STEEP = 2.0f;
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
     static constexpr float CUT_FLASH_FADE_OUT = 0.5f;
@@ -281,7 +285,8 @@ private:
     // LEAST_EYE_HEIGHT (nor min_height, when that is lower).
     float eye_height(float draw) const;
     // A small animal's eye height above the ground at that distance across it.
-    float small_eye_height(float distance, float draw) const;
+    // From the steep range (SMALL_LOOK_HIGH to SMALL_LOOK_STEEP) when steep.
+    float small_eye_height(float distance, float draw, bool steep = false) const;
     // A spot around the animal into eye, its height above the ground (a flying
     // animal's: above its middle) into raise and its rise over the grass into lift (see
     // the .cpp), and how long it holds the animal (hold_time); -1, all untouched, when
@@ -327,7 +332,7 @@ private:
     // flying animal's beside it in the air, level with its middle or a drawn share of
     // the distance above or below it (raise), no lower than the least eye height over
     // the ground. False for a ground-based animal's without ground.
-    bool place_eye(vec3_t &spot, float &raise, float &lift) const;
+    bool place_eye(vec3_t &spot, float &raise, float &lift, bool steep = false) const;
     // The height of an eye raise over the ground point, lifted over the grass around it
     // and along the move (the animal's way ahead, for an eye that goes with it), at once
     // or easing up by LIFT_RATE a second and down by less.

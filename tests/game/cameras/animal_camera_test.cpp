@@ -381,6 +381,40 @@ TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_comin
     }
 }
 
+// A zooming shot closes its lens only as far as the frame holds the whole animal: a
+// tall deer standing still nearer than the shot's spots lie (where another animal's
+// spacing left it) stays whole in the frame as the lens closes, for the 3.8 s before
+// its nearness ends the shot; one farther off is zoomed as far as the lens closes.
+TEST_F(animal_camera, a_zooming_shot_never_zooms_the_animal_out_of_the_frame) {
+    game_data_t &data = session->get_game_data();
+    deer->position = {1000, 0, 1000};
+    for (const float ahead : {3.9f, 9.0f}) {
+        SCOPED_TRACE(std::to_string(ahead) + " units from the spot");
+        data.fov = 60.0f;
+        tall_deer_t tall;
+        tall.position = {32, 0, 32};
+        counting_camera_t camera;
+        camera.shot_min_time = camera.shot_max_time = 60.0f;
+        next_kind(animal_camera_t::SHOT_ZOOMING);
+        camera.follow(&tall, 1.0f);
+        ASSERT_EQ(camera.get_shot_kind(), animal_camera_t::SHOT_ZOOMING);
+        vec3_t way = tall.position - camera.get_shot_position();
+        way.y = 0.0f;
+        const vec3_t spot{camera.get_shot_position().x, 0.0f, camera.get_shot_position().z};
+        tall.position = spot + normalized(way) * ahead;
+        camera.update(0.0f);
+        const uint32_t cuts = camera.get_cut_count();
+        for (int frame = 1; frame <= 95; ++frame) {
+            camera.update(0.04f);
+            EXPECT_EQ(frame_fault(camera, data.fov), "") << "at " << frame * 0.04f << " s, " << data.fov << " degrees";
+        }
+        EXPECT_EQ(camera.get_cut_count(), cuts) << "reframed";
+        if (ahead > 5.0f) EXPECT_LT(data.fov, 47.5f);
+        else EXPECT_GT(data.fov, 50.0f) << "the lens stops short";
+        camera.follow(nullptr, 0.0f);
+    }
+}
+
 // No animal comes nearer to the lens than its own length: the AI world's deer, a box
 // 1.8 wide and high to the camera (it tells no bounds), walks or runs at the camera of
 // a fixed or riding shot of a deer standing still, through its spot or just beside it,
