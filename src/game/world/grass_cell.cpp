@@ -11,6 +11,7 @@
 #include "game/world/grass.h"
 #include "game/world/landscape.h"
 #include "game/world/plant.h"
+#include "game/world/segment_box.h"
 #include "game/world/world.h"
 #include "kernel/gfx/gfx.h"
 #include "outside/qrnshared/r_queue.h"
@@ -474,23 +475,6 @@ bool segment_meets_triangle(const vec3_t &p0, const vec3_t &p1, const vec3_t &a,
     return t >= 0.0f && t <= 1.0f;
 }
 
-bool segment_meets_aabox(const vec3_t &p0, const vec3_t &p1, const aabox_t &box) {
-    float t0 = 0.0f, t1 = 1.0f;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float start = p0[axis], step = p1[axis] - p0[axis];
-        if (step == 0.0f) {
-            if (start < box.min[axis] || start > box.max[axis]) return false;
-            continue;
-        }
-        float a = (box.min[axis] - start) / step, b = (box.max[axis] - start) / step;
-        if (a > b) std::swap(a, b);
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, b);
-        if (t0 > t1) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void grass_cell_u::bin_plants() {
@@ -565,7 +549,7 @@ float grass_cell_u::tallest_plant_in_box(const aabox_t &box) const {
 bool grass_cell_u::blade_on_segment(const vec3_t &p0, const vec3_t &p1) const {
     const aabox_t span(v_min(p0, p1), v_max(p0, p1));
     return !for_plants_near(span, [&](const plant_t &p) {
-        if (!p.box.intersects(span) || !segment_meets_aabox(p0, p1, p.box)) return true;
+        if (!p.box.intersects(span) || !segment_meets_box(p0, p1 - p0, p.box)) return true;
         for (uint32_t i = 0; i + 2 < p.index_count; i += 3) {
             const uint32_t k = p.first_index + i;
             if (segment_meets_triangle(p0, p1, m_vertices[p.base_vertex + m_indices[k]].position,

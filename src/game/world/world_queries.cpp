@@ -11,6 +11,7 @@
 #include "game/world/landscape.h"
 #include "game/world/landscape_chunk.h"
 #include "game/world/plant.h"
+#include "game/world/segment_box.h"
 #include "game/world/world.h"
 #include "qrncore/collections/arrays/array_dyn.h"
 
@@ -42,25 +43,6 @@ bool segment_ray(const vec3_t &p0, const vec3_t &p1, vec3_t &direction, float &l
         return false;
     length = std::sqrt(l2);
     direction = d / length;
-    return true;
-}
-
-// The segment p0 + t·d, t in [0, 1], meets the box (slabs).
-bool segment_meets_box(const vec3_t &p0, const vec3_t &d, const aabox_t &box) {
-    float t0 = 0.0f, t1 = 1.0f;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float start = p0[axis], step = d[axis];
-        const float lo = box.min[axis], hi = box.max[axis];
-        if (step == 0.0f) {
-            if (start < lo || start > hi) return false;
-            continue;
-        }
-        float a = (lo - start) / step, b = (hi - start) / step;
-        if (a > b) std::swap(a, b);
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, b);
-        if (t0 > t1) return false;
-    }
     return true;
 }
 
