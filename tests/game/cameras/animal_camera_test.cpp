@@ -302,6 +302,22 @@ in_picture_t in_picture(const animal_camera_t &camera, float fov, const vec3_t &
     return seen;
 }
 
+// The ground's directions seen from the camera's spot toward a point: ahead to it,
+// across (to the left of ahead), and the spot at the ground's height 0.
+struct from_spot_t {
+    vec3_t ahead, side, spot;
+};
+
+from_spot_t from_spot(const animal_camera_t &camera, const vec3_t &toward) {
+    from_spot_t f;
+    f.ahead = toward - camera.get_shot_position();
+    f.ahead.y = 0.0f;
+    f.ahead = normalized(f.ahead);
+    f.side = {-f.ahead.z, 0.0f, f.ahead.x};
+    f.spot = {camera.get_shot_position().x, 0.0f, camera.get_shot_position().z};
+    return f;
+}
+
 // After every update the camera's frame holds the whole of the animal's bounds (the
 // corners of the box it takes the deer to be), at animal_camera_t::MIN_SHARE of the
 // picture's height or more; the first fault.
@@ -353,11 +369,8 @@ TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_comin
         next_kind(animal_camera_t::SHOT_TRACKING);
         camera.follow(&tall, 1.0f);
         // The deer's way, put in the frame of the camera's spot.
-        vec3_t ahead = tall.position - camera.get_shot_position();
-        ahead.y = 0.0f;
-        ahead = normalized(ahead);
-        const vec3_t side{-ahead.z, 0.0f, ahead.x};
-        const vec3_t spot{camera.get_shot_position().x, 0.0f, camera.get_shot_position().z};
+        const from_spot_t f = from_spot(camera, tall.position);
+        const vec3_t &ahead = f.ahead, &side = f.side, &spot = f.spot;
         tall.position = spot + ahead * k.ahead + side * k.across;
         camera.update(0.0f);
         const uint32_t cuts = camera.get_cut_count();
@@ -443,12 +456,9 @@ TEST_F(animal_camera, no_other_animal_comes_into_the_lens) {
         deer->position = {1000, 0, 1000};
         next_kind(k.kind);
         camera.follow(&tall, 1.0f);
-        vec3_t ahead = tall.position - camera.get_shot_position();
-        ahead.y = 0.0f;
-        ahead = normalized(ahead);
-        const vec3_t side{-ahead.z, 0.0f, ahead.x};
-        const vec3_t spot{camera.get_shot_position().x, 0.0f, camera.get_shot_position().z};
-        deer->position = spot - ahead * k.behind + side * k.across;
+        const from_spot_t f = from_spot(camera, tall.position);
+        const vec3_t &ahead = f.ahead, &side = f.side;
+        deer->position = f.spot - ahead * k.behind + side * k.across;
         if (k.speed == 0.0f) camera.begin_shot(k.kind, true);
         const uint32_t shots = camera.get_shot_count();
         const vec3_t step = ahead * (k.speed * 0.04f);
