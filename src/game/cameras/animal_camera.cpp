@@ -177,7 +177,7 @@ void animal_camera_t::measure_subject() {
 // A flying animal's size is its span: seen from below, behind or ahead, its wings are
 // what reads.
 void animal_camera_t::scale_spots() {
-    const float measure = m_flying ? box_reach(m_bounds.get_box()) : m_subject_height;
+    const float measure = m_flying ? lens_surroundings_t::box_reach(m_bounds.get_box()) : m_subject_height;
     const float size = std::max(measure, LEAST_HEIGHT) / REFERENCE_HEIGHT;
     const float fov = m_shot_fov > 0.0f ? m_shot_fov : NO_DATA_FOV;
     m_distance_scale = size * std::tan(REFERENCE_FOV * 0.5f * DEGREES) / std::tan(fov * 0.5f * DEGREES);
@@ -261,8 +261,7 @@ void animal_camera_t::cut(bool flash) {
     m_placement = placement_t(m_shot_position, fit_look(m_shot_position, m_shot_rotation, lens()));
     m_bladed_time = 0.0f;
     ++m_cut_count;
-    base_ctrl_u *ctrl = get_current_ctrl();
-    environment_u *environment = ctrl ? ctrl->get_environment() : nullptr;
+    environment_u *environment = get_current_environment();
     sun_u *sun = environment ? environment->get_sun() : nullptr;
     // The sun's direction is the yaw -azimuth (sun_u::recompute): the camera's bearing
     // is its yaw turned the other way.
@@ -693,12 +692,6 @@ void animal_camera_t::update(float dt) {
 
 // ---- what stands at the lens ----
 
-float animal_camera_t::box_distance(const vec3_t &eye, const aabox_t &box) {
-    return lens_surroundings_t::box_distance(eye, box);
-}
-
-float animal_camera_t::box_reach(const aabox_t &box) { return lens_surroundings_t::box_reach(box); }
-
 void animal_camera_t::refresh_neighbours() {
     const void *self = m_target ? static_cast<const void *>(m_target) : static_cast<const void *>(m_round_target);
     m_around.refresh(is_following() ? self : nullptr, is_following() ? subject_position() : vec3_t{},
@@ -708,7 +701,7 @@ void animal_camera_t::refresh_neighbours() {
 bool animal_camera_t::lens_clear(const vec3_t &eye, float t) const {
     const aabox_t own = m_bounds.get_box();
     const vec3_t shift = m_velocity * t;
-    if (box_distance(eye, aabox_t(own.min + shift, own.max + shift)) < LENS_SHARE * box_reach(own)) return false;
+    if (lens_surroundings_t::box_distance(eye, aabox_t(own.min + shift, own.max + shift)) < LENS_SHARE * lens_surroundings_t::box_reach(own)) return false;
     return m_around.clear_of(eye, t, LENS_SHARE);
 }
 
@@ -718,10 +711,10 @@ bool animal_camera_t::lens_clear(const vec3_t &eye, float t) const {
 void animal_camera_t::step_aside() {
     const vec3_t eye = m_placement.position;
     aabox_t worst = m_bounds.get_box();
-    float worst_gap = box_distance(eye, worst) - LENS_SHARE * box_reach(worst);
+    float worst_gap = lens_surroundings_t::box_distance(eye, worst) - LENS_SHARE * lens_surroundings_t::box_reach(worst);
     for (uint32_t i = 0; i < m_around.get_count(); ++i) {
         const lens_surroundings_t::neighbour_t &n = m_around.get(i);
-        const float gap = box_distance(eye, n.box) - LENS_SHARE * n.reach;
+        const float gap = lens_surroundings_t::box_distance(eye, n.box) - LENS_SHARE * n.reach;
         if (gap < worst_gap) worst_gap = gap, worst = n.box;
     }
     vec3_t away = eye - worst.get_center();

@@ -227,9 +227,6 @@ public:
     bool is_flying() const { return m_flying; }
     // The animal is lower than SMALL_HEIGHT, on the ground: grass hides it.
     bool is_small() const { return !m_flying && m_subject_height < SMALL_HEIGHT; }
-    // How far the eye stands off the box, and its largest extent (an animal's length).
-    static float box_distance(const vec3_t &eye, const aabox_t &box);
-    static float box_reach(const aabox_t &box);
 
     // Where points lie in the picture of a camera: the frame's edges at ±1 across and
     // up; in_front false when a point lies at or before the near plane.

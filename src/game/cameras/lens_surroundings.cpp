@@ -23,8 +23,7 @@ namespace quarn {
 namespace {
 
 grass_u *scene_grass() {
-    base_ctrl_u *ctrl = get_current_ctrl();
-    environment_u *environment = ctrl ? ctrl->get_environment() : nullptr;
+    environment_u *environment = get_current_environment();
     return environment ? environment->get_grass() : nullptr;
 }
 

@@ -467,7 +467,7 @@ TEST_F(animal_camera, no_other_animal_comes_into_the_lens) {
             camera.update(0.04f);
             const vec3_t p = deer->position;
             const aabox_t box(p - vec3_t{0.9f, 0.0f, 0.9f}, p + vec3_t{0.9f, 1.8f, 0.9f});
-            EXPECT_GE(animal_camera_t::box_distance(camera.get_placement().position, box), 1.8f)
+            EXPECT_GE(lens_surroundings_t::box_distance(camera.get_placement().position, box), 1.8f)
                 << "at " << frame * 0.04f << " s";
         }
         EXPECT_EQ(camera.get_shot_count(), shots);
