@@ -18,6 +18,9 @@ public:
     void remove(hit_receiver_t *receiver) { m_receivers.remove(receiver); }
     bool contains(const hit_receiver_t *receiver) const { return m_receivers.contains(receiver); }
     uint32_t get_count() const { return m_receivers.get_count(); }
+    // The receivers in list order; the list must not change while it is walked.
+    scene_list_t<hit_receiver_t>::iterator begin() const { return m_receivers.begin(); }
+    scene_list_t<hit_receiver_t>::iterator end() const { return m_receivers.end(); }
     void clear() { m_receivers.clear(); }
 
     // Offers the shot from the shot placement's position to end to every receiver, each

@@ -23,6 +23,12 @@ public:
     // last node and is frozen (at_end). Nothing once at the end.
     void advance(float d);
 
+    // Where advance(d) would leave the follower, without moving it: the placement d
+    // further along (the last node's at or past the end; here for d ≤ 0).
+    placement_t get_placement_ahead(float d) const;
+    // How far the trail goes on from here (0 at the end).
+    float get_remaining() const;
+
     trail_u *get_trail() const;
     const placement_t &get_placement() const { return m_placement; }
     float get_speed() const { return m_speed; }
@@ -37,6 +43,16 @@ public:
     ref_ptr_t<unit_base_t> m_trail;
 
 private:
+    // What advance moves: the segment, the distance into it and that segment's length.
+    struct spot_t {
+        uint32_t segment;
+        float distance;
+        float segment_length;
+    };
+    // The spot d further along the trail; false past its end (the spot on the last
+    // segment's end).
+    static bool walk(const trail_u &trail, spot_t &spot, float d);
+
     uint32_t m_segment = 0;
     float m_distance = 0.0f;
     float m_segment_length = 0.0f;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "animal_target_fixture.h"
 #include "game/ai/animals/ground_pitch.h"
 #include "game/ai/animals/ragdoll.h"
+#include "game/ai/zba/zba_inst.h"
 #include "game/scene/current_ctrl.h"
 #include "game/session/score.h"
 #include "game/ui/ingame/animal_hud.h"
@@ -381,6 +383,153 @@ TEST_F(animal_target, a_target_at_its_trail_end_leaves_only_when_out_of_sight) {
     frames(2);
     EXPECT_EQ(use->get_animal_count(), 0u);
     EXPECT_FALSE(hunt->get_targets().contains(t));
+}
+
+// Three whitetails set on one trail across the meadow at once: the first walks on,
+// the others wait unseen at its start until it has made room, and each keeps about a
+// body's length from the others on the way. At the trail's end, in sight, the first
+// stands where the trail ends and the others beside it, each in a place of its own;
+// there they stand, look about and graze, and none moves its legs in a gait or moves
+// from its place.
+TEST_F(animal_target, animals_of_one_trail_keep_apart_and_wait_side_by_side_at_its_end) {
+    ASSERT_NE(start(), nullptr);
+    world_u *world = hunt->get_world<world_u>();
+    const auto node = [&](float x, float z) { return vec3_t{x, ground_height(world, x, z) + 0.5f, z}; };
+    make_trail("test.shared", {node(60.0f, 20.0f), node(60.0f, 5.0f), node(61.0f, -6.0f)});
+    look_at({30.0f, ground_height(world, 30.0f, 0.0f) + 3.0f, 0.0f}, node(61.0f, -6.0f));
+    std::vector<animal_target_u *> herd;
+    for (uint32_t seed = 1; seed <= 3; ++seed) herd.push_back(spawn(seed == 1 ? MALE : FEMALE, "test.shared", "", seed));
+    ASSERT_TRUE(herd[0] && herd[1] && herd[2]);
+    const auto gait = [](animal_target_u *t) {
+        zba_inst_t *zba = t->get_model()->get_zba();
+        const int32_t playing = zba->get_behavior(0);
+        for (uint32_t code = ANIMAL_WALK; code <= ANIMAL_ATTACK_HUNTER; ++code)
+            if (playing == t->get_model()->get_desc()->get_behavior_index(code)) return !zba->in_transition(0);
+        return false;
+    };
+    frame();
+    EXPECT_TRUE(herd[0]->has_entered());
+    EXPECT_FALSE(herd[1]->has_entered()) << "the start is taken";
+    EXPECT_FALSE(hunt->get_targets().contains(herd[1]));
+    bool all_ended = false;
+    for (int i = 0; i < 3000 && !all_ended; ++i) {
+        frame();
+        all_ended = true;
+        for (size_t a = 0; a < herd.size(); ++a) {
+            all_ended = all_ended && herd[a]->reached_trail_end();
+            for (size_t b = a + 1; b < herd.size(); ++b) {
+                if (!herd[a]->has_entered() || !herd[b]->has_entered()) continue;
+                vec3_t apart = herd[a]->get_placement().position - herd[b]->get_placement().position;
+                apart.y = 0.0f;
+                const float keep = herd[a]->get_model()->get_scaled_radius() + herd[b]->get_model()->get_scaled_radius();
+                ASSERT_GT(length(apart), 0.8f * keep) << "animals " << a << " and " << b << " after " << i * DT << " s";
+            }
+        }
+    }
+    ASSERT_TRUE(all_ended) << "all three reach the trail's end";
+    frames(2);  // each is placed where its walk ended at its next update
+    const vec3_t end = node(61.0f, -6.0f);
+    EXPECT_NEAR(length(herd[0]->get_offset()), 0.0f, 0.01f) << "the first stands on the trail";
+    const float body = 2.0f * herd[1]->get_model()->get_scaled_radius();
+    EXPECT_GT(length(herd[1]->get_offset()), 0.9f * body) << "beside it";
+    EXPECT_GT(length(herd[2]->get_offset()), 0.9f * body);
+    EXPECT_GT(length(herd[1]->get_offset() - herd[2]->get_offset()), 0.9f * body) << "each in its own place";
+    std::vector<vec3_t> stood;
+    for (animal_target_u *t : herd) {
+        vec3_t off = t->get_placement().position - end;
+        off.y = 0.0f;
+        EXPECT_LT(length(off), 2.5f * body) << "near the trail's end";
+        stood.push_back(t->get_placement().position);
+    }
+    std::set<int32_t> idles;
+    for (int i = 0; i < int(30.0f / DT); ++i) {
+        frame();
+        for (size_t a = 0; a < herd.size(); ++a) {
+            ASSERT_TRUE(herd[a]->is_standing());
+            ASSERT_FALSE(gait(herd[a])) << "animal " << a << " after " << i * DT << " s at the end";
+            ASSERT_LT(length(herd[a]->get_placement().position - stood[a]), 0.01f);
+            idles.insert(herd[a]->get_model()->get_zba()->get_behavior(0));
+        }
+    }
+    EXPECT_EQ(hunt->get_targets().contains(herd[2]), true);
+    EXPECT_GE(idles.size(), 2u) << "standing, looking about, grazing";
+    EXPECT_LT(herd[0]->get_speed(), 0.01f);
+}
+
+// Animals whose ways meet on the meadow, in sight all the while: trails that cross
+// where both would come at once, one line walked from either end, and a squirrel whose
+// trail runs under a moose's. In every frame the middles of their bodies keep the
+// spacing over the ground, and none plays a gait for a second while it moves less
+// than a quarter of its body's length; each reaches its trail's end (none waits on
+// another for good).
+TEST_F(animal_target, animals_whose_ways_meet_keep_apart_and_each_reaches_its_end) {
+    ASSERT_NE(start(), nullptr);
+    world_u *world = hunt->get_world<world_u>();
+    const auto node = [&](float x, float z) { return vec3_t{x, ground_height(world, x, z) + 0.5f, z}; };
+    look_at({30.0f, ground_height(world, 30.0f, 0.0f) + 3.0f, 0.0f}, node(60.0f, 0.0f));
+    struct walker_t {
+        const char *desc;
+        float from[2], to[2];
+    };
+    const struct {
+        const char *what;
+        std::vector<walker_t> walkers;
+    } cases[] = {
+        {"trails that cross", {{MALE, {45, 0}, {75, 0}}, {FEMALE, {60, 15}, {60, -15}}}},
+        {"one line from either end", {{MALE, {60, 15}, {60, -15}}, {FEMALE, {60, -15}, {60, 15}}}},
+        {"a squirrel under a moose",
+         {{"moose.male.animal.model.desc", {60, 15}, {60, -15}}, {"squirrel.male.animal.model.desc", {45, 0}, {75, 0}}}},
+    };
+    const auto gait = [](animal_target_u *t) {
+        zba_inst_t *zba = t->get_model()->get_zba();
+        const int32_t playing = zba->get_behavior(0);
+        for (uint32_t code = ANIMAL_WALK; code <= ANIMAL_ATTACK_HUNTER; ++code)
+            if (playing == t->get_model()->get_desc()->get_behavior_index(code)) return !zba->in_transition(0);
+        return false;
+    };
+    const int window = int(1.0f / DT);
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<animal_target_u *> animals;
+        for (const walker_t &w : c.walkers) {
+            const std::string name = "test.meet" + std::to_string(made++);
+            make_trail(name, {node(w.from[0], w.from[1]), node(w.to[0], w.to[1])});
+            animals.push_back(spawn(w.desc, name.c_str(), "", uint32_t(made)));
+            ASSERT_NE(animals.back(), nullptr);
+        }
+        std::vector<std::vector<std::pair<vec3_t, bool>>> seen(animals.size());
+        bool all_ended = false;
+        for (int i = 0; i < int(60.0f / DT) && !all_ended; ++i) {
+            frame();
+            all_ended = true;
+            for (size_t a = 0; a < animals.size(); ++a) {
+                animal_target_u *t = animals[a];
+                all_ended = all_ended && t->reached_trail_end();
+                seen[a].emplace_back(t->get_placement().position, gait(t));
+                if (int(seen[a].size()) > window) {
+                    const auto &first = seen[a][seen[a].size() - 1 - size_t(window)];
+                    bool in_gait = true;
+                    for (size_t k = seen[a].size() - 1 - size_t(window); k < seen[a].size(); ++k)
+                        in_gait = in_gait && seen[a][k].second;
+                    vec3_t moved = seen[a].back().first - first.first;
+                    moved.y = 0.0f;
+                    ASSERT_FALSE(in_gait && length(moved) < 0.5f * t->get_model()->get_scaled_radius())
+                        << "animal " << a << " runs on the spot after " << i * DT << " s";
+                }
+                for (size_t b = a + 1; b < animals.size(); ++b) {
+                    if (!animals[a]->has_entered() || !animals[b]->has_entered()) continue;
+                    const float keep = animal_target_u::KEEP_APART * (animals[a]->get_model()->get_scaled_radius() +
+                                                                      animals[b]->get_model()->get_scaled_radius());
+                    ASSERT_GT(length(animals[a]->get_middle() - animals[b]->get_middle()), keep - 0.01f)
+                        << "animals " << a << " and " << b << " after " << i * DT << " s";
+                }
+            }
+        }
+        EXPECT_TRUE(all_ended);
+        targets.clear();
+        frame();
+    }
 }
 
 TEST_F(animal_target, the_run_sound_follows_a_gallop_near_the_player_and_is_skipped_without_sounds) {

@@ -35,10 +35,11 @@ constexpr uint32_t WIDTH = 1024, HEIGHT = 768;
 
 // The moments of the run's pictures.
 enum moment_t { CALLED, AT_THE_EYE, THROUGH_THE_SCOPE, OVER, HUNTING, RESULT, MOMENTS };
-// Input frames: the shots at the second and third buck (the first buck's shot at 599,
-// each later buck 981 and 1963 frames after it on the same trail), the fever's call,
-// the pictures.
-constexpr int SECOND_SHOT = 1580, THIRD_SHOT = 2562, SPACE = 2610;
+// Input frames: the shots at the second and third buck (the first buck's shot at 599;
+// the second buck comes by the first one's carcass behind a doe and is under the
+// crosshair from about frame 1636 to 1652, the third 1963 frames after the first), the
+// fever's call, the pictures.
+constexpr int SECOND_SHOT = 1644, THIRD_SHOT = 2562, SPACE = 2610;
 constexpr int PICTURE_AT[MOMENTS] = {2600, 2630, 2900, 3150, 3300, 3430};
 // Besides, a picture in every frame of the rifle's ways: up to the eye at the fever's
 // call, and at the fever's end, its last frames and the rifle coming down from the eye

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "kernel/console/cvars.h"
@@ -147,9 +148,15 @@ TEST_F(map_units, a_follower_moves_by_distance_segment_by_segment) {
         SCOPED_TRACE(c.what);
         owner_ptr_t<trail_follower_u> f(create_trail_follower(trail));
         ASSERT_NE(f.get(), nullptr);
+        // What the steps would do, asked before them, leaves the follower as it is.
+        const float total = std::max(c.steps[0], 0.0f) + std::max(c.steps[1], 0.0f) + std::max(c.steps[2], 0.0f);
+        const placement_t ahead = f->get_placement_ahead(total);
+        EXPECT_TRUE(vec_near(f->get_placement().position, vec3_t{0, 0, 0}, 0.0f));
         for (float d : c.steps) f->advance(d);
         EXPECT_EQ(f->get_segment(), c.segment);
         EXPECT_TRUE(vec_near(f->get_placement().position, vec3_t{c.x, 0, 0}, TOL_UNIT));
+        EXPECT_TRUE(vec_near(ahead.position, vec3_t{c.x, 0, 0}, TOL_UNIT)) << "looked ahead";
+        EXPECT_NEAR(f->get_remaining(), 20.0f - c.x, TOL_UNIT);
         EXPECT_EQ(f->is_at_end(), c.at_end);
         if (c.at_end) continue;
         EXPECT_NEAR(f->get_speed(), c.speed, TOL_UNIT);

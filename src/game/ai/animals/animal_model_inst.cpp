@@ -95,6 +95,7 @@ bool animal_model_inst_u::build(animal_model_desc_u *desc, float scale, uint32_t
 
     const sphere_t sphere = model->get_geom()->get_bounding_sphere(-1);
     m_scaled_radius = m_scale * sphere.radius;
+    m_rest_centre = sphere.center * m_scale;
     m_sphere = sphere_t(sphere.center, sphere.radius * SPHERE_MARGIN);
     const int32_t root = root_bone_of(model);
     if (root >= 0) {

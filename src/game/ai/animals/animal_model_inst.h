@@ -97,6 +97,9 @@ public:
     bool is_ambient() const { return m_desc && m_desc->type == animal_model_desc_u::TYPE_AMBIENT; }
     int32_t get_gender() const { return m_desc ? m_desc->gender : 0; }
     float get_scaled_radius() const { return m_scaled_radius; }
+    // The middle of that sphere at rest, scaled, in the placement's frame: where the
+    // body's middle stands from its placement.
+    const vec3_t &get_rest_centre() const { return m_rest_centre; }
     float get_scale() const { return m_scale; }
     uint32_t get_trophy_score() const { return m_trophy_score; }
     bool has_monster_trophy() const;
@@ -145,6 +148,7 @@ private:
     bool m_far = false;
     void choose_detail(model_object_u &model, const vec3_t &eye, float projection_scale);
     float m_scaled_radius = 0.0f;
+    vec3_t m_rest_centre{0.0f, 0.0f, 0.0f};
     array_dyn_t<owner_ptr_t<unit_base_t>> m_antlers;  // animal_antler_u
     uint32_t m_trophy_score = 0;
     owner_ptr_t<unit_base_t> m_ragdoll;  // ragdoll_u

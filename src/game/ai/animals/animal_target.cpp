@@ -48,7 +48,8 @@ constexpr float GROUND_TINT_SHARE = 0.45f;
 constexpr int32_t KIND_WALK = ANIMAL_WALK;
 constexpr int32_t KIND_GALLOP = ANIMAL_GALLOP;
 constexpr int32_t KIND_ATTACK = ANIMAL_ATTACK_HUNTER;
-
+// The standing behaviours are drawn from the spawn's seed plus this.
+constexpr uint32_t IDLE_SEED = 333u;
 
 world_u *current_world() {
     base_ctrl_u *ctrl = get_current_ctrl();
@@ -122,6 +123,8 @@ bool animal_target_u::set_up(animal_model_desc_u *desc, trail_u *trail, uint32_t
     animal_model = animal_model_inst_u::create(desc, 1.0f, seed, this);
     if (!animal_model) return false;  // logged by the instance
     m_runtime = desc->get_runtime();
+    for (uint32_t i = 0; i < IDLE_COUNT; ++i) m_idles[i] = desc->find_behavior(IDLE_BEHAVIORS[i]);
+    m_idle_random = randomizer_t(seed + IDLE_SEED);
     const game_data_t *data = get_game_data();
     m_max_hit_points = 1;
     if (data && data->expert) {
@@ -238,7 +241,7 @@ void animal_target_u::update(float dt) {
 
 void animal_target_u::draw() {
     animal_model_inst_u *model = get_model();
-    if (!model) return;
+    if (!model || !m_entered) return;
     model->set_placement(m_placement);
     model->draw(m_tint_level);
     base_ctrl_u *ctrl = get_current_ctrl();
@@ -275,7 +278,7 @@ void animal_target_u::place_on_ground() {
     const animal_model_inst_u *model = get_model();
     world_u *world = current_world();
     if (!follower || !model || !world) return;
-    const placement_t &at = follower->get_placement();
+    const placement_t at = walk_placement();
     const vec3_t o = at.rotation.rotate(vec3_t{0.0f, 0.0f, -model->get_scaled_radius()});
     const vec3_t up{0.0f, GROUND_LOOK_HEIGHT, 0.0f};
     physics_ray_hit_t back;
@@ -297,7 +300,7 @@ void animal_target_u::place_on_ground() {
 void animal_target_u::place_on_follower() {
     const trail_follower_u *follower = get_follower();
     if (!follower) return;
-    m_placement = follower->get_placement();
+    m_placement = walk_placement();
     world_u *world = current_world();
     // The probe finds the ground itself: without ground it fails, and nothing changes.
     ground_probe_t probe;
@@ -313,12 +316,20 @@ void animal_target_u::advance(float s) {
     animal_model_inst_u *model = get_model();
     trail_follower_u *follower = get_follower();
     if (!model || !follower) return;
+    const bool running = m_machine.is_in(&m_states[STATE_RUNNING]);
+    const bool standing = running && m_standing;
     float step = s;
-    if (m_slow_down.remaining > 0.0f && (m_segment_kind == KIND_WALK || m_segment_kind == KIND_GALLOP))
+    if (!standing && m_slow_down.remaining > 0.0f && (m_segment_kind == KIND_WALK || m_segment_kind == KIND_GALLOP))
         step = s * slow_down_pace(m_slow_down.get_elapsed_relative());
+    // Held back by another: the gait's legs slow with its pace over the ground.
+    if (running && !standing) step *= m_pace;
     model->animate(step);
-    const float d = -model->take_root_motion();
-    follower->advance(d);
+    // A standing animal's motions take it nowhere.
+    const float motion = -model->take_root_motion();
+    const float d = standing ? 0.0f : motion;
+    if (running && keeps_apart()) walk(d, s);
+    else follower->advance(d);
+    m_middle = middle_of(follower->get_placement(), m_offset);
     const float t = std::min(2.0f * s, 1.0f);
     m_tint_level = t * m_tint_target + (1.0f - t) * m_tint_level;
     update_run_sound(s);
@@ -328,7 +339,7 @@ void animal_target_u::advance(float s) {
 }
 
 void animal_target_u::update_run_sound(float s) {
-    m_run_volume_target = m_segment_kind == KIND_GALLOP ? 1.0f : 0.0f;
+    m_run_volume_target = m_segment_kind == KIND_GALLOP && !m_standing ? 1.0f : 0.0f;
     if (!m_machine.is_in(&m_states[STATE_RUNNING])) {
         release_run_sound();
         return;
@@ -380,20 +391,32 @@ void animal_target_u::play_segment(int32_t kind, bool force) {
 // ---- states ----
 
 void animal_target_u::enter_running() {
+    if (find_entry()) enter_ground();
+}
+
+void animal_target_u::enter_ground() {
+    m_entered = true;
     place();
     const trail_follower_u *follower = get_follower();
+    if (follower) m_middle = middle_of(follower->get_placement(), m_offset);
     m_segment_kind = follower ? follower->get_behavior() : -1;
     play_segment(m_segment_kind, false);
     join_target_list();
 }
 
 void animal_target_u::update_running(float s) {
+    if (!m_entered) {
+        m_waited += s;
+        if (!find_entry()) return;
+        enter_ground();
+    }
     place();
+    keep_apart(s);
     advance(s);
     const trail_follower_u *follower = get_follower();
     const int32_t previous = m_segment_kind;
     const int32_t kind = follower ? follower->get_behavior() : previous;
-    if (uint32_t(kind) > uint32_t(previous)) play_segment(kind, true);
+    if (!m_standing && uint32_t(kind) > uint32_t(previous)) play_segment(kind, true);
     m_segment_kind = kind;
     if (!is_dangerous()) return;
     if (hunt_ctrl_u *hunt = hunt_ctrl_u::current())
@@ -509,6 +532,8 @@ void animal_target_u::notify(uint32_t kind, zba_value_t value, uint32_t channel)
                 m_machine.set_next(&m_states[STATE_WAITING]);
             } else if (m_machine.is_in(&m_states[STATE_FALLING])) {
                 m_segment_kind = -1;
+            } else if (m_standing) {
+                play_idle();
             } else {
                 play_segment(m_segment_kind, false);
             }
@@ -563,6 +588,7 @@ void animal_target_u::on_hit(const vec3_t &hit_point, projectile_u *, shot_recor
     }
 
     m_killed = true;
+    m_standing = false;
     m_death_zone = zone;
     release_run_sound();
     if (hud) hud->set_bonus_marked(false);

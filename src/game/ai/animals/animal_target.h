@@ -15,6 +15,7 @@
 #include "game/ai/mind/state_machine.h"
 #include "game/ai/zba/zba_inst.h"
 #include "game/scene/target.h"
+#include "qrncore/numerics/randomizer.h"
 #include "qrncore/strings/string_dyn.h"
 #include "qrncore/system/timers.h"
 #include "qrncore/units/unit_ptr.h"
@@ -68,6 +69,31 @@ public:
     static constexpr float RUN_SOUND_MAX_DISTANCE = 40.0f;
     static constexpr float RUN_SOUND_GAIN = 0.8f;
     static constexpr const char *BONUS_REFUSED = "Bonus '%s' was prevented from activation.";
+    // Keeping apart (docs/animal-targets.md, "Standing and spacing"): the middles of
+    // two animals' bodies keep KEEP_APART times the sum of their scaled radii apart
+    // over the ground. One with another in its way slows from SLOW_ZONE spacings
+    // before it; below STOP_PACE of its gait's pace it stops and stands, for
+    // STAND_AT_LEAST seconds or more, and walks on once its way is free for a
+    // SLOW_ZONE spacing.
+    static constexpr float KEEP_APART = 1.0f;
+    static constexpr float SLOW_ZONE = 0.5f;
+    static constexpr float STOP_PACE = 0.75f;
+    static constexpr float STAND_AT_LEAST = 1.0f;
+    // It looks LOOK_AHEAD of its own body lengths ahead along its trail. One that
+    // stands in that way is passed beside it: the walker moves SIDE_RATE to a side
+    // for every unit it walks (all of its walk once its trail has ended) to the
+    // nearest free place of up to SIDE_PLACES body lengths to either side of its
+    // trail, and back to the trail once that is free.
+    static constexpr float LOOK_AHEAD = 4.0f;
+    static constexpr float SIDE_RATE = 0.8f;
+    static constexpr int32_t SIDE_PLACES = 3;
+    // The body turns toward the way it goes at this rate (a second).
+    static constexpr float TURN_EASE = 4.0f;
+    // The standing behaviours of the animals' files, in this order of choice: the
+    // first when it stops, then one at random as each ends (a species' file that has
+    // none keeps its gait and takes no part in the spacing).
+    static constexpr uint32_t IDLE_COUNT = 3;
+    static constexpr const char *IDLE_BEHAVIORS[IDLE_COUNT] = {"stand", "stand_look", "stand_graze"};
 
     // A new target in the default unit system on the trail (at its start), its model
     // made from the description with the seed and listened to, its label set; null
@@ -121,6 +147,29 @@ public:
     // The model was seen at its last draw.
     bool is_model_busy() const;
     bool is_trail_finished() const { return reached_trail_end() && !is_model_busy(); }
+    // Stands in place (at its trail's end, or waiting for another to make way),
+    // playing its standing behaviours.
+    bool is_standing() const { return m_standing; }
+    // On the ground of the scene. A new target whose trail's start is taken by one
+    // that stands there enters beside it; while one that walks off is too near, it
+    // waits unseen (not drawn, not in the target list).
+    bool has_entered() const { return m_entered; }
+    // Seconds it has waited unseen at its trail's start.
+    float get_waited() const { return m_waited; }
+    // Keeps apart from the others: a ground-based animal whose file has standing
+    // behaviours.
+    bool keeps_apart() const;
+    // The share of its gait's pace it walks at (keeping apart), 0 while standing.
+    float get_pace() const { return m_standing ? 0.0f : m_pace; }
+    // Where it walks from its trail (over the ground, in the world).
+    const vec3_t &get_offset() const { return m_offset; }
+    // How far that is to the right of where the trail runs (negative: left), and how
+    // far it is going to.
+    float get_side() const;
+    float get_side_target() const { return m_side_target; }
+    // The middle of its body over the ground (y 0) where its walk stands now: what
+    // the others keep apart from.
+    const vec3_t &get_middle() const { return m_middle; }
     // The model's visible flag.
     bool is_visible() const { return is_model_busy(); }
 
@@ -201,6 +250,42 @@ private:
     void place_on_follower();
     // Animation, the walk along the trail, the tint, the run sound and the speed.
     void advance(float s);
+    // Keeping apart (animal_target_spacing.cpp): the pace, standing or walking on,
+    // and the place beside the trail to walk to.
+    void keep_apart(float s);
+    // The walk of d along the trail and toward the place beside it, unless it would
+    // come too near another (then it stands); the body turns the way it goes.
+    void walk(float d, float s);
+    // How far it can walk toward the place `side` (to the side first when `aside`)
+    // before it comes nearer than the spacing to another, looking `reach` ahead
+    // (FLT_MAX: free).
+    struct way_t {
+        float travel = 3.4028234663852886e38f;
+        float keep = 1.0f;   // the spacing to the one met
+        bool still = false;  // that one makes no way of its own
+        vec3_t at{0.0f, 0.0f, 0.0f};  // where it stands
+    };
+    way_t look_ahead(float side, bool aside, float reach) const;
+    // Its offset from the trail after a walk of x toward the place `side` to its
+    // right (on a slant, or to the side first when `aside`), with `remaining` of its
+    // trail left; along: how far along the trail that walk went.
+    vec3_t offset_after(float x, float side, bool aside, float remaining, float &along) const;
+    // The middle of the body over the ground for the follower's placement and an
+    // offset.
+    vec3_t middle_of(const placement_t &follow, const vec3_t &offset) const;
+    // A move of the body's middle from `from` to `to` comes nearer to another than
+    // the spacing (an animal already too near may still move away).
+    bool comes_too_near(const vec3_t &from, const vec3_t &to) const;
+    // At its trail's start: where it enters (true: offset set), or it waits.
+    bool find_entry();
+    bool can_stand() const;
+    // The follower's placement moved to the animal's place beside it and turned the
+    // way it goes.
+    placement_t walk_placement() const;
+    void enter_ground();
+    void start_standing();
+    void stop_standing();
+    void play_idle();
     void update_run_sound(float s);
     void release_run_sound();
     // Plays a trail segment's behaviour (0-3) on channel 0; other kinds play nothing.
@@ -236,6 +321,23 @@ private:
     expire_timer_t m_slow_down{SLOW_DOWN_TIME, 0.0f};
     float m_speed = 0.0f;
     bool m_killed = false;
+    // Standing and keeping apart.
+    bool m_entered = false;
+    bool m_standing = false;
+    float m_waited = 0.0f;
+    float m_stood = 0.0f;  // seconds since it last stopped
+    float m_pace = 1.0f;
+    vec3_t m_offset{0.0f, 0.0f, 0.0f};
+    float m_side_target = 0.0f;
+    // It steps to that place before it walks on along its trail.
+    bool m_aside = false;
+    // The trail's segment that place was taken on.
+    uint32_t m_segment = 0;
+    vec3_t m_middle{0.0f, 0.0f, 0.0f};
+    // How far (radians, to the right) the body turns off its trail's heading.
+    float m_turn = 0.0f;
+    int32_t m_idles[IDLE_COUNT] = {-1, -1, -1};
+    randomizer_t m_idle_random;
     // The zone of the killing hit (none: no zone) for the animated death.
     ref_ptr_t<unit_base_t> m_death_zone;  // animal_part_u
 };

@@ -1,0 +1,250 @@
+// Every round of the shipped progression, its animals walking and running their trails
+// on the fixed clock from the round's start to its end, with no shot fired. In every
+// frame:
+// - no animal plays a gait (walk, gallop, leap, charge) on channel 0 while it stays in
+//   place: over the last second, with the gait played throughout, it walked less
+//   than STILL_SHARE of its body's length over the ground (the way its body went,
+//   frame by frame: one that turns about still walks);
+// - no two animals' bodies overlap: the body's posed box of each (the model's box in
+//   its pose, carried by its placement) shrunk by BOX_SHRINK about its middle, as two
+//   oriented boxes;
+// - no animal has waited unseen at its trail's start for MAX_UNSEEN seconds.
+// The rounds are dealt to SHARDS cases (round n to case (n − 1) mod SHARDS), each some
+// four and a half minutes under the sanitizers with all six at once on 8 cores (eleven
+// to twelve on a machine loaded twice over), each a group of the test list (tests/CMakeLists.txt) so that they
+// run beside each other.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "animal_target_fixture.h"
+#include "game/ai/zba/zba_inst.h"
+#include "game/cameras/trail_camera.h"
+#include "game/process/round_file.h"
+#include "game/round/round_progression.h"
+#include "game/scene/current_ctrl.h"
+
+namespace quarn::test {
+namespace {
+
+constexpr float STEP = 0.04f;  // the run command's fixed step
+constexpr uint32_t SHARDS = 6;
+// Moving less than this share of its body's length in a second with a gait played
+// all that second is running on the spot.
+constexpr float STILL_SHARE = 0.25f;
+constexpr float STILL_TIME = 1.0f;
+// The half extents of each body's posed box are taken at this share.
+constexpr float BOX_SHRINK = 0.9f;
+// An animal waits unseen at its trail's start no longer than this (seconds) for one
+// that walks off from there: the round's animals are the player's to find. The
+// shipped rounds' longest wait is some 9 s (a moose behind a slow one in round 6).
+constexpr float MAX_UNSEEN = 10.0f;
+
+// An oriented box from the eight corners posed_bounds_t gives a box (corner i takes
+// max x for bit 0, max y for bit 1, max z for bit 2).
+struct obb_t {
+    vec3_t centre;
+    vec3_t axis[3];
+    float half[3];
+};
+
+obb_t box_of(const vec3_t *corners, float shrink) {
+    obb_t b;
+    b.centre = (corners[0] + corners[7]) * 0.5f;
+    for (int i = 0; i < 3; ++i) {
+        const vec3_t d = corners[1 << i] - corners[0];
+        const float l = length(d);
+        b.axis[i] = l > 0.0f ? d / l : vec3_t{0.0f, 0.0f, 0.0f};
+        b.half[i] = 0.5f * l * shrink;
+    }
+    return b;
+}
+
+// Separating axes: the faces of both and the cross products of their edges.
+bool overlap(const obb_t &a, const obb_t &b) {
+    const vec3_t t = b.centre - a.centre;
+    auto separated = [&](const vec3_t &l) {
+        if (length_squared(l) < 1e-10f) return false;
+        float ra = 0.0f, rb = 0.0f;
+        for (int i = 0; i < 3; ++i) {
+            ra += a.half[i] * std::fabs(dot(a.axis[i], l));
+            rb += b.half[i] * std::fabs(dot(b.axis[i], l));
+        }
+        return std::fabs(dot(t, l)) > ra + rb;
+    };
+    for (int i = 0; i < 3; ++i)
+        if (separated(a.axis[i]) || separated(b.axis[i])) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (separated(cross(a.axis[i], b.axis[j]))) return false;
+    return true;
+}
+
+std::string desc_name(const animal_target_u *target) {
+    mstring_dyn_t name;
+    animal_model_inst_u *model = target->get_model();
+    if (model && model->get_desc()) model->get_desc()->get_name(name);
+    return name.c_str();
+}
+
+std::string describe(const animal_target_u *t) {
+    std::ostringstream out;
+    out.precision(2);
+    out << (t->is_standing() ? "standing" : "walking") << ", pace " << t->get_pace() << ", beside its trail "
+        << t->get_side() << " of " << t->get_side_target() << ", trail's end "
+        << t->reached_trail_end();
+    return out.str();
+}
+
+std::string where(const vec3_t &p) {
+    std::ostringstream out;
+    out.precision(1);
+    out << std::fixed << "(" << p.x << ", " << p.z << ")";
+    return out.str();
+}
+
+// One animal's last second.
+struct track_t {
+    std::string name;
+    std::deque<std::pair<vec3_t, bool>> frames;  // horizontal position, a gait played
+};
+
+class animal_target_rounds : public animal_target_fixture_t, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    // Round n of a fresh load of the shipped progression taken by a new hunt, its
+    // intro skipped as a key skips it.
+    void start_round(uint32_t n) {
+        set_current_ctrl(nullptr);
+        unit_system_t::clean_garbage();
+        set_current_ctrl(hunt_ctrl_u::create());
+        hunt = unit_cast<hunt_ctrl_u>(get_current_ctrl());
+        ASSERT_NE(hunt, nullptr);
+        owner_ptr_t<unit_base_t> progression(load_round_progression("/script/round/rounds.unit"));
+        ASSERT_TRUE(progression);
+        rounds = round_progression_count(progression.get());
+        ASSERT_TRUE(hunt->load_round(unit_cast<round_logic_u>(round_progression_take(progression.get(), n))));
+        hunt->activate();
+        frame(STEP);
+        if (auto *intro = dynamic_cast<trail_camera_t *>(hunt->get_view())) intro->reset_interpolation();
+        for (int i = 0; i < 5 && !hunt->is_intro_over(); ++i) frame(STEP);
+        ASSERT_TRUE(hunt->is_intro_over());
+    }
+
+    // The progression's rounds, read as a round starts (its animals are the hunt's).
+    uint32_t rounds = 0;
+
+    // The round's live animals on the ground (not those waiting unseen at a trail's
+    // start), trail by trail.
+    std::vector<animal_target_u *> animals() const {
+        std::vector<animal_target_u *> out;
+        round_logic_u *round = hunt->get_round();
+        for (uint32_t t = 0; round && t < round->get_trail_count(); ++t) {
+            const trail_use_u *use = round->get_trail(t);
+            for (uint32_t a = 0, n = use ? use->get_animal_count() : 0; a < n; ++a)
+                if (auto *target = unit_cast<animal_target_u>(use->get_animal(a)))
+                    if (target->is_alive() && target->has_entered() &&
+                        target->get_state() == animal_target_u::STATE_RUNNING)
+                        out.push_back(target);
+        }
+        return out;
+    }
+
+    // Whether the animal plays one of its trail gaits on channel 0 (not a transition
+    // to or from one).
+    static bool in_gait(animal_target_u *target) {
+        animal_model_inst_u *model = target->get_model();
+        zba_inst_t *zba = model ? model->get_zba() : nullptr;
+        animal_model_desc_u *desc = model ? model->get_desc() : nullptr;
+        if (!zba || !desc || zba->in_transition(0)) return false;
+        const int32_t playing = zba->get_behavior(0);
+        for (uint32_t code = ANIMAL_WALK; code <= ANIMAL_ATTACK_HUNTER; ++code)
+            if (playing >= 0 && playing == desc->get_behavior_index(code)) return true;
+        return false;
+    }
+};
+
+TEST_P(animal_target_rounds, every_animal_stands_when_still_and_none_overlaps) {
+    rounds = 1 + GetParam();
+    for (uint32_t n = 1 + GetParam(); n <= rounds; n += SHARDS) {
+        SCOPED_TRACE("round " + std::to_string(n));
+        start_round(n);
+        ASSERT_FALSE(HasFatalFailure());
+        const float limit = hunt->get_time_limit();
+        ASSERT_LT(limit, 10000.0f) << "the round has a time limit";
+        std::map<const animal_target_u *, track_t> tracks;
+        int on_spot = 0, overlaps = 0, seen = 0;
+        std::string first_on_spot, first_overlap, longest_wait;
+        float waited = 0.0f;
+        const int window = int(std::lround(STILL_TIME / STEP));
+        float t = 0.0f;
+        for (; t < limit && hunt->get_time_left() > 0.0f; t += STEP) {
+            frame(STEP);
+            const std::vector<animal_target_u *> live = animals();
+            std::map<const animal_target_u *, track_t> now;
+            for (animal_target_u *a : live) {
+                track_t &track = now[a];
+                if (auto old = tracks.find(a); old != tracks.end()) track = std::move(old->second);
+                else track.name = desc_name(a);
+                const vec3_t p = a->get_placement().position;
+                track.frames.emplace_back(vec3_t{p.x, 0.0f, p.z}, in_gait(a));
+                if (int(track.frames.size()) > window + 1) track.frames.pop_front();
+                if (int(track.frames.size()) <= window) continue;
+                bool gait = true;
+                for (const auto &f : track.frames) gait = gait && f.second;
+                const float length = 2.0f * a->get_model()->get_scaled_radius();
+                float moved = 0.0f;
+                for (size_t k = 1; k < track.frames.size(); ++k)
+                    moved += quarn::length(track.frames[k].first - track.frames[k - 1].first);
+                if (!gait || moved >= STILL_SHARE * length) continue;
+                if (++on_spot > 1) continue;
+                std::ostringstream out;
+                out << track.name << " plays a gait at " << where(p) << " at " << t << " s, moving " << moved
+                    << " in " << STILL_TIME << " s";
+                first_on_spot = out.str();
+            }
+            tracks = std::move(now);
+            seen = std::max(seen, int(live.size()));
+            round_logic_u *round = hunt->get_round();
+            for (uint32_t u = 0; round && u < round->get_trail_count(); ++u) {
+                const trail_use_u *use = round->get_trail(u);
+                for (uint32_t a = 0, count = use ? use->get_animal_count() : 0; a < count; ++a) {
+                    const auto *target = unit_cast<animal_target_u>(use->get_animal(a));
+                    if (!target || target->get_waited() <= waited) continue;
+                    waited = target->get_waited();
+                    longest_wait = desc_name(target) + " waits unseen at " + where(target->get_placement().position);
+                }
+            }
+            for (size_t i = 0; i < live.size(); ++i)
+                for (size_t j = i + 1; j < live.size(); ++j) {
+                    animal_model_inst_u *a = live[i]->get_model(), *b = live[j]->get_model();
+                    // Far apart: their bounding spheres do not meet.
+                    const float reach = a->get_world_sphere().radius + b->get_world_sphere().radius;
+                    if (length(a->get_world_sphere().center - b->get_world_sphere().center) > reach) continue;
+                    posed_bounds_t pa, pb;
+                    ASSERT_TRUE(a->get_posed_bounds(pa));
+                    ASSERT_TRUE(b->get_posed_bounds(pb));
+                    if (!overlap(box_of(pa.corners, BOX_SHRINK), box_of(pb.corners, BOX_SHRINK))) continue;
+                    if (++overlaps > 1) continue;
+                    std::ostringstream out;
+                    out << tracks[live[i]].name << " at " << where(live[i]->get_placement().position) << " and "
+                        << tracks[live[j]].name << " at " << where(live[j]->get_placement().position)
+                        << " overlap at " << t << " s (" << describe(live[i]) << "; " << describe(live[j]) << ")";
+                    first_overlap = out.str();
+                }
+        }
+        EXPECT_GE(t, limit - 1.0f) << "the round ran to its end";
+        EXPECT_GT(seen, 0) << "the round brought animals";
+        EXPECT_LT(waited, MAX_UNSEEN) << longest_wait;
+        EXPECT_EQ(on_spot, 0) << first_on_spot;
+        EXPECT_EQ(overlaps, 0) << first_overlap;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(every_round, animal_target_rounds, ::testing::Range(0u, SHARDS));
+
+}  // namespace
+}  // namespace quarn::test
