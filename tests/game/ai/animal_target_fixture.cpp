@@ -1,5 +1,7 @@
 #include "animal_target_fixture.h"
 
+#include "game/ai/zba/zba_inst.h"
+#include "game/cameras/trail_camera.h"
 #include "game/game_module.h"
 #include "game/ui/ui_classes.h"
 #include "game/visuals/effects/particle_gen.h"
@@ -10,6 +12,7 @@
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/qrnshared/ui/zml.h"
 #include "game/hunt/hunter.h"
+#include "game/process/round_file.h"
 #include "game/round/target_spawners.h"
 #include "game/scene/current_ctrl.h"
 #include "game/world/trail.h"
@@ -147,6 +150,37 @@ animal_target_u *animal_target_fixture_t::spawn(const char *desc_name, const cha
     animal_target_u *made = target.get();
     if (made) targets.push_back(std::move(target));
     return made;
+}
+
+void animal_target_fixture_t::load_shipped_round(uint32_t n, uint32_t *count) {
+    set_current_ctrl(nullptr);
+    unit_system_t::clean_garbage();
+    set_current_ctrl(hunt_ctrl_u::create());
+    hunt = unit_cast<hunt_ctrl_u>(get_current_ctrl());
+    ASSERT_NE(hunt, nullptr);
+    owner_ptr_t<unit_base_t> progression(load_round_progression("/script/round/rounds.unit"));
+    ASSERT_TRUE(progression);
+    if (count) *count = round_progression_count(progression.get());
+    ASSERT_TRUE(hunt->load_round(unit_cast<round_logic_u>(round_progression_take(progression.get(), n))));
+    hunt->activate();
+}
+
+void animal_target_fixture_t::skip_intro(float step) {
+    frame(step);
+    if (auto *intro = dynamic_cast<trail_camera_t *>(hunt->get_view())) intro->reset_interpolation();
+    for (int i = 0; i < 5 && !hunt->is_intro_over(); ++i) frame(step);
+    ASSERT_TRUE(hunt->is_intro_over());
+}
+
+bool animal_target_fixture_t::in_gait(animal_target_u *target) {
+    animal_model_inst_u *model = target->get_model();
+    zba_inst_t *zba = model ? model->get_zba() : nullptr;
+    animal_model_desc_u *desc = model ? model->get_desc() : nullptr;
+    if (!zba || !desc || zba->in_transition(0)) return false;
+    const int32_t playing = zba->get_behavior(0);
+    for (uint32_t code = ANIMAL_WALK; code <= ANIMAL_ATTACK_HUNTER; ++code)
+        if (playing >= 0 && playing == desc->get_behavior_index(code)) return true;
+    return false;
 }
 
 void animal_target_fixture_t::frame(float dt) {

@@ -49,6 +49,15 @@ protected:
                            uint32_t seed = 1);
     // One fixed frame: clock, kernel step, hunt update and draw; the test's targets
     // are updated and drawn as a round does (after the hunt).
+    // Round n of a fresh load of the shipped progression, taken by a new hunt made
+    // current and activated; the progression's count of rounds into count.
+    void load_shipped_round(uint32_t n, uint32_t *count = nullptr);
+    // The hunt's intro skipped as a key skips it, in frames of step: the hunter's view
+    // is the scene's.
+    void skip_intro(float step);
+    // Whether the animal plays one of its trail gaits (walk, gallop, leap, charge) on
+    // channel 0, not a transition to or from one.
+    static bool in_gait(animal_target_u *target);
     void frame(float dt = DT);
     void frames(int n, float dt = DT) {
         for (int i = 0; i < n; ++i) frame(dt);

@@ -22,11 +22,6 @@
 #include <string>
 
 #include "animal_target_fixture.h"
-#include "game/ai/zba/zba_inst.h"
-#include "game/cameras/trail_camera.h"
-#include "game/process/round_file.h"
-#include "game/round/round_progression.h"
-#include "game/scene/current_ctrl.h"
 
 namespace quarn::test {
 namespace {
@@ -118,20 +113,8 @@ protected:
     // Round n of a fresh load of the shipped progression taken by a new hunt, its
     // intro skipped as a key skips it.
     void start_round(uint32_t n) {
-        set_current_ctrl(nullptr);
-        unit_system_t::clean_garbage();
-        set_current_ctrl(hunt_ctrl_u::create());
-        hunt = unit_cast<hunt_ctrl_u>(get_current_ctrl());
-        ASSERT_NE(hunt, nullptr);
-        owner_ptr_t<unit_base_t> progression(load_round_progression("/script/round/rounds.unit"));
-        ASSERT_TRUE(progression);
-        rounds = round_progression_count(progression.get());
-        ASSERT_TRUE(hunt->load_round(unit_cast<round_logic_u>(round_progression_take(progression.get(), n))));
-        hunt->activate();
-        frame(STEP);
-        if (auto *intro = dynamic_cast<trail_camera_t *>(hunt->get_view())) intro->reset_interpolation();
-        for (int i = 0; i < 5 && !hunt->is_intro_over(); ++i) frame(STEP);
-        ASSERT_TRUE(hunt->is_intro_over());
+        ASSERT_NO_FATAL_FAILURE(load_shipped_round(n, &rounds));
+        skip_intro(STEP);
     }
 
     // The progression's rounds, read as a round starts (its animals are the hunt's).
@@ -151,19 +134,6 @@ protected:
                         out.push_back(target);
         }
         return out;
-    }
-
-    // Whether the animal plays one of its trail gaits on channel 0 (not a transition
-    // to or from one).
-    static bool in_gait(animal_target_u *target) {
-        animal_model_inst_u *model = target->get_model();
-        zba_inst_t *zba = model ? model->get_zba() : nullptr;
-        animal_model_desc_u *desc = model ? model->get_desc() : nullptr;
-        if (!zba || !desc || zba->in_transition(0)) return false;
-        const int32_t playing = zba->get_behavior(0);
-        for (uint32_t code = ANIMAL_WALK; code <= ANIMAL_ATTACK_HUNTER; ++code)
-            if (playing >= 0 && playing == desc->get_behavior_index(code)) return true;
-        return false;
     }
 };
 

@@ -400,13 +400,6 @@ TEST_F(animal_target, animals_of_one_trail_keep_apart_and_wait_side_by_side_at_i
     std::vector<animal_target_u *> herd;
     for (uint32_t seed = 1; seed <= 3; ++seed) herd.push_back(spawn(seed == 1 ? MALE : FEMALE, "test.shared", "", seed));
     ASSERT_TRUE(herd[0] && herd[1] && herd[2]);
-    const auto gait = [](animal_target_u *t) {
-        zba_inst_t *zba = t->get_model()->get_zba();
-        const int32_t playing = zba->get_behavior(0);
-        for (uint32_t code = ANIMAL_WALK; code <= ANIMAL_ATTACK_HUNTER; ++code)
-            if (playing == t->get_model()->get_desc()->get_behavior_index(code)) return !zba->in_transition(0);
-        return false;
-    };
     frame();
     EXPECT_TRUE(herd[0]->has_entered());
     EXPECT_FALSE(herd[1]->has_entered()) << "the start is taken";
@@ -446,7 +439,7 @@ TEST_F(animal_target, animals_of_one_trail_keep_apart_and_wait_side_by_side_at_i
         frame();
         for (size_t a = 0; a < herd.size(); ++a) {
             ASSERT_TRUE(herd[a]->is_standing());
-            ASSERT_FALSE(gait(herd[a])) << "animal " << a << " after " << i * DT << " s at the end";
+            ASSERT_FALSE(in_gait(herd[a])) << "animal " << a << " after " << i * DT << " s at the end";
             ASSERT_LT(length(herd[a]->get_placement().position - stood[a]), 0.01f);
             idles.insert(herd[a]->get_model()->get_zba()->get_behavior(0));
         }
@@ -480,13 +473,6 @@ TEST_F(animal_target, animals_whose_ways_meet_keep_apart_and_each_reaches_its_en
         {"a squirrel under a moose",
          {{"moose.male.animal.model.desc", {60, 15}, {60, -15}}, {"squirrel.male.animal.model.desc", {45, 0}, {75, 0}}}},
     };
-    const auto gait = [](animal_target_u *t) {
-        zba_inst_t *zba = t->get_model()->get_zba();
-        const int32_t playing = zba->get_behavior(0);
-        for (uint32_t code = ANIMAL_WALK; code <= ANIMAL_ATTACK_HUNTER; ++code)
-            if (playing == t->get_model()->get_desc()->get_behavior_index(code)) return !zba->in_transition(0);
-        return false;
-    };
     const int window = int(1.0f / DT);
     int made = 0;
     for (const auto &c : cases) {
@@ -506,15 +492,15 @@ TEST_F(animal_target, animals_whose_ways_meet_keep_apart_and_each_reaches_its_en
             for (size_t a = 0; a < animals.size(); ++a) {
                 animal_target_u *t = animals[a];
                 all_ended = all_ended && t->reached_trail_end();
-                seen[a].emplace_back(t->get_placement().position, gait(t));
+                seen[a].emplace_back(t->get_placement().position, in_gait(t));
                 if (int(seen[a].size()) > window) {
                     const auto &first = seen[a][seen[a].size() - 1 - size_t(window)];
-                    bool in_gait = true;
+                    bool gait = true;
                     for (size_t k = seen[a].size() - 1 - size_t(window); k < seen[a].size(); ++k)
-                        in_gait = in_gait && seen[a][k].second;
+                        gait = gait && seen[a][k].second;
                     vec3_t moved = seen[a].back().first - first.first;
                     moved.y = 0.0f;
-                    ASSERT_FALSE(in_gait && length(moved) < 0.5f * t->get_model()->get_scaled_radius())
+                    ASSERT_FALSE(gait && length(moved) < 0.5f * t->get_model()->get_scaled_radius())
                         << "animal " << a << " runs on the spot after " << i * DT << " s";
                 }
                 for (size_t b = a + 1; b < animals.size(); ++b) {

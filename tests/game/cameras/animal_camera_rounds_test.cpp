@@ -39,13 +39,10 @@
 #include "game/ai/animals/animal_base.h"
 #include "game/ai/mind/ai_world.h"
 #include "game/cameras/animal_camera.h"
-#include "game/cameras/trail_camera.h"
 #include "game/process/game_hooks.h"
-#include "game/process/round_file.h"
 #include "game/process/viewport.h"
 #include "game/round/round_logic.h"
 #include "game/round/trail_use.h"
-#include "game/scene/current_ctrl.h"
 #include "game/visuals/fader.h"
 #include "game/world/body.h"
 #include "game/world/environment.h"
@@ -198,15 +195,7 @@ protected:
     // animal its schedule brings (drawn as the trails draw them) into kinds.
     void start_round(uint32_t n, std::vector<std::string> *kinds = nullptr) {
         sys_reset_random();
-        set_current_ctrl(nullptr);
-        unit_system_t::clean_garbage();
-        set_current_ctrl(hunt_ctrl_u::create());
-        hunt = unit_cast<hunt_ctrl_u>(get_current_ctrl());
-        ASSERT_NE(hunt, nullptr);
-        owner_ptr_t<unit_base_t> progression(load_round_progression("/script/round/rounds.unit"));
-        ASSERT_TRUE(progression);
-        ASSERT_TRUE(hunt->load_round(unit_cast<round_logic_u>(round_progression_take(progression.get(), n))));
-        hunt->activate();
+        ASSERT_NO_FATAL_FAILURE(load_shipped_round(n));
         round_logic_u *round = hunt->get_round();
         ASSERT_NE(round, nullptr);
         if (kinds) {
@@ -220,10 +209,7 @@ protected:
                 if (std::find(kinds->begin(), kinds->end(), name) == kinds->end()) kinds->push_back(name);
             });
         }
-        frame(STEP);
-        if (auto *intro = dynamic_cast<trail_camera_t *>(hunt->get_view())) intro->reset_interpolation();
-        for (int i = 0; i < 5 && !hunt->is_intro_over(); ++i) frame(STEP);
-        ASSERT_TRUE(hunt->is_intro_over());
+        skip_intro(STEP);
     }
 
     // The round's targets in the scene (its target list), in the order the "animalcam"
