@@ -18,8 +18,14 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DFERNWOLD_SANITIZE=ON >/dev/null
 cmake --build "$build" ${FERNWOLD_JOBS:+-j "$FERNWOLD_JOBS"}
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
-# What the OpenGL driver keeps to the end of the process is no leak of ours.
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan_driver.supp:print_suppressions=0"
+# What the OpenGL driver keeps to the end of the process is no leak of ours. Programs
+# that tests run as a user who owns nothing read the list too, so it lies where every
+# user reaches it: the checkout may lie where only its owner passes (root's home).
+shared=$(mktemp -d)
+trap 'rm -rf "$shared"' EXIT
+chmod 0755 "$shared"
+install -m 0644 "$root/scripts/lsan_driver.supp" "$shared/"
+export LSAN_OPTIONS="suppressions=$shared/lsan_driver.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Several test programs draw at once (ctest -j): each software rasteriser keeps to two
 # threads rather than one for every core.

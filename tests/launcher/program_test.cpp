@@ -18,6 +18,7 @@
 
 #include "platform/settings_store.h"
 #include "support/env_guard.h"
+#include "support/installation_copy.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "tools/kickup/src/config_file.h"
@@ -77,7 +78,8 @@ protected:
     std::string output() const { return dir.file("output.txt"); }
     std::string user_file(const std::string &name) const { return dir.file("docs/Fernwold/" + name); }
 
-    test::temp_dir_t dir;
+    // Every user reaches it: some cases run the launcher as a user who owns nothing.
+    test::temp_dir_t dir{test::reach_t::everyone};
 
 private:
     test::env_guard_t m_docs, m_config;
@@ -200,8 +202,13 @@ TEST_F(launcher_run, quiet_configuration_and_screensaver_refuse_a_configuration_
          },
          ""},
     };
+    // The build's own folder may lie where nobody cannot pass: the launcher and the
+    // game run from an installation laid out where every user reaches them.
+    test::temp_dir_t installed(test::reach_t::everyone);
+    ASSERT_TRUE(test::lay_out_installation(installed.path()));
+    const std::string launcher = installed.file("launcher");
     std::vector<std::string> quiet = test_support::as_nobody_prefix();
-    quiet.insert(quiet.end(), {BIN + "/launcher", "/q"});
+    quiet.insert(quiet.end(), {launcher, "/q"});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         test_support::fresh_home(home, c.make, dir.path());
@@ -231,7 +238,7 @@ TEST_F(launcher_run, quiet_configuration_and_screensaver_refuse_a_configuration_
     test_support::give_to_nobody(dir.path());
     fs::remove(output());
     std::vector<std::string> screensaver = test_support::as_nobody_prefix();
-    screensaver.insert(screensaver.end(), {BIN + "/launcher", "/s"});
+    screensaver.insert(screensaver.end(), {launcher, "/s"});
     EXPECT_EQ(wait_for(start(screensaver)), 1) << test::read_file(output());
     EXPECT_NE(test::read_file(output()).find("Harlstock 3D: " + load_resource_string(116) + "\n\nError was:  ['" +
                                              config + "' cannot be read: Is a directory]\n"),

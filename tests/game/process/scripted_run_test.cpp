@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -716,7 +717,9 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
          }},
     };
     constexpr size_t COUNT = std::size(cases);
-    program_copy_t programs[COUNT];
+    std::deque<program_copy_t> programs;
+    for (const store_case_t &c : cases)
+        programs.emplace_back(program_path(), c.unprivileged ? reach_t::everyone : reach_t::maker);
     // Four at a time, each case's two starts one after the other.
     std::atomic<size_t> next{0};
     std::string results[COUNT][2];
@@ -1321,8 +1324,9 @@ TEST(scripted_run, points_that_earn_a_place_are_stored_or_named_where_they_are_e
          }},
     };
     constexpr size_t COUNT = std::size(cases);
-    program_copy_t programs[COUNT] = {program_copy_t(director_program()), program_copy_t(director_program()),
-                                      program_copy_t(director_program()), program_copy_t(director_program())};
+    std::deque<program_copy_t> programs;
+    for (const case_t &c : cases)
+        programs.emplace_back(director_program(), c.unprivileged ? reach_t::everyone : reach_t::maker);
     program_result_t runs[COUNT];
     std::vector<std::thread> threads;
     for (size_t i = 0; i < COUNT; ++i) {
