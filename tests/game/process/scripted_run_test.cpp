@@ -714,6 +714,26 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
          [](const program_copy_t &p, int) {
              EXPECT_TRUE(std::filesystem::is_directory(p.home_file("scores.unit")));
          }},
+        {"scores.unit a loop of links", false,
+         [](program_copy_t &p) {
+             std::filesystem::create_directories(p.home_file(""));
+             std::filesystem::create_symlink("scores.other", p.home_file("scores.unit"));
+             std::filesystem::create_symlink("scores.unit", p.home_file("scores.other"));
+         },
+         [scores_tail](const program_copy_t &p, int) {
+             return p.home_file("scores.unit") + " is a loop of links that leads to no file, so the game leaves it as it "
+                                                 "is: " + scores_tail;
+         },
+         [](const program_copy_t &p, int) {
+             return std::vector<std::string>{"[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                                                 " is a loop of symbolic links - new high scores are kept only until "
+                                                 "the game ends.",
+                                             "menu", "quit"};
+         },
+         [](const program_copy_t &p, int) {
+             EXPECT_EQ(std::filesystem::read_symlink(p.home_file("scores.unit")).string(), "scores.other");
+             EXPECT_EQ(std::filesystem::read_symlink(p.home_file("scores.other")).string(), "scores.unit");
+         }},
     };
     constexpr size_t COUNT = std::size(cases);
     program_copy_t programs[COUNT];
