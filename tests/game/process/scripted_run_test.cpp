@@ -577,12 +577,13 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
          nullptr,
          [](const program_copy_t &p, int) {
              const std::string docs = p.file("docs");
+             // The high scores, opened first, are told by their real place too.
              return std::vector<std::string>{
                  "[game] The home folder is not mounted: nothing is stored",
-                 "[game] The settings cannot be stored: the game cannot write in the folder " + docs +
-                     " - changes to the settings are not kept.",
                  "[game] The high scores cannot be stored: the game cannot write in the folder " + docs +
                      " - new high scores are kept only until the game ends.",
+                 "[game] The settings cannot be stored: the game cannot write in the folder " + docs +
+                     " - changes to the settings are not kept.",
                  "[game] A saved hunt cannot be stored: the game cannot write in the folder " + docs +
                      " - a hunt quit cannot be continued.",
                  "menu", "Loading landscape [/map/", "quit"};
@@ -785,6 +786,8 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
             ASSERT_TRUE(r.started);
             EXPECT_EQ(r.exit_code, 0) << r.err;
             EXPECT_TRUE(lines_in_order(r.log, c.log(programs[i], start)));
+            for (const std::string &line : r.log)
+                EXPECT_EQ(line.find("cannot be stored: /home/"), std::string::npos) << "a path inside the game: " << line;
             if (c.notice) {
                 EXPECT_EQ(notices[i][start], c.notice(programs[i], start));
             }
