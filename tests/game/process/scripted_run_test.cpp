@@ -797,6 +797,50 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
     }
 }
 
+// A screenshot that cannot be taken is logged once, in one line that names the file
+// where it lies and why, and told to the player on the screen where F10 was pressed:
+// the main menu's second F10, a second later, pictures the first's notice line. Here
+// the first number's name is a loop of links, which stays as it is.
+TEST(scripted_run, a_screenshot_that_cannot_be_taken_is_told_once_on_the_screen_where_f10_was_pressed) {
+    program_copy_t program;
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    const std::string first = program.home_file(picture_name(0, "png"));
+    std::filesystem::create_directories(program.home_file("screenshots"));
+    std::filesystem::create_symlink("fernwold_00000.png", first);
+    const std::string script = program.file("two_shots.script");
+    std::ofstream(script, std::ios::binary | std::ios::trunc)
+        << "1 key space down\n2 key space up\n2 key f10 down\n3 key f10 up\n"
+           "28 key f10 down\n28 key lalt down\n28 key f4 down\n";
+    const program_result_t r = program.run_with(
+        {std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC, "FERNWOLD_INPUT_SCRIPT=" + script,
+         "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
+        {"-lenv", "g_screenshot_ui=1", "-env",
+         "r_mode=" + std::to_string(PICTURE_WIDTH) + "x" + std::to_string(PICTURE_HEIGHT) + "x32x0"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(failure_lines(r.log),
+              std::vector<std::string>{"Unable to create screenshot file '/home/screenshots/fernwold_00000.png' (" +
+                                       first + "): it is a loop of symbolic links."});
+    EXPECT_TRUE(lines_in_order(r.log, {"menu", "screenshot", "screenshot",
+                                       "Screenshot written: '/home/screenshots/fernwold_00001.png'.", "quit"}));
+    EXPECT_EQ(std::filesystem::read_symlink(first).string(), "fernwold_00000.png") << "the loop stays";
+
+    const std::string draw_log = read_text(program.home_file(picture_name(1, "draw")));
+    logged_frame_t frame;
+    std::string error;
+    ASSERT_TRUE(read_logged_frame(draw_log, frame, error)) << error;
+    // The line wraps wherever its box ends, also inside the path: read without blanks.
+    const auto unbroken = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    EXPECT_EQ(unbroken(texts_within(frame, 300.0f, 84.0f, 724.0f, 172.0f)),
+              unbroken(first + " is a loop of links that leads to no file, so the game leaves it as it is: no "
+                               "screenshot was taken."));
+    EXPECT_NE(draw_log.find("\"/system/ui/menu/mainmenu.mat\""), std::string::npos) << "told over the main menu";
+}
+
 // Round 1 as the run command plays it (scripts/run.sh, with "g_screenshot_ui" so that
 // the pictures show the UI, and the draw logs beside them), twice at once in two
 // copies of the program; made once for the cases that read the runs.
