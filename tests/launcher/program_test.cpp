@@ -247,5 +247,40 @@ TEST_F(launcher_run, quiet_configuration_and_screensaver_refuse_a_configuration_
     EXPECT_EQ(test_support::what_lies_at(home), "folder 755: config.cfg") << "no game wrote its log";
 }
 
+// The built launcher as the test's own user, the superuser where the tests run as
+// root: "/q" writes no "config.cfg" that has no write bit, and names the home folder
+// that cannot be made, with the system's reason.
+TEST_F(launcher_run, quiet_configuration_leaves_alone_what_the_game_leaves_alone) {
+    namespace fs = std::filesystem;
+    const std::string docs = dir.file("docs"), config = user_file("config.cfg");
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        std::string why;
+    } cases[] = {
+        {"a file with no write bit",
+         [&] {
+             test::write_file(config, "uset g_player_name \"Red Fox\"\r\n");
+             chmod(config.c_str(), 0444);
+         },
+         "'" + config + "' cannot be written: Permission denied"},
+        {"a documents folder that is a file", [&] { test::write_file(docs, "not a folder"); },
+         "'" + docs + "/Fernwold' cannot be made: Not a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(docs);
+        c.make();
+        const std::string before = test_support::what_lies_at(docs) + " | " + test_support::what_lies_at(config);
+        fs::remove(output());
+        EXPECT_EQ(wait_for(start({BIN + "/launcher", "/q"})), 1);
+        const std::string said = test::read_file(output());
+        EXPECT_NE(said.find("Harlstock 3D: " + load_resource_string(115) + "\n\nError was:  [" + c.why + "]\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(test_support::what_lies_at(docs) + " | " + test_support::what_lies_at(config), before);
+    }
+}
+
 }  // namespace
 }  // namespace quarn::kickup
