@@ -73,10 +73,12 @@ const shore_map_t MAPS[] = {
       {"pond", "north", "-144 25 130", -1364, 0}}},
 };
 
-// Water against the ground about it: bluer than it is red.
+// Water against the ground about it: at least as blue as it is red, where the sand,
+// the rock, the grass and the woods about it are redder (a cloud the water mirrors
+// greys it but leaves it no redder).
 bool water(const contactsheet::picture_t &picture, int32_t x, int32_t y) {
     const uint8_t *p = picture.at(uint32_t(x), uint32_t(y));
-    return p[2] > p[0] + 6 && p[2] + 4 >= p[1];
+    return p[2] >= p[0] && p[2] + 6 >= p[1];
 }
 
 // Points along a water's shape, in order round it: its outline's, or 512 on its
