@@ -620,11 +620,15 @@ TEST_F(animal_target, the_run_sound_follows_a_gallop_near_the_player_and_is_skip
 
 // Every kind of the hunt's hookups galloping past the hunter: a kind that names a run
 // sound takes a slot whose looping sound is that one and plays; a kind without one
-// (an empty run_sound) takes none and asks the kernel for no sound at all.
+// (an empty run_sound) takes none and asks the kernel for no sound at all. The hunter
+// looks away from the trail's start, so that each comes at once.
 TEST_F(animal_target, every_kind_runs_past_the_hunter_with_its_own_run_sound_or_none) {
     ASSERT_NE(start(), nullptr);
-    make_trail("test.run", {{10.0f, 0.0f, 6.0f}, {10.0f, 0.0f, 5.0f}, {10.0f, 0.0f, -60.0f}},
+    const vec3_t from{10.0f, 0.0f, 6.0f};
+    make_trail("test.run", {from, {10.0f, 0.0f, 5.0f}, {10.0f, 0.0f, -60.0f}},
                {BEHAVIOR_walk, BEHAVIOR_run, BEHAVIOR_run});
+    const vec3_t eye = hunter->position;
+    look_at(eye, eye + (eye - from));
     int named = 0, silent = 0;
     for (uint32_t i = 0; i < hunt->get_hookup_count(); ++i) {
         auto *kind = unit_cast<animal_model_desc_u>(hunt->get_hookup_unit(i));
