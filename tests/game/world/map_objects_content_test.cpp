@@ -182,7 +182,7 @@ TEST_F(map_objects_content, the_maps_plants_are_of_many_kinds_within_their_trian
         }
         uint64_t total = 0;
         for (const body_inst_u *b : all<body_inst_u>()) total += triangles[b->get_desc()];
-        EXPECT_LE(total, 320000u) << "triangles of every plant and body of the map";
+        EXPECT_LE(total, 300000u) << "triangles of every plant and body of the map";
         files.clear();
         free_cached();
     }
