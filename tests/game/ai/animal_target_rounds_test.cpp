@@ -8,7 +8,14 @@
 // - no two animals' bodies overlap: the body's posed box of each (the model's box in
 //   its pose, carried by its placement) shrunk by BOX_SHRINK about its middle, as two
 //   oriented boxes;
-// - no animal has waited unseen at its trail's start for MAX_UNSEEN seconds.
+// - no animal comes into being where the hunter could see it: as it enters its
+//   trail's start, its body is out of the sight (animal_model_inst_u's, as the animals
+//   use it) of every view the hunter may take from the round's start point (the yaw
+//   within the start's view limit, the pitch over all the player looks): outside each
+//   one, hidden by the land or the woods, or beyond the fog; one that enters beside
+//   its start (taken by one that stands there) is out of the view the hunter has;
+// - no animal has waited unseen at its trail's start for MAX_UNSEEN seconds (for
+//   room, or while its place was in the hunter's view, which looks the start's way).
 // The rounds are dealt to SHARDS cases (round n to case (n − 1) mod SHARDS), each some
 // four and a half minutes under the sanitizers with all six at once on 8 cores (eleven
 // to twelve on a machine loaded twice over), each a group of the test list (tests/CMakeLists.txt) so that they
@@ -16,12 +23,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <strings.h>
 #include <deque>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "animal_target_fixture.h"
+#include "game/player/player.h"
+#include "game/world/landscape.h"
+#include "game/world/start_point.h"
+#include "game/world/world.h"
 
 namespace quarn::test {
 namespace {
@@ -35,9 +47,18 @@ constexpr float STILL_TIME = 1.0f;
 // The half extents of each body's posed box are taken at this share.
 constexpr float BOX_SHRINK = 0.9f;
 // An animal waits unseen at its trail's start no longer than this (seconds) for one
-// that walks off from there: the round's animals are the player's to find. The
-// shipped rounds' longest wait is some 9 s (a moose behind a slow one in round 6).
+// that walks off from there, or out of the hunter's sight: the round's animals are the
+// player's to find. A round sends one every two to three seconds over a dozen trails;
+// one that comes some seconds late on its trail is not missed among them, and the
+// schedule keeps up. The shipped rounds' longest wait is some 9 s (a moose behind a
+// slow one in round 6).
 constexpr float MAX_UNSEEN = 10.0f;
+// The hunter's eye above the ground at his start: the avatar's capsule (0.8 long,
+// radius 0.5) stands its middle 0.9 above the ground, the eye 1.65 above that.
+constexpr float EYE_ABOVE_GROUND = 2.55f;
+// The views from the start are this far apart (degrees), in yaw and in pitch: a
+// quarter of the view's angle, so that together they hold all the hunter may see.
+constexpr float VIEW_STEP = 15.0f;
 
 // An oriented box from the eight corners posed_bounds_t gives a box (corner i takes
 // max x for bit 0, max y for bit 1, max z for bit 2).
@@ -95,6 +116,57 @@ std::string describe(const animal_target_u *t) {
     return out.str();
 }
 
+// The hunter at the round's start point: his eye, and every view he may take from
+// there.
+struct start_sight_t {
+    vec3_t eye{0.0f, 0.0f, 0.0f};
+    float facing = 0.0f;  // yaw, degrees
+    std::vector<frustum_t> views;
+};
+
+start_sight_t sight_from_start(hunt_ctrl_u &hunt, const game_data_t &data) {
+    start_sight_t out;
+    const round_logic_u *round = hunt.get_round();
+    world_u *world = hunt.get_world<world_u>();
+    array_dyn_t<owner_ptr_t<unit_base_t>> starts;
+    if (!round || !world || !load_start_points(starts, round->map_name.c_str())) return out;
+    const start_point_u *start = nullptr;
+    for (const owner_ptr_t<unit_base_t> &unit : starts) {
+        auto *point = unit_cast<start_point_u>(unit.get());
+        mstring_dyn_t name;
+        if (point && point->get_name(name) && strcasecmp(name.c_str(), round->start_point_name.c_str()) == 0)
+            start = point;
+    }
+    if (!start) return out;
+    physics_ray_hit_t ground;
+    const vec3_t at = start->get_placement().position;
+    out.eye = (world->find_ground(ground, at, world_u::MASK_GROUND) ? ground.position : at) +
+              vec3_t{0.0f, EYE_ABOVE_GROUND, 0.0f};
+    out.facing = start->get_placement().rotation.get_ypr().yaw;
+    const float limit = start->get_view_limit();
+    const int yaws = int(std::ceil(2.0f * limit / VIEW_STEP));
+    const int pitches = int(std::ceil((player_t::PITCH_MAX - player_t::PITCH_MIN) / VIEW_STEP));
+    for (int y = 0; y <= yaws; ++y)
+        for (int p = 0; p <= pitches; ++p) {
+            const float yaw = out.facing - limit + 2.0f * limit * float(y) / float(std::max(yaws, 1));
+            const float pitch = player_t::PITCH_MIN + (player_t::PITCH_MAX - player_t::PITCH_MIN) * float(p) / float(pitches);
+            frustum_t view;
+            data.apply_view(view);
+            view.update(out.eye, quat_of(ypr_t(yaw, pitch, 0.0f)));
+            out.views.push_back(view);
+        }
+    return out;
+}
+
+// Whether the hunter at the start could see the animal where it stands.
+bool seen_from_start(const start_sight_t &start, world_u &world, const animal_target_u &target) {
+    const animal_model_inst_u *model = target.get_model();
+    const sphere_t body = model->world_sphere_at(target.get_placement());
+    bool in_a_view = false;
+    for (const frustum_t &view : start.views) in_a_view = in_a_view || view.intersects(body);
+    return in_a_view && !model->hidden_from(world, start.eye, target.get_placement());
+}
+
 std::string where(const vec3_t &p) {
     std::ostringstream out;
     out.precision(1);
@@ -112,9 +184,30 @@ class animal_target_rounds : public animal_target_fixture_t, public ::testing::W
 protected:
     // Round n of a fresh load of the shipped progression taken by a new hunt, its
     // intro skipped as a key skips it.
+    // The hunter stands at its start point looking its way, his view the player's.
     void start_round(uint32_t n) {
         ASSERT_NO_FATAL_FAILURE(load_shipped_round(n, &rounds));
         skip_intro(STEP);
+        sight = sight_from_start(*hunt, *data);
+        ASSERT_FALSE(sight.views.empty()) << "the round's start point";
+        hunter = dynamic_cast<recording_hunter_t *>(hunt->get_hunter());
+        ASSERT_NE(hunter, nullptr);
+        hunter->position = sight.eye;
+        hunter->rotation = quat_of(ypr_t(sight.facing, 0.0f, 0.0f));
+        data->apply_view(hunter->frustum);
+        hunter->frustum.update(sight.eye, hunter->rotation);
+        hunter->has_frustum = true;
+    }
+    start_sight_t sight;
+    // An animal that comes onto its trail's start, out of every view the hunter may
+    // take from the round's start point; one that comes beside it (its start taken by
+    // one that stands there) out of the view he has, since it waits while that sees
+    // it and the start is free again once the one there walks on.
+    bool came_in_view(const animal_target_u &target, world_u &world) const {
+        if (length_squared(target.get_offset()) == 0.0f) return seen_from_start(sight, world, target);
+        start_sight_t now = sight;
+        now.views = {hunter->frustum};
+        return seen_from_start(now, world, target);
     }
 
     // The progression's rounds, read as a round starts (its animals are the hunt's).
@@ -146,8 +239,13 @@ TEST_P(animal_target_rounds, every_animal_stands_when_still_and_none_overlaps) {
         const float limit = hunt->get_time_limit();
         ASSERT_LT(limit, 10000.0f) << "the round has a time limit";
         std::map<const animal_target_u *, track_t> tracks;
-        int on_spot = 0, overlaps = 0, seen = 0;
-        std::string first_on_spot, first_overlap, longest_wait;
+        int on_spot = 0, overlaps = 0, seen = 0, came_in_sight = 0;
+        std::string first_on_spot, first_overlap, longest_wait, first_in_sight;
+        // The round's animals that were on the ground after the last frame (held, so
+        // that none of them is replaced by a new one at its address meanwhile).
+        std::map<const animal_target_u *, ref_ptr_t<unit_base_t>> were_in;
+        world_u *world = hunt->get_world<world_u>();
+        ASSERT_NE(world, nullptr);
         float waited = 0.0f;
         const int window = int(std::lround(STILL_TIME / STEP));
         float t = 0.0f;
@@ -179,15 +277,29 @@ TEST_P(animal_target_rounds, every_animal_stands_when_still_and_none_overlaps) {
             tracks = std::move(now);
             seen = std::max(seen, int(live.size()));
             round_logic_u *round = hunt->get_round();
+            std::map<const animal_target_u *, ref_ptr_t<unit_base_t>> are_in;
             for (uint32_t u = 0; round && u < round->get_trail_count(); ++u) {
                 const trail_use_u *use = round->get_trail(u);
                 for (uint32_t a = 0, count = use ? use->get_animal_count() : 0; a < count; ++a) {
-                    const auto *target = unit_cast<animal_target_u>(use->get_animal(a));
-                    if (!target || target->get_waited() <= waited) continue;
+                    auto *target = unit_cast<animal_target_u>(use->get_animal(a));
+                    if (!target) continue;
+                    if (target->has_entered()) {
+                        are_in[target] = ref_ptr_t<unit_base_t>(target);
+                        if (!were_in.count(target) && came_in_view(*target, *world) && ++came_in_sight == 1) {
+                            std::ostringstream out;
+                            out << desc_name(target) << " comes on " << use->trail_name.c_str() << " at "
+                                << where(target->get_placement().position) << ", "
+                                << length(target->get_placement().position - sight.eye) << " from the hunter, at "
+                                << t << " s";
+                            first_in_sight = out.str();
+                        }
+                    }
+                    if (target->get_waited() <= waited) continue;
                     waited = target->get_waited();
                     longest_wait = desc_name(target) + " waits unseen at " + where(target->get_placement().position);
                 }
             }
+            were_in = std::move(are_in);
             for (size_t i = 0; i < live.size(); ++i)
                 for (size_t j = i + 1; j < live.size(); ++j) {
                     animal_model_inst_u *a = live[i]->get_model(), *b = live[j]->get_model();
@@ -208,6 +320,7 @@ TEST_P(animal_target_rounds, every_animal_stands_when_still_and_none_overlaps) {
         }
         EXPECT_GE(t, limit - 1.0f) << "the round ran to its end";
         EXPECT_GT(seen, 0) << "the round brought animals";
+        EXPECT_EQ(came_in_sight, 0) << first_in_sight;
         EXPECT_LT(waited, MAX_UNSEEN) << longest_wait;
         EXPECT_EQ(on_spot, 0) << first_on_spot;
         EXPECT_EQ(overlaps, 0) << first_overlap;

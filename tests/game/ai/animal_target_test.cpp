@@ -236,6 +236,8 @@ TEST_F(animal_target, an_immune_leg_leaves_the_buck_running_and_a_doe_is_an_ille
 // The road from a kill to sinking, by what the animal and the hunt allow.
 TEST_F(animal_target, each_kind_of_death_passes_its_states_to_sinking) {
     ASSERT_NE(start(), nullptr);
+    // The hunter looks away from the trails: each animal comes at once.
+    look_at({0.0f, 3.0f, 0.0f}, {-20.0f, 3.0f, 0.0f});
     ASSERT_NE(variant("test.still", ""), nullptr);  // no zones, no ragdoll
     ASSERT_NE(variant("test.plain", "ragdoll_lod_filename: 1\nragdoll_lod_filename[0]: "
                                     "\"/script/hookup/animals/whitetail/ragdoll_hires.unit\"\n"),
@@ -369,10 +371,13 @@ TEST_F(animal_target, a_target_at_its_trail_end_leaves_only_when_out_of_sight) {
     make_trail("test.short", {{20.0f, 0.0f, 1.0f}, {20.0f, 0.0f, -1.0f}});
     ASSERT_NE(start({"test.short"}, 1), nullptr);
     trail_use_u *use = unit_cast<trail_use_u>(hunt->get_round()->trails[0].get());
-    look_at({0.0f, 2.0f, 0.0f}, {20.0f, 1.0f, 0.0f});
+    // It comes while the hunter looks the other way, then he watches it.
+    look_at({0.0f, 2.0f, 0.0f}, {-20.0f, 1.0f, 0.0f});
     frame();
     ASSERT_EQ(use->get_animal_count(), 1u);
     auto *t = unit_cast<animal_target_u>(use->get_animal(0));
+    ASSERT_TRUE(t->has_entered());
+    look_at({0.0f, 2.0f, 0.0f}, {20.0f, 1.0f, 0.0f});
     for (int i = 0; i < 500 && !t->reached_trail_end(); ++i) frame();
     ASSERT_TRUE(t->reached_trail_end());
     EXPECT_TRUE(t->is_model_busy()) << "seen";
@@ -384,6 +389,59 @@ TEST_F(animal_target, a_target_at_its_trail_end_leaves_only_when_out_of_sight) {
     frames(2);
     EXPECT_EQ(use->get_animal_count(), 0u);
     EXPECT_FALSE(hunt->get_targets().contains(t));
+}
+
+// An animal comes onto its trail only where the hunter does not see it come: with its
+// trail's start in his view and in the open it waits there unseen (not drawn, no
+// target) for as long as he looks, and comes as soon as he looks away; hidden behind a
+// boulder (the one on the meadow south-west of the first start), or beyond the view's
+// far plane, where the fog closes, it comes at once though he looks that way. It goes
+// from its trail's end by the same sight: behind the boulder, it goes though in his
+// view.
+TEST_F(animal_target, an_animal_comes_and_goes_only_out_of_the_hunters_sight) {
+    ASSERT_NE(start(), nullptr);
+    world_u *world = hunt->get_world<world_u>();
+    const auto ground = [&](float x, float z, float lift) { return vec3_t{x, ground_height(world, x, z) + lift, z}; };
+    const struct {
+        const char *what;
+        vec3_t eye, start, end;
+        float far;  // the view's far plane (0: the fixture's)
+        bool comes;
+    } cases[] = {
+        {"in the view, in the open", ground(0, 0, 3), ground(40, 0, 0.5f), ground(40, -10, 0.5f), 0.0f, false},
+        {"behind the boulder", ground(-20, -33.2f, 0.6f), ground(-20, -22, 0.5f), ground(-20, -21, 0.5f), 0.0f, true},
+        {"beyond the far plane", ground(0, 0, 3), ground(40, 0, 0.5f), ground(40, -10, 0.5f), 30.0f, true},
+    };
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "test.sight" + std::to_string(made++);
+        make_trail(name, {c.start, c.end});
+        look_at(c.eye, c.start);
+        if (c.far > 0.0f) {
+            hunter->frustum.set_far_plane(c.far);
+            hunter->frustum.update(hunter->position, hunter->rotation);
+        }
+        animal_target_u *t = spawn(MALE, name.c_str());
+        ASSERT_NE(t, nullptr);
+        frames(25);
+        EXPECT_EQ(t->has_entered(), c.comes);
+        if (!c.comes) {
+            EXPECT_FALSE(hunt->get_targets().contains(t));
+            EXPECT_NEAR(t->get_waited(), 25 * DT, 0.01f);
+            look_at(c.eye, c.eye + (c.eye - c.start));
+            frame();
+            EXPECT_TRUE(t->has_entered()) << "it comes as the hunter looks away";
+            EXPECT_TRUE(hunt->get_targets().contains(t));
+        } else {
+            EXPECT_EQ(t->get_waited(), 0.0f);
+            for (int i = 0; i < 500 && !t->reached_trail_end(); ++i) frame();
+            ASSERT_TRUE(t->reached_trail_end());
+            EXPECT_TRUE(t->is_trail_finished()) << "out of sight at its end, it goes";
+        }
+        targets.clear();
+        frame();
+    }
 }
 
 // Three whitetails set on one trail across the meadow at once: the first walks on,
@@ -450,17 +508,17 @@ TEST_F(animal_target, animals_of_one_trail_keep_apart_and_wait_side_by_side_at_i
     EXPECT_LT(herd[0]->get_speed(), 0.01f);
 }
 
-// Animals whose ways meet on the meadow, in sight all the while: trails that cross
-// where both would come at once, one line walked from either end, and a squirrel whose
-// trail runs under a moose's. In every frame the middles of their bodies keep the
-// spacing over the ground, and none plays a gait for a second while it moves less
-// than a quarter of its body's length; each reaches its trail's end (none waits on
-// another for good).
+// Animals whose ways meet on the meadow, in sight all the while once they have come
+// (while the hunter looked away): trails that cross where both would come at once, one
+// line walked from either end, and a squirrel whose trail runs under a moose's. In
+// every frame the middles of their bodies keep the spacing over the ground, and none
+// plays a gait for a second while it moves less than a quarter of its body's length;
+// each reaches its trail's end (none waits on another for good).
 TEST_F(animal_target, animals_whose_ways_meet_keep_apart_and_each_reaches_its_end) {
     ASSERT_NE(start(), nullptr);
     world_u *world = hunt->get_world<world_u>();
     const auto node = [&](float x, float z) { return vec3_t{x, ground_height(world, x, z) + 0.5f, z}; };
-    look_at({30.0f, ground_height(world, 30.0f, 0.0f) + 3.0f, 0.0f}, node(60.0f, 0.0f));
+    const vec3_t eye{30.0f, ground_height(world, 30.0f, 0.0f) + 3.0f, 0.0f};
     struct walker_t {
         const char *desc;
         float from[2], to[2];
@@ -485,6 +543,10 @@ TEST_F(animal_target, animals_whose_ways_meet_keep_apart_and_each_reaches_its_en
             animals.push_back(spawn(w.desc, name.c_str(), "", uint32_t(made)));
             ASSERT_NE(animals.back(), nullptr);
         }
+        look_at(eye, {0.0f, eye.y, 0.0f});
+        frame();
+        for (const animal_target_u *t : animals) ASSERT_TRUE(t->has_entered());
+        look_at(eye, node(60.0f, 0.0f));
         std::vector<std::vector<std::pair<vec3_t, bool>>> seen(animals.size());
         bool all_ended = false;
         for (int i = 0; i < int(60.0f / DT) && !all_ended; ++i) {
@@ -558,11 +620,15 @@ TEST_F(animal_target, the_run_sound_follows_a_gallop_near_the_player_and_is_skip
 
 // Every kind of the hunt's hookups galloping past the hunter: a kind that names a run
 // sound takes a slot whose looping sound is that one and plays; a kind without one
-// (an empty run_sound) takes none and asks the kernel for no sound at all.
+// (an empty run_sound) takes none and asks the kernel for no sound at all. The hunter
+// looks away from the trail's start, so that each comes at once.
 TEST_F(animal_target, every_kind_runs_past_the_hunter_with_its_own_run_sound_or_none) {
     ASSERT_NE(start(), nullptr);
-    make_trail("test.run", {{10.0f, 0.0f, 6.0f}, {10.0f, 0.0f, 5.0f}, {10.0f, 0.0f, -60.0f}},
+    const vec3_t from{10.0f, 0.0f, 6.0f};
+    make_trail("test.run", {from, {10.0f, 0.0f, 5.0f}, {10.0f, 0.0f, -60.0f}},
                {BEHAVIOR_walk, BEHAVIOR_run, BEHAVIOR_run});
+    const vec3_t eye = hunter->position;
+    look_at(eye, eye + (eye - from));
     int named = 0, silent = 0;
     for (uint32_t i = 0; i < hunt->get_hookup_count(); ++i) {
         auto *kind = unit_cast<animal_model_desc_u>(hunt->get_hookup_unit(i));

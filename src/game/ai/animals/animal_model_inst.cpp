@@ -132,16 +132,40 @@ int32_t animal_model_inst_u::play_behavior_index(int32_t behavior, bool force, u
     return inst ? inst->play_behavior(behavior, channel, force) : ZBA_ERR_BEHAVIOR;
 }
 
-void animal_model_inst_u::draw(float tint) {
-    model_object_u *model = get_model();
-    const placement_scale_t place(m_placement.position, m_scale, m_placement.rotation);
-    m_world_sphere = sphere_t(place.from_local_space(m_sphere.center), m_sphere.radius * m_scale);
+sphere_t animal_model_inst_u::world_sphere_at(const placement_t &placement) const {
+    const placement_scale_t place(placement.position, m_scale, placement.rotation);
+    return sphere_t(place.from_local_space(m_sphere.center), m_sphere.radius * m_scale);
+}
+
+bool animal_model_inst_u::in_current_view(const sphere_t &sphere) {
     base_ctrl_u *ctrl = get_current_ctrl();
     scene_view_t *view = ctrl ? ctrl->get_view() : nullptr;
     const frustum_t *frustum = view ? view->get_frustum() : nullptr;
-    m_visible = model && (frustum ? frustum->intersects(m_world_sphere)
-                                  : gfx_sphere_visible(m_world_sphere, mat4_t::identity()));
+    return frustum ? frustum->intersects(sphere) : gfx_sphere_visible(sphere, mat4_t::identity());
+}
+
+bool animal_model_inst_u::hidden_from(world_u &world, const vec3_t &eye, const placement_t &placement) const {
+    const vec3_t middle = world_sphere_at(placement).center;
+    const float r = m_scaled_radius;
+    vec3_t across = cross(middle - eye, vec3_t{0.0f, 1.0f, 0.0f});
+    across.y = 0.0f;
+    // Straight above or below the eye the line has no side: the middle and top stand
+    // for all.
+    if (!(normalize(across) > 1e-4f)) across = {0.0f, 0.0f, 0.0f};
+    const vec3_t points[] = {middle, middle + vec3_t{0.0f, r, 0.0f}, middle + across * r, middle - across * r};
+    for (const vec3_t &p : points)
+        if (!world.sight_blocked(eye, p)) return false;
+    return true;
+}
+
+void animal_model_inst_u::draw(float tint) {
+    model_object_u *model = get_model();
+    const placement_scale_t place(m_placement.position, m_scale, m_placement.rotation);
+    m_world_sphere = world_sphere_at(m_placement);
+    m_visible = model && in_current_view(m_world_sphere);
     if (!m_visible) return;
+    base_ctrl_u *ctrl = get_current_ctrl();
+    scene_view_t *view = ctrl ? ctrl->get_view() : nullptr;
     if (const pp_camera_u *camera = view ? ctrl->get_camera_packet(0) : nullptr)
         choose_detail(*model, view->get_placement().position, camera->projection.at(1, 1));
     const mat4_t matrix = place.compute_matrix();

@@ -18,6 +18,7 @@ namespace quarn {
 
 class physics_scene_t;
 class ragdoll_u;
+class world_u;
 class zba_inst_t;
 
 class animal_model_inst_u : public unit_t, public physics_contact_listener_t {
@@ -50,9 +51,22 @@ public:
     void set_placement(const placement_t &placement) { m_placement = placement; }
     const placement_t &get_placement() const { return m_placement; }
     // Draws the model and its antlers with a uniform tint unless the bounding sphere
-    // lies outside the current view; sets the visible flag accordingly.
+    // lies outside the current view (in_current_view); sets the visible flag
+    // accordingly.
     void draw(float tint);
     bool is_visible() const { return m_visible; }
+    // The bounding sphere in the world (centre, radius × scale) at a placement, as the
+    // draw places it.
+    sphere_t world_sphere_at(const placement_t &placement) const;
+    // Whether a sphere lies in the current controller's view volume (its far plane is
+    // where the fog closes), or, for a view that keeps none, in the renderer's camera.
+    static bool in_current_view(const sphere_t &sphere);
+    // Whether the land or the woods hide the animal at the placement from the eye:
+    // every line of sight to its middle, to the top of its body and to either side of
+    // it (its scaled radius away, across the line) meets the terrain, a plant or a rock
+    // (world_u::sight_blocked). Only what the lines meet counts: a body whose middle
+    // and top are hidden but whose antler shows between two trunks is taken as hidden.
+    bool hidden_from(world_u &world, const vec3_t &eye, const placement_t &placement) const;
     // Ragdoll (when active), then the animation instance by seconds × animation_speed,
     // then the bounding sphere follows the root bone.
     void animate(float seconds);

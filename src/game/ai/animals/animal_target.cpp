@@ -16,6 +16,7 @@
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
 #include "game/scene/scene_object.h"
+#include "game/scene/scene_view.h"
 #include "game/scene/target_list.h"
 #include "game/ui/ingame/animal_hud.h"
 #include "game/visuals/physics/physics_scene.h"
@@ -237,6 +238,30 @@ void animal_target_u::leave_target_list() {
 void animal_target_u::update(float dt) {
     m_machine.update(dt);
     m_countdown -= dt;
+    // Where its trail ends it leaves once out of sight (is_trail_finished).
+    if (reached_trail_end()) m_seen = in_sight();
+}
+
+bool animal_target_u::in_sight() {
+    animal_model_inst_u *model = get_model();
+    if (!model) return false;
+    const sphere_t body = model->world_sphere_at(m_placement);
+    if (!animal_model_inst_u::in_current_view(body)) return false;
+    base_ctrl_u *ctrl = get_current_ctrl();
+    const scene_view_t *view = ctrl ? ctrl->get_view() : nullptr;
+    world_u *world = ctrl ? ctrl->get_world() : nullptr;
+    // No eye to look from, or no land to hide behind: in the view is in sight.
+    if (!view || !world) return true;
+    const vec3_t eye = view->get_placement().position;
+    const float moved2 = SIGHT_MOVED * SIGHT_MOVED;
+    if (!m_sight_known || length_squared(eye - m_sight_eye) >= moved2 ||
+        length_squared(body.center - m_sight_at) >= moved2) {
+        m_hidden = model->hidden_from(*world, eye, m_placement);
+        m_sight_known = true;
+        m_sight_eye = eye;
+        m_sight_at = body.center;
+    }
+    return !m_hidden;
 }
 
 void animal_target_u::draw() {
@@ -390,13 +415,19 @@ void animal_target_u::play_segment(int32_t kind, bool force) {
 
 // ---- states ----
 
-void animal_target_u::enter_running() {
-    if (find_entry()) enter_ground();
+void animal_target_u::enter_running() { try_enter(); }
+
+bool animal_target_u::try_enter() {
+    if (!find_entry()) return false;
+    place();
+    // Nothing comes into being before the hunter's eyes: the entry stays due.
+    if (in_sight()) return false;
+    enter_ground();
+    return true;
 }
 
 void animal_target_u::enter_ground() {
     m_entered = true;
-    place();
     const trail_follower_u *follower = get_follower();
     if (follower) m_middle = middle_of(follower->get_placement(), m_offset);
     m_segment_kind = follower ? follower->get_behavior() : -1;
@@ -407,8 +438,7 @@ void animal_target_u::enter_ground() {
 void animal_target_u::update_running(float s) {
     if (!m_entered) {
         m_waited += s;
-        if (!find_entry()) return;
-        enter_ground();
+        if (!try_enter()) return;
     }
     place();
     keep_apart(s);

@@ -119,7 +119,7 @@ public:
     // The model with its tint, the marker 2 above the animal through the scene's main
     // camera, and the blob shadow of a ground-based animal.
     void draw() override;
-    // Expired, or at the trail's end while not seen (is_trail_finished).
+    // Expired, or at the trail's end out of the hunter's sight (is_trail_finished).
     bool is_finished() const override { return is_expired() || is_trail_finished(); }
     // The marker's window goes at once, without its fade.
     void close_windows() override;
@@ -144,17 +144,27 @@ public:
     bool is_expired() const { return m_sink_progress >= EXPIRED_PROGRESS; }
     // The follower stands at the trail's end.
     bool reached_trail_end() const;
-    // The model was seen at its last draw.
+    // The model was in the view at its last draw.
     bool is_model_busy() const;
-    bool is_trail_finished() const { return reached_trail_end() && !is_model_busy(); }
+    // At the trail's end and, at its last update there, out of sight (in_sight).
+    bool is_trail_finished() const { return reached_trail_end() && !m_seen; }
+    // Whether the hunter sees the animal where it stands (or, waiting at its trail's
+    // start, would stand on entering): its body in the current view (within the view's
+    // far plane, where the fog closes) and not hidden from the view's eye by the land
+    // or the woods (animal_model_inst_u::hidden_from). It enters and leaves only out
+    // of sight. The lines of sight are traced again only once the eye or the body's
+    // middle has moved SIGHT_MOVED or more.
+    bool in_sight();
+    static constexpr float SIGHT_MOVED = 0.2f;
     // Stands in place (at its trail's end, or waiting for another to make way),
     // playing its standing behaviours.
     bool is_standing() const { return m_standing; }
-    // On the ground of the scene. A new target whose trail's start is taken by one
-    // that stands there enters beside it; while one that walks off is too near, it
-    // waits unseen (not drawn, not in the target list).
+    // On the ground of the scene. A new target comes only out of the hunter's sight
+    // (in_sight) and waits unseen (not drawn, not in the target list) while its place
+    // is seen. Where its trail's start is taken by one that stands there it enters
+    // beside it; while one that walks off is too near, it waits.
     bool has_entered() const { return m_entered; }
-    // Seconds it has waited unseen at its trail's start.
+    // Seconds it has waited unseen at its trail's start (for room or out of sight).
     float get_waited() const { return m_waited; }
     // Keeps apart from the others: a ground-based animal whose file has standing
     // behaviours.
@@ -278,6 +288,9 @@ private:
     bool comes_too_near(const vec3_t &from, const vec3_t &to) const;
     // At its trail's start: where it enters (true: offset set), or it waits.
     bool find_entry();
+    // Enters where find_entry places it when the hunter does not see that place;
+    // false while it waits.
+    bool try_enter();
     bool can_stand() const;
     // The follower's placement moved to the animal's place beside it and turned the
     // way it goes.
@@ -324,6 +337,13 @@ private:
     // Standing and keeping apart.
     bool m_entered = false;
     bool m_standing = false;
+    // Seen at its last update at its trail's end (it may leave once not).
+    bool m_seen = true;
+    // The last lines of sight: from that eye to that middle of the body, hidden.
+    bool m_sight_known = false;
+    bool m_hidden = false;
+    vec3_t m_sight_eye{0.0f, 0.0f, 0.0f};
+    vec3_t m_sight_at{0.0f, 0.0f, 0.0f};
     float m_waited = 0.0f;
     float m_stood = 0.0f;  // seconds since it last stopped
     float m_pace = 1.0f;

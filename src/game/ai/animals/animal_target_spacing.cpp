@@ -350,6 +350,10 @@ void animal_target_u::walk(float d, float s) {
 // ---- entering ----
 
 bool animal_target_u::find_entry() {
+    // A place beside the trail found while its entry was seen is found again.
+    m_offset = {0.0f, 0.0f, 0.0f};
+    m_side_target = 0.0f;
+    m_aside = false;
     const trail_follower_u *follower = get_follower();
     const animal_model_inst_u *model = get_model();
     if (!follower || !model || !keeps_apart()) return true;
