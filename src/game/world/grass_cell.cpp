@@ -558,17 +558,23 @@ bool grass_cell_u::plant_on_segment(const plant_t &p, const vec3_t &p0, const ve
     return false;
 }
 
-bool grass_cell_u::blade_on_segment(const vec3_t &p0, const vec3_t &p1) const { return blade_on_segments(p0, &p1, 1); }
+bool grass_cell_u::blade_on_segment(const vec3_t &p0, const vec3_t &p1) const {
+    bool crossed = false;
+    return mark_bladed(p0, &p1, 1, &crossed, 1) > 0;
+}
 
-bool grass_cell_u::blade_on_segments(const vec3_t &p0, const vec3_t *p1, uint32_t count) const {
+uint32_t grass_cell_u::mark_bladed(const vec3_t &p0, const vec3_t *p1, uint32_t count, bool *crossed,
+                                   uint32_t enough) const {
     aabox_t span(p0, p0);
     for (uint32_t i = 0; i < count; ++i) span.enlarge(p1[i]);
-    return !for_plants_near(span, [&](const plant_t &p) {
+    uint32_t marked = 0;
+    for_plants_near(span, [&](const plant_t &p) {
         if (!p.box.intersects(span)) return true;
         for (uint32_t i = 0; i < count; ++i)
-            if (plant_on_segment(p, p0, p1[i])) return false;
-        return true;
+            if (!crossed[i] && plant_on_segment(p, p0, p1[i])) crossed[i] = true, ++marked;
+        return marked < enough;
     });
+    return marked;
 }
 
 bool grass_cell_u::grow_plants(grass_u &grass, landscape_u &landscape, const grass_obstacles_t &obstacles) {
