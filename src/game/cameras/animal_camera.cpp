@@ -71,6 +71,16 @@ vec3_t within_reach(const vec3_t &eye, const vec3_t &point, float reach) {
 
 float across_ground(const vec3_t &a, const vec3_t &b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
+// The k-th of a sequence of draws that spreads evenly over [0, 1) from the first
+// (an additive recurrence by the inverse powers of the plastic number's kin): the
+// probes of one search cover the ring of spots around the animal rather than clump
+// where a poor random source repeats itself.
+constexpr float SPREAD_STEPS[] = {0.8566749f, 0.7338919f, 0.6287067f, 0.5385973f};
+float spread_draw(float first, int k, int axis) {
+    const float d = first + float(k) * SPREAD_STEPS[axis];
+    return d - std::floor(d);
+}
+
 // How a probed spot ranks: one that holds the animal now above one that does not, a
 // preferred one above one that is not; the longer hold decides between equals.
 constexpr int BEST_RANK = 3;
@@ -123,9 +133,15 @@ void animal_camera_t::start(float height_range) {
     game_data_t *data = get_game_data();
     m_saved_fov = data ? data->fov : NO_DATA_FOV;
     m_has_spot = false;
-    // Nothing is known of the animal's pace until it has been seen over an update.
+    // A round's target tells its pace along its trail, which it walks the way it
+    // faces; of another animal nothing is known until it has been seen over an update.
     m_last_subject = subject_position();
     m_velocity = {};
+    if (m_round_target) {
+        vec3_t heading = subject_rotation().get_cartes();
+        heading.y = 0.0f;
+        if (normalize(heading) > 0.0f) m_velocity = heading * m_round_target->get_speed();
+    }
     m_step = 0.0f;
     m_lift = 0.0f;
     m_around.forget();
@@ -228,6 +244,8 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
     if (game_data_t *data = get_game_data()) data->fov = m_shot_fov;
     m_zoom_fov = m_shot_fov;
     scale_spots();
+    // The rise over the blades is the old spot's: a new one is probed without it.
+    m_sight_lift = 0.0f;
     switch (m_shot_kind) {
     case SHOT_TRACKING:
     case SHOT_ZOOMING: {
@@ -247,7 +265,10 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
         else aim(get_aim_point(), m_shot_fov);
         break;
     }
-    default: pick_ride(); break;
+    default:
+        pick_ride();
+        m_has_spot = true;
+        break;
     }
     m_shot_time = 0.0f;
     m_hidden_time = 0.0f;
@@ -291,9 +312,11 @@ vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 // longest. When none of those holds it now (the way ahead lies behind trees), as many
 // again are probed all round the animal, and for a small animal that none of those sees
 // over the grass (it stands in a thick tuft) as many again all round from higher up,
-// looking down more steeply. Around an animal over open water or beyond the
-// map's edge no probe may ever find ground, so the picking gives up after SPOT_TRIES
-// probes: -1, eye untouched.
+// looking down more steeply; a small animal's probe that does not see it over the
+// blades through SURE_TIME rises by the least of SIGHT_RISES that sees it longer, no
+// higher than SMALL_HIGHEST over the ground. Around an animal over open water or beyond
+// the map's edge no probe may ever find ground, so the picking gives up after
+// SPOT_TRIES probes: -1, eye untouched (as when an animal stands at every probe).
 float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
     const vec3_t position = subject_position();
     const float heading = yaw_of(subject_rotation());
@@ -301,21 +324,35 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
     float best_hold = -1.0f;
     int best_rank = -1;
     const int passes = is_small() ? 3 : 2;
+    const float draws[3] = {sys_rand(), sys_rand(), sys_rand()};
+    bool ground = false;
     for (int i = 0; i < passes * SPOT_TRIES; ++i) {
-        if (i == SPOT_TRIES && (best_hold < 0.0f || best_rank == BEST_RANK)) break;
+        if (i == SPOT_TRIES && (!ground || best_rank == BEST_RANK)) break;
         if (i == 2 * SPOT_TRIES && best_rank >= spot_rank(1.0f, false)) break;
         const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
-        const float yaw = heading + (2.0f * sys_rand() - 1.0f) * spread;
-        const float distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
+        const float yaw = heading + (2.0f * spread_draw(draws[0], i, 0) - 1.0f) * spread;
+        const float distance = between(min_distance, max_distance, spread_draw(draws[1], i, 1)) * m_distance_scale;
         vec3_t spot = position + yaw_direction(yaw) * distance;
         float spot_raise = 0.0f, spot_lift = 0.0f;
-        if (!place_eye(spot, spot_raise, spot_lift, i >= 2 * SPOT_TRIES)) continue;
+        if (!place_eye(spot, spread_draw(draws[2], i, 2), spot_raise, spot_lift, i >= 2 * SPOT_TRIES)) continue;
+        ground = true;
         // A spot in an animal is never taken, whatever else holds.
         if (!lens_clear(spot, 0.0f) || !lens_clear(spot, m_step)) continue;
         const bool preferred = clearance(spot) >= nearest && !too_steep(spot);
         // Nothing less than the best can win: its hold is not worth testing.
         if (best_rank == BEST_RANK && !preferred) continue;
-        const float hold = hold_time(spot, false);
+        float hold = hold_time(spot, false);
+        // A small animal in the grass is looked at from as little higher as sees it over
+        // the blades.
+        for (const float rise : SIGHT_RISES) {
+            if (!is_small() || hold >= SURE_TIME) break;
+            const vec3_t higher = spot + vec3_t{0.0f, rise, 0.0f};
+            if (spot_raise + spot_lift + rise > SMALL_HIGHEST || too_steep(higher)) break;
+            if (const float h = hold_time(higher, false); h > hold) {
+                spot = higher, spot_raise += rise, hold = h;
+                break;
+            }
+        }
         const int r = spot_rank(hold, preferred);
         if (r > best_rank || (r == best_rank && hold > best_hold))
             eye = spot, raise = spot_raise, lift = spot_lift, best_hold = hold, best_rank = r;
@@ -328,19 +365,19 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
 // height drawn now (raise) and lifted over the grass there (lift). A flying animal's
 // stands in the air level with its middle or a little above or below it, no lower
 // than the least eye height over the ground.
-bool animal_camera_t::place_eye(vec3_t &spot, float &raise, float &lift, bool steep) const {
+bool animal_camera_t::place_eye(vec3_t &spot, float draw, float &raise, float &lift, bool steep) const {
     world_u *world = scene_world();
     physics_ray_hit_t hit;
     const bool ground = world && world->find_ground(hit, spot, world_u::MASK_GROUND);
     lift = 0.0f;
     if (m_flying) {
-        raise = (sys_rand() - FLY_LEVEL) * FLY_RISE_SHARE * across_ground(spot, m_middle);
+        raise = (draw - FLY_LEVEL) * FLY_RISE_SHARE * across_ground(spot, m_middle);
         spot.y = m_middle.y + raise;
         if (ground) spot.y = std::max(spot.y, hit.position.y + eye_height(0.0f));
         return true;
     }
     if (!ground) return false;
-    raise = is_small() ? small_eye_height(across_ground(spot, m_middle), sys_rand(), steep) : eye_height(sys_rand());
+    raise = is_small() ? small_eye_height(across_ground(spot, m_middle), draw, steep) : eye_height(draw);
     spot = hit.position + vec3_t{0.0f, raise, 0.0f};
     lift = std::max(grass_clearance(hit.position, {}) - spot.y, 0.0f);
     spot.y += lift;
@@ -366,15 +403,17 @@ float animal_camera_t::pick_ride() {
     float best_hold = -1.0f;
     int best_rank = -2;
     float best[3] = {};
+    const float draws[4] = {sys_rand(), sys_rand(), sys_rand(), sys_rand()};
     for (int i = 0; i < 2 * SPOT_TRIES; ++i) {
         if (i == SPOT_TRIES && best_rank == BEST_RANK) break;
         const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
-        const float side = ride_side(sys_rand());
-        m_ride_yaw = sys_rand() * spread * side + heading;
-        m_ride_distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
-        m_ride_height = m_flying    ? (sys_rand() - FLY_LEVEL) * FLY_RISE_SHARE * m_ride_distance
-                        : is_small() ? small_eye_height(m_ride_distance, sys_rand())
-                                     : eye_height(sys_rand());
+        const float side = ride_side(spread_draw(draws[0], i, 0));
+        m_ride_yaw = spread_draw(draws[1], i, 1) * spread * side + heading;
+        m_ride_distance = between(min_distance, max_distance, spread_draw(draws[2], i, 2)) * m_distance_scale;
+        const float height = spread_draw(draws[3], i, 3);
+        m_ride_height = m_flying    ? (height - FLY_LEVEL) * FLY_RISE_SHARE * m_ride_distance
+                        : is_small() ? small_eye_height(m_ride_distance, height)
+                                     : eye_height(height);
         ride_step(0.0f, true);
         // An offset in an animal comes last of all.
         const bool in_lens = !lens_clear(m_shot_position, 0.0f) || !lens_clear(m_shot_position, m_step);
@@ -392,17 +431,18 @@ float animal_camera_t::pick_ride() {
 }
 
 bool animal_camera_t::too_steep(const vec3_t &spot) const {
-    return std::fabs(m_middle.y - spot.y) > across_ground(spot, m_middle) * STEEPEST_LOOK;
+    return std::fabs(m_middle.y - spot.y) > steepest_rise(across_ground(spot, m_middle));
 }
 
-// Sampled at 0, HOLD_FIRST and then every HOLD_STEP seconds: the animal's bounds moved
+// Sampled every HOLD_FINE seconds up to SURE_TIME (a tuft the animal passes hides it for
+// less than a second), then every HOLD_STEP seconds: the animal's bounds moved
 // on by its velocity, the eye with them when it rides, looked at straight from the
 // eye; the other animals moved on along their ways.
 float animal_camera_t::hold_time(const vec3_t &eye, bool rides) {
     const lens_t l = lens();
     float reach = FLT_MAX;  // a fixed spot's, from the first sample on
     vec3_t points[BODY_SIGHT];
-    for (float t = 0.0f; t <= HOLD_TIME; t = t < HOLD_FIRST ? HOLD_FIRST : t < HOLD_STEP ? HOLD_STEP : t + HOLD_STEP) {
+    for (float t = 0.0f; t <= HOLD_TIME; t = t < SURE_TIME - 1e-3f ? t + HOLD_FINE : std::floor(t / HOLD_STEP + 1.0f) * HOLD_STEP) {
         const vec3_t shift = m_velocity * t;
         const vec3_t middle = m_middle + shift;
         const vec3_t at = rides ? eye + shift : within_reach(eye, middle, reach);
@@ -601,8 +641,9 @@ bool animal_camera_t::reframe() {
     const vec3_t position = m_shot_position;
     const quat_t rotation = m_shot_rotation;
     const float ride[3] = {m_ride_yaw, m_ride_distance, m_ride_height};
-    const float lift = m_lift;
+    const float lift = m_lift, sight_lift = m_sight_lift;
     scale_spots();
+    m_sight_lift = 0.0f;
     bool found = false;
     if (m_shot_kind == SHOT_RIDING) {
         found = pick_ride() > 0.0f;
@@ -622,6 +663,7 @@ bool animal_camera_t::reframe() {
         m_shot_rotation = rotation;
         m_ride_yaw = ride[0], m_ride_distance = ride[1], m_ride_height = ride[2];
         m_lift = lift;
+        m_sight_lift = sight_lift;
         m_reframe_wait = REFRAME_PAUSE;
         return false;
     }
@@ -679,15 +721,27 @@ void animal_camera_t::update(float dt) {
     // no blade and no other animal before it; the eye rises over blades on the way.
     // Its middle seen a frame's step ahead (a small animal's over the blades too)
     // keeps the shot going.
-    const float soon = std::max(m_step, SIGHT_AHEAD);
-    const vec3_t ahead = m_velocity * soon;
-    const vec3_t rides = m_shot_kind == SHOT_RIDING ? ahead : vec3_t{};
-    vec3_t points[BODY_SIGHT];
-    const uint32_t count = body_points(points, ahead);
-    const bool body_seen = m_flying ? body_in_sight(m_placement.position + rides, points, count)
-                                    : lift_over_blades(m_placement.position + rides, points, count, dt);
+    // The body as the frame shows it (the animal moves on after the camera in the same
+    // frame) and a little ahead.
+    body_view_t views[2];
+    const float times[2] = {m_step, std::max(m_step, SIGHT_AHEAD)};
+    for (int i = 0; i < 2; ++i) {
+        const vec3_t ahead = m_velocity * times[i];
+        views[i].eye = m_placement.position + (m_shot_kind == SHOT_RIDING ? ahead : vec3_t{});
+        views[i].count = body_points(views[i].points, ahead);
+    }
+    bool body_seen = true;
+    if (m_flying) {
+        for (const body_view_t &v : views) body_seen = body_seen && body_in_sight(v.eye, v.points, v.count);
+    } else {
+        const float before = m_placement.position.y;
+        body_seen = lift_over_blades(views, 2, dt);
+        // The rise moved the eye.
+        for (body_view_t &v : views) v.eye.y += m_placement.position.y - before;
+    }
+    bool uncovered = true;
+    for (int i = 0; i < 2; ++i) uncovered = uncovered && body_uncovered(views[i].eye, views[i].points, views[i].count, times[i]);
     const vec3_t eye = m_placement.position;
-    const vec3_t eye_soon = eye + rides;
     const bool seen = sees(eye, m_middle + m_velocity * m_step, true);
     m_hidden_time = seen ? 0.0f : m_hidden_time + dt;
     m_shot_time += dt;
@@ -702,8 +756,7 @@ void animal_camera_t::update(float dt) {
     // Nothing comes into the lens: no animal as it stands, a frame's step on or a
     // little further along its way, and no plant.
     const bool lens_ok = lens_clear(eye, 0.0f) && lens_clear(eye, m_step) && lens_clear(eye, LENS_AHEAD);
-    const bool holds = body_seen && body_uncovered(eye_soon, points, count, soon) && frames_animal(m_placement, l) &&
-                       lens_ok && out_of_grass(eye);
+    const bool holds = body_seen && uncovered && frames_animal(m_placement, l) && lens_ok && out_of_grass(eye);
     if (!holds && reframe()) return;
     // An animal at the lens now is stepped away from at once; one that comes there
     // LENS_AHEAD on, glided away from.
@@ -757,7 +810,10 @@ void animal_camera_t::step_aside(float most) {
     if (world && world->find_ground(below, eye, world_u::MASK_GROUND) &&
         world->find_ground(there, moved, world_u::MASK_GROUND))
         moved.y += there.position.y - below.position.y;
-    const vec3_t delta = moved - eye;
+    vec3_t delta = moved - eye;
+    // A glide keeps to its pace up a slope too.
+    if (most < FLT_MAX && length(delta) > most) delta *= most / length(delta);
+    moved = eye + delta;
     m_placement.position = moved;
     m_shot_position += delta;
     if (length(delta) > STEP_ASIDE_GLIDE) {
@@ -782,8 +838,13 @@ float animal_camera_t::steepest_rise(float across) const {
 // Tried from the eye as it stands: the least rise of SIGHT_RISES over it that clears the
 // blades, or one SIGHT_RISES step lower while nothing is in the way there. The eye moves
 // toward the height chosen at SIGHT_RISE_RATE, and the spot and the camera with it.
-bool animal_camera_t::lift_over_blades(const vec3_t &eye, const vec3_t *points, uint32_t count, float dt) {
-    const auto clear_from = [&](float rise) { return body_in_sight(eye + vec3_t{0.0f, rise, 0.0f}, points, count); };
+bool animal_camera_t::lift_over_blades(const body_view_t *views, uint32_t view_count, float dt) {
+    const auto clear_from = [&](float rise) {
+        for (uint32_t i = 0; i < view_count; ++i)
+            if (!body_in_sight(views[i].eye + vec3_t{0.0f, rise, 0.0f}, views[i].points, views[i].count)) return false;
+        return true;
+    };
+    const vec3_t &eye = views[0].eye;
     const float highest = m_middle.y + steepest_rise(across_ground(eye, m_middle)) - (eye.y - m_sight_lift);
     const bool seen = clear_from(0.0f);
     if (seen && !(m_sight_lift > 0.0f)) return true;

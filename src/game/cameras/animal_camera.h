@@ -83,12 +83,13 @@ public:
     static constexpr float REFERENCE_HEIGHT = 1.8f;
     static constexpr float REFERENCE_FOV = 60.0f;
     // A spot must keep the animal framed and in sight over this many seconds of its way
-    // (tested every HOLD_STEP seconds, and at HOLD_FIRST: the cut after it comes no
-    // sooner than CUT_GAP); the first spot that does is taken, else the one that does
-    // longest.
+    // (tested every HOLD_STEP seconds, and every HOLD_FINE up to SURE_TIME: the cut
+    // after it comes no sooner than CUT_GAP, and a fault may last no more than a
+    // glance); the first spot that does is taken, else the one that does longest.
     static constexpr float HOLD_TIME = 3.0f;
     static constexpr float HOLD_STEP = 1.0f;
-    static constexpr float HOLD_FIRST = 0.5f;
+    static constexpr float HOLD_FINE = 0.125f;
+    static constexpr float SURE_TIME = 1.25f;
     // A spot looks at the middle of the animal no more steeply than this (the rise over
     // the distance across the ground, tan 30°) unless no probe does.
     static constexpr float STEEPEST_LOOK = 0.577f;
@@ -162,6 +163,8 @@ public:
     // tuft), spots all round it look down from a little higher, at a slope of up to
     // SMALL_LOOK_STEEP.
     static constexpr float SMALL_LOOK_STEEP = 1.2f;
+    // A small animal's eye stands no higher than this over the ground.
+    static constexpr float SMALL_HIGHEST = 2.0f;
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
     static constexpr float CUT_FLASH_FADE_OUT = 0.5f;
@@ -321,7 +324,8 @@ private:
     // not hold the animal for HOLD_TIME: the best into the ride fields and the shot
     // position and rotation, and how long it holds.
     float pick_ride();
-    // The time of the first sample (every HOLD_STEP seconds up to HOLD_TIME) at which
+    // The time of the first sample (every HOLD_FINE seconds up to SURE_TIME, then every
+    // HOLD_STEP seconds up to HOLD_TIME) at which
     // the animal, going on at its pace, is no longer framed (within FRAME_SHARE, at
     // RESPOT_SHARE of the frame's height or more) or is hidden from the eye at the spot
     // (riding along with it when rides, else keeping up with it as keep_up does), its
@@ -365,11 +369,11 @@ private:
     // ahead of it along its heading (OPEN_SIGHT_SHARE of its extents).
     uint32_t opening_points(vec3_t *out) const;
     // An eye for a spot at the point: a ground-based animal's on the ground below it,
-    // raised by an eye height drawn now (raise) and lifted over the grass (lift); a
-    // flying animal's beside it in the air, level with its middle or a drawn share of
-    // the distance above or below it (raise), no lower than the least eye height over
-    // the ground. False for a ground-based animal's without ground.
-    bool place_eye(vec3_t &spot, float &raise, float &lift, bool steep = false) const;
+    // raised by the eye height of the draw (raise) and lifted over the grass (lift); a
+    // flying animal's beside it in the air, level with its middle or a share of the
+    // distance above or below it that the draw tells (raise), no lower than the least
+    // eye height over the ground. False for a ground-based animal's without ground.
+    bool place_eye(vec3_t &spot, float draw, float &raise, float &lift, bool steep = false) const;
     // The height of an eye raise over the ground point, lifted over the grass around it
     // and along the move (the animal's way ahead, for an eye that goes with it), at once
     // or easing up by LIFT_RATE a second and down by less.
@@ -377,10 +381,16 @@ private:
     // Steps the eye off the animal that comes into the lens when no cut found a spot, by
     // no more than most (a glide from one that comes there LENS_AHEAD on).
     void step_aside(float most);
-    // Raises the eye over blades that come before the body (the points, looked at from
-    // the eye), or lets it sink back once none does; moves the spot and the camera with
-    // it. Whether the body is in sight (body_in_sight) from where the eye ends.
-    bool lift_over_blades(const vec3_t &eye, const vec3_t *points, uint32_t count, float dt);
+    // The body's points at some time ahead, and where the eye looks at them from.
+    struct body_view_t {
+        vec3_t eye;
+        vec3_t points[BODY_SIGHT];
+        uint32_t count = 0;
+    };
+    // Raises the eye over blades that come before the body (in any of the views), or
+    // lets it sink back once none does; moves the spot and the camera with it. Whether
+    // the body is in sight (body_in_sight) in every view from where the eye ends.
+    bool lift_over_blades(const body_view_t *views, uint32_t view_count, float dt);
     // The highest the eye may stand above the animal's middle from that far off across
     // the ground.
     float steepest_rise(float across) const;
