@@ -81,10 +81,13 @@ float spread_draw(float first, int k, int axis) {
     return d - std::floor(d);
 }
 
-// How a probed spot ranks: one that holds the animal now above one that does not, a
-// preferred one above one that is not; the longer hold decides between equals.
+// How a probed spot ranks: one that holds the animal through SURE_TIME above one that
+// does not, among those a preferred one above one that is not; the longer hold
+// decides between equals (and between all that hold less).
 constexpr int BEST_RANK = 3;
-int spot_rank(float hold, bool preferred) { return (hold > 0.0f ? 2 : 0) + (preferred ? 1 : 0); }
+int spot_rank(float hold, bool preferred) {
+    return hold >= animal_camera_t::SURE_TIME ? 2 + (preferred ? 1 : 0) : 0;
+}
 
 quat_t between_looks(const quat_t &from, const quat_t &to, float t) {
     quat_t q;
@@ -300,41 +303,44 @@ vec3_t animal_camera_t::get_aim_point() const { return m_middle; }
 
 vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 
-// A spot at a random yaw within yaw_spread of the animal's heading and a random
-// distance (the settings' times the distance scale), dropped onto the ground and
-// raised by min_height plus a random share of the height range (both times the height
-// scale). Spots lie ahead of the animal more often than not, where it walks into the
-// camera or past a tree. A probe that the animal, going on at its pace, passes nearer
-// than NEAR_SHARE × the nearest distance within MIN_NEAR_SHOT_TIME seconds, or that
-// looks at it more steeply than STEEPEST_LOOK (high up a slope above it), is taken
-// only when no other probe holds the animal now (hold_time); among the others the
-// first that holds it over all of HOLD_TIME is taken, else the one that holds it
-// longest. When none of those holds it now (the way ahead lies behind trees), as many
-// again are probed all round the animal, and for a small animal that none of those sees
-// over the grass (it stands in a thick tuft) as many again all round from higher up,
-// looking down more steeply; a small animal's probe that does not see it over the
-// blades through SURE_TIME rises by the least of SIGHT_RISES that sees it longer, no
-// higher than SMALL_HIGHEST over the ground. Around an animal over open water or beyond
-// the map's edge no probe may ever find ground, so the picking gives up after
-// SPOT_TRIES probes: -1, eye untouched (as when an animal stands at every probe).
+// A spot at a yaw within yaw_spread of the animal's heading and a distance (the
+// settings' times the distance scale), dropped onto the ground and raised by min_height
+// plus a share of the height range (both times the height scale), all spread from the
+// pick's draws. Spots lie ahead of the animal more often than not, where it walks into
+// the camera or past a tree. A probe that the animal, going on at its pace, passes
+// nearer than NEAR_SHARE × the nearest distance within MIN_NEAR_SHOT_TIME seconds, or
+// that looks at it more steeply than STEEPEST_LOOK (high up a slope above it; a small
+// animal's SMALL_LOOK_STEEP), is not preferred. Among those that hold the animal
+// through SURE_TIME (hold_time) the first preferred one that holds it over all of
+// HOLD_TIME is taken, else the one that holds it longest, preferred or not; with none,
+// the one that holds it longest at all. While none holds it through SURE_TIME and
+// preferred, further passes of SPOT_TRIES probe all round the animal (the way ahead
+// lies behind trees, another animal stands beside it), then all round nearer, and for
+// a small animal (it stands in a thick tuft) all round from higher up, looking down
+// more steeply. A small animal's probe that does not see it over the blades through
+// SURE_TIME rises by the least of SIGHT_RISES that sees it longer, no higher than
+// SMALL_HIGHEST over the ground. Around an animal over open water or beyond the map's
+// edge no probe may ever find ground, so the picking gives up after SPOT_TRIES probes:
+// -1, eye untouched (as when an animal stands at every probe).
 float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
     const vec3_t position = subject_position();
     const float heading = yaw_of(subject_rotation());
     const float nearest = NEAR_SHARE * min_distance * m_distance_scale;
     float best_hold = -1.0f;
     int best_rank = -1;
-    const int passes = is_small() ? 3 : 2;
+    const int passes = is_small() ? 4 : 3;
     const float draws[3] = {sys_rand(), sys_rand(), sys_rand()};
     bool ground = false;
     for (int i = 0; i < passes * SPOT_TRIES; ++i) {
-        if (i == SPOT_TRIES && (!ground || best_rank == BEST_RANK)) break;
-        if (i == 2 * SPOT_TRIES && best_rank >= spot_rank(1.0f, false)) break;
-        const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
+        const int pass = i / SPOT_TRIES;
+        if (i % SPOT_TRIES == 0 && pass > 0 && (!ground || best_rank == BEST_RANK)) break;
+        const float spread = pass == 0 ? yaw_spread : 180.0f;
         const float yaw = heading + (2.0f * spread_draw(draws[0], i, 0) - 1.0f) * spread;
-        const float distance = between(min_distance, max_distance, spread_draw(draws[1], i, 1)) * m_distance_scale;
+        const float near = pass == 2 ? NEARER_SHARE * min_distance : min_distance;
+        const float distance = between(near, pass == 2 ? min_distance : max_distance, spread_draw(draws[1], i, 1)) * m_distance_scale;
         vec3_t spot = position + yaw_direction(yaw) * distance;
         float spot_raise = 0.0f, spot_lift = 0.0f;
-        if (!place_eye(spot, spread_draw(draws[2], i, 2), spot_raise, spot_lift, i >= 2 * SPOT_TRIES)) continue;
+        if (!place_eye(spot, spread_draw(draws[2], i, 2), spot_raise, spot_lift, pass == 3)) continue;
         ground = true;
         // A spot in an animal is never taken, whatever else holds.
         if (!lens_clear(spot, 0.0f) || !lens_clear(spot, m_step)) continue;
@@ -897,7 +903,12 @@ bool animal_camera_t::body_in_sight(const vec3_t &eye, const vec3_t *points, uin
     const uint32_t body = count > 0 ? std::min(count - 1, BODY_SIGHT - 1) : 0;
     if (body == 0) return true;
     const auto at_least = [](float share, uint32_t n) { return uint32_t(std::ceil(share * float(n) - 1e-4f)); };
-    if (is_small() && lens_surroundings_t::bladed_lines(eye, points, body, at_least(HIDDEN_SHARE, body)) >=
+    // The plants it stands in (their boxes meet its own, where the points are) are the
+    // grass that hides it as it hides it from the hunter.
+    aabox_t box = m_bounds.get_box();
+    const vec3_t shift = count > body ? points[body] - m_middle : vec3_t{};
+    box = aabox_t(box.min + shift, box.max + shift);
+    if (is_small() && lens_surroundings_t::bladed_lines(eye, points, body, at_least(HIDDEN_SHARE, body), &box) >=
                           at_least(HIDDEN_SHARE, body))
         return false;
     const float standing = STANDING_SHARE * lens_surroundings_t::box_reach(m_bounds.get_box());
@@ -909,7 +920,7 @@ bool animal_camera_t::body_in_sight(const vec3_t &eye, const vec3_t *points, uin
         if (d > standing) short_of[n++] = eye + to * ((d - standing) / d);
     }
     const uint32_t covered = at_least(COVER_SHARE, body);
-    return lens_surroundings_t::bladed_lines(eye, short_of, n, covered) < covered;
+    return lens_surroundings_t::bladed_lines(eye, short_of, n, covered, &box) < covered;
 }
 
 // The middle (the last point) is no part of the share: another animal before it alone

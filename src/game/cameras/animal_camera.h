@@ -132,8 +132,10 @@ public:
     // The frame is turned off the animal by these shares of the field of view (degrees).
     static constexpr float AIM_YAW_SHARE = 0.07f;
     static constexpr float AIM_PITCH_SHARE = -0.09f;
-    // Spots probed by one pick before the camera gives up (see pick_spot).
+    // Spots probed by one pass of a pick (see pick_spot); a third pass probes spots
+    // between this share of the nearest distance and it.
     static constexpr int SPOT_TRIES = 16;
+    static constexpr float NEARER_SHARE = 0.6f;
     // No animal, the filmed one or another, comes nearer to the lens than its own
     // length (the largest extent of its bounds' box): the camera keeps LENS_SHARE of
     // that off each box, looks LENS_AHEAD seconds ahead along their ways every frame,

@@ -150,9 +150,10 @@ bool lens_surroundings_t::blade_on_line(const vec3_t &from, const vec3_t &to) {
     return grass && grass->blade_on_segment(from, to);
 }
 
-uint32_t lens_surroundings_t::bladed_lines(const vec3_t &from, const vec3_t *to, uint32_t count, uint32_t enough) {
+uint32_t lens_surroundings_t::bladed_lines(const vec3_t &from, const vec3_t *to, uint32_t count, uint32_t enough,
+                                          const aabox_t *apart) {
     const grass_u *grass = scene_grass();
-    return grass ? grass->bladed_segments(from, to, count, enough) : 0;
+    return grass ? grass->bladed_segments(from, to, count, enough, apart) : 0;
 }
 
 }  // namespace quarn

@@ -63,9 +63,11 @@ public:
     // ground, the tallest plant and margin; -FLT_MAX with no plant there.
     static float grass_clearance(const vec3_t &ground, const vec3_t &move, float margin, float column);
     // A blade of the scene's grass crosses the line; how many of the lines from the eye
-    // to the points blades cross, counted no further than enough.
+    // to the points blades cross, counted no further than enough, the plants whose
+    // boxes meet apart (those an animal stands in) left out.
     static bool blade_on_line(const vec3_t &from, const vec3_t &to);
-    static uint32_t bladed_lines(const vec3_t &from, const vec3_t *to, uint32_t count, uint32_t enough);
+    static uint32_t bladed_lines(const vec3_t &from, const vec3_t *to, uint32_t count, uint32_t enough,
+                                 const aabox_t *apart = nullptr);
 
 private:
     neighbour_t m_neighbours[MAX_NEIGHBOURS];

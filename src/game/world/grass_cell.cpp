@@ -564,12 +564,12 @@ bool grass_cell_u::blade_on_segment(const vec3_t &p0, const vec3_t &p1) const {
 }
 
 uint32_t grass_cell_u::mark_bladed(const vec3_t &p0, const vec3_t *p1, uint32_t count, bool *crossed,
-                                   uint32_t enough) const {
+                                   uint32_t enough, const aabox_t *apart) const {
     aabox_t span(p0, p0);
     for (uint32_t i = 0; i < count; ++i) span.enlarge(p1[i]);
     uint32_t marked = 0;
     for_plants_near(span, [&](const plant_t &p) {
-        if (!p.box.intersects(span)) return true;
+        if (!p.box.intersects(span) || (apart && p.box.intersects(*apart))) return true;
         for (uint32_t i = 0; i < count; ++i)
             if (!crossed[i] && plant_on_segment(p, p0, p1[i])) crossed[i] = true, ++marked;
         return marked < enough;

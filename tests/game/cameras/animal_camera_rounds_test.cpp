@@ -16,9 +16,11 @@
 //   points and its ends either;
 // - no other animal before a fifth or more of the body (of those points), and no blades
 //   of the grass before a fifth of it short of where the animal stands (the grass
-//   around its feet, within half its length, may hide its legs and belly as it hides
-//   them from the hunter); a small animal (a squirrel, a rabbit) never hidden in the
-//   grass (blades across HIDDEN_SHARE of the whole lines to its body);
+//   around its feet, within half its length, and the plants its body stands in, whose
+//   boxes meet its own, may hide its legs and belly as they hide them from the hunter:
+//   a squirrel running through a tuft is gone in it for a moment from anywhere); a
+//   small animal (a squirrel, a rabbit) never hidden in the grass (blades of the
+//   plants it does not stand in across HIDDEN_SHARE of the whole lines to its body);
 // - no animal, the filmed one or another, nearer to the camera than its own length (the
 //   largest extent of its bounds' box): none walks into the lens, and the camera never
 //   stands inside one;
@@ -88,8 +90,8 @@ constexpr float COVERED_SHARE = 0.2f;
 constexpr float HIDDEN_SHARE = 0.8f;
 // Lower than this, an animal hides in the grass.
 constexpr float SMALL_HEIGHT = 1.0f;
-// The grass within this share of an animal's length of its body is the grass it
-// stands in.
+// The grass within this share of an animal's length of its body, and the plants whose
+// boxes meet its own, are the grass it stands in.
 constexpr float STANDING_SHARE = 0.5f;
 // Another animal whose position lies farther than this off the line from the camera
 // to the filmed one's middle stands before none of it (half a moose's length and more).
@@ -398,8 +400,9 @@ protected:
             for (uint32_t i = 0; grass && i < count; ++i) {
                 const vec3_t to = points[i] - eye.position;
                 const float d = length(to);
-                bladed += d > standing && grass->blade_on_segment(eye.position, eye.position + to * ((d - standing) / d));
-                bladed_whole += grass->blade_on_segment(eye.position, points[i]);
+                const vec3_t short_of = eye.position + to * ((d - standing) / d);
+                bladed += d > standing && grass->bladed_segments(eye.position, &short_of, 1, 1, &box) > 0;
+                bladed_whole += grass->bladed_segments(eye.position, &points[i], 1, 1, &box) > 0;
             }
             if (float(bladed) >= COVERED_SHARE * float(count))
                 faults.add("the grass before the body", std::to_string(bladed) + " of " + std::to_string(count) +

@@ -250,10 +250,10 @@ TEST_F(animal_camera, with_no_ground_around_the_animal_the_spot_picking_ends) {
     sys_reset_random();
     follow(camera);
     EXPECT_EQ(camera.get_shot_position(), (vec3_t{500, 4, 500}));
-    // Two draws a try, then the shot's length: the picking stopped after its bound.
+    // The pick's three draws (its probes spread from them), then the shot's length.
     const float after = sys_rand();
     sys_reset_random();
-    for (int i = 0; i < 2 * animal_camera_t::SPOT_TRIES + 1; ++i) sys_rand();
+    for (int i = 0; i < 3 + 1; ++i) sys_rand();
     EXPECT_EQ(after, sys_rand());
     for (int i = 0; i < 20; ++i) camera.update(0.1f);
     const placement_t p = camera.get_placement();

@@ -504,6 +504,10 @@ TEST_F(grass_test, an_eye_meets_the_plants_at_their_boxes_and_across_their_blade
         const vec3_t on = (corner[0] + corner[1] + corner[2]) * (1.0f / 3.0f);
         EXPECT_TRUE(grass->blade_on_segment(on - normal * 0.3f, on + normal * 0.3f)) << i;
         EXPECT_FALSE(grass->blade_on_segment(on - normal * 0.3f + over, on + normal * 0.3f + over)) << i;
+        // The plant an animal stands in is left out when asked.
+        const vec3_t through = on + normal * 0.01f;
+        EXPECT_EQ(grass->bladed_segments(on - normal * 0.01f, &through, 1, 1), 1u) << i;
+        EXPECT_EQ(grass->bladed_segments(on - normal * 0.01f, &through, 1, 1, &plant.box), 0u) << i;
     }
     for (float x = -19.0f; x <= 19.0f; x += 0.7f)
         for (float z = -19.0f; z <= 19.0f; z += 0.9f) {
