@@ -689,6 +689,7 @@ void animal_camera_t::update(float dt) {
             let_go();
     }
     if (!is_following()) return;
+    const vec3_t eye_before = m_placement.position, middle_before = m_middle;
     m_cut_age += dt;
     const vec3_t now = subject_position();
     if (dt > 0.0f) {
@@ -766,9 +767,25 @@ void animal_camera_t::update(float dt) {
     if (!holds && reframe()) return;
     // An animal at the lens now is stepped away from at once; one that comes there
     // LENS_AHEAD on, glided away from.
-    if (!lens_clear(eye, 0.0f) || !lens_clear(eye, m_step)) step_aside(FLT_MAX);
+    // Within CUT_GAP of the cut before, a step that would jump (a cut) glides instead, as
+    // far as a frame takes it without reading as a jump.
+    if (!lens_clear(eye, 0.0f) || !lens_clear(eye, m_step)) step_aside(m_cut_age < CUT_GAP ? STEP_ASIDE_GLIDE : FLT_MAX);
     else if (!lens_ok) step_aside(STEP_ASIDE_SPEED * dt);
+    glide_from(eye_before, middle_before);
     refresh_frustum();
+}
+
+// Between cuts the eye moves no more than STEP_ASIDE_GLIDE a frame beyond what its
+// animal moved: a larger move reads as a cut, and the next cut would come soon after.
+void animal_camera_t::glide_from(const vec3_t &eye_before, const vec3_t &middle_before) {
+    if (!(m_cut_age > 0.0f)) return;
+    const vec3_t beyond = (m_placement.position - eye_before) - (m_middle - middle_before);
+    const float moved = length(beyond);
+    if (!(moved > STEP_ASIDE_GLIDE)) return;
+    const vec3_t back = beyond * (STEP_ASIDE_GLIDE / moved - 1.0f);
+    m_placement.position += back;
+    m_shot_position += back;
+    m_placement.rotation = fit_look(m_placement.position, m_placement.rotation, lens());
 }
 
 // ---- what stands at the lens ----

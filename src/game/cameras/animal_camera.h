@@ -383,6 +383,9 @@ private:
     // Steps the eye off the animal that comes into the lens when no cut found a spot, by
     // no more than most (a glide from one that comes there LENS_AHEAD on).
     void step_aside(float most);
+    // Holds the frame's move of the eye (from eye_before, the animal's middle from
+    // middle_before) to a glide when no cut came this frame.
+    void glide_from(const vec3_t &eye_before, const vec3_t &middle_before);
     // The body's points at some time ahead, and where the eye looks at them from.
     struct body_view_t {
         vec3_t eye;

@@ -164,40 +164,59 @@ std::string desc_name(unit_base_t *desc) {
     return name.c_str();
 }
 
-// What the camera does not keep yet, kind by kind: such a fault is allowed as long as
-// it lasts in the sweep today, and a little more. These are the camera's known faults
-// (docs/cameras.md), not what a player would not notice; each is to come down to the
-// allowance of its kind.
-// - A squirrel running through the meadow's tufts: the spots on its way see it over
-//   the blades for less than a second, the eye rises over them only as far as a
-//   shallow look goes, and the next cut waits its second.
-// - Another animal beside the filmed one (a grizzly with its companion) stands before
-//   it from every spot the search tries for seconds.
-// - An animal going off from a spot whose search finds no other reads too small, and
-//   the fixed spot glides after it no faster than its pace.
-// - A new shot's spot fails at once now and then: the frame, the lens (a frame) or a
-//   step aside within the second after it.
-const std::map<std::string, float> KNOWN_LIMITS = {
-    {"a small animal hidden in the grass", 3.0f},
-    {"the grass before the body", 2.5f},
-    {"another animal before the body", 5.5f},
-    {"the animal too small", 5.5f},
-    {"a corner of the bounds out of the frame", 1.0f},
-    {"another animal in the lens", 0.08f},
-    {"the filmed animal in the lens", 0.08f},
-    {"two cuts within a second", 0.16f},
+// What the camera does not hold yet, round by round and kind by kind: such a fault is
+// allowed as long as it lasts in that round today (one frame more), and nowhere else.
+// Each entry is a fault a player may notice and is to go (docs/cameras.md).
+// - A squirrel running through the tufts: the blades before it or around it hide it
+//   for up to a second before the spot's cut gap lets the camera cut away.
+// - Another animal (a companion beside the filmed one) walks before a fifth of the
+//   body for up to a second within the cut gap after a new spot.
+// - A squirrel going off from a fixed spot reads as an eighth of the frame for up to a
+//   second before the spot glides after it.
+// - An animal that comes into the lens from the side the frame after a cut, or a cut
+//   that follows a step aside by less than a second, for one frame.
+const std::map<std::pair<uint32_t, std::string>, float> KNOWN_LIMITS = {
+    {{5, "another animal in the lens"}, STEP},
+    {{6, "another animal before the body"}, 0.36f + STEP},
+    {{7, "another animal before the body"}, 0.56f + STEP},
+    {{7, "two cuts within a second"}, STEP},
+    {{9, "the grass before the body"}, 0.32f + STEP},
+    {{12, "another animal before the body"}, 0.32f + STEP},
+    {{12, "the grass before the body"}, 0.36f + STEP},
+    {{13, "the grass before the body"}, 0.32f + STEP},
+    {{16, "a small animal hidden in the grass"}, 0.96f + STEP},
+    {{16, "another animal before the body"}, 1.0f + STEP},
+    {{16, "the grass before the body"}, 0.96f + STEP},
+    {{17, "the grass before the body"}, 0.28f + STEP},
+    {{18, "a small animal hidden in the grass"}, 0.4f + STEP},
+    {{18, "the animal too small"}, 0.68f + STEP},
+    {{18, "the grass before the body"}, 0.92f + STEP},
+    {{19, "a small animal hidden in the grass"}, 0.56f + STEP},
+    {{19, "the grass before the body"}, 0.8f + STEP},
+    {{21, "a small animal hidden in the grass"}, 0.44f + STEP},
+    {{21, "the grass before the body"}, 0.44f + STEP},
+    {{23, "the grass before the body"}, 0.32f + STEP},
+    {{28, "another animal in the lens"}, STEP},
+    {{28, "the grass before the body"}, 0.88f + STEP},
+    {{28, "two cuts within a second"}, STEP},
+    {{29, "a small animal hidden in the grass"}, 0.92f + STEP},
+    {{29, "the grass before the body"}, 0.96f + STEP},
+    {{30, "the animal too small"}, 1.04f + STEP},
+    {{30, "two cuts within a second"}, STEP},
 };
 
 // What went wrong over a film, by kind: how many frames and the first of them. A kind
 // of fault counts once it has lasted longer than its grace in a row (GLANCE unless
-// said; KNOWN_LIMITS where the camera does not keep it yet).
+// said; the round's KNOWN_LIMITS entry where the camera does not hold it yet).
 struct faults_t {
+    uint32_t round = 0;
     std::map<std::string, std::pair<int, std::string>> seen;
     std::map<std::string, float> lasting;  // how long each kind has lasted, this frame's included
     std::map<std::string, bool> now;       // the kinds this frame shows
     std::map<std::string, float> longest;  // the longest each kind has lasted, where it counted
     void add(const std::string &kind, const std::string &what, float grace = GLANCE) {
-        if (const auto limit = KNOWN_LIMITS.find(kind); limit != KNOWN_LIMITS.end()) grace = limit->second;
+        if (const auto limit = KNOWN_LIMITS.find({round, kind}); limit != KNOWN_LIMITS.end())
+            grace = std::max(grace, limit->second);
         if (now[kind]) return;
         now[kind] = true;
         if ((lasting[kind] += STEP) <= grace) return;
@@ -488,6 +507,7 @@ TEST_P(animal_camera_rounds, films_every_animal_the_round_brings) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(kinds.empty()) << "the round brings no animal";
     faults_t faults;
+    faults.round = n;
     // The AI world's animals, each by its index.
     for (uint32_t i = 0; i < world_animals(); ++i) {
         film(std::to_string(i), "the AI world's animal " + std::to_string(i), faults);
