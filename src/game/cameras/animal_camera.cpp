@@ -71,10 +71,23 @@ vec3_t within_reach(const vec3_t &eye, const vec3_t &point, float reach) {
 
 float across_ground(const vec3_t &a, const vec3_t &b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
-// How a probed spot ranks: one that holds the animal now above one that does not, a
-// preferred one above one that is not; the longer hold decides between equals.
+// The k-th of a sequence of draws that spreads evenly over [0, 1) from the first
+// (an additive recurrence by the inverse powers of the plastic number's kin): the
+// probes of one search cover the ring of spots around the animal rather than clump
+// where a poor random source repeats itself.
+constexpr float SPREAD_STEPS[] = {0.8566749f, 0.7338919f, 0.6287067f, 0.5385973f};
+float spread_draw(float first, int k, int axis) {
+    const float d = first + float(k) * SPREAD_STEPS[axis];
+    return d - std::floor(d);
+}
+
+// How a probed spot ranks: one that holds the animal through SURE_TIME above one that
+// does not, among those a preferred one above one that is not; the longer hold
+// decides between equals (and between all that hold less).
 constexpr int BEST_RANK = 3;
-int spot_rank(float hold, bool preferred) { return (hold > 0.0f ? 2 : 0) + (preferred ? 1 : 0); }
+int spot_rank(float hold, bool preferred) {
+    return hold >= animal_camera_t::SURE_TIME ? 2 + (preferred ? 1 : 0) : 0;
+}
 
 quat_t between_looks(const quat_t &from, const quat_t &to, float t) {
     quat_t q;
@@ -100,7 +113,8 @@ void animal_camera_t::let_go() {
     stop();
     auto *game = dynamic_cast<game_ctrl_u *>(get_current_ctrl());
     if (!game || game->get_view() != this) return;
-    flash_unless_dark();
+    flash_cut();
+    m_cut_age = 0.0f;
     game->pop_view(this);
 }
 
@@ -122,9 +136,15 @@ void animal_camera_t::start(float height_range) {
     game_data_t *data = get_game_data();
     m_saved_fov = data ? data->fov : NO_DATA_FOV;
     m_has_spot = false;
-    // Nothing is known of the animal's pace until it has been seen over an update.
+    // A round's target tells its pace along its trail, which it walks the way it
+    // faces; of another animal nothing is known until it has been seen over an update.
     m_last_subject = subject_position();
     m_velocity = {};
+    if (m_round_target) {
+        vec3_t heading = subject_rotation().get_cartes();
+        heading.y = 0.0f;
+        if (normalize(heading) > 0.0f) m_velocity = heading * m_round_target->get_speed();
+    }
     m_step = 0.0f;
     m_lift = 0.0f;
     m_around.forget();
@@ -227,6 +247,8 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
     if (game_data_t *data = get_game_data()) data->fov = m_shot_fov;
     m_zoom_fov = m_shot_fov;
     scale_spots();
+    // The rise over the blades is the old spot's: a new one is probed without it.
+    m_sight_lift = 0.0f;
     switch (m_shot_kind) {
     case SHOT_TRACKING:
     case SHOT_ZOOMING: {
@@ -246,7 +268,10 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
         else aim(get_aim_point(), m_shot_fov);
         break;
     }
-    default: pick_ride(); break;
+    default:
+        pick_ride();
+        m_has_spot = true;
+        break;
     }
     m_shot_time = 0.0f;
     m_hidden_time = 0.0f;
@@ -257,9 +282,10 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
 }
 
 void animal_camera_t::cut(bool flash) {
-    if (flash) flash_unless_dark();
+    if (flash) flash_cut();
+    m_cut_age = 0.0f;
+    m_sight_lift = 0.0f;
     m_placement = placement_t(m_shot_position, fit_look(m_shot_position, m_shot_rotation, lens()));
-    m_bladed_time = 0.0f;
     ++m_cut_count;
     environment_u *environment = get_current_environment();
     sun_u *sun = environment ? environment->get_sun() : nullptr;
@@ -267,12 +293,6 @@ void animal_camera_t::cut(bool flash) {
     // is its yaw turned the other way.
     if (sun) sun->set_azimuth(SUN_OFFSET - yaw_of(m_placement.rotation));
     refresh_frustum();
-}
-
-void animal_camera_t::flash_unless_dark() {
-    if (m_flash_age < FLASH_GAP) return;
-    m_flash_age = 0.0f;
-    flash_cut();
 }
 
 void animal_camera_t::flash_cut() {
@@ -283,41 +303,62 @@ vec3_t animal_camera_t::get_aim_point() const { return m_middle; }
 
 vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 
-// A spot at a random yaw within yaw_spread of the animal's heading and a random
-// distance (the settings' times the distance scale), dropped onto the ground and
-// raised by min_height plus a random share of the height range (both times the height
-// scale). Spots lie ahead of the animal more often than not, where it walks into the
-// camera or past a tree. A probe that the animal, going on at its pace, passes nearer
-// than NEAR_SHARE × the nearest distance within MIN_NEAR_SHOT_TIME seconds, or that
-// looks at it more steeply than STEEPEST_LOOK (high up a slope above it), is taken
-// only when no other probe holds the animal now (hold_time); among the others the
-// first that holds it over all of HOLD_TIME is taken, else the one that holds it
-// longest. When none of those holds it now (the way ahead lies behind trees), as many
-// again are probed all round the animal, and for a small animal that none of those sees
-// over the grass (it stands in a thick tuft) as many again all round from higher up,
-// looking down more steeply. Around an animal over open water or beyond the
-// map's edge no probe may ever find ground, so the picking gives up after SPOT_TRIES
-// probes: -1, eye untouched.
+// A spot at a yaw within yaw_spread of the animal's heading and a distance (the
+// settings' times the distance scale), dropped onto the ground and raised by min_height
+// plus a share of the height range (both times the height scale), all spread from the
+// pick's draws. Spots lie ahead of the animal more often than not, where it walks into
+// the camera or past a tree. A probe that the animal, going on at its pace, passes
+// nearer than NEAR_SHARE × the nearest distance within MIN_NEAR_SHOT_TIME seconds, or
+// that looks at it more steeply than STEEPEST_LOOK (high up a slope above it; a small
+// animal's SMALL_LOOK_STEEP), is not preferred. Among those that hold the animal
+// through SURE_TIME (hold_time) the first preferred one that holds it over all of
+// HOLD_TIME is taken, else the one that holds it longest, preferred or not; with none,
+// the one that holds it longest at all. While none holds it through SURE_TIME and
+// preferred, further passes of SPOT_TRIES probe all round the animal (the way ahead
+// lies behind trees, another animal stands beside it), then all round nearer, and for
+// a small animal (it stands in a thick tuft) all round from higher up, looking down
+// more steeply. A small animal's probe that does not see it over the blades through
+// SURE_TIME rises by the least of SIGHT_RISES that sees it longer, no higher than
+// SMALL_HIGHEST over the ground. Around an animal over open water or beyond the map's
+// edge no probe may ever find ground, so the picking gives up after SPOT_TRIES probes:
+// -1, eye untouched (as when an animal stands at every probe).
 float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
     const vec3_t position = subject_position();
     const float heading = yaw_of(subject_rotation());
     const float nearest = NEAR_SHARE * min_distance * m_distance_scale;
     float best_hold = -1.0f;
     int best_rank = -1;
-    const int passes = is_small() ? 3 : 2;
+    const int passes = is_small() ? 4 : 3;
+    const float draws[3] = {sys_rand(), sys_rand(), sys_rand()};
+    bool ground = false;
     for (int i = 0; i < passes * SPOT_TRIES; ++i) {
-        if (i == SPOT_TRIES && (best_hold < 0.0f || best_rank == BEST_RANK)) break;
-        if (i == 2 * SPOT_TRIES && best_rank >= spot_rank(1.0f, false)) break;
-        const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
-        const float yaw = heading + (2.0f * sys_rand() - 1.0f) * spread;
-        const float distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
+        const int pass = i / SPOT_TRIES;
+        if (i % SPOT_TRIES == 0 && pass > 0 && (!ground || best_rank == BEST_RANK)) break;
+        const float spread = pass == 0 ? yaw_spread : 180.0f;
+        const float yaw = heading + (2.0f * spread_draw(draws[0], i, 0) - 1.0f) * spread;
+        const float near = pass == 2 ? NEARER_SHARE * min_distance : min_distance;
+        const float distance = between(near, pass == 2 ? min_distance : max_distance, spread_draw(draws[1], i, 1)) * m_distance_scale;
         vec3_t spot = position + yaw_direction(yaw) * distance;
         float spot_raise = 0.0f, spot_lift = 0.0f;
-        if (!place_eye(spot, spot_raise, spot_lift, i >= 2 * SPOT_TRIES)) continue;
+        if (!place_eye(spot, spread_draw(draws[2], i, 2), spot_raise, spot_lift, pass == 3)) continue;
+        ground = true;
+        // A spot in an animal is never taken, whatever else holds.
+        if (!lens_clear(spot, 0.0f) || !lens_clear(spot, m_step)) continue;
         const bool preferred = clearance(spot) >= nearest && !too_steep(spot);
         // Nothing less than the best can win: its hold is not worth testing.
         if (best_rank == BEST_RANK && !preferred) continue;
-        const float hold = hold_time(spot, false);
+        float hold = hold_time(spot, false);
+        // A small animal in the grass is looked at from as little higher as sees it over
+        // the blades.
+        for (const float rise : SIGHT_RISES) {
+            if (!is_small() || hold >= SURE_TIME) break;
+            const vec3_t higher = spot + vec3_t{0.0f, rise, 0.0f};
+            if (spot_raise + spot_lift + rise > SMALL_HIGHEST || too_steep(higher)) break;
+            if (const float h = hold_time(higher, false); h > hold) {
+                spot = higher, spot_raise += rise, hold = h;
+                break;
+            }
+        }
         const int r = spot_rank(hold, preferred);
         if (r > best_rank || (r == best_rank && hold > best_hold))
             eye = spot, raise = spot_raise, lift = spot_lift, best_hold = hold, best_rank = r;
@@ -330,19 +371,19 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
 // height drawn now (raise) and lifted over the grass there (lift). A flying animal's
 // stands in the air level with its middle or a little above or below it, no lower
 // than the least eye height over the ground.
-bool animal_camera_t::place_eye(vec3_t &spot, float &raise, float &lift, bool steep) const {
+bool animal_camera_t::place_eye(vec3_t &spot, float draw, float &raise, float &lift, bool steep) const {
     world_u *world = scene_world();
     physics_ray_hit_t hit;
     const bool ground = world && world->find_ground(hit, spot, world_u::MASK_GROUND);
     lift = 0.0f;
     if (m_flying) {
-        raise = (sys_rand() - FLY_LEVEL) * FLY_RISE_SHARE * across_ground(spot, m_middle);
+        raise = (draw - FLY_LEVEL) * FLY_RISE_SHARE * across_ground(spot, m_middle);
         spot.y = m_middle.y + raise;
         if (ground) spot.y = std::max(spot.y, hit.position.y + eye_height(0.0f));
         return true;
     }
     if (!ground) return false;
-    raise = is_small() ? small_eye_height(across_ground(spot, m_middle), sys_rand(), steep) : eye_height(sys_rand());
+    raise = is_small() ? small_eye_height(across_ground(spot, m_middle), draw, steep) : eye_height(draw);
     spot = hit.position + vec3_t{0.0f, raise, 0.0f};
     lift = std::max(grass_clearance(hit.position, {}) - spot.y, 0.0f);
     spot.y += lift;
@@ -366,20 +407,24 @@ float animal_camera_t::clearance(const vec3_t &spot) const {
 float animal_camera_t::pick_ride() {
     const float heading = yaw_of(subject_rotation());
     float best_hold = -1.0f;
-    int best_rank = -1;
+    int best_rank = -2;
     float best[3] = {};
+    const float draws[4] = {sys_rand(), sys_rand(), sys_rand(), sys_rand()};
     for (int i = 0; i < 2 * SPOT_TRIES; ++i) {
         if (i == SPOT_TRIES && best_rank == BEST_RANK) break;
         const float spread = i < SPOT_TRIES ? yaw_spread : 180.0f;
-        const float side = ride_side(sys_rand());
-        m_ride_yaw = sys_rand() * spread * side + heading;
-        m_ride_distance = between(min_distance, max_distance, sys_rand()) * m_distance_scale;
-        m_ride_height = m_flying    ? (sys_rand() - FLY_LEVEL) * FLY_RISE_SHARE * m_ride_distance
-                        : is_small() ? small_eye_height(m_ride_distance, sys_rand())
-                                     : eye_height(sys_rand());
+        const float side = ride_side(spread_draw(draws[0], i, 0));
+        m_ride_yaw = spread_draw(draws[1], i, 1) * spread * side + heading;
+        m_ride_distance = between(min_distance, max_distance, spread_draw(draws[2], i, 2)) * m_distance_scale;
+        const float height = spread_draw(draws[3], i, 3);
+        m_ride_height = m_flying    ? (height - FLY_LEVEL) * FLY_RISE_SHARE * m_ride_distance
+                        : is_small() ? small_eye_height(m_ride_distance, height)
+                                     : eye_height(height);
         ride_step(0.0f, true);
-        const float hold = hold_time(m_shot_position, true);
-        const int r = spot_rank(hold, !too_steep(m_shot_position));
+        // An offset in an animal comes last of all.
+        const bool in_lens = !lens_clear(m_shot_position, 0.0f) || !lens_clear(m_shot_position, m_step);
+        const float hold = in_lens ? 0.0f : hold_time(m_shot_position, true);
+        const int r = in_lens ? -1 : spot_rank(hold, !too_steep(m_shot_position));
         if (r > best_rank || (r == best_rank && hold > best_hold)) {
             best_hold = hold, best_rank = r;
             best[0] = m_ride_yaw, best[1] = m_ride_distance, best[2] = m_ride_height;
@@ -392,16 +437,18 @@ float animal_camera_t::pick_ride() {
 }
 
 bool animal_camera_t::too_steep(const vec3_t &spot) const {
-    return std::fabs(m_middle.y - spot.y) > across_ground(spot, m_middle) * STEEPEST_LOOK;
+    return std::fabs(m_middle.y - spot.y) > steepest_rise(across_ground(spot, m_middle));
 }
 
-// Sampled every HOLD_STEP seconds: the animal's bounds moved on by its velocity, the
-// eye with them when it rides, looked at straight from the eye; the other animals
-// moved on along their ways.
+// Sampled every HOLD_FINE seconds up to SURE_TIME (a tuft the animal passes hides it for
+// less than a second), then every HOLD_STEP seconds: the animal's bounds moved
+// on by its velocity, the eye with them when it rides, looked at straight from the
+// eye; the other animals moved on along their ways.
 float animal_camera_t::hold_time(const vec3_t &eye, bool rides) {
     const lens_t l = lens();
     float reach = FLT_MAX;  // a fixed spot's, from the first sample on
-    for (float t = 0.0f; t <= HOLD_TIME; t += HOLD_STEP) {
+    vec3_t points[BODY_SIGHT];
+    for (float t = 0.0f; t <= HOLD_TIME; t = t < SURE_TIME - 1e-3f ? t + HOLD_FINE : std::floor(t / HOLD_STEP + 1.0f) * HOLD_STEP) {
         const vec3_t shift = m_velocity * t;
         const vec3_t middle = m_middle + shift;
         const vec3_t at = rides ? eye + shift : within_reach(eye, middle, reach);
@@ -409,20 +456,29 @@ float animal_camera_t::hold_time(const vec3_t &eye, bool rides) {
         const picture_extent_t extent =
             picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, shift);
         if (!extent.within(FRAME_SHARE) || extent.size_share() < RESPOT_SHARE) return t;
-        if (!sees(at, middle, true) || !lens_clear(at, t) || !out_of_grass(at)) return t;
+        const uint32_t count = body_points(points, shift);
+        if (!lens_clear(at, t) || !out_of_grass(at) || !body_uncovered(at, points, count, t) ||
+            !body_in_sight(at, points, count))
+            return t;
         if (t > 0.0f) continue;
-        // Each frame asks a frame's step ahead too, and the lens LENS_AHEAD on: a spot
-        // that fails there now would be left again at the next frame.
+        // Each frame asks a frame's step ahead too, the body SIGHT_AHEAD on and the lens
+        // LENS_AHEAD on: a spot that fails there now would be left again at the next
+        // frame.
         const vec3_t step = m_velocity * m_step;
-        if (!sees(at, middle + step, true) || !lens_clear(at, m_step) || !lens_clear(at, LENS_AHEAD) ||
+        if (!lens_clear(at, m_step) || !lens_clear(at, LENS_AHEAD) ||
             !picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, step)
                  .within(FRAME_SHARE))
             return t;
+        const float soon = std::max(m_step, SIGHT_AHEAD);
+        const vec3_t ahead = m_velocity * soon;
+        const vec3_t at_soon = rides ? at + ahead : at;
+        body_points(points, ahead);
+        if (!body_uncovered(at_soon, points, count, soon) || !body_in_sight(at_soon, points, count)) return t;
         // A cut opens on the whole animal: its legs not behind a rise of the ground, its
         // back not under a crown, its hindquarters not behind a tree.
-        vec3_t points[4];
-        for (uint32_t i = 0, n = opening_points(points); i < n; ++i)
-            if (!sees(at, points[i], false)) return t;
+        vec3_t ends[4];
+        for (uint32_t i = 0, n = opening_points(ends); i < n; ++i)
+            if (!sees(at, ends[i], false)) return t;
         if (!rides) reach = across_ground(eye, middle) * extent.size_share() / FOLLOW_SHARE;
     }
     return HOLD_TIME + HOLD_STEP;
@@ -509,7 +565,7 @@ void animal_camera_t::ride_step(float dt, bool at_once) {
         if (ground) m_shot_position.y = std::max(m_shot_position.y, hit.position.y + eye_height(0.0f));
     } else if (ground) {
         m_shot_position = hit.position + vec3_t{0.0f, m_ride_height, 0.0f};
-        m_shot_position.y = lifted(hit.position, m_ride_height, m_velocity * LIFT_AHEAD, dt, at_once);
+        m_shot_position.y = lifted(hit.position, m_ride_height, m_velocity * LIFT_AHEAD, dt, at_once) + m_sight_lift;
     }
     aim(get_aim_point(), m_shot_fov);
 }
@@ -570,6 +626,9 @@ void animal_camera_t::keep_up(const lens_t &l, float dt) {
         picture_extent(m_placement, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count).size_share();
     if (!(share > 0.0f) || share >= FOLLOW_SHARE) return;
     vec3_t moved = within_reach(m_shot_position, m_middle, across_ground(m_shot_position, m_middle) * share / FOLLOW_SHARE);
+    // No faster than the animal goes: the camera glides after it, never jumps.
+    const float most = (KEEP_UP_SHARE * std::hypot(m_velocity.x, m_velocity.z) + KEEP_UP_SPEED) * dt;
+    moved = m_shot_position + (moved - m_shot_position) * std::min(1.0f, most / std::max(across_ground(m_shot_position, moved), 1e-6f));
     physics_ray_hit_t hit;
     world_u *world = scene_world();
     const bool ground = world && world->find_ground(hit, moved, world_u::MASK_GROUND);
@@ -584,12 +643,13 @@ void animal_camera_t::keep_up(const lens_t &l, float dt) {
 }
 
 bool animal_camera_t::reframe() {
-    if (m_reframe_wait > 0.0f) return false;
+    if (m_reframe_wait > 0.0f || m_cut_age < CUT_GAP) return false;
     const vec3_t position = m_shot_position;
     const quat_t rotation = m_shot_rotation;
     const float ride[3] = {m_ride_yaw, m_ride_distance, m_ride_height};
-    const float lift = m_lift;
+    const float lift = m_lift, sight_lift = m_sight_lift;
     scale_spots();
+    m_sight_lift = 0.0f;
     bool found = false;
     if (m_shot_kind == SHOT_RIDING) {
         found = pick_ride() > 0.0f;
@@ -609,6 +669,7 @@ bool animal_camera_t::reframe() {
         m_shot_rotation = rotation;
         m_ride_yaw = ride[0], m_ride_distance = ride[1], m_ride_height = ride[2];
         m_lift = lift;
+        m_sight_lift = sight_lift;
         m_reframe_wait = REFRAME_PAUSE;
         return false;
     }
@@ -619,15 +680,17 @@ bool animal_camera_t::reframe() {
 void animal_camera_t::update(float dt) {
     // A target out of the scene's target list may be gone already: the list is asked
     // by its address alone. A land animal at its trail's end waits there and is filmed
-    // on; a flying one cannot wait in the air, and the round lets it go only unseen.
+    // on; a flying one cannot wait in the air, and the round lets it go only unseen: it
+    // is let go once the cut before is CUT_GAP old.
     if (m_round_target) {
         base_ctrl_u *ctrl = get_current_ctrl();
         if (!ctrl || !ctrl->get_targets().contains(static_cast<hit_receiver_t *>(m_round_target)) ||
-            (m_flying && m_round_target->reached_trail_end()))
+            (m_flying && m_round_target->reached_trail_end() && m_cut_age + dt >= CUT_GAP))
             let_go();
     }
     if (!is_following()) return;
-    m_flash_age += dt;
+    const vec3_t eye_before = m_placement.position, middle_before = m_middle;
+    m_cut_age += dt;
     const vec3_t now = subject_position();
     if (dt > 0.0f) {
         m_velocity = (now - m_last_subject) * (1.0f / dt);
@@ -660,34 +723,69 @@ void animal_camera_t::update(float dt) {
     const lens_t l = lens();
     m_placement.rotation = fit_look(m_placement.position, m_placement.rotation, l);
     if (m_shot_kind != SHOT_RIDING) keep_up(l, dt);
-    // The line to the animal's middle is tested every frame, where it stands and a
-    // frame's step ahead (the animal may move on after the camera in the same frame).
+    // The body is looked at a little ahead (SIGHT_AHEAD; the animal moves on after the
+    // camera in the same frame), from where the eye will be then: nothing of the map,
+    // no blade and no other animal before it; the eye rises over blades on the way.
+    // Its middle seen a frame's step ahead (a small animal's over the blades too)
+    // keeps the shot going.
+    // The body as the frame shows it (the animal moves on after the camera in the same
+    // frame) and a little ahead.
+    body_view_t views[2];
+    const float times[2] = {m_step, std::max(m_step, SIGHT_AHEAD)};
+    for (int i = 0; i < 2; ++i) {
+        const vec3_t ahead = m_velocity * times[i];
+        views[i].eye = m_placement.position + (m_shot_kind == SHOT_RIDING ? ahead : vec3_t{});
+        views[i].count = body_points(views[i].points, ahead);
+    }
+    bool body_seen = true;
+    if (m_flying) {
+        for (const body_view_t &v : views) body_seen = body_seen && body_in_sight(v.eye, v.points, v.count);
+    } else {
+        const float before = m_placement.position.y;
+        body_seen = lift_over_blades(views, 2, dt);
+        // The rise moved the eye.
+        for (body_view_t &v : views) v.eye.y += m_placement.position.y - before;
+    }
+    bool uncovered = true;
+    for (int i = 0; i < 2; ++i) uncovered = uncovered && body_uncovered(views[i].eye, views[i].points, views[i].count, times[i]);
     const vec3_t eye = m_placement.position;
-    // Blades come and go across the line to a small animal running through the grass
-    // from one frame to the next: it counts as hidden at once, but the camera leaves
-    // for another spot only once the blades have stood across it GRASS_PATIENCE, or
-    // every spot would be left within a few frames, cut after cut.
-    const bool open = clear_line(eye, m_middle);
-    const bool seen = open && sees(eye, m_middle, true);
+    const bool seen = sees(eye, m_middle + m_velocity * m_step, true);
     m_hidden_time = seen ? 0.0f : m_hidden_time + dt;
-    m_bladed_time = open && !seen ? m_bladed_time + dt : 0.0f;
     m_shot_time += dt;
     m_reframe_wait -= dt;
     const float distance = length(now - m_shot_position);
     const bool too_near =
         distance < NEAR_SHARE * min_distance * m_distance_scale && m_shot_time >= MIN_NEAR_SHOT_TIME;
-    if (m_hidden_time > HIDDEN_LIMIT || too_near || m_shot_time > m_shot_length) {
+    if ((m_hidden_time > HIDDEN_LIMIT || too_near || m_shot_time > m_shot_length) && m_cut_age >= CUT_GAP) {
         new_shot(true);
         return;
     }
     // Nothing comes into the lens: no animal as it stands, a frame's step on or a
     // little further along its way, and no plant.
     const bool lens_ok = lens_clear(eye, 0.0f) && lens_clear(eye, m_step) && lens_clear(eye, LENS_AHEAD);
-    const bool holds = open && m_bladed_time <= GRASS_PATIENCE && sees(eye, m_middle + m_velocity * m_step, false) &&
-                       frames_animal(m_placement, l) && lens_ok && out_of_grass(eye);
+    const bool holds = body_seen && uncovered && frames_animal(m_placement, l) && lens_ok && out_of_grass(eye);
     if (!holds && reframe()) return;
-    if (!lens_clear(eye, 0.0f) || !lens_clear(eye, m_step)) step_aside();
+    // An animal at the lens now is stepped away from at once; one that comes there
+    // LENS_AHEAD on, glided away from.
+    // Within CUT_GAP of the cut before, a step that would jump (a cut) glides instead, as
+    // far as a frame takes it without reading as a jump.
+    if (!lens_clear(eye, 0.0f) || !lens_clear(eye, m_step)) step_aside(m_cut_age < CUT_GAP ? STEP_ASIDE_GLIDE : FLT_MAX);
+    else if (!lens_ok) step_aside(STEP_ASIDE_SPEED * dt);
+    glide_from(eye_before, middle_before);
     refresh_frustum();
+}
+
+// Between cuts the eye moves no more than STEP_ASIDE_GLIDE a frame beyond what its
+// animal moved: a larger move reads as a cut, and the next cut would come soon after.
+void animal_camera_t::glide_from(const vec3_t &eye_before, const vec3_t &middle_before) {
+    if (!(m_cut_age > 0.0f)) return;
+    const vec3_t beyond = (m_placement.position - eye_before) - (m_middle - middle_before);
+    const float moved = length(beyond);
+    if (!(moved > STEP_ASIDE_GLIDE)) return;
+    const vec3_t back = beyond * (STEP_ASIDE_GLIDE / moved - 1.0f);
+    m_placement.position += back;
+    m_shot_position += back;
+    m_placement.rotation = fit_look(m_placement.position, m_placement.rotation, lens());
 }
 
 // ---- what stands at the lens ----
@@ -708,7 +806,7 @@ bool animal_camera_t::lens_clear(const vec3_t &eye, float t) const {
 // The eye is moved straight away from the nearest box that comes into the lens, across
 // the ground, as far as keeps every animal off; the spot (a riding shot's offset) goes
 // with it.
-void animal_camera_t::step_aside() {
+void animal_camera_t::step_aside(float most) {
     const vec3_t eye = m_placement.position;
     aabox_t worst = m_bounds.get_box();
     float worst_gap = lens_surroundings_t::box_distance(eye, worst) - LENS_SHARE * lens_surroundings_t::box_reach(worst);
@@ -725,17 +823,27 @@ void animal_camera_t::step_aside() {
         if (!(normalize(away) > 0.0f)) return;
     }
     vec3_t moved = eye;
-    for (int i = 0; i < STEP_ASIDE_TRIES && !(lens_clear(moved, 0.0f) && lens_clear(moved, m_step)); ++i)
+    const float ahead = most < FLT_MAX ? LENS_AHEAD : m_step;
+    for (int i = 0; i < STEP_ASIDE_TRIES && !(lens_clear(moved, 0.0f) && lens_clear(moved, ahead)); ++i)
         moved += away * STEP_ASIDE_STEP;
+    if (length(moved - eye) > most) moved = eye + away * most;
     // Over the ground the eye keeps its height above it.
     world_u *world = scene_world();
     physics_ray_hit_t below, there;
     if (world && world->find_ground(below, eye, world_u::MASK_GROUND) &&
         world->find_ground(there, moved, world_u::MASK_GROUND))
         moved.y += there.position.y - below.position.y;
-    const vec3_t delta = moved - eye;
+    vec3_t delta = moved - eye;
+    // A glide keeps to its pace up a slope too.
+    if (most < FLT_MAX && length(delta) > most) delta *= most / length(delta);
+    moved = eye + delta;
     m_placement.position = moved;
     m_shot_position += delta;
+    if (length(delta) > STEP_ASIDE_GLIDE) {
+        flash_cut();
+        m_cut_age = 0.0f;
+        ++m_cut_count;
+    }
     if (m_shot_kind == SHOT_RIDING) {
         const vec3_t offset = m_shot_position - subject_position();
         m_ride_distance = std::hypot(offset.x, offset.z);
@@ -744,6 +852,46 @@ void animal_camera_t::step_aside() {
         if (m_ride_distance > 0.0f) m_ride_yaw = bearing.yaw;
     }
     m_placement.rotation = fit_look(m_placement.position, m_placement.rotation, lens());
+}
+
+float animal_camera_t::steepest_rise(float across) const {
+    return across * (is_small() ? SMALL_LOOK_STEEP : STEEPEST_LOOK);
+}
+
+// Tried from the eye as it stands: the least rise of SIGHT_RISES over it that clears the
+// blades, or one SIGHT_RISES step lower while nothing is in the way there. The eye moves
+// toward the height chosen at SIGHT_RISE_RATE, and the spot and the camera with it.
+bool animal_camera_t::lift_over_blades(const body_view_t *views, uint32_t view_count, float dt) {
+    const auto clear_from = [&](float rise) {
+        for (uint32_t i = 0; i < view_count; ++i)
+            if (!body_in_sight(views[i].eye + vec3_t{0.0f, rise, 0.0f}, views[i].points, views[i].count)) return false;
+        return true;
+    };
+    const vec3_t &eye = views[0].eye;
+    const float highest = m_middle.y + steepest_rise(across_ground(eye, m_middle)) - (eye.y - m_sight_lift);
+    const bool seen = clear_from(0.0f);
+    if (seen && !(m_sight_lift > 0.0f)) return true;
+    float target = m_sight_lift;
+    if (!seen) {
+        for (const float rise : SIGHT_RISES) {
+            if (m_sight_lift + rise > highest) break;
+            if (clear_from(rise)) {
+                target = m_sight_lift + rise;
+                break;
+            }
+        }
+    } else if (m_sight_lift > 0.0f) {
+        const float lower = std::min(SIGHT_RISES[0], m_sight_lift);
+        if (clear_from(-lower)) target = m_sight_lift - lower;
+    }
+    const float rate = SIGHT_RISE_RATE * dt;
+    const float lift = target > m_sight_lift ? std::min(target, m_sight_lift + rate)
+                                             : std::max(target, m_sight_lift - LIFT_FALL_SHARE * rate);
+    const float delta = lift - m_sight_lift;
+    m_sight_lift = lift;
+    m_shot_position.y += delta;
+    m_placement.position.y += delta;
+    return delta == 0.0f ? seen : clear_from(delta);
 }
 
 bool animal_camera_t::out_of_grass(const vec3_t &eye) {
@@ -757,6 +905,46 @@ float animal_camera_t::grass_clearance(const vec3_t &ground, const vec3_t &move)
 bool animal_camera_t::sees(const vec3_t &eye, const vec3_t &point, bool grass) const {
     if (!clear_line(eye, point)) return false;
     return !grass || !is_small() || !lens_surroundings_t::blade_on_line(eye, point);
+}
+
+uint32_t animal_camera_t::body_points(vec3_t *out, const vec3_t &shift) const {
+    uint32_t n = m_bounds.body_points(out);
+    out[n++] = m_middle;
+    for (uint32_t i = 0; i < n; ++i) out[i] += shift;
+    return n;
+}
+
+bool animal_camera_t::body_in_sight(const vec3_t &eye, const vec3_t *points, uint32_t count) const {
+    world_u *world = scene_world();
+    if (world && world->sight_blocked(eye, points, count)) return false;
+    const uint32_t body = count > 0 ? std::min(count - 1, BODY_SIGHT - 1) : 0;
+    if (body == 0) return true;
+    const auto at_least = [](float share, uint32_t n) { return uint32_t(std::ceil(share * float(n) - 1e-4f)); };
+    // The plants it stands in (their boxes meet its own, where the points are) are the
+    // grass that hides it as it hides it from the hunter.
+    aabox_t box = m_bounds.get_box();
+    const vec3_t shift = count > body ? points[body] - m_middle : vec3_t{};
+    box = aabox_t(box.min + shift, box.max + shift);
+    if (is_small() && lens_surroundings_t::bladed_lines(eye, points, body, at_least(HIDDEN_SHARE, body), &box) >=
+                          at_least(HIDDEN_SHARE, body))
+        return false;
+    const float standing = STANDING_SHARE * lens_surroundings_t::box_reach(m_bounds.get_box());
+    vec3_t short_of[BODY_SIGHT];
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < body; ++i) {
+        const vec3_t to = points[i] - eye;
+        const float d = length(to);
+        if (d > standing) short_of[n++] = eye + to * ((d - standing) / d);
+    }
+    const uint32_t covered = at_least(COVER_SHARE, body);
+    return lens_surroundings_t::bladed_lines(eye, short_of, n, covered, &box) < covered;
+}
+
+// The middle (the last point) is no part of the share: another animal before it alone
+// covers no fifth of the body.
+bool animal_camera_t::body_uncovered(const vec3_t &eye, const vec3_t *points, uint32_t count, float t) const {
+    const uint32_t body = count > 0 ? count - 1 : 0;
+    return body == 0 || float(m_around.covered_points(eye, points, body, t)) < COVER_SHARE * float(body);
 }
 
 // The look is eased, so that the frame does not shake with the head, but its lag is

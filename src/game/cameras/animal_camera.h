@@ -18,9 +18,10 @@
 // camera cuts to a new spot of the same kind (a reframe: the shot's kind, time and
 // length go on) as soon as the animal would overflow the frame, shrink below
 // RESPOT_SHARE of its height, or something of the map (the ground, a trunk, a crown, a
-// rock) would stand between the camera and the middle of the animal. Spots are picked
-// so that none of that happens for HOLD_TIME seconds of the animal's way as far as its
-// pace tells. At every cut the sun moves behind the camera: its azimuth (a compass
+// rock) or a blade of the grass would stand before its body, or another animal before
+// COVER_SHARE of it. Spots are picked so that none of that happens for HOLD_TIME
+// seconds of the animal's way as far as its pace tells. No cut comes within CUT_GAP of
+// the one before. At every cut the sun moves behind the camera: its azimuth (a compass
 // bearing, which turns the other way from a yaw) becomes the camera's bearing +
 // SUN_OFFSET.
 //
@@ -82,10 +83,13 @@ public:
     static constexpr float REFERENCE_HEIGHT = 1.8f;
     static constexpr float REFERENCE_FOV = 60.0f;
     // A spot must keep the animal framed and in sight over this many seconds of its way
-    // (tested every HOLD_STEP seconds); the first spot that does is taken, else the one
-    // that does longest.
+    // (tested every HOLD_STEP seconds, and every HOLD_FINE up to SURE_TIME: the cut
+    // after it comes no sooner than CUT_GAP, and a fault may last no more than a
+    // glance); the first spot that does is taken, else the one that does longest.
     static constexpr float HOLD_TIME = 3.0f;
     static constexpr float HOLD_STEP = 1.0f;
+    static constexpr float HOLD_FINE = 0.125f;
+    static constexpr float SURE_TIME = 1.25f;
     // A spot looks at the middle of the animal no more steeply than this (the rise over
     // the distance across the ground, tan 30°) unless no probe does.
     static constexpr float STEEPEST_LOOK = 0.577f;
@@ -95,14 +99,43 @@ public:
     // A spot's first sample also looks at the points this share of the animal's height
     // below and above its middle.
     static constexpr float OPEN_SIGHT_SHARE = 0.4f;
+    // The points over the animal's body that must be in sight (posed_bounds_t::
+    // body_points, and its middle); another animal may stand before less than this
+    // share of them.
+    static constexpr uint32_t BODY_SIGHT = posed_bounds_t::BODY_POINTS + 1;
+    static constexpr float COVER_SHARE = 0.2f;
+    // The grass within this share of the animal's length of its body is the grass it
+    // stands in: it may hide its legs and belly, as it hides them from the hunter.
+    static constexpr float STANDING_SHARE = 0.5f;
+    static constexpr float HIDDEN_SHARE = 0.8f;
+    // Every frame the body is looked at where the animal's pace takes it this many
+    // seconds on (and no less than a frame's step), so that the camera moves before
+    // something comes before it.
+    static constexpr float SIGHT_AHEAD = 0.2f;
+    // Blades that come before the body as it goes on raise the eye over them (a crane's
+    // rise, not a cut): by the least of SIGHT_RISES that clears them, at SIGHT_RISE_RATE
+    // a second; once the grass is passed it sinks back at a quarter of that. The look
+    // stays no steeper than STEEPEST_LOOK (a small animal's SMALL_LOOK_STEEP).
+    static constexpr float SIGHT_RISE_RATE = 4.0f;
+    static constexpr float SIGHT_RISES[] = {0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f};
+    // A fixed spot keeping up with its animal moves no faster than the animal does,
+    // times this, plus KEEP_UP_SPEED a second.
+    static constexpr float KEEP_UP_SHARE = 1.5f;
+    static constexpr float KEEP_UP_SPEED = 1.0f;
+    // A step aside longer than this is a cut, flashed as one; from an animal that will
+    // come into the lens the eye glides aside at STEP_ASIDE_SPEED a second.
+    static constexpr float STEP_ASIDE_GLIDE = 0.5f;
+    static constexpr float STEP_ASIDE_SPEED = 8.0f;
     // After a reframe found no spot better than the one it has, the next search waits
     // this long (seconds).
-    static constexpr float REFRAME_PAUSE = 0.5f;
+    static constexpr float REFRAME_PAUSE = 0.25f;
     // The frame is turned off the animal by these shares of the field of view (degrees).
     static constexpr float AIM_YAW_SHARE = 0.07f;
     static constexpr float AIM_PITCH_SHARE = -0.09f;
-    // Spots probed by one pick before the camera gives up (see pick_spot).
+    // Spots probed by one pass of a pick (see pick_spot); a third pass probes spots
+    // between this share of the nearest distance and it.
     static constexpr int SPOT_TRIES = 16;
+    static constexpr float NEARER_SHARE = 0.6f;
     // No animal, the filmed one or another, comes nearer to the lens than its own
     // length (the largest extent of its bounds' box): the camera keeps LENS_SHARE of
     // that off each box, looks LENS_AHEAD seconds ahead along their ways every frame,
@@ -114,33 +147,33 @@ public:
     // The grass: the eye keeps GRASS_MARGIN off every plant's box (it rises over the
     // plants, by at most LIFT_RATE a second, looking LIFT_AHEAD seconds along its way),
     // and an animal lower than SMALL_HEIGHT (a squirrel, a rabbit) hides in it: a blade
-    // across the line to it hides it as a trunk does.
+    // across the line to its middle hides it as a trunk does. Blades across any
+    // animal's body move the camera as a trunk does.
     static constexpr float GRASS_MARGIN = 0.25f;
     static constexpr float LIFT_RATE = 2.0f;
     static constexpr float LIFT_AHEAD = 1.0f;
     static constexpr float SMALL_HEIGHT = 1.0f;
-    // Blades across the line to a small animal make the camera leave its spot once they
-    // have stood there this long (seconds): they come and go as it runs.
-    static constexpr float GRASS_PATIENCE = 0.25f;
     // A small animal is filmed through a longer lens, this share of the saved field of
     // view (its zoom closes toward this share of ZOOM_LIMIT): from farther off, where
     // the eye stands over the grass and out of the way of the animals around it. Its
-    // eye looks down on its middle at a slope (rise over distance) drawn between
-    // SMALL_LOOK_LOW and SMALL_LOOK_HIGH.
+    // eye stands near its own height over the grass, looking down on its middle at a
+    // slope (rise over distance) drawn between SMALL_LOOK_LOW and SMALL_LOOK_HIGH.
     static constexpr float SMALL_LENS_SHARE = 0.5f;
-    static constexpr float SMALL_LOOK_LOW = 0.25f;
-    static constexpr float SMALL_LOOK_HIGH = 0.55f;
+    static constexpr float SMALL_LOOK_LOW = 0.1f;
+    static constexpr float SMALL_LOOK_HIGH = 0.3f;
     // When no such spot sees a small animal over the blades (it stands in a thick
-    // tuft), spots all round it look down from higher, at a slope of up to
+    // tuft), spots all round it look down from a little higher, at a slope of up to
     // SMALL_LOOK_STEEP.
-    static constexpr float SMALL_LOOK_STEEP = 2.0f;
+    static constexpr float SMALL_LOOK_STEEP = 1.2f;
+    // A small animal's eye stands no higher than this over the ground.
+    static constexpr float SMALL_HIGHEST = 2.0f;
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
     static constexpr float CUT_FLASH_FADE_OUT = 0.5f;
-    // A cut this soon after the last flash (seconds) is taken under it, while the
-    // picture is still more dark than shown, without a flash of its own: two flashes
-    // this close read as flicker.
-    static constexpr float FLASH_GAP = 0.25f;
+    // No cut (a new shot, a reframe, the letting go at a flying animal's trail's end)
+    // comes within this many seconds of the one before (a follow is one): two cuts this
+    // close read as a stutter of the picture. What would cut sooner waits.
+    static constexpr float CUT_GAP = 1.0f;
     // The field of view saved when no session holds game data.
     static constexpr float NO_DATA_FOV = 60.0f;
     // The screen whose scene the frame is taken to be without a running game process.
@@ -261,8 +294,8 @@ protected:
     vec3_t subject_head() const;
     // The black flash of a cut (the scene's colour flash).
     virtual void flash_cut();
-    // Seconds of the scene since the last flash_cut.
-    float get_flash_age() const { return m_flash_age; }
+    // Seconds of the scene since the last cut.
+    float get_cut_age() const { return m_cut_age; }
 
 private:
     // The camera's frame this update: the field of view shown, the aspect, the near
@@ -293,7 +326,8 @@ private:
     // not hold the animal for HOLD_TIME: the best into the ride fields and the shot
     // position and rotation, and how long it holds.
     float pick_ride();
-    // The time of the first sample (every HOLD_STEP seconds up to HOLD_TIME) at which
+    // The time of the first sample (every HOLD_FINE seconds up to SURE_TIME, then every
+    // HOLD_STEP seconds up to HOLD_TIME) at which
     // the animal, going on at its pace, is no longer framed (within FRAME_SHARE, at
     // RESPOT_SHARE of the frame's height or more) or is hidden from the eye at the spot
     // (riding along with it when rides, else keeping up with it as keep_up does), its
@@ -321,21 +355,50 @@ private:
     // map's ground, trunks, crowns and rocks, and (when grass is asked) for a small
     // animal the grass's blades.
     bool sees(const vec3_t &eye, const vec3_t &point, bool grass) const;
+    // The points over the animal's body (BODY_SIGHT: posed_bounds_t::body_points, then
+    // the middle), each moved by shift.
+    uint32_t body_points(vec3_t *out, const vec3_t &shift) const;
+    // Nothing of the map crosses a line from the eye to the points, and blades of the
+    // grass short of where the animal stands (STANDING_SHARE of its length off them)
+    // cross less than COVER_SHARE of the lines to the body (the middle, the last point,
+    // aside); a small animal is not hidden in the grass (blades across HIDDEN_SHARE of
+    // the whole lines).
+    bool body_in_sight(const vec3_t &eye, const vec3_t *points, uint32_t count) const;
+    // The other animals, moved on t seconds along their ways, stand before less than
+    // COVER_SHARE of the body's points (the middle aside).
+    bool body_uncovered(const vec3_t &eye, const vec3_t *points, uint32_t count, float t) const;
     // The points a cut must see besides the middle: below and above it, behind and
     // ahead of it along its heading (OPEN_SIGHT_SHARE of its extents).
     uint32_t opening_points(vec3_t *out) const;
     // An eye for a spot at the point: a ground-based animal's on the ground below it,
-    // raised by an eye height drawn now (raise) and lifted over the grass (lift); a
-    // flying animal's beside it in the air, level with its middle or a drawn share of
-    // the distance above or below it (raise), no lower than the least eye height over
-    // the ground. False for a ground-based animal's without ground.
-    bool place_eye(vec3_t &spot, float &raise, float &lift, bool steep = false) const;
+    // raised by the eye height of the draw (raise) and lifted over the grass (lift); a
+    // flying animal's beside it in the air, level with its middle or a share of the
+    // distance above or below it that the draw tells (raise), no lower than the least
+    // eye height over the ground. False for a ground-based animal's without ground.
+    bool place_eye(vec3_t &spot, float draw, float &raise, float &lift, bool steep = false) const;
     // The height of an eye raise over the ground point, lifted over the grass around it
     // and along the move (the animal's way ahead, for an eye that goes with it), at once
     // or easing up by LIFT_RATE a second and down by less.
     float lifted(const vec3_t &ground, float raise, const vec3_t &move, float dt, bool at_once);
-    // Steps the eye off the animal that comes into the lens when no cut found a spot.
-    void step_aside();
+    // Steps the eye off the animal that comes into the lens when no cut found a spot, by
+    // no more than most (a glide from one that comes there LENS_AHEAD on).
+    void step_aside(float most);
+    // Holds the frame's move of the eye (from eye_before, the animal's middle from
+    // middle_before) to a glide when no cut came this frame.
+    void glide_from(const vec3_t &eye_before, const vec3_t &middle_before);
+    // The body's points at some time ahead, and where the eye looks at them from.
+    struct body_view_t {
+        vec3_t eye;
+        vec3_t points[BODY_SIGHT];
+        uint32_t count = 0;
+    };
+    // Raises the eye over blades that come before the body (in any of the views), or
+    // lets it sink back once none does; moves the spot and the camera with it. Whether
+    // the body is in sight (body_in_sight) in every view from where the eye ends.
+    bool lift_over_blades(const body_view_t *views, uint32_t view_count, float dt);
+    // The highest the eye may stand above the animal's middle from that far off across
+    // the ground.
+    float steepest_rise(float across) const;
     // The bounds fit the frame of the camera (within FRAME_SHARE, as they stand and a
     // frame's step ahead), at no less than RESPOT_SHARE of its height.
     bool frames_animal(const placement_t &camera, const lens_t &lens) const;
@@ -366,9 +429,6 @@ private:
     // trail's end to leave: stop, and when the camera is the scene's view, a cut back to the view
     // under it (the hunter's eye).
     void let_go();
-    // flash_cut, unless the last flash is younger than FLASH_GAP: the cut is then
-    // taken under it.
-    void flash_unless_dark();
     // Starts following what m_target or m_round_target names.
     void start(float height_range);
 
@@ -383,7 +443,6 @@ private:
     float m_shot_length = 0.0f;
     float m_shot_time = 0.0f;
     float m_hidden_time = 0.0f;
-    float m_bladed_time = 0.0f;  // how long blades alone have stood across the line
     float m_saved_fov = 0.0f;
     float m_shot_fov = 0.0f;  // the running shot's lens: the saved one, or narrower
     float m_zoom_limit = ZOOM_LIMIT;
@@ -404,10 +463,11 @@ private:
     float m_reframe_wait = 0.0f;
     bool m_flying = false;
     float m_lift = 0.0f;  // the eye's rise over the grass where it moves
+    float m_sight_lift = 0.0f;  // its rise over the blades before the body
     lens_surroundings_t m_around;  // the animals near the lens, and the grass
     uint32_t m_shot_count = 0;
     uint32_t m_cut_count = 0;
-    float m_flash_age = FLT_MAX;  // seconds since the last flash
+    float m_cut_age = FLT_MAX;  // seconds since the last cut
 };
 
 // The camera of the menu and screensaver scenes: aimed at the animal's head point.

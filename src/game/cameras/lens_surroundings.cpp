@@ -49,9 +49,12 @@ float lens_surroundings_t::box_reach(const aabox_t &box) {
 // subject or the eye are measured (their posed bounds), at most MAX_NEIGHBOURS of them.
 void lens_surroundings_t::refresh(const void *self, const vec3_t &subject, const vec3_t &eye, float range,
                                   float step, float fallback_height) {
-    neighbour_t previous[MAX_NEIGHBOURS];
+    struct was_t {
+        const void *who;
+        vec3_t position;
+    } previous[MAX_NEIGHBOURS];
     const uint32_t previous_count = m_count;
-    for (uint32_t i = 0; i < previous_count; ++i) previous[i] = m_neighbours[i];
+    for (uint32_t i = 0; i < previous_count; ++i) previous[i] = {m_neighbours[i].who, m_neighbours[i].position};
     m_count = 0;
     base_ctrl_u *ctrl = get_current_ctrl();
     if (!ctrl || !self) return;
@@ -64,6 +67,7 @@ void lens_surroundings_t::refresh(const void *self, const vec3_t &subject, const
         neighbour_t &n = m_neighbours[m_count++];
         n.who = who;
         n.position = position;
+        n.bounds = bounds;
         n.box = bounds.get_box();
         n.reach = box_reach(n.box);
         n.velocity = {};
@@ -106,6 +110,25 @@ bool lens_surroundings_t::clear_of(const vec3_t &eye, float t, float share) cons
     return true;
 }
 
+uint32_t lens_surroundings_t::covered_points(const vec3_t &eye, const vec3_t *points, uint32_t count,
+                                             float t) const {
+    if (count == 0) return 0;
+    aabox_t lines(eye, eye);
+    for (uint32_t i = 0; i < count; ++i) lines.enlarge(points[i]);
+    uint32_t covered = 0;
+    bool hidden[MAX_POINTS] = {};
+    const uint32_t asked = std::min(count, MAX_POINTS);
+    for (uint32_t k = 0; k < m_count && covered < asked; ++k) {
+        const neighbour_t &n = m_neighbours[k];
+        const vec3_t move = n.velocity * t;
+        if (!aabox_t(n.box.min + move, n.box.max + move).intersects(lines)) continue;
+        // The animal moved on is the lines moved back.
+        for (uint32_t i = 0; i < asked; ++i)
+            if (!hidden[i] && n.bounds.segment_meets(eye - move, points[i] - move)) hidden[i] = true, ++covered;
+    }
+    return covered;
+}
+
 bool lens_surroundings_t::out_of_grass(const vec3_t &eye, float margin) {
     const grass_u *grass = scene_grass();
     const vec3_t box{margin, margin, margin};
@@ -125,6 +148,12 @@ float lens_surroundings_t::grass_clearance(const vec3_t &ground, const vec3_t &m
 bool lens_surroundings_t::blade_on_line(const vec3_t &from, const vec3_t &to) {
     const grass_u *grass = scene_grass();
     return grass && grass->blade_on_segment(from, to);
+}
+
+uint32_t lens_surroundings_t::bladed_lines(const vec3_t &from, const vec3_t *to, uint32_t count, uint32_t enough,
+                                          const aabox_t *apart) {
+    const grass_u *grass = scene_grass();
+    return grass ? grass->bladed_segments(from, to, count, enough, apart) : 0;
 }
 
 }  // namespace quarn

@@ -1,15 +1,17 @@
 #pragma once
 // lens_surroundings_t: what the animal camera knows of what stands around its lens.
 // - The scene's other animals near the camera or its animal (the AI world's and the
-//   round's targets in the scene's target list): their posed boxes, their largest
-//   extents (an animal's length) and their velocities from where they stood at the
-//   refresh before. The camera keeps a share of each one's length off its box.
+//   round's targets in the scene's target list): their posed bounds and world boxes,
+//   their largest extents (an animal's length) and their velocities from where they
+//   stood at the refresh before. The camera keeps a share of each one's length off its
+//   box, and tells by their bounds how much of its animal they stand before.
 // - The grass, asked of the cells near a point or a line (grass_u's bins), never of
 //   every blade: whether the eye stands among plants, how high it must stand to clear
 //   them, whether a blade crosses a line.
 // Both are reached through the current controller, as the camera reaches the scene.
 #include <cstdint>
 
+#include "game/visuals/models/posed_bounds.h"
 #include "qrncore/geometry/aabox.h"
 #include "qrncore/math/vec.h"
 
@@ -19,12 +21,13 @@ class lens_surroundings_t {
 public:
     static constexpr uint32_t MAX_NEIGHBOURS = 64;
 
-    // Another animal: its box as posed, its largest extent and its velocity over the
-    // time between the last two refreshes.
+    // Another animal: its posed bounds and their world box, its largest extent and its
+    // velocity over the time between the last two refreshes.
     struct neighbour_t {
         const void *who = nullptr;
         vec3_t position;
         vec3_t velocity;
+        posed_bounds_t bounds;
         aabox_t box;
         float reach = 0.0f;
     };
@@ -42,6 +45,12 @@ public:
     // No animal, each moved on t seconds along its way, within share of its length of
     // the eye.
     bool clear_of(const vec3_t &eye, float t, float share) const;
+    // How many of the points some animal, moved on t seconds along its way, stands
+    // before, seen from the eye (their bounds as posed meet the lines to them). Only
+    // animals whose boxes meet the box around the eye and the points are asked, and
+    // only the first MAX_POINTS points.
+    static constexpr uint32_t MAX_POINTS = 16;
+    uint32_t covered_points(const vec3_t &eye, const vec3_t *points, uint32_t count, float t) const;
 
     // How far the eye stands off the box, and its largest extent (an animal's length).
     static float box_distance(const vec3_t &eye, const aabox_t &box);
@@ -53,8 +62,12 @@ public:
     // plants around it and along the move (within column above and below): the
     // ground, the tallest plant and margin; -FLT_MAX with no plant there.
     static float grass_clearance(const vec3_t &ground, const vec3_t &move, float margin, float column);
-    // A blade of the scene's grass crosses the line.
+    // A blade of the scene's grass crosses the line; how many of the lines from the eye
+    // to the points blades cross, counted no further than enough, the plants whose
+    // boxes meet apart (those an animal stands in) left out.
     static bool blade_on_line(const vec3_t &from, const vec3_t &to);
+    static uint32_t bladed_lines(const vec3_t &from, const vec3_t *to, uint32_t count, uint32_t enough,
+                                 const aabox_t *apart = nullptr);
 
 private:
     neighbour_t m_neighbours[MAX_NEIGHBOURS];

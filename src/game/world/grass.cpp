@@ -216,9 +216,21 @@ bool grass_u::plant_meets_box(const aabox_t &box) const {
     return !for_cells_meeting(box, [&](const grass_cell_u &c) { return !c.plant_meets_box(box); });
 }
 
-bool grass_u::blade_on_segment(const vec3_t &p0, const vec3_t &p1) const {
-    const aabox_t span(v_min(p0, p1), v_max(p0, p1));
-    return !for_cells_meeting(span, [&](const grass_cell_u &c) { return !c.blade_on_segment(p0, p1); });
+bool grass_u::blade_on_segment(const vec3_t &p0, const vec3_t &p1) const { return bladed_segments(p0, &p1, 1, 1) > 0; }
+
+uint32_t grass_u::bladed_segments(const vec3_t &p0, const vec3_t *p1, uint32_t count, uint32_t enough,
+                                  const aabox_t *apart) const {
+    constexpr uint32_t MOST = 64;  // segments asked at once; further ones are not asked
+    bool crossed[MOST] = {};
+    count = std::min(count, MOST);
+    aabox_t span(p0, p0);
+    for (uint32_t i = 0; i < count; ++i) span.enlarge(p1[i]);
+    uint32_t marked = 0;
+    for_cells_meeting(span, [&](const grass_cell_u &c) {
+        marked += c.mark_bladed(p0, p1, count, crossed, enough - marked, apart);
+        return marked < enough;
+    });
+    return marked;
 }
 
 float grass_u::tallest_plant_in_box(const aabox_t &box) const {

@@ -546,19 +546,35 @@ float grass_cell_u::tallest_plant_in_box(const aabox_t &box) const {
     return tallest;
 }
 
+bool grass_cell_u::plant_on_segment(const plant_t &p, const vec3_t &p0, const vec3_t &p1) const {
+    if (!segment_meets_box(p0, p1 - p0, p.box)) return false;
+    for (uint32_t i = 0; i + 2 < p.index_count; i += 3) {
+        const uint32_t k = p.first_index + i;
+        if (segment_meets_triangle(p0, p1, m_vertices[p.base_vertex + m_indices[k]].position,
+                                   m_vertices[p.base_vertex + m_indices[k + 1]].position,
+                                   m_vertices[p.base_vertex + m_indices[k + 2]].position))
+            return true;
+    }
+    return false;
+}
+
 bool grass_cell_u::blade_on_segment(const vec3_t &p0, const vec3_t &p1) const {
-    const aabox_t span(v_min(p0, p1), v_max(p0, p1));
-    return !for_plants_near(span, [&](const plant_t &p) {
-        if (!p.box.intersects(span) || !segment_meets_box(p0, p1 - p0, p.box)) return true;
-        for (uint32_t i = 0; i + 2 < p.index_count; i += 3) {
-            const uint32_t k = p.first_index + i;
-            if (segment_meets_triangle(p0, p1, m_vertices[p.base_vertex + m_indices[k]].position,
-                                       m_vertices[p.base_vertex + m_indices[k + 1]].position,
-                                       m_vertices[p.base_vertex + m_indices[k + 2]].position))
-                return false;
-        }
-        return true;
+    bool crossed = false;
+    return mark_bladed(p0, &p1, 1, &crossed, 1) > 0;
+}
+
+uint32_t grass_cell_u::mark_bladed(const vec3_t &p0, const vec3_t *p1, uint32_t count, bool *crossed,
+                                   uint32_t enough, const aabox_t *apart) const {
+    aabox_t span(p0, p0);
+    for (uint32_t i = 0; i < count; ++i) span.enlarge(p1[i]);
+    uint32_t marked = 0;
+    for_plants_near(span, [&](const plant_t &p) {
+        if (!p.box.intersects(span) || (apart && p.box.intersects(*apart))) return true;
+        for (uint32_t i = 0; i < count; ++i)
+            if (!crossed[i] && plant_on_segment(p, p0, p1[i])) crossed[i] = true, ++marked;
+        return marked < enough;
     });
+    return marked;
 }
 
 bool grass_cell_u::grow_plants(grass_u &grass, landscape_u &landscape, const grass_obstacles_t &obstacles) {

@@ -145,6 +145,12 @@ public:
     bool plant_meets_box(const aabox_t &box) const;
     // Some blade (a triangle of a plant) crosses the segment.
     bool blade_on_segment(const vec3_t &p0, const vec3_t &p1) const;
+    // Marks in crossed (count flags) the segments from p0 to the points (a fan from an
+    // eye: one walk over the plants near them all) that a blade crosses, those marked
+    // already aside and the plants whose boxes meet `apart` left out; how many it
+    // marked. Stops once `enough` are marked in all.
+    uint32_t mark_bladed(const vec3_t &p0, const vec3_t *p1, uint32_t count, bool *crossed, uint32_t enough,
+                         const aabox_t *apart = nullptr) const;
     // The height of the tallest plant whose box meets the box; 0 for none.
     float tallest_plant_in_box(const aabox_t &box) const;
     r_buffer_t *get_vertex_buffer() const { return m_vertex_buffer; }
@@ -176,6 +182,8 @@ private:
     // f stops; the answer is whether it ran through).
     template <class F>
     bool for_plants_near(const aabox_t &box, F f) const;
+    // A triangle of the plant crosses the segment.
+    bool plant_on_segment(const plant_t &p, const vec3_t &p0, const vec3_t &p1) const;
 
     int32_t m_x = 0;
     int32_t m_z = 0;

@@ -150,6 +150,10 @@ public:
     // alone, so the models are asked; water and grass are seen through. False for a
     // segment of no length.
     bool sight_blocked(const vec3_t &p0, const vec3_t &p1);
+    // The same for the segments from p0 to each of the points (a fan from an eye over
+    // an animal's body): true when one of them is blocked. The terrain is readied and
+    // the chunks' bodies found once for them all.
+    bool sight_blocked(const vec3_t &p0, const vec3_t *p1, uint32_t count);
     // Ground height, surface, colour and triangle under p, and the water over it; false
     // when there is no ground.
     bool get_ground_probe(ground_probe_t &probe, const vec3_t &p);

@@ -30,6 +30,8 @@ constexpr float GROUND_REGION_HEIGHT = 2000.0f;
 constexpr float BODY_RETEST_REACH = 2.0f;
 // Slabs of the ground probe's triangle query around the ground point.
 constexpr float PROBE_MARGIN = 0.1f;
+// The most segments one sight query takes from an eye; further ones are not asked.
+constexpr uint32_t SIGHT_FAN = 32;
 
 aabox_t segment_box(const vec3_t &p0, const vec3_t &p1) { return aabox_t(v_min(p0, p1), v_max(p0, p1)); }
 
@@ -48,22 +50,42 @@ bool segment_ray(const vec3_t &p0, const vec3_t &p1, vec3_t &direction, float &l
 
 }  // namespace
 
-bool world_u::sight_blocked(const vec3_t &p0, const vec3_t &p1) {
-    physics_ray_hit_t ground;
-    if (trace_segment(ground, p0, p1, MASK_TERRAIN)) return true;
-    vec3_t direction;
-    float length = 0.0f;
-    if (!m_landscape || !segment_ray(p0, p1, direction, length)) return false;
+bool world_u::sight_blocked(const vec3_t &p0, const vec3_t &p1) { return sight_blocked(p0, &p1, 1); }
+
+bool world_u::sight_blocked(const vec3_t &p0, const vec3_t *p1, uint32_t count) {
+    if (!m_landscape) return false;
+    // Segments of no length see nothing in the way.
+    vec3_t ends[SIGHT_FAN];
+    uint32_t n = 0;
+    aabox_t fan(p0, p0);
+    for (uint32_t i = 0; i < count && n < SIGHT_FAN; ++i) {
+        vec3_t direction;
+        float length = 0.0f;
+        if (!segment_ray(p0, p1[i], direction, length)) continue;
+        ends[n++] = p1[i];
+        fan.enlarge(p1[i]);
+    }
+    if (n == 0) return false;
+    if (m_scene) m_landscape->prepare_region(fan, MASK_TERRAIN);
+    for (uint32_t i = 0; m_scene && i < n; ++i) {
+        vec3_t direction;
+        float length = 0.0f;
+        segment_ray(p0, ends[i], direction, length);
+        physics_ray_hit_t ground;
+        if (m_scene->ray_first_hit_world(MASK_TERRAIN, p0, direction, length, &ground)) return true;
+    }
     array_dyn_t<landscape_chunk_u *> chunks;
-    m_landscape->find_chunks(segment_box(p0, p1), chunks);
-    const vec3_t d = p1 - p0;
+    m_landscape->find_chunks(fan, chunks);
     model_hit_t hit;
     for (landscape_chunk_u *chunk : chunks) {
-        for (uint32_t i = 0, n = chunk->get_body_count() + chunk->get_plant_count(); i < n; ++i) {
+        for (uint32_t i = 0, bodies = chunk->get_body_count() + chunk->get_plant_count(); i < bodies; ++i) {
             body_inst_u *body = i < chunk->get_body_count() ? chunk->get_body(i)
                                                             : chunk->get_plant(i - chunk->get_body_count());
-            if (body && segment_meets_box(p0, d, body->get_world_box()) && body->test_segment_world(hit, p0, p1))
-                return true;
+            if (!body || !body->get_world_box().intersects(fan)) continue;
+            for (uint32_t k = 0; k < n; ++k)
+                if (segment_meets_box(p0, ends[k] - p0, body->get_world_box()) &&
+                    body->test_segment_world(hit, p0, ends[k]))
+                    return true;
         }
     }
     return false;

@@ -180,28 +180,27 @@ TEST_F(animal_camera, the_sun_follows_every_cut) {
     EXPECT_EQ(camera.flashes, 12);
 }
 
-// Shots a tenth of a second long: each cut within FLASH_GAP of the last flash is
-// taken under it, so the picture goes black no more often than that, while the shots
-// still change as often as they end.
-TEST_F(animal_camera, cuts_in_quick_succession_share_one_flash) {
+// Shots a tenth of a second long: each ends only once the cut before it (the follow
+// first) is CUT_GAP old, so the picture jumps no more often than that, and each cut
+// flashes.
+TEST_F(animal_camera, cuts_come_no_nearer_than_a_second) {
     counting_camera_t camera;
     camera.shot_min_time = camera.shot_max_time = 0.1f;
     follow(camera);
     constexpr float DT = 0.04f;
-    constexpr float FLICKER_TIME = 0.25f;  // two black flashes nearer than this flicker
-    float since = 1e9f;
-    int flashes = 0;
-    for (int i = 0; i < 100; ++i) {
+    float since = 0.0f;  // the follow is a cut
+    uint32_t cuts = camera.get_cut_count();
+    for (int i = 0; i < 150; ++i) {
         camera.update(DT);
         since += DT;
-        if (camera.flashes == flashes) continue;
-        EXPECT_EQ(camera.flashes, flashes + 1) << "two flashes in one frame";
-        EXPECT_GE(since, FLICKER_TIME) << "at frame " << i;
-        flashes = camera.flashes;
+        if (camera.get_cut_count() == cuts) continue;
+        EXPECT_EQ(camera.get_cut_count(), cuts + 1) << "two cuts in one frame";
+        EXPECT_GE(since, animal_camera_t::CUT_GAP - 1e-4f) << "at frame " << i;
+        cuts = camera.get_cut_count();
         since = 0.0f;
     }
-    EXPECT_GE(camera.get_shot_count(), 30u) << "shots end as their length runs out";
-    EXPECT_GE(flashes, 10) << "a cut after the gap flashes";
+    EXPECT_GE(camera.get_shot_count(), 6u) << "shots end as soon as the gap allows";
+    EXPECT_EQ(uint32_t(camera.flashes), camera.get_cut_count() - 1) << "every cut but the follow flashes";
 }
 
 TEST_F(animal_camera, a_riding_shot_takes_its_side_and_offset_from_the_draws) {
@@ -251,10 +250,10 @@ TEST_F(animal_camera, with_no_ground_around_the_animal_the_spot_picking_ends) {
     sys_reset_random();
     follow(camera);
     EXPECT_EQ(camera.get_shot_position(), (vec3_t{500, 4, 500}));
-    // Two draws a try, then the shot's length: the picking stopped after its bound.
+    // The pick's three draws (its probes spread from them), then the shot's length.
     const float after = sys_rand();
     sys_reset_random();
-    for (int i = 0; i < 2 * animal_camera_t::SPOT_TRIES + 1; ++i) sys_rand();
+    for (int i = 0; i < 3 + 1; ++i) sys_rand();
     EXPECT_EQ(after, sys_rand());
     for (int i = 0; i < 20; ++i) camera.update(0.1f);
     const placement_t p = camera.get_placement();
@@ -373,6 +372,8 @@ TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_comin
         const vec3_t &ahead = f.ahead, &side = f.side, &spot = f.spot;
         tall.position = spot + ahead * k.ahead + side * k.across;
         camera.update(0.0f);
+        // The follow was a cut: the next may come only CUT_GAP later.
+        for (float waited = 0.0f; waited < animal_camera_t::CUT_GAP; waited += 0.04f) camera.update(0.04f);
         const uint32_t cuts = camera.get_cut_count();
         const vec3_t step = (side * k.speed - ahead * k.toward) * 0.04f;
         float cut_at = -1.0f;
@@ -542,9 +543,10 @@ def trails {
     }
 };
 
-// Behind the row (the deer faces it: most spots lie beyond the crowns), every shot's
-// spot sees the deer; and a deer walking along the row is filmed anew before a crown
-// comes between, by each kind of shot. After every update the frame holds the deer.
+// Behind the row, two units off the crowns (the deer faces it: most spots lie beyond
+// the crowns), every shot's spot sees the deer; and a deer walking along the row is
+// filmed anew before a crown comes between, by each kind of shot. After every update
+// the frame holds the deer.
 TEST_F(animal_camera_by_trees, the_camera_films_past_the_crowns_the_physics_sees_through) {
     world_u *world = ctrl->get_world();
     physics_ray_hit_t hit;
@@ -555,7 +557,7 @@ TEST_F(animal_camera_by_trees, the_camera_films_past_the_crowns_the_physics_sees
     for (const uint32_t kind : {animal_camera_t::SHOT_TRACKING, animal_camera_t::SHOT_ZOOMING,
                                 animal_camera_t::SHOT_RIDING}) {
         SCOPED_TRACE("kind " + std::to_string(kind));
-        deer->position = {33, 0, 33.5f};
+        deer->position = {33, 0, 35.0f};
         counting_camera_t camera;
         camera.shot_min_time = camera.shot_max_time = 1000.0f;
         follow(camera, kind);
@@ -563,8 +565,14 @@ TEST_F(animal_camera_by_trees, the_camera_films_past_the_crowns_the_physics_sees
             camera.begin_shot(kind, true);
             EXPECT_FALSE(hidden(camera)) << "shot " << shot;
         }
-        deer->position = {14, 0, 33.5f};
+        // Seen walking for a second before the shot begins, so that its spot knows the
+        // deer's pace.
+        deer->position = {14, 0, 35.0f};
         camera.update(0.0f);
+        for (int frame = 1; frame <= 25; ++frame) {
+            deer->position = deer->position + vec3_t{0.12f, 0.0f, 0.0f};
+            camera.update(0.04f);
+        }
         camera.begin_shot(kind, true);
         for (int frame = 1; frame <= 250; ++frame) {
             deer->position = deer->position + vec3_t{0.12f, 0.0f, 0.0f};  // 3 units a second

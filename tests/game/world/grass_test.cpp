@@ -504,6 +504,10 @@ TEST_F(grass_test, an_eye_meets_the_plants_at_their_boxes_and_across_their_blade
         const vec3_t on = (corner[0] + corner[1] + corner[2]) * (1.0f / 3.0f);
         EXPECT_TRUE(grass->blade_on_segment(on - normal * 0.3f, on + normal * 0.3f)) << i;
         EXPECT_FALSE(grass->blade_on_segment(on - normal * 0.3f + over, on + normal * 0.3f + over)) << i;
+        // The plant an animal stands in is left out when asked.
+        const vec3_t through = on + normal * 0.01f;
+        EXPECT_EQ(grass->bladed_segments(on - normal * 0.01f, &through, 1, 1), 1u) << i;
+        EXPECT_EQ(grass->bladed_segments(on - normal * 0.01f, &through, 1, 1, &plant.box), 0u) << i;
     }
     for (float x = -19.0f; x <= 19.0f; x += 0.7f)
         for (float z = -19.0f; z <= 19.0f; z += 0.9f) {
@@ -516,6 +520,19 @@ TEST_F(grass_test, an_eye_meets_the_plants_at_their_boxes_and_across_their_blade
         }
     EXPECT_TRUE(grass->blade_on_segment({-14.0f, 0.2f, 0.3f}, {14.0f, 0.2f, 0.3f}));
     EXPECT_FALSE(grass->blade_on_segment({-14.0f, 1.0f, 0.3f}, {14.0f, 1.0f, 0.3f}));
+    // A fan of lines from one eye counts the lines a blade crosses.
+    int fans_met = 0;
+    for (float x = -15.0f; x <= 15.0f; x += 1.3f)
+        for (float z = -15.0f; z <= 15.0f; z += 1.7f) {
+            const vec3_t eye{x, 0.9f, z};
+            const vec3_t ends[3] = {{x + 2.0f, 0.3f, z + 0.5f}, {x - 1.0f, 0.6f, z + 2.5f}, {x + 0.5f, 1.2f, z - 3.0f}};
+            uint32_t crossed = 0;
+            for (const vec3_t &end : ends) crossed += grass->blade_on_segment(eye, end);
+            EXPECT_EQ(grass->bladed_segments(eye, ends, 3), crossed) << x << " " << z;
+            EXPECT_EQ(grass->bladed_segments(eye, ends, 3, 1), std::min(crossed, 1u)) << x << " " << z;
+            fans_met += crossed > 0;
+        }
+    EXPECT_GT(fans_met, 20) << "fans among the plants";
     EXPECT_EQ(grass->tallest_plant_in_box(aabox_t({-1, 1, -1}, {1, 2, 1})), 0.0f);
     density_variable.set("0");
     EXPECT_FALSE(grass->plant_meets_box(grass_u::cell_box(0, 0)));

@@ -161,6 +161,12 @@ TEST_F(world_queries_test, the_sight_is_blocked_by_the_ground_and_the_models_of_
         EXPECT_EQ(w->sight_blocked(k.p0, k.p1), k.blocked) << k.what;
         physics_ray_hit_t hit;
         EXPECT_EQ(w->trace_segment_filtered(hit, k.p0, k.p1, world_u::MASK_SHOT), k.in_physics) << k.what;
+        // A fan of lines from the eye is blocked when one of them is: beside a line
+        // over the meadow and one of no length.
+        const vec3_t fan[3] = {k.p0 + vec3_t{0.0f, 0.5f, 0.0f}, k.p1, k.p0};
+        const bool beside = w->sight_blocked(k.p0, fan[0]);
+        EXPECT_EQ(w->sight_blocked(k.p0, fan, 3), k.blocked || beside) << k.what;
+        EXPECT_EQ(w->sight_blocked(k.p0, fan, 1), beside) << k.what;
     }
 }
 

@@ -3,7 +3,8 @@
 // world, as the corners of a few boxes, each a box in its own model space carried
 // into the world by its matrix. Every drawn vertex lies inside one of the boxes, so
 // whatever holds all the corners (a picture, a view volume) holds the whole model.
-// The animal cameras frame their animals by them.
+// The animal cameras frame their animals by them, and tell by them what of an animal
+// another one hides.
 #include <cstdint>
 
 #include "qrncore/geometry/aabox.h"
@@ -22,6 +23,15 @@ struct posed_bounds_t {
     // The world box around every corner; void when none is held.
     aabox_t get_box() const;
     bool is_empty() const { return count == 0; }
+    // Points spread over the body (the first box: the posed model without what hangs
+    // on it), BODY_POINTS of them on its middle plane across: at two heights of the
+    // middle of its height (over the legs, under the reach of a raised head) and five
+    // places along its length (an animal faces -z in its model space). What hides them
+    // hides the body. Their number, 0 when no box is held.
+    static constexpr uint32_t BODY_POINTS = 10;
+    uint32_t body_points(vec3_t *out) const;
+    // The segment from p0 to p1 meets one of the boxes (as posed, not their world box).
+    bool segment_meets(const vec3_t &p0, const vec3_t &p1) const;
     void clear() { count = 0; }
 
     vec3_t corners[MAX_BOXES * BOX_CORNERS];
