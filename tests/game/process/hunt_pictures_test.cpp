@@ -108,6 +108,9 @@ model_look_t whitetail() {
     return look;
 }
 const char *const WHITETAIL = "/material/animal/whitetail/body.mat";
+const char *const ANTLER = "/material/animal/whitetail/antler.mat";
+// Every antler set in its mount's space (data/models/animal/whitetail/antlers/).
+const float ANTLER_LOW[3] = {-0.02f, -0.02f, -0.26f}, ANTLER_HIGH[3] = {0.26f, 0.42f, 0.1f};
 
 // The three numbers after the text in the first log line that holds it; false when no
 // line does.
@@ -301,8 +304,12 @@ TEST(hunt_pictures, a_shot_leaves_a_mark_seen_where_it_struck) {
 }
 
 // "animalcam" with the index of the round's first target films it: the whole animal
-// within the frame, its hide where its projection says.
+// within the frame, its hide where its projection says. The camera frames the body as
+// posed and its antlers as they grew, closer than a box that holds any rack on any
+// pose: the body is held to a box without antlers (the head raised with its ears, 1.5
+// high) and each antler to its own draw's box.
 TEST(hunt_pictures, the_animal_camera_frames_the_round_animal_it_follows) {
+    const float body_low[3] = {-0.35f, 0.0f, -1.0f}, body_high[3] = {0.35f, 1.5f, 0.9f};
     program_copy_t program(director_program());
     const program_result_t r = run_director(program, "animalcam");
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -324,12 +331,24 @@ TEST(hunt_pictures, the_animal_camera_frames_the_round_animal_it_follows) {
         }
         ASSERT_NE(filmed, nullptr) << "the followed animal is not drawn";
         const pixel_rect_t view = scene_viewport(WIDTH, HEIGHT);
-        pixel_rect_t box;
-        ASSERT_TRUE(project_box(*filmed, whitetail().low, whitetail().high, view, box));
-        EXPECT_TRUE(box.left >= view.left && box.right <= view.right && box.top >= view.top &&
-                    box.bottom <= view.bottom)
-            << "the animal's box [" << box.left << ".." << box.right << ") x [" << box.top << ".." << box.bottom
-            << ") leaves the frame";
+        const auto within = [&](const logged_draw_t &d, const float low[3], const float high[3], const char *what) {
+            pixel_rect_t box;
+            ASSERT_TRUE(project_box(d, low, high, view, box));
+            EXPECT_TRUE(box.left >= view.left && box.right <= view.right && box.top >= view.top &&
+                        box.bottom <= view.bottom)
+                << "the " << what << "'s box [" << box.left << ".." << box.right << ") x [" << box.top << ".."
+                << box.bottom << ") leaves the frame";
+        };
+        within(*filmed, body_low, body_high, "animal");
+        int antlers = 0;
+        for (const logged_draw_t *d : shots.frames[size_t(i)].of_material(ANTLER)) {
+            float o[3];
+            origin(*d, o);
+            if (distance(o, camera_space) >= 2.0f) continue;
+            within(*d, ANTLER_LOW, ANTLER_HIGH, "antler");
+            ++antlers;
+        }
+        EXPECT_GE(antlers, 1) << "the round's buck is drawn without antlers";
         SKIP_UNLESS_DRAWN(r);
         EXPECT_TRUE(model_seen(shots.pictures[size_t(i)], *filmed, whitetail()));
     }
@@ -342,8 +361,6 @@ TEST(hunt_pictures, the_animal_camera_frames_the_round_animal_it_follows) {
 // the 7 mm over their open sights (the rifle drawn, the view the fever's).
 TEST(hunt_pictures, the_fever_brings_each_rifle_to_the_eye_and_the_scope_reads_a_bucks_antlers_at_150_units) {
     const char *const rifles[] = {"3006_bolt", "3030_lever", "7mm_auto"};
-    // Every antler set in its mount's space (data/models/animal/whitetail/antlers/).
-    const float antler_low[3] = {-0.02f, -0.02f, -0.26f}, antler_high[3] = {0.26f, 0.42f, 0.1f};
     program_copy_t program(director_program());
     const program_result_t r = run_director(program, "sight", "100000", {"-lenv", "g_screenshot_ui=1"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -380,13 +397,13 @@ TEST(hunt_pictures, the_fever_brings_each_rifle_to_the_eye_and_the_scope_reads_a
         buck_height[i] = float(box.height());
         // His antlers: the draws of the antler material over the buck.
         const logged_draw_t *antler = nullptr;
-        for (const logged_draw_t *d : frame.of_material("/material/animal/whitetail/antler.mat")) {
+        for (const logged_draw_t *d : frame.of_material(ANTLER)) {
             float o[3];
             origin(*d, o);
             if (distance(o, camera_space) < 3.0f) antler = d;
         }
         ASSERT_NE(antler, nullptr) << "the buck's antlers are not drawn";
-        ASSERT_TRUE(project_box(*antler, antler_low, antler_high, view, antlers[i]));
+        ASSERT_TRUE(project_box(*antler, ANTLER_LOW, ANTLER_HIGH, view, antlers[i]));
         antler_height[i] = float(antlers[i].height());
     }
     // Four times closer through the scope than over the open sights.
