@@ -8,6 +8,7 @@
 // without the question's items shows what it has and logs the rest.
 #include <cstdint>
 
+#include "game/session/store_notice.h"
 #include "game/ui/menuhdl.h"
 
 namespace quarn {
@@ -19,6 +20,12 @@ public:
     void on_wshow() override;
     void on_whide() override { hide_menu_or_game(); }
     bool handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) override;
+
+private:
+    // The question's text when the game cannot be saved, with why.
+    void tell_not_saved(const store_problem_t &why);
+
+    bool m_promised = false;  // the question says the game is saved
 };
 
 }  // namespace quarn
