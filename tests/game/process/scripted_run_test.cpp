@@ -1398,8 +1398,9 @@ TEST(scripted_run, a_continued_game_ended_by_the_window_or_a_signal_leaves_its_s
     const std::string question = "[director] the quit question says Quit Fernwold? Your game is saved at round 2: "
                                  "you will play this round again, with the " +
                                  std::to_string(points[0]) + " points you had before it.";
-    ASSERT_TRUE(lines_in_order(saved.log, {question, "quit",
-                                           "[game] The game is saved at round 2.", "[sys] process shutdown"}));
+    // Its "yes" saves the game as it promised, then quits.
+    ASSERT_TRUE(lines_in_order(saved.log, {question, "[game] The game is saved at round 2.", "quit",
+                                           "[sys] process shutdown"}));
     const struct {
         const char *word, *name;
         bool signal;
@@ -1486,14 +1487,9 @@ TEST(desktop_end, a_continued_game_whose_window_is_destroyed_or_whose_display_go
 
 // ---- a game that is over ----
 
-// The run command's round 1 (round1_hunt.script) to its name entry, where the player
-// types the name given (capitals with the left Shift) and takes a picture (F10): the
-// moment its test ends the program from outside. The script's path.
-std::string name_entry_script(const program_copy_t &program, const std::string &typed) {
-    const std::string path = program.file("name_entry.script");
-    std::ofstream out(path, std::ios::binary);
-    out << "include " << test_bin_dir() << "/round1_hunt.script\n";
-    int frame = 3300;
+// Writes the keys that type the text into the script from the frame on (capitals with
+// the left Shift); the frame after them.
+int type_into_script(std::ostream &out, int frame, const std::string &typed) {
     for (const char c : typed) {
         const bool capital = isupper(static_cast<unsigned char>(c));
         const char key = char(tolower(static_cast<unsigned char>(c)));
@@ -1502,6 +1498,17 @@ std::string name_entry_script(const program_copy_t &program, const std::string &
         frame += 2;
         if (capital) out << frame++ << " key lshift up\n";
     }
+    return frame;
+}
+
+// The run command's round 1 (round1_hunt.script) to its name entry, where the player
+// types the name given (capitals with the left Shift) and takes a picture (F10): the
+// moment its test ends the program from outside. The script's path.
+std::string name_entry_script(const program_copy_t &program, const std::string &typed) {
+    const std::string path = program.file("name_entry.script");
+    std::ofstream out(path, std::ios::binary);
+    out << "include " << test_bin_dir() << "/round1_hunt.script\n";
+    const int frame = type_into_script(out, 3300, typed);
     out << frame + 5 << " key f10 down\n" << frame + 6 << " key f10 up\n";
     return path;
 }
@@ -1672,8 +1679,13 @@ std::vector<std::string> temporary_regular_files(const program_copy_t &program) 
 // a file size limit, a small file system that fills once the menu shows, and (for the
 // quit question) a home the game may not write in.
 TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_data_shows_and_keep_the_last_copy) {
+    // The player has a name: the save is bound to it, and the name entry offers it.
+    const std::string named = "uset g_player_name \"Hunter\"\r\n";
     program_copy_t saved(director_program());
-    const program_result_t first = run_directed(saved, {"save"});
+    saved.add_build_plugins();
+    saved.fresh_user_folders();
+    saved.set_home_config(named);
+    const program_result_t first = run_directed(saved, {"save"}, false);
     ASSERT_TRUE(first.started);
     ASSERT_EQ(first.exit_code, 0) << first.err;
     const std::vector<std::string> kept = {"config.cfg", "scores.unit", "savegame"};
@@ -1727,7 +1739,9 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
             program_copy_t &p = *programs[i];
             if (cases[i].failure == LOCKED) {
                 p.fresh_user_folders();
-                std::vector<std::string> save = {"-director", "save"};
+                // Named on the command line: a home made by the test would be the
+                // test's, where the other user cannot save.
+                std::vector<std::string> save = {"-director", "save", "-lenv", "g_player_name=Hunter"};
                 save.insert(save.end(), SMALL_MODE.begin(), SMALL_MODE.end());
                 runs[i] = p.run_unprivileged({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, save);
                 if (runs[i].exit_code != 0) continue;
@@ -1774,6 +1788,7 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
         const std::string stays = ": your score stays in the high scores only until the game ends.";
         std::vector<std::string> road = {"[director] the menu"};
         if (cases[i].failure == FULL) road.push_back("[director] the disk is full");
+        road.push_back("[director] the main menu shows");
         if (cases[i].failure == LOCKED) {
             road.insert(road.end(), {"[director] the main menu at the start: its notice says " + why("") +
                                          ": changes to your settings are not kept, new high scores are kept only "
@@ -1825,18 +1840,14 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
     }
 }
 
-// The README's round played to its name entry, where the name given is typed (lower
-// case) and "ok" shows the high scores, which then lead back to the main menu, whose
+// The README's round played to its name entry, where the name given is typed and "ok"
+// shows the high scores, which then lead back to the main menu, whose
 // quit question's "yes" ends the program. The script's path.
 std::string named_round_script(const program_copy_t &program, const std::string &typed) {
     const std::string path = program.file("named_round.script");
     std::ofstream out(path, std::ios::binary);
     out << "include " << test_bin_dir() << "/round1_hunt.script\n";
-    int frame = 3320;
-    for (const char c : typed) {
-        out << frame << " key " << c << " down\n" << frame + 1 << " key " << c << " up\n";
-        frame += 2;
-    }
+    type_into_script(out, 3320, typed);
     out << "3380 point 402 260\n3381 button 1 down\n3382 button 1 up\n3430 expect \"menu highscore\"\n"
            "3440 point 312 120\n3441 button 1 down\n3442 button 1 up\n3500 point 512 220\n3501 button 1 down\n"
            "3502 button 1 up\n3560 point 407 340\n3561 button 1 down\n3562 button 1 up\n";
@@ -1884,11 +1895,19 @@ TEST(scripted_run, two_games_at_once_both_keep_their_scores_in_one_table) {
         ASSERT_TRUE(r.started);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_TRUE(lines_in_order(r.log, {"[game] Round 1 over: time is up, 1030 points",
-                                           "[ui.handler.ingame.roster:roster] [game] A new high score: place 14, 1030 "
-                                           "points",
+                                           "[ui.handler.ingame.roster:roster] [game] A new high score: place ",
                                            "menu highscore", "quit", "[sys] process shutdown"}));
         EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
     }
+    // The later name entry shows its place in the joined table: after the other's
+    // equal score.
+    std::vector<int> places;
+    for (const program_result_t &r : runs)
+        for (int place : numbers_between(r.log, "[ui.handler.ingame.roster:roster] [game] A new high score: place ",
+                                         ", 1030 points"))
+            places.push_back(place);
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<int>{14, 15}));
     const auto joined = [](const program_result_t &r) {
         return std::count_if(r.log.begin(), r.log.end(), [](const std::string &line) {
             return line.find("were changed by another program while the game ran: its scores and this game's are "

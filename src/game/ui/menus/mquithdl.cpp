@@ -54,7 +54,7 @@ bool menu_quit_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t 
     }
     if (is_click(view, type, BUTTON_YES)) {
         // The save promised is made before the program goes; one that fails after all
-        // is told, and the next "yes" quits without it.
+        // is told, and the next "yes" runs "quit", which tries it once more.
         if (m_promised && !screens_save_game()) {
             m_promised = false;
             tell_not_saved(write_failure_of(STORE_SAVE, SAVEGAME_PATH));

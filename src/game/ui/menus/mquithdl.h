@@ -2,10 +2,14 @@
 // menu_quit_handler_t, "ui.handler.menu.quit" ("/ui/mquit.esc", menu/quit): the quit
 // question, over the main menu (its stripes shown) or over a hunt (held while it is
 // up), where it says what is kept: of a single game the round, to be played again,
-// and the points before it (game_data_t::save_point), of a party or a mission
-// nothing. Yes (10) runs "quit", which saves the game; no (20) and Escape go
-// back: to the main menu over a menu controller, else the question hides. A layout
-// without the question's items shows what it has and logs the rest.
+// and the points before it (game_data_t::save_point), when the save can be written
+// (savegame_can_write, tried as the question shows), else why it cannot and that the
+// hunt cannot be continued (for a continued game: that the save it came from stays);
+// of a party or a mission nothing. Yes (10) saves the game as promised (one that fails
+// after all is told on the question, and the next yes runs "quit", which tries it
+// once more) and runs "quit"; no (20) and Escape go back: to the main menu over a
+// menu controller, else the question hides. A layout without the question's items
+// shows what it has and logs the rest.
 #include <cstdint>
 
 #include "game/session/store_notice.h"
