@@ -138,7 +138,8 @@ bool score_table_u::merge(const score_table_u &mine, const entries_t &base) {
         // After the entries of an equal score, as a new high score enters.
         uint32_t at = 0;
         while (at < merged.get_count() && unit_cast<score_u>(merged[at].get())->score >= entry->score) ++at;
-        if (!merged.insert(at, std::move(copy))) return false;
+        if (at < merged.get_count() ? !merged.insert(at, std::move(copy)) : !merged.append(std::move(copy)))
+            return false;
     }
     while (merged.get_count() > mine_count) merged.remove(merged.get_count() - 1);
     scores = std::move(merged);

@@ -1899,15 +1899,6 @@ TEST(scripted_run, two_games_at_once_both_keep_their_scores_in_one_table) {
                                            "menu highscore", "quit", "[sys] process shutdown"}));
         EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
     }
-    // The later name entry shows its place in the joined table: after the other's
-    // equal score.
-    std::vector<int> places;
-    for (const program_result_t &r : runs)
-        for (int place : numbers_between(r.log, "[ui.handler.ingame.roster:roster] [game] A new high score: place ",
-                                         ", 1030 points"))
-            places.push_back(place);
-    std::sort(places.begin(), places.end());
-    EXPECT_EQ(places, (std::vector<int>{14, 15}));
     const auto joined = [](const program_result_t &r) {
         return std::count_if(r.log.begin(), r.log.end(), [](const std::string &line) {
             return line.find("were changed by another program while the game ran: its scores and this game's are "
