@@ -14,8 +14,8 @@ if(FERNWOLD_LIBFUZZER)
   add_link_options(-fsanitize=fuzzer-no-link)
 endif()
 if(FERNWOLD_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=${FERNWOLD_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=${FERNWOLD_SANITIZERS})
 endif()
 
 # Our code: warnings on, hidden visibility, sources under src/ included as "area/file.h".
@@ -40,10 +40,15 @@ endfunction()
 # REPEAT n runs every case n times in the one process, which shows state a case
 # leaves behind.
 # SLOW: gtest filters of cases that run long (whole program runs), one a group; each
-# group gets a CTest entry of its own ("<name>_slow", then "<name>_slow_2", ...), which
+# group gets a CTest entry of its own ("<name>_slow_1", "<name>_slow_2", ...), which
 # runs beside the rest and beside the other groups.
+# SWEEP: slow groups that sweep over the content (every round, every animal), entries
+# "<name>_sweep_1" onward. Where FERNWOLD_SWEEP_TREE names a second build tree, they
+# run that tree's test program on its own installation: an optimised build with
+# lighter sanitizers, where the sweeps cost a fraction of what they cost here.
 function(fernwold_test name)
-  cmake_parse_arguments(T "" "DIR;REPEAT" "LIBS;SLOW" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;REPEAT" "LIBS;SLOW;SWEEP" ${ARGN})
+  list(APPEND T_SLOW ${T_SWEEP})
   fernwold_sources(srcs ${T_DIR})
   add_executable(${name} ${srcs})
   fernwold_setup(${name})
@@ -71,11 +76,16 @@ function(fernwold_test name)
     list(JOIN positives ":" all_slow)
     set(filter_${name} "--gtest_filter=-${all_slow}")
     set(n 0)
+    set(swept 0)
     foreach(group ${T_SLOW})
-      math(EXPR n "${n} + 1")
-      if(n EQUAL 1)
-        set(entry ${name}_slow)
+      if(group IN_LIST T_SWEEP)
+        math(EXPR swept "${swept} + 1")
+        set(entry ${name}_sweep_${swept})
+        if(FERNWOLD_SWEEP_TREE)
+          set(tree_${entry} ${FERNWOLD_SWEEP_TREE})
+        endif()
       else()
+        math(EXPR n "${n} + 1")
         set(entry ${name}_slow_${n})
       endif()
       list(APPEND entries ${entry})
@@ -84,12 +94,18 @@ function(fernwold_test name)
     endforeach()
   endif()
   foreach(entry ${entries})
-    add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1 --gtest_repeat=${T_REPEAT} ${filter_${entry}}
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set(tree ${CMAKE_BINARY_DIR})
+    set(program ${name})
+    if(tree_${entry})
+      set(tree ${tree_${entry}})
+      set(program ${tree}/tests/${name})
+    endif()
+    add_test(NAME ${entry} COMMAND ${program} --gtest_brief=1 --gtest_repeat=${T_REPEAT} ${filter_${entry}}
+      WORKING_DIRECTORY ${tree}/tests)
     set_tests_properties(${entry} PROPERTIES
       # The build's folders come at run time (tests/support/test_paths.h): compiled in,
       # they would make every clone miss the compiler cache.
-      ENVIRONMENT "FERNWOLD_TEST_TMP=${CMAKE_BINARY_DIR}/tests/tmp;FERNWOLD_BIN_DIR=${FERNWOLD_BIN};FERNWOLD_SOURCE_DIR=${PROJECT_SOURCE_DIR};FERNWOLD_TEST_PLUGINS=${CMAKE_BINARY_DIR}/tests/plugins"
+      ENVIRONMENT "FERNWOLD_TEST_TMP=${tree}/tests/tmp;FERNWOLD_BIN_DIR=${tree}/bin;FERNWOLD_SOURCE_DIR=${PROJECT_SOURCE_DIR};FERNWOLD_TEST_PLUGINS=${tree}/tests/plugins"
       TIMEOUT 900)
   endforeach()
   foreach(entry ${slow_entries})

@@ -46,13 +46,8 @@ struct store_target_t {
 bool store_target_of(const char *path, store_target_t &target, bool tell) {
     store_check_t check;
     check_store(path, check);
-    const char *why = nullptr;
-    switch (check.state) {
-    case platform::FILE_STORE_NOT_A_FILE: why = "it is no file"; break;
-    case platform::FILE_STORE_READ_ONLY: why = "it is read-only"; break;
-    case platform::FILE_STORE_DANGLING_LINK: why = "it is a link to a file that is not there"; break;
-    default: break;
-    }
+    // A folder that takes no new file is tried: what the system says then is told.
+    const char *why = check.state == platform::FILE_STORE_FOLDER_LOCKED ? nullptr : store_check_why(check);
     if (why) {
         if (tell) error("[file] Nothing is stored in '%s' (%s): %s, and it is left as it is.", path, check.where.c_str(), why);
         return false;
@@ -101,6 +96,23 @@ void check_store(const char *path, store_check_t &out) {
         return;
     }
     out.where.copy(where);
+}
+
+const char *store_check_why(const store_check_t &check) {
+    switch (check.state) {
+    case platform::FILE_STORE_NOT_A_FILE: return "it is no file";
+    case platform::FILE_STORE_READ_ONLY: return "it is read-only";
+    case platform::FILE_STORE_DANGLING_LINK:
+        return platform::file_link_loops(check.where.c_str()) ? "it is a loop of symbolic links"
+                                                              : "it is a link to a file that is not there";
+    case platform::FILE_STORE_FOLDER_LOCKED: {
+        platform::file_info_t info;
+        return platform::file_stat(check.where.c_str(), &info) && info.kind != platform::FILE_KIND_DIRECTORY
+                   ? "it stands where a folder belongs"
+                   : "the game may not write in that folder";
+    }
+    default: return nullptr;
+    }
 }
 
 bool temp_file_of(const char *path, fs_path_t &temp, fs_realm_t &realm) {

@@ -31,6 +31,9 @@ struct store_check_t {
     mstring_dyn_t where;
 };
 void check_store(const char *path, store_check_t &out);
+// What keeps a store from the file, in the log's words about what where names ("it is
+// read-only", "the game may not write in that folder"); null when it can be stored.
+const char *store_check_why(const store_check_t &check);
 // Where the temporary file of a store of path lies: "<path>.tmp" in realm 1, or, for a
 // file reached through symbolic links, "<the file they lead to>.tmp" in realm 2, beside
 // it. False when the path does not fit.

@@ -281,9 +281,7 @@ bool file_store_check(const char *path, file_store_state_t *state, char *where, 
             *state = FILE_STORE_NOT_A_FILE;
             return put(target, where, size);
         }
-        // No write bit at all is the player's word even where the system would let the
-        // user write (the superuser): such a file stays as it is.
-        if ((st.st_mode & 0222) == 0) {
+        if (file_write_protected(target.c_str())) {
             *state = FILE_STORE_READ_ONLY;
             return put(target, where, size);
         }
@@ -301,6 +299,16 @@ bool file_store_check(const char *path, file_store_state_t *state, char *where, 
     }
     *state = FILE_STORE_OK;
     return put(target, where, size);
+}
+
+bool file_write_protected(const char *path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
+bool file_link_loops(const char *path) {
+    struct stat st {};
+    return ::stat(path, &st) != 0 && errno == ELOOP;
 }
 
 bool dir_create(const char *path) {

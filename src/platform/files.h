@@ -86,7 +86,7 @@ enum file_store_state_t : uint32_t {
     FILE_STORE_OK = 0,         // it can be stored (there or, through links, at their end)
     FILE_STORE_NOT_A_FILE,     // a folder, or something else that is no regular file
     FILE_STORE_READ_ONLY,      // a file the user may not write, or one with no write bit at all
-    FILE_STORE_DANGLING_LINK,  // a symbolic link that leads to nothing
+    FILE_STORE_DANGLING_LINK,  // a symbolic link that leads to nothing (file_link_loops: round in a loop)
     FILE_STORE_FOLDER_LOCKED,  // the folder it lies in (or would) is one the user may not write in
 };
 // Looks at path without writing anything. where gets the file a store writes: path,
@@ -104,6 +104,12 @@ QRN_PLATFORM_API void file_clear_error();
 // Makes a write past the process's file size limit (RLIMIT_FSIZE) fail as any other
 // failed write does (EFBIG), rather than end the process.
 QRN_PLATFORM_API void file_size_limit_fails_writes();
+// True when path is a regular file (links followed) with no write bit at all: the
+// player's word that it stays as it is, which holds even for a user the system would
+// let write it (the superuser). False for anything else, and when nothing is there.
+QRN_PLATFORM_API bool file_write_protected(const char *path);
+// True when the symbolic links at path lead round in a loop and so to no file.
+QRN_PLATFORM_API bool file_link_loops(const char *path);
 // Makes one directory; true also when a directory is already there.
 QRN_PLATFORM_API bool dir_create(const char *path);
 // Removes an empty directory; false on failure.

@@ -59,18 +59,33 @@ bool game_dir(const char *program_dir, const char *installed_relative, char *out
     return copy_out(program_dir, without_trailing_slash(program_dir), out, size);
 }
 
-}  // namespace
-
-bool user_documents_dir(char *out, size_t size) {
+// The documents folder as the environment names it, and whether it is the one made
+// when missing ($HOME/Documents); false when none is named or it does not fit.
+bool documents_path(char *out, size_t size, bool *made_when_missing) {
     const char *xdg = getenv("XDG_DOCUMENTS_DIR");
+    *made_when_missing = false;
     if (xdg && *xdg == '/') return copy_out(xdg, without_trailing_slash(xdg), out, size);
     const char *home = getenv("HOME");
     if (!home || *home != '/') return false;
+    const int n = snprintf(out, size, "%.*s/Documents", int(without_trailing_slash(home)), home);
+    *made_when_missing = true;
+    return n > 0 && size_t(n) < size;
+}
+
+// name inside the documents folder; false as documents_path, or when it does not fit.
+bool subdir_path(const char *docs, const char *name, char *out, size_t size) {
+    const int n = snprintf(out, size, "%s/%s", docs, name);
+    return n > 0 && size_t(n) < size;
+}
+
+}  // namespace
+
+bool user_documents_dir(char *out, size_t size) {
     char path[4096];
-    int n = snprintf(path, sizeof path, "%.*s/Documents", int(without_trailing_slash(home)), home);
-    if (n <= 0 || size_t(n) >= sizeof path) return false;
-    if (!is_dir(path) && mkdir(path, 0755) != 0 && errno != EEXIST) return false;
-    return copy_out(path, size_t(n), out, size);
+    bool made_when_missing = false;
+    if (!documents_path(path, sizeof path, &made_when_missing)) return false;
+    if (made_when_missing && !is_dir(path) && mkdir(path, 0755) != 0 && errno != EEXIST) return false;
+    return copy_out(path, strlen(path), out, size);
 }
 
 bool user_temp_dir(char *out, size_t size) {
@@ -97,13 +112,17 @@ bool program_dir(char *out, size_t size) {
 }
 
 bool user_documents_subdir(const char *name, char *out, size_t size) {
-    char docs[4096];
-    if (!name || !*name || !user_documents_dir(docs, sizeof docs)) return false;
-    char path[4096];
-    int n = snprintf(path, sizeof path, "%s/%s", docs, name);
-    if (n <= 0 || size_t(n) >= sizeof path) return false;
+    char docs[4096], path[4096];
+    if (!name || !*name || !user_documents_dir(docs, sizeof docs) || !subdir_path(docs, name, path, sizeof path))
+        return false;
     if (!is_dir(path) && mkdir(path, 0755) != 0 && errno != EEXIST) return false;
-    return copy_out(path, size_t(n), out, size);
+    return copy_out(path, strlen(path), out, size);
+}
+
+bool user_documents_subdir_path(const char *name, char *out, size_t size) {
+    char docs[4096];
+    bool made_when_missing = false;
+    return name && *name && documents_path(docs, sizeof docs, &made_when_missing) && subdir_path(docs, name, out, size);
 }
 
 bool game_data_dir(const char *program_dir, char *out, size_t size) {

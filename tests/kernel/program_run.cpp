@@ -19,6 +19,7 @@
 #include "kernel/plugins.h"
 #include "platform/process.h"
 #include "platform/user_dirs.h"
+#include "support/installation_copy.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
@@ -58,17 +59,26 @@ scoped_env_t::scoped_env_t(const char *name, const std::string &value) : m_name(
 
 scoped_env_t::~scoped_env_t() { unsetenv(m_name); }
 
-program_copy_t::program_copy_t(const std::string &program) {
+program_copy_t::program_copy_t(const std::string &program, reach_t reach) : m_dir(reach), m_reach(reach) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_hard_link(program, m_dir.file("fernwold"), ec);
-    if (ec) fs::copy_file(program, m_dir.file("fernwold"), ec);
-    EXPECT_FALSE(ec) << "cannot place the program in " << m_dir.path();
+    EXPECT_TRUE(place_file(program, m_dir.file("fernwold"))) << "cannot place the program in " << m_dir.path();
     fs::create_directory(m_dir.file("lib"));
     fs::create_directories(m_dir.file("docs/Fernwold"));
     fs::create_directory(m_dir.file("config"));
-    fs::create_symlink(test_bin_dir() + "/base.tzk", m_dir.file("base.tzk"), ec);
-    EXPECT_FALSE(ec) << "base.tzk";
+    std::error_code ec;
+    if (reach == reach_t::maker) {
+        fs::create_symlink(test_bin_dir() + "/base.tzk", m_dir.file("base.tzk"), ec);
+        EXPECT_FALSE(ec) << "base.tzk";
+        return;
+    }
+    // The program's run path looks beside it first.
+    EXPECT_TRUE(place_file(test_bin_dir() + "/base.tzk", m_dir.file("base.tzk"))) << "base.tzk";
+    for (const auto &e : fs::directory_iterator(test_bin_dir(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("lib", 0) == 0 && e.path().extension() == ".so")
+            EXPECT_TRUE(place_file(e.path().string(), m_dir.file(name))) << name;
+    }
+    EXPECT_FALSE(ec) << test_bin_dir();
 }
 
 program_copy_t::~program_copy_t() { unlock_folders(); }
@@ -103,10 +113,9 @@ program_result_t program_copy_t::run_unprivileged(const std::vector<std::string>
     fs::create_directories(m_dir.file("writable/cache"));
     std::vector<std::string> wrapper;
     if (root) {
-        // The user 65534 reaches the copy (a temporary folder is its maker's alone)
-        // and writes in its own folders only.
+        // The user 65534 reaches the copy and writes in its own folders only.
         constexpr uid_t OTHER = 65534;
-        EXPECT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+        EXPECT_EQ(m_reach, reach_t::everyone) << "the user 65534 cannot reach a copy made for its maker alone";
         for (const char *own : {"writable", "writable/cache", "docs", "config"}) {
             const std::string at = m_dir.file(own);
             if (std::find(m_locked.begin(), m_locked.end(), at) == m_locked.end())
@@ -123,15 +132,20 @@ program_result_t program_copy_t::run_unprivileged(const std::vector<std::string>
 }
 
 void program_copy_t::add_plugin(const std::string &name, const std::string &file) {
+    const std::string at = m_dir.file("lib/" + name + ".so");
+    if (m_reach == reach_t::everyone) {
+        EXPECT_TRUE(place_file(file, at)) << name;
+        return;
+    }
     std::error_code ec;
-    std::filesystem::create_symlink(file, m_dir.file("lib/" + name + ".so"), ec);
+    std::filesystem::create_symlink(file, at, ec);
     EXPECT_FALSE(ec) << name;
 }
 
 void program_copy_t::add_build_plugins() {
     for (const char *name : {"snddev", "loaders", "gl", "inpdev"}) {
         const std::string at = m_dir.file(std::string("lib/") + name + ".so");
-        if (!std::filesystem::is_symlink(at)) add_plugin(name, test_bin_dir() + "/lib/" + name + ".so");
+        if (!std::filesystem::exists(std::filesystem::symlink_status(at))) add_plugin(name, test_bin_dir() + "/lib/" + name + ".so");
     }
 }
 

@@ -46,8 +46,10 @@ private:
 class program_copy_t {
 public:
     // The build's game program, or another program built as it is (the directed
-    // runs' fernwold_director).
-    explicit program_copy_t(const std::string &program = program_path());
+    // runs' fernwold_director). A copy every user reaches (reach_t::everyone, for
+    // run_unprivileged) lies under the system's temporary folder and holds its own
+    // links to the program, its libraries, plug-ins and archive, none into the build.
+    explicit program_copy_t(const std::string &program = program_path(), reach_t reach = reach_t::maker);
     // Makes lib/NAME.so the given file.
     void add_plugin(const std::string &name, const std::string &file);
     // Adds the build's plug-ins of every name not given yet.
@@ -76,7 +78,7 @@ public:
     // Runs it as run_with does, as a user who may not write where lock_folder says: a
     // test run as root runs the program as the user 65534 (setpriv), to whom the user
     // folders ("docs", "config": the folders themselves) then belong; any other runs it
-    // as itself. Its log ("writable/run.log", read by log() too) and the libraries'
+    // as itself. The copy must be one every user reaches. Its log ("writable/run.log", read by log() too) and the libraries'
     // caches go to "writable/" beside it. An empty why when this can be done, else why
     // not (the test then skips).
     static std::string why_not_unprivileged();
@@ -101,6 +103,7 @@ public:
 
 private:
     temp_dir_t m_dir;
+    const reach_t m_reach;
     std::vector<std::string> m_locked;
     std::string m_log = "run.log";
 };

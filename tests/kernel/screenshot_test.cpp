@@ -117,17 +117,48 @@ TEST_F(screenshots, the_numbers_stop_at_100000) {
     EXPECT_TRUE(log.contains("Refusing to create more screenshot images. (100000 limit exceeded)"));
 }
 
-TEST_F(screenshots, failures_are_reported) {
+// Each failure is one line of the log, naming the file, where it lies in the system
+// and why; the caller learns which file it was. What was written in part goes.
+TEST_F(screenshots, each_failure_is_told_once_with_its_place_and_reason) {
     test_image_t shot(1, 1);
+    mstring_dyn_t tried;
+    const auto errors = [&] { return log.texts(message_t::ERROR); };
     temp_dir_t locked;
     fs_device_t *ro = ufs_mount(FS_DEVICE_DIRECTORY, locked.path().c_str(), "/ro", true, 0);
-    EXPECT_FALSE(screenshot_save(&shot.image, "/ro/shot_%u.png"));
-    EXPECT_TRUE(log.contains("Unable to create screenshot file '/ro/shot_0.png'."));
+    EXPECT_FALSE(screenshot_save_as(&shot.image, "/ro/shot_%u.png", tried));
+    EXPECT_STREQ(tried.c_str(), "/ro/shot_0.png");
+    EXPECT_EQ(errors(), std::vector<std::string>{"Unable to create screenshot file '/ro/shot_0.png' (/ro/shot_0.png): "
+                                                 "no folder of the game takes a new file there."});
     ufs_unmount(ro);
+
+    // Something else where the screenshots' folder belongs: the folder is named.
+    log.clear();
+    ASSERT_TRUE(fs_rmdir("/home/screenshots", FS_REALM_VIRTUAL));
+    ASSERT_TRUE(write_file(home.dir.file("screenshots"), "not a folder"));
+    EXPECT_FALSE(screenshot_save_as(&shot.image, SCREENSHOT_PATTERN, tried));
+    EXPECT_STREQ(tried.c_str(), "/home/screenshots/fernwold_00001.png");
+    EXPECT_EQ(errors(), std::vector<std::string>{"Unable to create screenshot file '/home/screenshots/fernwold_00001.png' (" +
+                                                 home.dir.file("screenshots") + "): it stands where a folder belongs."});
+    std::remove(home.dir.file("screenshots").c_str());
+
+    // A folder gone since the start is made again.
+    log.clear();
+    EXPECT_TRUE(screenshot_save_as(&shot.image, SCREENSHOT_PATTERN, tried));
+    EXPECT_TRUE(errors().empty());
+
+    // libpng refuses the image: one line, and no file is left.
     r_image_t empty{};
-    EXPECT_FALSE(screenshot_save(&empty, SCREENSHOT_PATTERN));
-    EXPECT_TRUE(log.contains("Error writing screenshot image '/home/screenshots/fernwold_00001.png'."));
-    EXPECT_FALSE(screenshot_save(&shot.image, "/home/screenshots/%s.png"));
+    EXPECT_FALSE(screenshot_save_as(&empty, SCREENSHOT_PATTERN, tried));
+    EXPECT_STREQ(tried.c_str(), "/home/screenshots/fernwold_00003.png");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_EQ(errors()[0].rfind("Error writing screenshot image '/home/screenshots/fernwold_00003.png' (" + home.shot(3) + "): ", 0), 0u)
+        << errors()[0];
+    EXPECT_FALSE(fs_file_exists(string("/home/screenshots/fernwold_00003.png"), FS_REALM_VIRTUAL));
+
+    log.clear();
+    EXPECT_FALSE(screenshot_save_as(&shot.image, "/home/screenshots/%s.png", tried));
+    EXPECT_STREQ(tried.c_str(), "") << "no file was chosen";
+    EXPECT_EQ(errors(), std::vector<std::string>{"Bad screenshot file name pattern '/home/screenshots/%s.png'."});
 }
 
 TEST(screenshot_name, fills_the_one_number_of_the_pattern) {

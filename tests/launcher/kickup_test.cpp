@@ -315,6 +315,70 @@ TEST_F(launcher_program, a_configuration_it_cannot_write_is_named_and_starts_no_
     chmod(home.c_str(), 0755);
 }
 
+// What the game leaves alone, the launcher leaves alone for every user, the superuser
+// too (whom the system lets write anywhere): a file with no write bit, also behind a
+// link, and a loop of links. A home folder that cannot be made is named with the
+// system's reason, and nothing is written anywhere else. The launcher runs as the
+// test's own user.
+TEST_F(launcher_program, what_the_game_leaves_alone_is_refused_for_every_user) {
+    namespace fs = std::filesystem;
+    const std::string docs = world.dir.file("docs"), home = world.user_folder(), config = home + "config.cfg";
+    const std::string settings = "uset g_player_name \"Red Fox\"\r\n";
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        std::string why;
+    } cases[] = {
+        {"a file with no write bit",
+         [&] {
+             world.write_config(settings);
+             chmod(config.c_str(), 0444);
+         },
+         "'" + config + "' cannot be written: Permission denied"},
+        {"a link to a file with no write bit",
+         [&] {
+             test::write_file(home + "kept.cfg", settings);
+             chmod((home + "kept.cfg").c_str(), 0444);
+             fs::create_symlink("kept.cfg", config);
+         },
+         "'" + config + "' cannot be written: Permission denied"},
+        {"a loop of links",
+         [&] {
+             fs::create_symlink("other.cfg", config);
+             fs::create_symlink("config.cfg", home + "other.cfg");
+         },
+         "'" + config + "' is a symbolic link to 'other.cfg', which leads round in a loop: Too many levels of "
+                        "symbolic links"},
+        {"a home folder in a documents folder that is a file",
+         [&] {
+             fs::remove_all(docs);
+             test::write_file(docs, "not a folder");
+         },
+         "'" + world.dir.file("docs/Fernwold") + "' cannot be made: Not a directory"},
+    };
+    const std::string lead = load_resource_string(115) + "\n\nError was:  [";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(docs);
+        fs::create_directories(home);
+        c.make();
+        const std::string docs_before = test_support::what_lies_at(docs);
+        const std::string config_before = test_support::what_lies_at(config);
+        const std::string target_before = test_support::what_lies_at(home + "kept.cfg");
+        host.shown.clear();
+        EXPECT_EQ(run({}), "dialog 0 Harlstock 3D starten\nstart refused\n");
+        EXPECT_EQ(run({"/q"}, 1), "");
+        std::vector<std::string> said;
+        for (const auto &m : host.shown) said.push_back(m.text);
+        EXPECT_EQ(said, std::vector<std::string>(3, lead + c.why + "]"));
+        EXPECT_EQ(test_support::what_lies_at(docs), docs_before);
+        EXPECT_EQ(test_support::what_lies_at(config), config_before);
+        EXPECT_EQ(test_support::what_lies_at(home + "kept.cfg"), target_before);
+    }
+    fs::remove_all(docs);
+    fs::create_directories(docs);
+}
+
 // A player told as the dialog opens can mend the file and then start: "start" tries
 // again, and the game starts on the settings written.
 TEST_F(launcher_program, start_is_refused_only_while_the_configuration_cannot_be_written) {

@@ -79,7 +79,8 @@ public:
         return std::make_unique<launcher_state_t>(game_folder() + "launcher", machine, spawner);
     }
 
-    test::temp_dir_t dir;
+    // Every user reaches it: some cases run the launcher as a user who owns nothing.
+    test::temp_dir_t dir{test::reach_t::everyone};
     fake_machine_t machine;
     recording_spawner_t spawner;
 

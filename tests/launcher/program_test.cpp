@@ -18,6 +18,7 @@
 
 #include "platform/settings_store.h"
 #include "support/env_guard.h"
+#include "support/installation_copy.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "tools/kickup/src/config_file.h"
@@ -77,7 +78,8 @@ protected:
     std::string output() const { return dir.file("output.txt"); }
     std::string user_file(const std::string &name) const { return dir.file("docs/Fernwold/" + name); }
 
-    test::temp_dir_t dir;
+    // Every user reaches it: some cases run the launcher as a user who owns nothing.
+    test::temp_dir_t dir{test::reach_t::everyone};
 
 private:
     test::env_guard_t m_docs, m_config;
@@ -200,8 +202,13 @@ TEST_F(launcher_run, quiet_configuration_and_screensaver_refuse_a_configuration_
          },
          ""},
     };
+    // The build's own folder may lie where nobody cannot pass: the launcher and the
+    // game run from an installation laid out where every user reaches them.
+    test::temp_dir_t installed(test::reach_t::everyone);
+    ASSERT_TRUE(test::lay_out_installation(installed.path()));
+    const std::string launcher = installed.file("launcher");
     std::vector<std::string> quiet = test_support::as_nobody_prefix();
-    quiet.insert(quiet.end(), {BIN + "/launcher", "/q"});
+    quiet.insert(quiet.end(), {launcher, "/q"});
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         test_support::fresh_home(home, c.make, dir.path());
@@ -231,13 +238,48 @@ TEST_F(launcher_run, quiet_configuration_and_screensaver_refuse_a_configuration_
     test_support::give_to_nobody(dir.path());
     fs::remove(output());
     std::vector<std::string> screensaver = test_support::as_nobody_prefix();
-    screensaver.insert(screensaver.end(), {BIN + "/launcher", "/s"});
+    screensaver.insert(screensaver.end(), {launcher, "/s"});
     EXPECT_EQ(wait_for(start(screensaver)), 1) << test::read_file(output());
     EXPECT_NE(test::read_file(output()).find("Harlstock 3D: " + load_resource_string(116) + "\n\nError was:  ['" +
                                              config + "' cannot be read: Is a directory]\n"),
               std::string::npos)
         << test::read_file(output());
     EXPECT_EQ(test_support::what_lies_at(home), "folder 755: config.cfg") << "no game wrote its log";
+}
+
+// The built launcher as the test's own user, the superuser where the tests run as
+// root: "/q" writes no "config.cfg" that has no write bit, and names the home folder
+// that cannot be made, with the system's reason.
+TEST_F(launcher_run, quiet_configuration_leaves_alone_what_the_game_leaves_alone) {
+    namespace fs = std::filesystem;
+    const std::string docs = dir.file("docs"), config = user_file("config.cfg");
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        std::string why;
+    } cases[] = {
+        {"a file with no write bit",
+         [&] {
+             test::write_file(config, "uset g_player_name \"Red Fox\"\r\n");
+             chmod(config.c_str(), 0444);
+         },
+         "'" + config + "' cannot be written: Permission denied"},
+        {"a documents folder that is a file", [&] { test::write_file(docs, "not a folder"); },
+         "'" + docs + "/Fernwold' cannot be made: Not a directory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(docs);
+        c.make();
+        const std::string before = test_support::what_lies_at(docs) + " | " + test_support::what_lies_at(config);
+        fs::remove(output());
+        EXPECT_EQ(wait_for(start({BIN + "/launcher", "/q"})), 1);
+        const std::string said = test::read_file(output());
+        EXPECT_NE(said.find("Harlstock 3D: " + load_resource_string(115) + "\n\nError was:  [" + c.why + "]\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(test_support::what_lies_at(docs) + " | " + test_support::what_lies_at(config), before);
+    }
 }
 
 }  // namespace

@@ -151,8 +151,9 @@ namespace quarn::test {
 namespace {
 
 // What a store would meet, looked at without writing: the file where links lead, what
-// is the player's to keep (a folder, a link to nothing, a file without a write bit,
-// which holds for the superuser too), and a folder the user may not write in.
+// is the player's to keep (a folder, a link to nothing or round in a loop, a file
+// without a write bit, which holds for the superuser too), and a folder the user may
+// not write in.
 TEST(platform_files, a_store_looks_through_links_and_at_what_it_must_not_replace) {
     namespace fs = std::filesystem;
     temp_dir_t dir;
@@ -165,19 +166,26 @@ TEST(platform_files, a_store_looks_through_links_and_at_what_it_must_not_replace
     fs::create_symlink(dir.file("elsewhere/target"), dir.file("link"));
     fs::create_symlink(dir.file("link"), dir.file("link_to_link"));
     fs::create_symlink(dir.file("gone"), dir.file("dangling"));
+    fs::create_symlink(dir.file("loop_back"), dir.file("loop"));
+    fs::create_symlink(dir.file("loop"), dir.file("loop_back"));
+    fs::create_symlink(dir.file("frozen"), dir.file("link_to_frozen"));
     const struct {
         const char *name;
         platform::file_store_state_t state;
         std::string where;
+        bool write_protected = false;  // file_write_protected
+        bool loops = false;            // file_link_loops
     } cases[] = {
         {"plain", platform::FILE_STORE_OK, dir.file("plain")},
         {"not_there_yet", platform::FILE_STORE_OK, dir.file("not_there_yet")},
         {"new_folder/new_file", platform::FILE_STORE_OK, dir.file("new_folder/new_file")},
-        {"frozen", platform::FILE_STORE_READ_ONLY, dir.file("frozen")},
+        {"frozen", platform::FILE_STORE_READ_ONLY, dir.file("frozen"), true},
+        {"link_to_frozen", platform::FILE_STORE_READ_ONLY, fs::canonical(dir.file("frozen")).string(), true},
         {"folder", platform::FILE_STORE_NOT_A_FILE, dir.file("folder")},
         {"link", platform::FILE_STORE_OK, fs::canonical(dir.file("elsewhere/target")).string()},
         {"link_to_link", platform::FILE_STORE_OK, fs::canonical(dir.file("elsewhere/target")).string()},
         {"dangling", platform::FILE_STORE_DANGLING_LINK, dir.file("dangling")},
+        {"loop", platform::FILE_STORE_DANGLING_LINK, dir.file("loop"), false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,6 +194,8 @@ TEST(platform_files, a_store_looks_through_links_and_at_what_it_must_not_replace
         ASSERT_TRUE(platform::file_store_check(dir.file(c.name).c_str(), &state, where, sizeof where));
         EXPECT_EQ(state, c.state);
         EXPECT_EQ(std::string(where), c.where);
+        EXPECT_EQ(platform::file_write_protected(dir.file(c.name).c_str()), c.write_protected);
+        EXPECT_EQ(platform::file_link_loops(dir.file(c.name).c_str()), c.loops);
     }
     char small[4];
     platform::file_store_state_t state;

@@ -4,9 +4,15 @@
 
 namespace quarn::test {
 
+// Who may reach a temporary folder: its maker alone, or every user as well, for the
+// programs a test runs as a user who owns nothing. The build's own folder may lie where
+// only its maker passes (a checkout in root's home, mode 0700), so a folder every user
+// reaches is made under the system's temporary folder instead, mode 0755.
+enum class reach_t { maker, everyone };
+
 class temp_dir_t {
 public:
-    temp_dir_t();
+    explicit temp_dir_t(reach_t reach = reach_t::maker);
     ~temp_dir_t();
     temp_dir_t(const temp_dir_t &) = delete;
     temp_dir_t &operator=(const temp_dir_t &) = delete;

@@ -149,6 +149,20 @@ vec4 fw_sky_texture(sampler2D map, vec3 d) {
     return textureLod(map, uv, lod);
 }
 
+// The sky's cloud deck toward the model direction d: a flat layer overhead that tiles,
+// its image x toward +x and y toward +z, met (d.x, d.z) / (3 max(d.y, 0) + 1) image
+// widths from the image's middle, which stands over the zenith (one width out at the
+// horizon, the deck ever farther out toward it), moved by the offset's translation
+// (in image widths: the clouds the wind has carried along). Its texels are as wide as
+// tall, so y is read in image heights. Below the horizon the look's alpha shows none
+// of it.
+vec4 fw_sky_clouds(sampler2D deck, vec3 d, mat4 offset) {
+    d = normalize(d);
+    vec2 at = (offset * vec4(d.xz / (3.0 * max(d.y, 0.0) + 1.0), 0.0, 1.0)).xy;
+    vec2 size = vec2(textureSize(deck, 0));
+    return texture(deck, vec2(0.5, 0.5) + vec2(at.x, at.y * size.x / size.y));
+}
+
 // Half a step of an 8-bit channel either way, different at each pixel: added to a
 // colour before the frame rounds it to 8 bits, a slow gradient (the sky's) rounds to
 // a fine grain of the two neighbouring steps in the share its value lies between

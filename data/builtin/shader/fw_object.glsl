@@ -15,11 +15,16 @@
 // map of the directions from the model's origin (fw_sky_texture), looked up at every
 // pixel by the direction of the model point drawn there, whatever texture
 // coordinates the vertices carry, and the colour is dithered before the frame rounds
-// it (fw_dither).
+// it (fw_dither). A sky that binds "cloud_sampler" draws that cloud deck over its
+// texture where the texture's alpha lets it, offset by "tmatrix" (fw_sky_clouds): the
+// clouds move with the wind while the sky and its far mountains stay.
 #include "fw_common.glsl"
 
 #if (FLAGS & 0x40000) != 0
 #define SKY 1
+#if defined(BOUND_cloud_sampler)
+#define CLOUDS 1
+#endif
 #endif
 
 #if defined(BOUND_transform_mv_inv)
@@ -184,6 +189,9 @@ uniform sampler2D texture_;
 uniform sampler2D normal_sampler;
 uniform sampler2D reflection_sampler;
 uniform sampler2D attenuation;
+#ifdef CLOUDS
+uniform sampler2D cloud_sampler;
+#endif
 
 in vec2 vs_uv;
 #ifdef SKY
@@ -216,7 +224,12 @@ out vec4 colour;
 
 vec4 base_texture(vec2 uv) {
 #if defined(SKY) && defined(BOUND_texture_sampler)
-    return fw_sky_texture(texture_sampler, vs_sky);
+    vec4 sky = fw_sky_texture(texture_sampler, vs_sky);
+#ifdef CLOUDS
+    vec4 cloud = fw_sky_clouds(cloud_sampler, vs_sky, tmatrix);
+    sky.rgb = mix(sky.rgb, cloud.rgb, cloud.a * sky.a);
+#endif
+    return vec4(sky.rgb, 1.0);
 #elif defined(BOUND_texture_sampler)
     return texture(texture_sampler, uv);
 #elif defined(BOUND_texture)

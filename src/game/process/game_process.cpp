@@ -282,6 +282,11 @@ void game_process_t::report_stores() {
         // A home folder that could not be made holds nothing: what keeps it from being
         // made is told, once for all.
         for (store_what_t what : {STORE_SETTINGS, STORE_SCORES, STORE_SAVE}) {
+            // The session told its own.
+            if (what == STORE_SCORES && m_session->scores_store_problem().reason != STORE_REASON_NONE) {
+                problems[count++] = m_session->scores_store_problem();
+                continue;
+            }
             problems[count] = check_system_store_of(what, inside.c_str());
             if (problems[count].reason == STORE_REASON_NONE) {
                 problems[count].reason = STORE_REASON_WRITE_FAILED;

@@ -231,6 +231,10 @@ private:
     // logged, when it does not start or nothing can start maps yet.
     bool start_mission(base_ctrl_u &ctrl, const def_pool_t &mission, const char *path);
     static void capture_arrived(const r_image_t *image);
+    // Tells the player on the notice line that no screenshot was taken, and why: tried
+    // names the file that could not be made or written ("" when none was chosen: the
+    // numbers are used up).
+    static void tell_screenshot_not_taken(const char *tried);
     // "g_screenshot_ui" and the draw logs' test support (game_process_frame.cpp).
     void register_screenshot_variable();
     void unregister_screenshot_variable();

@@ -8,6 +8,8 @@
 #include "game/process/game_process.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/scene_object.h"
+#include "game/session/store_notice.h"
+#include "game/ui/system/notice_line.h"
 #include "game/visuals/effects/visual_objects.h"
 #include "game/visuals/shaders/shaderlib.h"
 #include "game/world/environment.h"
@@ -15,12 +17,14 @@
 #include "kernel/console/cvars.h"
 #include "kernel/gfx/gfx.h"
 #include "kernel/input/input.h"
+#include "kernel/kernel_files.h"
 #include "kernel/oswindow.h"
 #include "kernel/gfx/screenshot.h"
 #include "kernel/sound/sound.h"
 #include "kernel/sys.h"
 #include "outside/qrnshared/cvar.h"
 #include "outside/qrnshared/effect_registry.h"
+#include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/visbase/camera.h"
 #include "qrncore/profiler/profiler.h"
@@ -337,12 +341,39 @@ int game_process_t::cmd_screenshot(const cmd_context_t &) {
 
 void game_process_t::capture_arrived(const r_image_t *image) {
     game_process_t *game = get_game_process();
-    if (image && screenshot_save(image, SCREENSHOT_PATTERN)) {
+    mstring_dyn_t tried;
+    if (image && screenshot_save_as(image, SCREENSHOT_PATTERN, tried)) {
         // The file just written holds the number before the counter's.
         if (game && game->m_draw_logs_with_screenshots) game->write_draw_log_beside(screenshot_counter() - 1);
         play_one_shot_sound(CAMERA_CLICK, {.volume = CAMERA_CLICK_VOLUME});
+    } else if (image) {
+        tell_screenshot_not_taken(tried.c_str());
     }
     if (game) game->m_screenshot_pending = false;
+}
+
+void game_process_t::tell_screenshot_not_taken(const char *tried) {
+    // The log has told why; the player hears it where F10 was pressed, in the words
+    // the main menu uses for what cannot be stored.
+    mstring_dyn_t text;
+    if (*tried) {
+        store_check_t check;
+        check_store(tried, check);
+        store_problem_t problem;
+        problem.reason = store_reason_of(check);
+        problem.where.copy(check.where);
+        if (problem.reason == STORE_REASON_NONE) {
+            // The folder takes files: the system refused this one (a full disk).
+            problem.reason = STORE_REASON_WRITE_FAILED;
+            kernel_file_system_name(string(tried), problem.where);
+        }
+        mstring_dyn_t reason;
+        store_reason_text(problem, reason);
+        lcl_format(text, "@@ui_screenshot_not_taken@@", {reason.c_str()});
+    } else {
+        lcl_translate_string(text, "@@ui_screenshot_numbers_used@@");
+    }
+    notice_line_show(text.c_str());
 }
 
 }  // namespace quarn

@@ -28,6 +28,7 @@ void log_reason(const store_problem_t &problem, mstring_t &out) {
     case STORE_REASON_NOT_A_FILE: out.printf("%s is no file the game can write", where); break;
     case STORE_REASON_READ_ONLY: out.printf("%s is read-only", where); break;
     case STORE_REASON_DANGLING_LINK: out.printf("%s is a link to a file that is not there", where); break;
+    case STORE_REASON_LINK_LOOP: out.printf("%s is a loop of symbolic links", where); break;
     case STORE_REASON_FOLDER_LOCKED: out.printf("the game cannot write in the folder %s", where); break;
     default:
         out.printf("%s could not be written", where);
@@ -65,6 +66,7 @@ const char *reason_key(store_reason_t reason) {
     case STORE_REASON_NOT_A_FILE: return "@@ui_store_not_a_file@@";
     case STORE_REASON_READ_ONLY: return "@@ui_store_read_only@@";
     case STORE_REASON_DANGLING_LINK: return "@@ui_store_dangling_link@@";
+    case STORE_REASON_LINK_LOOP: return "@@ui_store_link_loop@@";
     case STORE_REASON_FOLDER_LOCKED: return "@@ui_store_folder_locked@@";
     default: return "@@ui_store_failed@@";
     }
@@ -76,7 +78,8 @@ store_reason_t store_reason_of(const store_check_t &check) {
     switch (check.state) {
     case platform::FILE_STORE_NOT_A_FILE: return STORE_REASON_NOT_A_FILE;
     case platform::FILE_STORE_READ_ONLY: return STORE_REASON_READ_ONLY;
-    case platform::FILE_STORE_DANGLING_LINK: return STORE_REASON_DANGLING_LINK;
+    case platform::FILE_STORE_DANGLING_LINK:
+        return platform::file_link_loops(check.where.c_str()) ? STORE_REASON_LINK_LOOP : STORE_REASON_DANGLING_LINK;
     case platform::FILE_STORE_FOLDER_LOCKED: return STORE_REASON_FOLDER_LOCKED;
     default: return STORE_REASON_NONE;
     }

@@ -19,6 +19,7 @@ enum store_reason_t : uint32_t {
     STORE_REASON_NOT_A_FILE,      // a folder (or other) stands where the file belongs
     STORE_REASON_READ_ONLY,       // the player's read-only file, left as it is
     STORE_REASON_DANGLING_LINK,   // a symbolic link to nothing, left as it is
+    STORE_REASON_LINK_LOOP,       // symbolic links that lead round in a loop, left as they are
     STORE_REASON_FOLDER_LOCKED,   // the folder cannot be written by this user (where: the folder)
     STORE_REASON_WRITE_FAILED,    // tried, and the system refused
 };

@@ -84,7 +84,7 @@ void skybox_u::mirror_sky(const model_desc_u &sky, uint32_t look) {
     c_item_t *item = get_material(path.c_str());
     const material_t *material = material_of(item);
     if (const char *texture = material ? material->texture_for("texture_sampler") : nullptr)
-        reflection->set_image(texture);
+        reflection->set_image(texture, material->texture_for("cloud_sampler"));
     if (item) item->release_ref();
 }
 

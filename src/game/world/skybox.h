@@ -74,7 +74,8 @@ private:
     void on_construct();
     void on_destroy();
     void drop_models();
-    // Gives the water the look's texture to mirror (sky_reflection.h).
+    // Gives the water the look's texture, its cloud deck laid over it, to mirror
+    // (sky_reflection.h).
     void mirror_sky(const model_desc_u &sky, uint32_t look);
 
     model_ref_t<model_desc_u> m_sky_template;

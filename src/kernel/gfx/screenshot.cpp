@@ -2,11 +2,15 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
+#include "kernel/atomic_file.h"
+#include "kernel/kernel_files.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/qrnutils/ufs/fs_device.h"
 #include "qrncore/system/host_alloc.h"
 #include "qrncore/system/messages.h"
 
@@ -17,16 +21,21 @@ namespace {
 uint32_t counter = 0;
 
 // Where libpng's output goes: the open file, and whether a write failed (later
-// writes are skipped).
+// writes are skipped) with the system's error number of the failure.
 struct png_sink_t {
     file_t *file;
     bool failed;
+    int error_code;
 };
 
 void sink_write(png_structp png, png_bytep data, size_t length) {
     png_sink_t *sink = static_cast<png_sink_t *>(png_get_io_ptr(png));
     if (sink->failed) return;
-    if (length > UINT32_MAX || !sink->file->write(data, uint32_t(length))) sink->failed = true;
+    errno = 0;
+    if (length > UINT32_MAX || !sink->file->write(data, uint32_t(length))) {
+        sink->failed = true;
+        sink->error_code = errno ? errno : EIO;
+    }
 }
 
 void sink_flush(png_structp) {}
@@ -63,13 +72,14 @@ bool png_write_image(file_t &file, const r_image_t &image) {
         return false;
     }
     png_bytep *rows = static_cast<png_bytep *>(qrncore_system_new_vector(sizeof(png_bytep) * (image.height + 1u)));
-    png_sink_t sink{&file, false};
+    png_sink_t sink{&file, false, 0};
     const bool written = rows && image.pixels && write_under_error_return(png, info, &image, rows, &sink);
     png_destroy_write_struct(&png, &info);
     if (rows) qrncore_system_delete_vector(rows);
     if (!written) return false;
     if (sink.failed) {
-        error("[png] Error writing screenshot file.");
+        // The caller names the file and tells why: one line for one failure.
+        errno = sink.error_code;
         return false;
     }
     return true;
@@ -115,11 +125,43 @@ uint32_t screenshot_counter() { return counter; }
 
 void screenshot_set_counter(uint32_t number) { counter = number; }
 
-}  // namespace quarn
+namespace {
 
-using namespace quarn;
+// The system's words for an error number; without one (no system call failed), what
+// refused instead.
+const char *reason_of(int code, const char *otherwise) { return code ? strerror(code) : otherwise; }
 
-bool screenshot_save(const r_image_t *image, const char *pattern) {
+// Creates the file at name, or says why not in one line: where the file (or the
+// folder that takes no new one) lies in the system, and the reason.
+auto_ptr_t<file_t>::ret_t create_screenshot(const char *name) {
+    store_check_t check;
+    check_store(name, check);
+    if (const char *why = store_check_why(check)) {
+        error("Unable to create screenshot file '%s' (%s): %s.", name, check.where.c_str(), why);
+        return nullptr;
+    }
+    // Through the device itself: the file system's own line would tell the same
+    // failure a second time, without the reason.
+    fs_device_t *root = fs_get_device(FS_REALM_VIRTUAL);
+    errno = 0;
+    auto_ptr_t<file_t> file;
+    if (root) file = root->create(string(name));
+    if (file) {
+        file->set_fs_realm(FS_REALM_VIRTUAL);
+        return file;
+    }
+    const int code = errno;
+    mstring_dyn_t shown;
+    kernel_file_system_name(string(name), shown);
+    error("Unable to create screenshot file '%s' (%s): %s.", name, shown.c_str(),
+          reason_of(code, "no folder of the game takes a new file there"));
+    return nullptr;
+}
+
+}  // namespace
+
+bool screenshot_save_as(const r_image_t *image, const char *pattern, mstring_t &tried) {
+    tried.copy("");
     while (counter < SCREENSHOT_LIMIT) {
         char name[FS_PATH_MAX];
         if (!screenshot_name(name, sizeof name, pattern, counter)) {
@@ -129,13 +171,19 @@ bool screenshot_save(const r_image_t *image, const char *pattern) {
         ++counter;
         fs_stat_t st;
         if (fs_stat(name, &st, FS_REALM_VIRTUAL)) continue;
-        auto_ptr_t<file_t> file(fs_create(name, FS_REALM_VIRTUAL));
-        if (!file) {
-            error("Unable to create screenshot file '%s'.", name);
-            return false;
-        }
+        tried.copy(name);
+        auto_ptr_t<file_t> file(create_screenshot(name));
+        if (!file) return false;
+        errno = 0;
         if (!png_write_image(*file, *image)) {
-            error("Error writing screenshot image '%s'.", name);
+            const int code = errno;
+            mstring_dyn_t shown;
+            kernel_file_system_name(string(name), shown);
+            // A picture cut short is no picture: the file goes.
+            file.reset();
+            fs_remove(string(name), FS_REALM_VIRTUAL);
+            error("Error writing screenshot image '%s' (%s): %s.", name, shown.c_str(),
+                  reason_of(code, "libpng refused the image"));
             return false;
         }
         message("Screenshot written: '%s'.", name);
@@ -143,4 +191,13 @@ bool screenshot_save(const r_image_t *image, const char *pattern) {
     }
     error("Refusing to create more screenshot images. (%u limit exceeded)", SCREENSHOT_LIMIT);
     return false;
+}
+
+}  // namespace quarn
+
+using namespace quarn;
+
+bool screenshot_save(const r_image_t *image, const char *pattern) {
+    mstring_dyn_t tried;
+    return screenshot_save_as(image, pattern, tried);
 }

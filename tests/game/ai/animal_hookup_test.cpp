@@ -57,6 +57,25 @@ TEST_F(animal_hookup, the_shipped_descriptions_load_with_every_behaviour_part_an
     EXPECT_STREQ(male->get_runtime()->run_sound.c_str(), "/sound/animal/loop_8hoofs.ogg");
 }
 
+// Every sound a kind of the hookups names is one the game ships; an empty name is a
+// kind without that sound (it plays nothing, and asks the kernel for nothing).
+TEST_F(animal_hookup, every_sound_a_kind_names_is_in_the_content) {
+    ASSERT_TRUE(load_hookups());
+    int kinds = 0;
+    const unit_load_t &loaded = *loaders.back();
+    for (uint32_t i = 0; i < loaded.get_root_count(); ++i) {
+        auto *kind = unit_cast<animal_model_desc_u>(loaded.get_root(i));
+        if (!kind) continue;
+        ++kinds;
+        SCOPED_TRACE(kind->filename.c_str());
+        const animal_runtime_u *runtime = kind->get_runtime();
+        ASSERT_NE(runtime, nullptr);
+        for (const mstring_dyn_t *sound : {&runtime->drop_sound, &runtime->run_sound, &runtime->animal_sound})
+            if (!sound->is_empty()) EXPECT_TRUE(fs_file_exists(sound->c_str(), FS_REALM_VIRTUAL)) << sound->c_str();
+    }
+    EXPECT_GE(kinds, 6);
+}
+
 // The squirrel's behaviour file with one behaviour renamed, written under "/t".
 std::string squirrel_without(const std::string &behaviour) {
     auto_ptr_t<file_t> file(fs_open("/model/ambient/squirrel/ambient.zba", FS_REALM_VIRTUAL));

@@ -18,6 +18,7 @@
 #include "game/world/landscape.h"
 #include "game/world/world.h"
 #include "kernel/sound/sound.h"
+#include "kernel/sound/sound_unit.h"
 
 namespace quarn::test {
 namespace {
@@ -553,6 +554,47 @@ TEST_F(animal_target, the_run_sound_follows_a_gallop_near_the_player_and_is_skip
     quiet->notify(ZBA_NOTICE_INFO, zba_value_t{-1, "animal"}, 0);
     snd_start(get_engine_ubank(), unit_system_t::get_default());
     ASSERT_TRUE(snd_init_devices());
+}
+
+// Every kind of the hunt's hookups galloping past the hunter: a kind that names a run
+// sound takes a slot whose looping sound is that one and plays; a kind without one
+// (an empty run_sound) takes none and asks the kernel for no sound at all.
+TEST_F(animal_target, every_kind_runs_past_the_hunter_with_its_own_run_sound_or_none) {
+    ASSERT_NE(start(), nullptr);
+    make_trail("test.run", {{10.0f, 0.0f, 6.0f}, {10.0f, 0.0f, 5.0f}, {10.0f, 0.0f, -60.0f}},
+               {BEHAVIOR_walk, BEHAVIOR_run, BEHAVIOR_run});
+    int named = 0, silent = 0;
+    for (uint32_t i = 0; i < hunt->get_hookup_count(); ++i) {
+        auto *kind = unit_cast<animal_model_desc_u>(hunt->get_hookup_unit(i));
+        if (!kind) continue;
+        mstring_dyn_t name;
+        kind->get_name(name);
+        SCOPED_TRACE(name.c_str());
+        log.clear();
+        animal_target_u *animal = spawn(name.c_str(), "test.run");
+        ASSERT_NE(animal, nullptr);
+        for (int f = 0; f < 3000 && animal->get_segment_kind() != ANIMAL_GALLOP; ++f) frame();
+        ASSERT_EQ(animal->get_segment_kind(), int32_t(ANIMAL_GALLOP));
+        frames(50);
+        const animal_runtime_u *runtime = animal->get_runtime();
+        ASSERT_NE(runtime, nullptr);
+        if (runtime->run_sound.is_empty()) {
+            ++silent;
+            EXPECT_EQ(animal->get_run_sound_slot(), -1);
+        } else {
+            ++named;
+            ASSERT_GE(animal->get_run_sound_slot(), 0);
+            sound_u *run = runtime->get_run_sound(animal->get_run_sound_slot());
+            ASSERT_NE(run, nullptr);
+            EXPECT_STREQ(run->resource_name.c_str(), runtime->run_sound.c_str());
+            EXPECT_TRUE(run->has_flag(sound_u::PLAY_REQUESTED));
+        }
+        EXPECT_FALSE(log.contains("needs a resource name"));
+        targets.clear();
+        frame();
+    }
+    EXPECT_GE(named, 3) << "the deer, the moose and the grizzly";
+    EXPECT_GE(silent, 2) << "the squirrel and the rabbit";
 }
 
 }  // namespace

@@ -110,12 +110,14 @@ TEST_F(zba_content, the_whitetail_holds_every_name_the_animals_use) {
     }
     EXPECT_EQ(infos, (std::set<std::string>{"footstep", "drop", "animal", "skill_start", "skill_end"}));
 
-    // Every state can be reached, and one complex transition lays the animal down.
+    // Every state can be reached; complex transitions get the animal up from lying
+    // and lay it down from a stand.
     for (uint32_t f = 0; f < info.feature_count(); ++f)
         for (uint32_t s = 0; s < info.feature(f).state_count(); ++s)
             EXPECT_GE(info.feature(f).simple_transition(s), 0) << info.feature(f).name() << " " << s;
-    ASSERT_EQ(info.complex_count(), 1u);
-    EXPECT_STREQ(info.complex_transition(0).name(), "stand_to_lay");
+    ASSERT_EQ(info.complex_count(), 2u);
+    EXPECT_STREQ(info.complex_transition(0).name(), "lay_to_stand");
+    EXPECT_STREQ(info.complex_transition(1).name(), "stand_to_lay");
 
     for (uint32_t a = 0; a < info.animation_count(); ++a)
         EXPECT_EQ(std::string(info.animation(a).path()).rfind("/model/animal/whitetail/", 0), 0u)

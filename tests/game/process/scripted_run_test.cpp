@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -578,12 +579,13 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
          nullptr,
          [](const program_copy_t &p, int) {
              const std::string docs = p.file("docs");
+             // The high scores, opened first, are told by their real place too.
              return std::vector<std::string>{
                  "[game] The home folder is not mounted: nothing is stored",
-                 "[game] The settings cannot be stored: the game cannot write in the folder " + docs +
-                     " - changes to the settings are not kept.",
                  "[game] The high scores cannot be stored: the game cannot write in the folder " + docs +
                      " - new high scores are kept only until the game ends.",
+                 "[game] The settings cannot be stored: the game cannot write in the folder " + docs +
+                     " - changes to the settings are not kept.",
                  "[game] A saved hunt cannot be stored: the game cannot write in the folder " + docs +
                      " - a hunt quit cannot be continued.",
                  "menu", "Loading landscape [/map/", "quit"};
@@ -715,9 +717,31 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
          [](const program_copy_t &p, int) {
              EXPECT_TRUE(std::filesystem::is_directory(p.home_file("scores.unit")));
          }},
+        {"scores.unit a loop of links", false,
+         [](program_copy_t &p) {
+             std::filesystem::create_directories(p.home_file(""));
+             std::filesystem::create_symlink("scores.other", p.home_file("scores.unit"));
+             std::filesystem::create_symlink("scores.unit", p.home_file("scores.other"));
+         },
+         [scores_tail](const program_copy_t &p, int) {
+             return p.home_file("scores.unit") + " is a loop of links that leads to no file, so the game leaves it as it "
+                                                 "is: " + scores_tail;
+         },
+         [](const program_copy_t &p, int) {
+             return std::vector<std::string>{"[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                                                 " is a loop of symbolic links - new high scores are kept only until "
+                                                 "the game ends.",
+                                             "menu", "quit"};
+         },
+         [](const program_copy_t &p, int) {
+             EXPECT_EQ(std::filesystem::read_symlink(p.home_file("scores.unit")).string(), "scores.other");
+             EXPECT_EQ(std::filesystem::read_symlink(p.home_file("scores.other")).string(), "scores.unit");
+         }},
     };
     constexpr size_t COUNT = std::size(cases);
-    program_copy_t programs[COUNT];
+    std::deque<program_copy_t> programs;
+    for (const store_case_t &c : cases)
+        programs.emplace_back(program_path(), c.unprivileged ? reach_t::everyone : reach_t::maker);
     // Four at a time, each case's two starts one after the other.
     std::atomic<size_t> next{0};
     std::string results[COUNT][2];
@@ -766,6 +790,8 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
             ASSERT_TRUE(r.started);
             EXPECT_EQ(r.exit_code, 0) << r.err;
             EXPECT_TRUE(lines_in_order(r.log, c.log(programs[i], start)));
+            for (const std::string &line : r.log)
+                EXPECT_EQ(line.find("cannot be stored: /home/"), std::string::npos) << "a path inside the game: " << line;
             if (c.notice) {
                 EXPECT_EQ(notices[i][start], c.notice(programs[i], start));
             }
@@ -773,6 +799,50 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
             c.files(programs[i], start);
         }
     }
+}
+
+// A screenshot that cannot be taken is logged once, in one line that names the file
+// where it lies and why, and told to the player on the screen where F10 was pressed:
+// the main menu's second F10, a second later, pictures the first's notice line. Here
+// the first number's name is a loop of links, which stays as it is.
+TEST(scripted_run, a_screenshot_that_cannot_be_taken_is_told_once_on_the_screen_where_f10_was_pressed) {
+    program_copy_t program;
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    const std::string first = program.home_file(picture_name(0, "png"));
+    std::filesystem::create_directories(program.home_file("screenshots"));
+    std::filesystem::create_symlink("fernwold_00000.png", first);
+    const std::string script = program.file("two_shots.script");
+    std::ofstream(script, std::ios::binary | std::ios::trunc)
+        << "1 key space down\n2 key space up\n2 key f10 down\n3 key f10 up\n"
+           "28 key f10 down\n28 key lalt down\n28 key f4 down\n";
+    const program_result_t r = program.run_with(
+        {std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC, "FERNWOLD_INPUT_SCRIPT=" + script,
+         "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
+        {"-lenv", "g_screenshot_ui=1", "-env",
+         "r_mode=" + std::to_string(PICTURE_WIDTH) + "x" + std::to_string(PICTURE_HEIGHT) + "x32x0"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(failure_lines(r.log),
+              std::vector<std::string>{"Unable to create screenshot file '/home/screenshots/fernwold_00000.png' (" +
+                                       first + "): it is a loop of symbolic links."});
+    EXPECT_TRUE(lines_in_order(r.log, {"menu", "screenshot", "screenshot",
+                                       "Screenshot written: '/home/screenshots/fernwold_00001.png'.", "quit"}));
+    EXPECT_EQ(std::filesystem::read_symlink(first).string(), "fernwold_00000.png") << "the loop stays";
+
+    const std::string draw_log = read_text(program.home_file(picture_name(1, "draw")));
+    logged_frame_t frame;
+    std::string error;
+    ASSERT_TRUE(read_logged_frame(draw_log, frame, error)) << error;
+    // The line wraps wherever its box ends, also inside the path: read without blanks.
+    const auto unbroken = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    EXPECT_EQ(unbroken(texts_within(frame, 300.0f, 84.0f, 724.0f, 172.0f)),
+              unbroken(first + " is a loop of links that leads to no file, so the game leaves it as it is: no "
+                               "screenshot was taken."));
+    EXPECT_NE(draw_log.find("\"/system/ui/menu/mainmenu.mat\""), std::string::npos) << "told over the main menu";
 }
 
 // Round 1 as the run command plays it (scripts/run.sh, with "g_screenshot_ui" so that
@@ -1319,8 +1389,9 @@ TEST(scripted_run, points_that_earn_a_place_are_stored_or_named_where_they_are_e
          }},
     };
     constexpr size_t COUNT = std::size(cases);
-    program_copy_t programs[COUNT] = {program_copy_t(director_program()), program_copy_t(director_program()),
-                                      program_copy_t(director_program()), program_copy_t(director_program())};
+    std::deque<program_copy_t> programs;
+    for (const case_t &c : cases)
+        programs.emplace_back(director_program(), c.unprivileged ? reach_t::everyone : reach_t::maker);
     program_result_t runs[COUNT];
     std::vector<std::thread> threads;
     for (size_t i = 0; i < COUNT; ++i) {
@@ -1711,7 +1782,8 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
     std::vector<std::unique_ptr<small_file_system_t>> disks(COUNT);
     std::string skipped[COUNT];
     for (size_t i = 0; i < COUNT; ++i) {
-        programs.push_back(std::make_unique<program_copy_t>(director_program()));
+        programs.push_back(std::make_unique<program_copy_t>(
+            director_program(), cases[i].failure == LOCKED ? reach_t::everyone : reach_t::maker));
         program_copy_t &p = *programs[i];
         p.add_build_plugins();
         copy_user_folders(saved, p);

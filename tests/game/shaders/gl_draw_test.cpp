@@ -312,7 +312,8 @@ TEST_F(gl_draw, ground_turned_from_the_sun_is_lit_by_the_sky_on_every_render_pat
 // materials name, laid out as the sky's textures are) has its zenith, its band above
 // the horizon and its ground in three colours, and the water itself is black, so the
 // pixel is the mirrored sky's alone. A reflection worked out in the camera's frame
-// would show the zenith's colour; a sky that is not bound, black.
+// would show the zenith's colour; a sky that is not bound, black. A sky given with its
+// cloud deck mirrors the clouds.
 TEST_F(gl_draw, still_water_mirrors_the_sky_at_the_height_it_reflects) {
     SKIP_WITHOUT_GL();
     const rgb_t zenith{40, 70, 200}, above_horizon{150, 190, 235}, ground{60, 80, 40};
@@ -330,6 +331,16 @@ TEST_F(gl_draw, still_water_mirrors_the_sky_at_the_height_it_reflects) {
     std::vector<uint8_t> file(tga_compress_size(8, 32, HBMP_RGBA));
     ASSERT_TRUE(tga_compress(file.data(), sky.data(), 8, 32, HBMP_RGBA));
     put("sky.tga", std::string(file.begin(), file.end()));
+    // A cloud deck of one colour, which the sky's alpha lets over it everywhere: the
+    // water mirrors the clouds laid over the sky.
+    const rgb_t cloud{220, 60, 60};
+    std::vector<uint8_t> deck(4 * 4 * 4);
+    for (uint32_t i = 0; i < 16; ++i)
+        deck[i * 4] = uint8_t(cloud.r), deck[i * 4 + 1] = uint8_t(cloud.g), deck[i * 4 + 2] = uint8_t(cloud.b),
+                 deck[i * 4 + 3] = 255;
+    std::vector<uint8_t> deck_file(tga_compress_size(4, 4, HBMP_RGBA));
+    ASSERT_TRUE(tga_compress(deck_file.data(), deck.data(), 4, 4, HBMP_RGBA));
+    put("deck.tga", std::string(deck_file.begin(), deck_file.end()));
     sky_reflection_t reflection("/t/sky_reflection.tobj");
     ASSERT_TRUE(reflection.is_valid());
     c_item_t *water = material("still.mat", "/effect/fw4/fw_water",
@@ -346,11 +357,13 @@ TEST_F(gl_draw, still_water_mirrors_the_sky_at_the_height_it_reflects) {
     packets.camera->set_placement(placement_t(vec3_t{0.0f, 2.0f, 0.0f}, facing));
     packets.light->ambient = {0.0f, 0.0f, 0.0f, 0.0f};
     packets.light->specular = {1.0f, 1.0f, 1.0f, 0.0f};
-    for (const char *source : {"texels", "file"}) {
-        if (std::string(source) == "file") ASSERT_TRUE(reflection.set_image("/t/sky.tga"));
+    for (const std::string source : {"texels", "file", "file and clouds"}) {
+        if (source == "file") ASSERT_TRUE(reflection.set_image("/t/sky.tga"));
+        else if (source == "file and clouds") ASSERT_TRUE(reflection.set_image("/t/sky.tga", "/t/deck.tga"));
         else ASSERT_TRUE(reflection.set_texels(sky.data(), 8, 32));
+        const rgb_t mirrored = source == "file and clouds" ? cloud : above_horizon;
         for (int32_t path : {14, 8, 3}) {
-            SCOPED_TRACE(std::string("sky from ") + source + ", path " + std::to_string(path));
+            SCOPED_TRACE("sky from " + source + ", path " + std::to_string(path));
             r_effect_set_path(path);
             gl_quad_t quad(water, &packets.array, 0.0f, 6.0f);
             // The quad laid flat, facing up, around the point the view's centre meets.
@@ -363,7 +376,7 @@ TEST_F(gl_draw, still_water_mirrors_the_sky_at_the_height_it_reflects) {
             }
             ASSERT_TRUE(gfx_queue_proto(&quad.proto.proto));
             frame();
-            EXPECT_TRUE(near_colour(pixel(32, 32), above_horizon, 6)) << pixel(32, 32);
+            EXPECT_TRUE(near_colour(pixel(32, 32), mirrored, 6)) << pixel(32, 32);
         }
     }
     EXPECT_FALSE(messages.contains("does not build"));

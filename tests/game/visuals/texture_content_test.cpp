@@ -250,7 +250,8 @@ TEST_F(texture_content, the_terrain_table_and_materials_agree_with_the_packed_te
 TEST_F(texture_content, the_sky_looks_carry_the_ridge_strip_past_its_edges) {
     size_t looks = 0;
     for (const std::string &path : files(".tga")) {
-        if (!starts_with(path, "/texture/skybox/")) continue;
+        // The looks' cloud decks lie overhead and hold no ridge.
+        if (!starts_with(path, "/texture/skybox/") || path.find("_clouds.") != std::string::npos) continue;
         SCOPED_TRACE(path);
         const bytes_t b = read(path);
         tga_header_t header;

@@ -3,9 +3,11 @@
 // box drawn by the scene's sky camera and lit colour. Looking straight up, the zenith
 // is a point of the sky like any other (no pinwheel of sectors meeting there) and the
 // sky's gradient falls away from it without rings (no steps of its colour), the sky
-// covering the whole view. With FERNWOLD_PICTURES_DIR set, each map's and preset's
-// look straight up, at 45 degrees and at the horizon is written there as
-// "<map>_<preset>_<look>.png".
+// covering the whole view; and the clouds drift with the preset's wind while the sky
+// stays. With FERNWOLD_PICTURES_DIR set, each map's and preset's look straight up, at
+// 45 degrees and at the horizon is written there as "<map>_<preset>_<look>.png", and
+// the clouds before and after the wind carried them, looking downwind and upwind, as
+// "<map>_<preset>_<down|up>_clouds_<before|after>.png".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +29,9 @@
 #include "qrncore/qrnutils/ufs/zip_device.h"
 #include "qrncore/units/unit_system.h"
 #include "support/test_paths.h"
+#include "game/world/skybox.h"
+#include "game/world/sun.h"
+#include "game/world/wind.h"
 #include "weather_fixture.h"
 
 namespace quarn::test {
@@ -71,6 +76,35 @@ struct plane_t {
         const float fx = x - float(x0), fy = y - float(y0);
         auto p = [&](int32_t i, int32_t j) { return v[size_t(j) * size_t(w) + size_t(i)]; };
         return (p(x0, y0) * (1 - fx) + p(x0 + 1, y0) * fx) * (1 - fy) + (p(x0, y0 + 1) * (1 - fx) + p(x0 + 1, y0 + 1) * fx) * fy;
+    }
+    // Each value the mean of the square of 2 r + 1 values round it (cut at the edges),
+    // along the rows and then down the columns.
+    plane_t blurred(int r) const {
+        plane_t rows = *this, out = *this;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                float sum = 0.0f;
+                const int32_t a = std::max(0, x - r), b = std::min(w - 1, x + r);
+                for (int32_t i = a; i <= b; ++i) sum += v[size_t(y) * size_t(w) + size_t(i)];
+                rows.v[size_t(y) * size_t(w) + size_t(x)] = sum / float(b - a + 1);
+            }
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                float sum = 0.0f;
+                const int32_t a = std::max(0, y - r), b = std::min(h - 1, y + r);
+                for (int32_t j = a; j <= b; ++j) sum += rows.v[size_t(j) * size_t(w) + size_t(x)];
+                out.v[size_t(y) * size_t(w) + size_t(x)] = sum / float(b - a + 1);
+            }
+        return out;
+    }
+    // The detail of the picture: blurred by fine, less blurred by coarse. The frame's
+    // dither and the sky's slow gradients (which stand still) drop out; the clouds'
+    // edges stay.
+    plane_t detail(int fine, int coarse) const {
+        plane_t out = blurred(fine);
+        const plane_t base = blurred(coarse);
+        for (size_t i = 0; i < out.v.size(); ++i) out.v[i] -= base.v[i];
+        return out;
     }
     int32_t w, h;
     std::vector<float> v;
@@ -160,6 +194,47 @@ float ring_step(const gl_picture_t &picture) {
     return worst;
 }
 
+// How far (in pixels, x to the right and y down) the middle strip of the picture before
+// moved in the one after. The strip is taken in tiles, each moved by every shift
+// within the reaches: the shift that makes the tiles of the one after most alike to
+// those of the one before, summed over the tiles (mean difference of the luminance),
+// is how they moved as one; tiles higher in the picture move farther, so it is a
+// middle value of theirs. With the difference left and the one unmoved.
+struct shift_t {
+    int dx = 0, dy = 0;
+    float difference = 0.0f, unmoved = 0.0f;
+};
+shift_t strip_shift(const plane_t &before, const plane_t &after, int dx_reach, int dy_reach) {
+    const int w = 96, h = 48, x0 = after.w / 2 - w / 2;
+    const int side = 2 * dx_reach + 1;
+    std::vector<float> sums(size_t(side * (2 * dy_reach + 1)), 0.0f);
+    int pixels = 0;
+    for (int y0 = dy_reach + 4; y0 + h + dy_reach + 4 <= after.h; y0 += h) {
+        pixels += w * h;
+        for (int dy = -dy_reach; dy <= dy_reach; ++dy)
+            for (int dx = -dx_reach; dx <= dx_reach; ++dx) {
+                float &sum = sums[size_t((dy + dy_reach) * side + dx + dx_reach)];
+                for (int y = y0; y < y0 + h; ++y)
+                    for (int x = x0; x < x0 + w; ++x)
+                        sum += std::fabs(after.v[size_t(y) * size_t(after.w) + size_t(x)] -
+                                         before.v[size_t(y - dy) * size_t(before.w) + size_t(x - dx)]);
+            }
+    }
+    shift_t out;
+    out.difference = 1e30f;
+    for (int dy = -dy_reach; dy <= dy_reach; ++dy)
+        for (int dx = -dx_reach; dx <= dx_reach; ++dx) {
+            const float mean = sums[size_t((dy + dy_reach) * side + dx + dx_reach)] / float(pixels);
+            if (dx == 0 && dy == 0) out.unmoved = mean;
+            if (mean < out.difference) {
+                out.difference = mean;
+                out.dx = dx;
+                out.dy = dy;
+            }
+        }
+    return out;
+}
+
 class sky_pictures : public gl_fixture_t {
 protected:
     void SetUp() override {
@@ -194,10 +269,10 @@ protected:
         return env->get_skybox()->get_sky() != nullptr;
     }
 
-    // The sky seen from the scene's camera turned up by pitch degrees.
-    void look(float pitch) {
+    // The sky seen from the scene's camera turned up by pitch degrees (toward yaw).
+    void look(float pitch, float yaw = 30.0f) {
         quat_t up;
-        up.set(ypr_t(30.0f, pitch, 0.0f));
+        up.set(ypr_t(yaw, pitch, 0.0f));
         ctrl->set_view_rotation(up);
         ctrl->update_camera_and_lights();
         ctrl->get_environment()->update_skybox();
@@ -256,6 +331,83 @@ TEST_F(sky_pictures, the_sky_straight_up_has_no_pinwheel_and_no_rings_under_ever
                 write(map + "_" + preset + "_45");
                 look(0.0f);
                 write(map + "_" + preset + "_horizon");
+            }
+            set_current_ctrl({});
+            ctrl = nullptr;
+        }
+    }
+}
+
+// The clouds move with each preset's own wind, over each map, while the sky stays:
+// seen 30 degrees up, looking downwind the clouds drift down the middle of the picture
+// (away toward the horizon), looking upwind up it (they come overhead), with little
+// sideways, in the time the wind carries the deck 0.02 of its width (some 5 to 15
+// pixels, the more the higher). Below the horizon nothing moves. On the
+// default render path and on the first (a lookup folded at the vertices).
+TEST_F(sky_pictures, the_clouds_move_with_the_wind_under_every_preset_on_every_map) {
+    SKIP_WITHOUT_GL();
+    const auto presets = shipped_presets();
+    ASSERT_GE(presets.size(), 3u) << "the maps' presets are not in base.tzk";
+    constexpr float CARRIED = 0.02f;  // of the deck's width
+    for (const auto &[map, names] : presets) {
+        for (const std::string &preset : names) {
+            SCOPED_TRACE(map + "/" + preset);
+            ASSERT_TRUE(weather(map, preset));
+            environment_u *env = ctrl->get_environment();
+            const wind_u *wind = env->get_wind();
+            ASSERT_NE(wind, nullptr);
+            ASSERT_GT(wind->get_speed(), 0.0f);
+            const float seconds = CARRIED / (skybox_u::CLOUD_SPEED * wind->get_speed());
+            // The sun disc, which stands still, is turned out of both views (across the
+            // wind), so that what moves is the clouds.
+            sun_u *sun = env->get_sun();
+            ASSERT_NE(sun, nullptr);
+            for (int turn = 0; turn < 4 && std::fabs(dot(sun->get_direction(), wind->get_direction())) > 0.5f; ++turn)
+                sun->set_azimuth(sun->get_azimuth() + 90.0f);
+            ASSERT_LE(std::fabs(dot(sun->get_direction(), wind->get_direction())), 0.5f);
+            for (int32_t path : {1, 14}) {
+                SCOPED_TRACE("render path " + std::to_string(path));
+                r_effect_set_path(path);
+                for (bool downwind : {true, false}) {
+                    SCOPED_TRACE(downwind ? "downwind" : "upwind");
+                    ypr_t toward;
+                    toward.set_direction(wind->get_direction() * (downwind ? 1.0f : -1.0f));
+                    look(30.0f, toward.yaw);
+                    const gl_picture_t before = picture;
+                    // The wind as it blows now, held while it carries the clouds (the
+                    // scene's wind turns slowly; the scene's update moving the clouds by
+                    // it is the sky box's own test).
+                    env->get_skybox()->move_clouds(seconds, wind->get_direction(), wind->get_speed());
+                    look(30.0f, toward.yaw);
+                    // Down the middle of the picture the clouds move straight toward
+                    // the horizon or away from it (farther out to the sides they also
+                    // close in on the point downwind).
+                    const shift_t moved =
+                        strip_shift(plane_t(before, 3).detail(2, 12), plane_t(picture, 3).detail(2, 12), 8, 30);
+                    if (downwind) {
+                        EXPECT_GE(moved.dy, 4) << "down the picture";
+                    } else {
+                        EXPECT_LE(moved.dy, -4) << "up the picture";
+                    }
+                    EXPECT_LE(std::abs(moved.dx), std::max(1, std::abs(moved.dy) / 4)) << "not sideways";
+                    EXPECT_LT(moved.difference, 0.9f * moved.unmoved) << "the clouds moved as one";
+                    if (path == 14 && std::getenv("FERNWOLD_PICTURES_DIR")) {
+                        const gl_picture_t after = picture;
+                        picture = before;
+                        write(map + "_" + preset + (downwind ? "_down" : "_up") + "_clouds_before");
+                        picture = after;
+                        write(map + "_" + preset + (downwind ? "_down" : "_up") + "_clouds_after");
+                    }
+                    // Below the horizon the sky stays as it was.
+                    look(-20.0f, toward.yaw);
+                    const gl_picture_t low = picture;
+                    env->get_skybox()->move_clouds(seconds, wind->get_direction(), wind->get_speed());
+                    look(-20.0f, toward.yaw);
+                    int changed = 0;
+                    for (int32_t y = picture.height / 2; y < picture.height; ++y)
+                        for (int32_t x = 0; x < picture.width; ++x) changed += !(picture.at(x, y) == low.at(x, y));
+                    EXPECT_EQ(changed, 0) << "pixels below the horizon that moved";
+                }
             }
             set_current_ctrl({});
             ctrl = nullptr;

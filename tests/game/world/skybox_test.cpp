@@ -1,5 +1,5 @@
 // The sky box: clouds moved by the wind, the sky kept at height 0 under the camera,
-// the look and variant it is made in, the sun disc 400 units out, and what happens
+// the look and variant it is made in with its cloud deck at the wind's offset, the sun disc 400 units out, and what happens
 // when the sky, its look or the sun disc cannot be had.
 #include <gtest/gtest.h>
 
@@ -109,6 +109,7 @@ TEST_F(skybox, the_sky_stays_at_height_0_under_the_camera_in_its_look_and_varian
         EXPECT_EQ(sky->get_packets().get(FW_SLOT_TEXTURE_TRANSFORM), sky->get_texture_matrix_packet());
         for (float height : {1.7f, 50.0f, 400.0f}) {
             ctrl->view.position = {10.0f, height, -20.0f};
+            sky->move_clouds(10.0f, {0.6f, 0.0f, -0.8f}, 2.0f);
             context.begin_frame();
             env->update_skybox();
             EXPECT_EQ(translation(sky->get_model_packet()->matrix), (vec3_t{10.0f, 0.0f, -20.0f})) << height;
@@ -116,8 +117,21 @@ TEST_F(skybox, the_sky_stays_at_height_0_under_the_camera_in_its_look_and_varian
             const r_draw_log_t &drawn = context.get_draw_log();
             uint32_t domes = 0, ridges = 0;
             for (uint32_t i = 0; i < drawn.draw_count(); ++i) {
-                const std::string material = drawn.draw(i).material.c_str();
-                domes += material == std::string("/material/skybox/") + c.look + ".mat";
+                const r_draw_record_t &draw = drawn.draw(i);
+                const std::string material = draw.material.c_str();
+                if (material == std::string("/material/skybox/") + c.look + ".mat") {
+                    ++domes;
+                    // The dome draws the look's cloud deck at the offset the wind moved
+                    // it to (the texture matrix's translation, as the sky box keeps it).
+                    const r_draw_input_t *deck = draw.find("cloud_sampler");
+                    ASSERT_NE(deck, nullptr) << height;
+                    EXPECT_EQ(std::string(deck->texture.c_str()), std::string("/texture/skybox/") + c.look + "_clouds.tga");
+                    const float *offset = draw.value("tmatrix");
+                    ASSERT_NE(offset, nullptr) << height;
+                    EXPECT_EQ(offset[3], sky->get_scroll().x) << height;
+                    EXPECT_EQ(offset[7], sky->get_scroll().y) << height;
+                    EXPECT_NE(sky->get_scroll().x, 0.0f);
+                }
                 ridges += material == std::string("/material/skybox/") + c.look + "_ridge.mat";
             }
             EXPECT_EQ(domes, 1u) << height;

@@ -155,6 +155,7 @@ bool animal_runtime_u::play_oneshot(uint32_t kind, const vec3_t &position) {
 }
 
 int32_t animal_runtime_u::take_run_sound_slot() {
+    if (run_sound.is_empty()) return -1;
     for (uint32_t i = 0; i < RUN_SOUND_SLOTS; ++i) {
         if (m_run_sounds[i]) continue;
         sound_u *sound = _snd_create(run_sound.c_str(), RUN_SOUND_FLAGS, SOUND_TAG);

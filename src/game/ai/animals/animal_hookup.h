@@ -63,7 +63,8 @@ public:
     // True when a sound was started (a sound the kernel cannot make is skipped).
     bool play_oneshot(uint32_t kind, const vec3_t &position);
     // A new looping run sound in the first empty slot: the slot, or -1 when all are
-    // taken (or the kernel made no sound).
+    // taken (or the kernel made no sound). A kind with an empty run_sound runs
+    // silently (the squirrel, the rabbit, the buzzard): -1, and no sound is asked for.
     int32_t take_run_sound_slot();
     // Stops and lets go the slot's sound; -1 and empty slots are ignored.
     void release_run_sound_slot(int32_t index);

@@ -1,8 +1,9 @@
 #pragma once
 // The developer windows of the game's window table: the console and the mini console
-// under it, the bug report tool and the profiler view. All sit in the system band
-// above every other window and are inserted hidden; the mini console takes no input,
-// so that the screens beneath it keep their keys while it shows the log.
+// under it, the bug report tool and the profiler view; and the player's notice line.
+// All sit in the system band above every other window and are inserted hidden; the
+// mini console and the notice line take no input, so that the screens beneath them
+// keep their keys.
 #include "game/session/window_desc.h"
 #include "outside/qrnshared/ui/ui.h"
 
@@ -14,6 +15,9 @@ inline constexpr window_desc_t WINDOW_SYSTEM_CONSOLE = {"system_02", "console", 
                                                         "/system/console/console.esc"};
 inline constexpr window_desc_t WINDOW_SYSTEM_MINICON = {"system_03", "minicon", SYSTEM_WINDOW_FLAGS | UI_WINSERT_PASSIVE,
                                                         0, "/system/console/minicon.esc"};
+// The notice line over every screen (notice_line.h): passive, like the mini console.
+inline constexpr window_desc_t WINDOW_SYSTEM_NOTICE = {"system_04", "notice", SYSTEM_WINDOW_FLAGS | UI_WINSERT_PASSIVE, 0,
+                                                       "/ui/system/notice.esc"};
 inline constexpr window_desc_t WINDOW_SYSTEM_BUGREPORT = {"system_05", "bugreport", UI_WINSERT_SYSTEM, 0,
                                                           "/ui/system/bugreport.esc"};
 inline constexpr window_desc_t WINDOW_SYSTEM_PROFILER = {"system_07", "profiler", SYSTEM_WINDOW_FLAGS, 0,

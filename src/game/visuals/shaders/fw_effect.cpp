@@ -71,6 +71,10 @@ bool fw_effect_pass_u::bind_family(r_context_t *context) {
     if (t.normal_map && per_pixel_lighting) ok = texture_sampler(context, "normal_sampler") && ok;
     if (t.texture_sampler) ok = texture_sampler(context, "texture_sampler") && ok;
     if (t.texture_matrix) ok = vertex_uniform(context, "tmatrix", TEXTURE_MATRIX) && ok;
+    if ((config.flags & FW_MATERIAL_SKY) && !t.texture_matrix && material().texture_for("cloud_sampler")) {
+        ok = texture_sampler(context, "cloud_sampler") && ok;
+        ok = fragment_uniform(context, "tmatrix", TEXTURE_MATRIX) && ok;
+    }
     return ok;
 }
 

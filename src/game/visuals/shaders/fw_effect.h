@@ -26,6 +26,11 @@ namespace quarn {
 class material_t;
 
 inline constexpr vec4_t FW_PATH8_LIGHT_SCALE{0.5f, 0.5f, 0.5f, 1.0f};
+// A material's flag: the texture is the sky all round, looked up by the direction of
+// each pixel (the sky looks' domes). A sky material that names a "cloud_sampler"
+// draws that cloud deck over it, offset by the texture transform packet ("tmatrix",
+// the clouds the wind moves).
+inline constexpr uint32_t FW_MATERIAL_SKY = 0x40000;
 inline constexpr vec4_t FW_PATH1_LIGHT_SCALE{0.8f, 0.8f, 0.8f, 1.0f};
 
 // Attribute slots of the family.

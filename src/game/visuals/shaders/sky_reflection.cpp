@@ -1,6 +1,7 @@
 #include "game/visuals/shaders/sky_reflection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <vector>
@@ -102,35 +103,84 @@ bool sky_reflection_t::set_texels(const uint8_t *rgba, uint32_t width, uint32_t 
     return true;
 }
 
-bool sky_reflection_t::set_image(const char *path) {
+namespace {
+
+// A TGA of the virtual tree as RGBA texels, top row first; null (logged, naming what
+// for) when it does not read or is no sky-sized image.
+std::unique_ptr<uint8_t[]> read_image(const char *path, const char *what, uint32_t &w, uint32_t &h) {
     if (!path || !*path || !fs_file_exists(path, FS_REALM_VIRTUAL)) {
-        error("[game] The sky '%s' for the water to mirror is not in the game's data", path ? path : "");
-        return false;
+        error("[game] The %s '%s' for the water to mirror is not in the game's data", what, path ? path : "");
+        return nullptr;
     }
     auto_ptr_t<file_t> file = fs_open(path, FS_REALM_VIRTUAL);
     const uint64_t size = file ? file->size() : 0;
     std::vector<uint8_t> bytes(size > 0 && size <= MAX_FILE_BYTES ? size_t(size) : 0);
-    tga_header_t h;
+    tga_header_t header;
     if (bytes.empty() || !file->block_read(bytes.data(), uint32_t(size), 0) ||
-        !tga_read_header(&h, bytes.data(), bytes.size())) {
-        error("[game] The sky '%s' for the water to mirror does not read", path);
-        return false;
+        !tga_read_header(&header, bytes.data(), bytes.size())) {
+        error("[game] The %s '%s' for the water to mirror does not read", what, path);
+        return nullptr;
     }
-    const uint32_t w = tga_x_size(h), hgt = tga_y_size(h);
-    if (w == 0 || hgt == 0 || w > MAX_SIDE || hgt > MAX_SIDE) {
-        error("[game] The sky '%s' for the water to mirror is %u x %u pixels: a side must be 1 to %u", path, w, hgt,
-              MAX_SIDE);
-        return false;
+    w = tga_x_size(header);
+    h = tga_y_size(header);
+    if (w == 0 || h == 0 || w > MAX_SIDE || h > MAX_SIDE) {
+        error("[game] The %s '%s' for the water to mirror is %u x %u pixels: a side must be 1 to %u", what, path, w,
+              h, MAX_SIDE);
+        return nullptr;
     }
     // Room is made only for pixels the file holds, and not cleared: the reader writes
     // every byte.
     std::unique_ptr<uint8_t[]> rgba;
-    if (tga_holds_pixels(bytes.data(), bytes.size())) rgba.reset(new (std::nothrow) uint8_t[size_t(w) * hgt * 4]);
+    if (tga_holds_pixels(bytes.data(), bytes.size())) rgba.reset(new (std::nothrow) uint8_t[size_t(w) * h * 4]);
     if (!rgba || !tga_decompress_rgba(rgba.get(), bytes.data(), bytes.size())) {
-        error("[game] The sky '%s' for the water to mirror does not read", path);
-        return false;
+        error("[game] The %s '%s' for the water to mirror does not read", what, path);
+        return nullptr;
     }
-    return set_texels(rgba.get(), w, hgt);
+    return rgba;
+}
+
+// The deck (dw x dh) laid over the sky (w x h, laid out by direction) as the sky's
+// program draws it at no offset (fw_sky_clouds): each texel's direction meets the
+// deck at (d.x, d.z) / (3 max(d.y, 0) + 1) widths from its middle, the deck's texel
+// there (it tiles) covering the sky by its alpha times the sky's.
+void lay_clouds(uint8_t *sky, uint32_t w, uint32_t h, const uint8_t *deck, uint32_t dw, uint32_t dh) {
+    constexpr float PI = 3.14159265f;
+    for (uint32_t y = 0; y < h; ++y) {
+        const float theta = (float(y) + 0.5f) / float(h) * PI;
+        const float s = std::sin(theta), c = std::cos(theta), k = 1.0f / (3.0f * std::max(c, 0.0f) + 1.0f);
+        for (uint32_t x = 0; x < w; ++x) {
+            const float phi = (float(x) + 0.5f) / float(w) * 2.0f * PI;
+            const float u = 0.5f + s * std::cos(phi) * k, v = 0.5f - s * std::sin(phi) * k * float(dw) / float(dh);
+            const uint32_t dx = uint32_t(int64_t(std::floor(u * float(dw))) & int64_t(dw - 1));
+            const uint32_t dy = uint32_t(int64_t(std::floor(v * float(dh))) & int64_t(dh - 1));
+            const uint8_t *cloud = deck + (size_t(dy) * dw + dx) * 4;
+            uint8_t *texel = sky + (size_t(y) * w + x) * 4;
+            const float cover = float(texel[3]) * float(cloud[3]) / (255.0f * 255.0f);
+            for (int i = 0; i < 3; ++i)
+                texel[i] = uint8_t(std::lround(float(texel[i]) + (float(cloud[i]) - float(texel[i])) * cover));
+            texel[3] = 255;
+        }
+    }
+}
+
+bool is_power_of_two(uint32_t n) { return n && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+bool sky_reflection_t::set_image(const char *path, const char *clouds) {
+    uint32_t w = 0, h = 0;
+    std::unique_ptr<uint8_t[]> sky = read_image(path, "sky", w, h);
+    if (!sky) return false;
+    uint32_t dw = 0, dh = 0;
+    std::unique_ptr<uint8_t[]> deck = clouds ? read_image(clouds, "cloud deck", dw, dh) : nullptr;
+    // The deck tiles by masking its texel indices.
+    if (deck && (!is_power_of_two(dw) || !is_power_of_two(dh))) {
+        error("[game] The cloud deck '%s' for the water to mirror is %u x %u pixels: its sides must be powers of two",
+              clouds, dw, dh);
+        deck.reset();
+    }
+    if (deck) lay_clouds(sky.get(), w, h, deck.get(), dw, dh);
+    return set_texels(sky.get(), w, h);
 }
 
 }  // namespace quarn

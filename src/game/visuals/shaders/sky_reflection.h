@@ -26,8 +26,11 @@ public:
 
     bool is_valid() const { return m_texture.get() != nullptr; }
     // Takes the sky from a TGA file of the virtual tree. False, logged, for a file
-    // that does not read: the sky before stays.
-    bool set_image(const char *path);
+    // that does not read: the sky before stays. With clouds, the sky look's cloud
+    // deck (a TGA with alpha), the deck is laid over the sky where the sky's alpha
+    // lets it, as the sky draws it before any wind has moved it (docs/environment.md,
+    // "Sky box"); a deck that does not read is logged and the sky is taken bare.
+    bool set_image(const char *path, const char *clouds = nullptr);
     // Takes the sky from RGBA texels, top row first; sides of 1 and more.
     bool set_texels(const uint8_t *rgba, uint32_t width, uint32_t height);
     // How many times smaller a side the sky is kept than the image given.

@@ -20,6 +20,10 @@ const char *below(const string &path, const mstring_t &mount_point) {
     return path.c_str() + n;
 }
 
+void trim_trailing_slashes(mstring_t &path) {
+    while (path.length() && path[path.length() - 1] == '/') path.remove(path.length() - 1, path.length());
+}
+
 // True when the mount point lies strictly below the path: it begins with the whole
 // path and goes on with a "/". Sets the end of the next component after the path.
 bool above_mount(const string &path, const mstring_t &mount_point, size_t *component_end) {
@@ -86,9 +90,7 @@ bool fs_root_device_t::mount(fs_device_t *device, const string &mount_point, int
     fs_mount_t record;
     record.device = device;
     record.mount_point = mount_point;
-    while (record.mount_point.length() && record.mount_point[record.mount_point.length() - 1] == '/') {
-        record.mount_point.remove(record.mount_point.length() - 1, record.mount_point.length());
-    }
+    trim_trailing_slashes(record.mount_point);
     record.priority = priority;
     // After every mount of equal or higher priority, so equal priorities keep their
     // mounting order.
@@ -147,7 +149,28 @@ bool fs_root_device_t::get_system_path(mstring_t &out, const string &path) {
             made_as = rest;
         }
     }
-    return maker && maker->get_system_path(out, made_as);
+    if (maker) return maker->get_system_path(out, made_as);
+    for (const unmade_t &u : m_unmade) {
+        const char *rest = below(path, u.mount_point);
+        if (rest && *rest) return out.printf("%s%s", u.folder.c_str(), rest);
+    }
+    return false;
+}
+
+bool fs_root_device_t::name_unmade_mount(const string &mount_point, const string &folder) {
+    unmade_t record;
+    record.mount_point = mount_point;
+    trim_trailing_slashes(record.mount_point);
+    for (uint32_t i = 0; i < m_unmade.get_count(); ++i) {
+        if (m_unmade[i].mount_point == record.mount_point.c_str()) {
+            m_unmade.remove(i);
+            break;
+        }
+    }
+    if (folder.is_empty()) return true;
+    record.folder = folder;
+    trim_trailing_slashes(record.folder);
+    return m_unmade.append(std::move(record)) != nullptr;
 }
 
 auto_ptr_t<file_t>::ret_t fs_root_device_t::open_in(const string &path, const fs_window_t &window) {

@@ -59,8 +59,16 @@ public:
     // Where path lies among the operating system's folders, whether or not it opens (a
     // folder, a file the user may not read): as named by the first mount holding the
     // path that has anything there; for what is not there yet, where it would be made
-    // (the first writable mount holding it). False when no mount holds it.
+    // (the first writable mount holding it); else below a folder named by
+    // name_unmade_mount. False when none of them holds it.
     bool get_system_path(mstring_t &out, const string &path) override;
+    // Names the folder of the operating system that a mount point stands for while
+    // nothing is mounted there because the folder could not be made (a home folder in
+    // a documents folder the user may not write in): get_system_path names the paths
+    // below it by that folder, so that what cannot be stored there is told by its real
+    // place. Nothing else reaches it. An empty folder forgets the mount point. False
+    // when the host has no memory.
+    bool name_unmade_mount(const string &mount_point, const string &folder);
 
     // The walkers over the mounts whose priority lies in the window. Open asks every
     // such mount holding the path; the others skip read-only devices.
@@ -90,7 +98,13 @@ private:
     template <class F>
     bool walk_bool(const string &path, const fs_window_t &window, F &&op);
 
+    struct unmade_t {
+        mstring_dyn_t mount_point;  // as fs_mount_t's
+        mstring_dyn_t folder;       // of the operating system, without a trailing "/"
+    };
+
     array_dyn_t<fs_mount_t> m_mounts;
+    array_dyn_t<unmade_t> m_unmade;
 };
 
 }  // namespace quarn

@@ -5,6 +5,7 @@
 
 #include "qrncore/collections/arrays/array_dyn.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "qrncore/qrnutils/ufs/root_device.h"
 #include "qrncore/qrnutils/ufs/usr_dirs.h"
 #include "qrncore/strings/paths.h"
 #include "qrncore/system/messages.h"
@@ -130,6 +131,7 @@ bool std_mount_t::mount_directories(int32_t mode) {
 
 void std_mount_t::unmount_directories() {
     for (uint32_t slot = 0; slot < SLOT_COUNT; ++slot) clear_slot(slot);
+    name_unmade_home(string::EMPTY);
 }
 
 void std_mount_t::unmount_temp() { clear_slot(SLOT_TEMP); }
@@ -143,11 +145,17 @@ bool std_mount_t::mount_home(const string &subdir) {
     fs_path_t path;
     if (!get_home_directory(path, subdir)) return false;
     message("[ufs] Home directory: '%s'.", path.c_str());
-    if (!mount_record(HOME, path)) {
-        error("[ufs] Home directory mount failed!");
-        return false;
-    }
-    return true;
+    const bool mounted = mount_record(HOME, path);
+    name_unmade_home(mounted ? string::EMPTY : string(path.c_str()));
+    if (!mounted) error("[ufs] Home directory mount failed!");
+    return mounted;
+}
+
+void std_mount_t::name_unmade_home(const string &folder) {
+    fs_root_device_t *root = fs_get_root_device();
+    if (!root || (folder.is_empty() && !m_home_unmade)) return;
+    root->name_unmade_mount(string(HOME.mount_point), folder);
+    m_home_unmade = !folder.is_empty();
 }
 
 bool std_mount_t::mount_temp() {

@@ -55,7 +55,9 @@ public:
     static bool get_home_directory(mstring_t &out, const string &subdir);
     // Mounts the folder subdir of the documents folder (made when missing) at "/home",
     // writable, at priority 650. False when the documents folder is not known (no
-    // message) or the mount fails (logged).
+    // message) or the mount fails (logged); a folder that could not be made still
+    // names the paths below "/home" (fs_root_device_t::name_unmade_mount) until the
+    // directories are unmounted or the home is mounted.
     bool mount_home(const string &subdir);
     // Mounts the temporary folder at "/temp", writable, at priority 1.
     bool mount_temp();
@@ -74,9 +76,12 @@ public:
 private:
     bool mount_record(const record_t &record, const string &path);
     void clear_slot(uint32_t slot);
+    // Names folder as the home that could not be made; empty forgets it.
+    void name_unmade_home(const string &folder);
 
     fs_device_t *m_slots[SLOT_COUNT] = {};
     uint32_t m_user_mods = 0;  // not reset by unmounting
+    bool m_home_unmade = false;  // this object named the home folder that could not be made
 };
 
 }  // namespace quarn

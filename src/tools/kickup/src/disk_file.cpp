@@ -36,8 +36,10 @@ path_kind_t examine(const std::string &path, const char *doing, std::string *why
     const fs::file_status target = fs::is_symlink(link) ? fs::status(path, ec) : link;
     if (ec || target.type() == fs::file_type::not_found) {
         std::error_code ignored;
+        const bool loop = ec == std::errc::too_many_symbolic_link_levels;
         *why = quoted(path) + " is a symbolic link to " + quoted(fs::read_symlink(path, ignored).string()) +
-               ", which leads nowhere: " + (ec ? ec.message() : system_text(std::errc::no_such_file_or_directory));
+               (loop ? ", which leads round in a loop: " : ", which leads nowhere: ") +
+               (ec ? ec.message() : system_text(std::errc::no_such_file_or_directory));
         return PATH_REFUSED;
     }
     if (fs::is_directory(target)) {
@@ -56,6 +58,10 @@ std::string write_refusal(const std::string &path, bool try_folder) {
     switch (examine(path, "written", &why)) {
         case PATH_REFUSED: return why;
         case PATH_FILE: {
+            // A file with no write bit is the player's to keep, as the game keeps it,
+            // even for a user the system would let write it (the superuser).
+            if (platform::file_write_protected(path.c_str()))
+                return quoted(path) + " cannot be written: " + system_text(std::errc::permission_denied);
             // Opened for writing without being emptied: the file stays as it is.
             platform::native_file_t f;
             if (!f.open(path.c_str(), platform::FILE_WRITE | platform::FILE_DISK_ONLY))

@@ -21,10 +21,11 @@ bool disk_file_readable(const std::string &path);
 // regular file, a file this user may not read, a symbolic link that leads nowhere.
 std::string disk_file_read_refusal(const std::string &path);
 // Why the file at path cannot be written, "" when it can: a regular file that opens
-// for writing (a symbolic link is followed: the file it leads to is written, the link
-// stays), or nothing there and a folder that takes a new file (tried by making a file
-// beside it and removing it at once). A symbolic link that leads nowhere is refused:
-// writing would make a file wherever it points. Nothing is changed.
+// for writing and has a write bit (a symbolic link is followed: the file it leads to
+// is written, the link stays), or nothing there and a folder that takes a new file
+// (tried by making a file beside it and removing it at once). A symbolic link that
+// leads nowhere (or round in a loop) is refused: writing would make a file wherever it
+// points. Nothing is changed.
 std::string disk_file_write_refusal(const std::string &path);
 // Writes text as the whole file at path, as disk_file_write_refusal allows: the file a
 // link leads to is written in place, keeping its owner and its permissions. "" when

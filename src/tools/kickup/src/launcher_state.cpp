@@ -1,5 +1,8 @@
 #include "launcher_state.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include "disk_file.h"
 #include "exceptions.h"
 #include "platform/process.h"
@@ -56,11 +59,30 @@ launcher_state_t::launcher_state_t(const std::string &launcher_path, machine_t &
     if (!disk_file_readable(m_game))
         throw base_exception_t(SOURCE_UNIT, __LINE__, "exception", "Quarn executable was not found:  [" + m_game + "]");
 
-    // Without a documents folder the user folder is the root, as the game's would be.
+    find_user_folder();
+}
+
+void launcher_state_t::find_user_folder() {
+    const std::string name = load_resource_string(109);
     char folder[4096];
-    m_user_folder = platform::user_documents_subdir(load_resource_string(109).c_str(), folder, sizeof folder)
-                        ? std::string(folder) + "/"
-                        : "/";
+    m_user_folder_refusal.clear();
+    if (platform::user_documents_subdir(name.c_str(), folder, sizeof folder)) {
+        m_user_folder = std::string(folder) + "/";
+        return;
+    }
+    const int why = errno;
+    // A folder that could not be made keeps its place: the game is told to log there
+    // (and finds nothing), and nothing is written anywhere else. Without any documents
+    // folder the user folder is the root, as the game's would be.
+    if (platform::user_documents_subdir_path(name.c_str(), folder, sizeof folder)) {
+        m_user_folder = std::string(folder) + "/";
+        m_user_folder_refusal = "'" + std::string(folder) + "' cannot be made: " +
+                                std::error_code(why, std::generic_category()).message();
+    } else {
+        m_user_folder = "/";
+        m_user_folder_refusal =
+            "'" + name + "' cannot be made: no documents folder is known (XDG_DOCUMENTS_DIR and HOME name none)";
+    }
 }
 
 void launcher_state_t::find_game(const std::string &path) {
@@ -155,7 +177,10 @@ void launcher_state_t::set_cvars(config_file_t &file, const std::string &device,
     file.set_int(cvar(CVAR_MIX_RATE), mix_rate);
 }
 
-void launcher_state_t::check_config_writable() const { refuse_unwritable_config(config_path()); }
+void launcher_state_t::check_config_writable() const {
+    if (!m_user_folder_refusal.empty()) KICKUP_THROW(config_file_access_exception_t, m_user_folder_refusal);
+    refuse_unwritable_config(config_path());
+}
 
 void launcher_state_t::save_config_cvars() {
     if (!m_specs) return;

@@ -28,7 +28,7 @@ std::unique_ptr<spawner_t> system_spawner();
 class launcher_state_t {
 public:
     // Reads the registry, finds the game beside launcher_path (else where InstallPath
-    // says) and makes the user folder. Throws base_exception_t "Quarn executable was
+    // says) and makes the user folder (find_user_folder). Throws base_exception_t "Quarn executable was
     // not found:  [path]" when the game is in neither place. A launcher of an
     // installed game that finds the game beside itself stores that folder as
     // InstallPath, so that a launcher elsewhere finds it.
@@ -58,11 +58,12 @@ public:
     // value; a device, path or mode not offered ends the seven there. A file the game
     // would not run (too big, or no text: refuse_unreadable_config) throws.
     void load_config_cvars();
-    // Throws, changing nothing, when the settings cannot be written into "config.cfg"
-    // (refuse_unwritable_config): config_file_access_exception_t naming the file and
-    // the system's reason when it cannot be written as it stands, or when a file there
-    // does not read; config_file_size_exception_t or config_file_damaged_exception_t
-    // for a file the game would not run.
+    // Throws, changing nothing, when the settings cannot be written into "config.cfg":
+    // config_file_access_exception_t naming the user folder and why when it could not
+    // be made, else as refuse_unwritable_config (the file and the system's reason when
+    // it cannot be written as it stands, or when a file there does not read;
+    // config_file_size_exception_t or config_file_damaged_exception_t for a file the
+    // game would not run).
     void check_config_writable() const;
     // Writes the record's choices and the quality preset into "config.cfg". It and
     // write_default_config throw, writing nothing, where check_config_writable does: a
@@ -89,6 +90,10 @@ public:
     spawner_t &spawner() const { return m_spawner; }
 
 private:
+    // The user folder: the documents folder's "Fernwold", made when missing. One that
+    // cannot be made keeps its path, and why it cannot is kept to refuse the writes;
+    // without a documents folder it is "/".
+    void find_user_folder();
     void set_cvars(config_file_t &file, const std::string &device, int32_t path, const std::string &mode,
                    bool fullscreen, bool sound, bool acceleration, int32_t mix_rate) const;
 
@@ -99,6 +104,7 @@ private:
     std::string m_launcher_path;
     config_file_t m_config;
     std::string m_game_folder, m_game, m_data_folder, m_user_folder;
+    std::string m_user_folder_refusal;  // "" while the user folder is there
     std::unique_ptr<device_specs_t> m_specs;
 };
 

@@ -192,6 +192,44 @@ TEST_F(std_mount_fixture, home_and_temp_folders) {
     EXPECT_TRUE(capture.entries().empty());
 }
 
+// A home folder that cannot be made (a file stands where the documents folder should
+// be) is mounted nowhere: nothing can be made below "/home", yet its paths are named
+// where they would lie, until the directories are unmounted or the home is mounted.
+TEST_F(std_mount_fixture, a_home_that_cannot_be_made_still_names_its_paths) {
+    ASSERT_TRUE(test::write_file(dir.file("docs"), "not a folder"));
+    setenv("XDG_DOCUMENTS_DIR", dir.file("docs").c_str(), 1);
+    test::message_capture_t capture;
+    EXPECT_FALSE(mounts.mount_home("Games"));
+    EXPECT_TRUE(capture.contains("[ufs] Home directory mount failed!"));
+    EXPECT_EQ(mounts.get_device(std_mount_t::SLOT_HOME), nullptr);
+    fs_device_t *root = fs_get_device(FS_REALM_VIRTUAL);
+    mstring_dyn_t where;
+    ASSERT_TRUE(root->get_system_path(where, string("/home/scores.unit")));
+    EXPECT_EQ(std::string(where.c_str()), dir.file("docs/Games/scores.unit"));
+    EXPECT_FALSE(root->get_system_path(where, string("/home"))) << "the folder itself is no file in it";
+    EXPECT_FALSE(root->get_system_path(where, string("/homework/x")));
+    auto_ptr_t<file_t> made = fs_create("/home/scores.unit", FS_REALM_VIRTUAL);
+    EXPECT_FALSE(made) << "nothing is made there";
+    EXPECT_FALSE(fs_stat("/home/scores.unit", nullptr, FS_REALM_VIRTUAL));
+
+    // Mounted after all: the mount names its own paths.
+    std::filesystem::remove(dir.file("docs"));
+    ASSERT_TRUE(std::filesystem::create_directories(dir.file("docs")));
+    ASSERT_TRUE(mounts.mount_home("Games"));
+    ASSERT_TRUE(root->get_system_path(where, string("/home/scores.unit")));
+    EXPECT_EQ(std::string(where.c_str()), dir.file("docs/Games/scores.unit"));
+    mounts.unmount_directories();
+    EXPECT_FALSE(root->get_system_path(where, string("/home/scores.unit")));
+
+    // Unmounting forgets the name of a home that was never made.
+    setenv("XDG_DOCUMENTS_DIR", dir.file("docs/.keep/none").c_str(), 1);
+    ASSERT_TRUE(test::write_file(dir.file("docs/.keep"), ""));
+    EXPECT_FALSE(mounts.mount_home("Games"));
+    EXPECT_TRUE(root->get_system_path(where, string("/home/x")));
+    mounts.unmount_directories();
+    EXPECT_FALSE(root->get_system_path(where, string("/home/x")));
+}
+
 // The archive the build packs from data/base/ is what mode 0 mounts beside the program.
 TEST_F(std_mount_fixture, the_built_base_archive_serves_mode_0) {
     ASSERT_EQ(chdir(test::test_bin_dir().c_str()), 0);
