@@ -105,6 +105,8 @@ void game_data_t::round_ended(bool won) {
 }
 
 void game_data_t::start_game(uint32_t round, bool expert_mode) {
+    // The game continued before is left for this one: its save goes.
+    savegame_forget_continued();
     begin_game();
     round_index = round;
     expert = expert_mode;

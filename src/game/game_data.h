@@ -144,6 +144,9 @@ public:
     // played again from its start, and the points the game had when it began (the
     // checkpoint's). False without a checkpoint.
     bool save_point(uint32_t &round, uint32_t &points) const;
+    // The game was continued from the save on the disk, which stays (not offered again)
+    // until a newer save replaces it or the game ends without one (savegame.h).
+    bool continued = false;
 
     // ---- party ----
     bool is_party_mode() const { return !party_players.is_empty(); }

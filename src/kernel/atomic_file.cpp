@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kernel/kernel_files.h"
+#include "qrncore/numerics/crc.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/qrnutils/ufs/fs_device.h"
 #include "qrncore/system/messages.h"
@@ -10,6 +11,16 @@
 namespace quarn {
 
 namespace {
+
+write_failure_t last_failure;
+
+// The store of the file at path (realm) failed: what the system said, and where.
+void note_failure(const char *path, fs_realm_t realm) {
+    last_failure.error = platform::file_last_error();
+    fs_device_t *root = fs_get_device(realm);
+    last_failure.file.copy("");
+    if (root && !root->get_system_path(last_failure.file, string(path))) last_failure.file.copy("");
+}
 
 bool temp_path_of(fs_path_t &temp, const char *path) {
     if (temp.printf("%s.tmp", path)) return true;
@@ -70,6 +81,8 @@ bool same_bytes(const char *a, const char *b) {
 
 }  // namespace
 
+const write_failure_t &last_write_failure() { return last_failure; }
+
 void check_store(const char *path, store_check_t &out) {
     out.state = platform::FILE_STORE_OK;
     mstring_dyn_t system;
@@ -110,16 +123,23 @@ bool temp_file_of(const char *path, fs_path_t &temp, fs_realm_t &realm) {
 }
 
 atomic_write_result_t write_temp_file(const char *path, atomic_writer_t writer, void *context) {
+    last_failure.error = 0;
+    last_failure.file.copy("");
+    platform::file_clear_error();
     store_target_t target;
     if (!store_target_of(path, target, true)) return ATOMIC_WRITE_REFUSED;
     fs_path_t temp;
     if (!temp_path_of(temp, target.file.c_str())) return ATOMIC_WRITE_NOT_CREATED;
     auto_ptr_t<file_t> file = target.realm == FS_REALM_VIRTUAL ? kernel_file_open(temp, KERNEL_FILE_WRITE)
                                                                : fs_create(temp, FS_REALM_SYSTEM);
-    if (!file) return ATOMIC_WRITE_NOT_CREATED;
+    if (!file) {
+        note_failure(temp.c_str(), target.realm);
+        return ATOMIC_WRITE_NOT_CREATED;
+    }
     const bool written = writer(file, context);
     file.reset();  // closed before it is moved
     if (!written) {
+        note_failure(temp.c_str(), target.realm);
         fs_remove(temp, target.realm);
         return ATOMIC_WRITE_NOT_WRITTEN;
     }
@@ -131,9 +151,11 @@ bool replace_with_temp_file(const char *path) {
     if (!store_target_of(path, target, true)) return false;
     fs_path_t temp;
     if (!temp_path_of(temp, target.file.c_str())) return false;
+    platform::file_clear_error();
     const bool moved = target.realm == FS_REALM_VIRTUAL ? kernel_file_replace(temp, string(path))
                                                         : platform::file_replace(temp.c_str(), target.file.c_str());
     if (moved) return true;
+    note_failure(temp.c_str(), target.realm);
     error("[file] The file '%s' could not take the place of '%s': the old file is kept.", temp.c_str(),
           target.file.c_str());
     return false;
@@ -164,6 +186,25 @@ bool copy_file_atomically(const char *to, const char *from) {
     if (result == ATOMIC_WRITE_NOT_CREATED || result == ATOMIC_WRITE_NOT_WRITTEN)
         error("[file] The file '%s' could not be copied to '%s'.", from, to);
     return result == ATOMIC_WRITE_DONE;
+}
+
+bool file_fingerprint(const char *path, uint32_t &crc, uint64_t &size) {
+    // A file that is not there has no bytes to tell: no failure to log.
+    fs_stat_t there;
+    if (!fs_stat(string(path), &there, FS_REALM_VIRTUAL) || there.type != FS_TYPE_FILE) return false;
+    auto_ptr_t<file_t> file = fs_open(string(path), FS_REALM_VIRTUAL);
+    if (!file) return false;
+    crc32_t sum;
+    size = file->size();
+    uint8_t block[4096];
+    for (uint64_t left = size; left;) {
+        const uint32_t n = left < sizeof block ? uint32_t(left) : uint32_t(sizeof block);
+        if (!file->read(block, n)) return false;
+        sum.compute(block, n);
+        left -= n;
+    }
+    crc = sum.value;
+    return true;
 }
 
 bool keep_copy_aside(const char *path, const char *suffix, mstring_dyn_t &kept_as) {

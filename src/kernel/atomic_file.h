@@ -39,6 +39,17 @@ const char *store_check_why(const store_check_t &check);
 // it. False when the path does not fit.
 bool temp_file_of(const char *path, fs_path_t &temp, fs_realm_t &realm);
 
+// Why the last store of this thread failed (write_temp_file, replace_with_temp_file and
+// what calls them): the system's error number (0 when the system gave none, as for a
+// writer that gave up) and the file of the system that could not be made, written or
+// moved (the temporary file; "" when it has no place in the system). Cleared as each
+// store begins; the callers tell it to the player with the file they store.
+struct write_failure_t {
+    int error = 0;
+    mstring_dyn_t file;
+};
+const write_failure_t &last_write_failure();
+
 // Fills the temporary file; it may wrap the file (taking it out of the holder) and
 // close it. False fails the write.
 using atomic_writer_t = bool (*)(auto_ptr_t<file_t> &file, void *context);
@@ -81,6 +92,10 @@ void remove_temp_file(const char *path);
 // Copies the file at from over the file at to in the same way. False, logged, when
 // from does not open or the copy fails.
 bool copy_file_atomically(const char *to, const char *from);
+
+// The CRC-32 and size of the bytes of the file at path (realm 1): what tells that
+// another program changed a file the game wrote. False when it does not open or read.
+bool file_fingerprint(const char *path, uint32_t &crc, uint64_t &size);
 
 // The most copies of damaged files kept beside one file ("<path>.damaged",
 // "<path>.damaged.2", ...): a file found damaged at every start does not fill the

@@ -20,6 +20,7 @@
 #include "outside/qrnshared/qrnshared.h"
 #include "outside/sonbase/sonbase.h"
 #include "outside/visbase/visbase.h"
+#include "platform/files.h"
 #include "platform/user_dirs.h"
 #include "qrncore/system/cmdline.h"
 #include "qrncore/system/cpu.h"
@@ -40,6 +41,9 @@ int kernel_main(int argc, char **argv) {
     const bool have_saved_dir = platform::working_dir_get(saved_dir, sizeof saved_dir);
     dumper_init();
     dumper_set_file_name("quarn3d.crash");
+    // A user's file size limit is a store that fails, told as a full disk is, never
+    // the end of the program.
+    platform::file_size_limit_fails_writes();
     cdl_init(argc, argv);
     // The program's directory comes from the system, not from argv[0], which may be a
     // bare name found on the search path or a relative path. The kernel works in the

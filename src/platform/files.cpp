@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +40,26 @@ bool name_before(const std::string &a, const std::string &b) {
     return a < b;
 }
 
+// The error of this thread's last file operation that failed (file_last_error).
+thread_local int last_error = 0;
+
+// Keeps errno as the last failure and answers false.
+bool failed() {
+    last_error = errno;
+    return false;
+}
+
 }  // namespace
+
+int file_last_error() { return last_error; }
+
+void file_clear_error() { last_error = 0; }
+
+void file_size_limit_fails_writes() {
+    // By default a write past the limit ends the process; ignored, the write fails with
+    // EFBIG and the caller keeps the old file as after any failed write.
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 native_file_t::~native_file_t() { close(); }
 
@@ -67,18 +87,18 @@ bool native_file_t::open(const char *path, unsigned flags) {
     do {
         m_fd = ::open(path, oflags, 0644);
     } while (m_fd < 0 && errno == EINTR);
-    if (m_fd < 0) return false;
+    if (m_fd < 0) return failed();
     struct stat st {};
     if (fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close();
         errno = EISDIR;
-        return false;
+        return failed();
     }
     if (flags & FILE_DISK_ONLY) {
         if (!S_ISREG(st.st_mode)) {
             close();
             errno = EINVAL;
-            return false;
+            return failed();
         }
         fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     }
@@ -112,7 +132,7 @@ bool native_file_t::write(const void *buf, size_t len) {
         ssize_t w = ::write(m_fd, static_cast<const char *>(buf) + done, len - done);
         if (w < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return failed();
         }
         done += size_t(w);
     }
@@ -154,7 +174,7 @@ bool native_file_t::write_at(const void *buf, size_t len, uint64_t offset) {
         ssize_t w = ::pwrite(m_fd, static_cast<const char *>(buf) + done, len - done, off_t(offset + done));
         if (w < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return failed();
         }
         done += size_t(w);
     }
@@ -188,8 +208,8 @@ file_rename_fn_t rename_step = &::rename;
 // Flushes what the system holds of a file or folder to the disk.
 bool sync_path(const char *path, int flags) {
     const int fd = ::open(path, flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
+    if (fd < 0) return failed();
+    const bool synced = ::fsync(fd) == 0 || failed();
     ::close(fd);
     return synced;
 }
@@ -200,7 +220,7 @@ bool file_replace(const char *from, const char *to) {
     // Renamed before its bytes are on the disk, the new name could survive a crash
     // that its content does not.
     if (!sync_path(from, O_RDONLY)) return false;
-    if (rename_step(from, to) != 0) return false;
+    if (rename_step(from, to) != 0) return failed();
     // The folder's entry: without it the rename itself may be lost. The files are in
     // place already, so a folder that cannot be synced does not fail the move.
     const char *slash = strrchr(to, '/');

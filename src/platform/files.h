@@ -95,6 +95,15 @@ enum file_store_state_t : uint32_t {
 // counts as the nearest one above it that is (the store would make it). False only
 // when where does not fit size bytes.
 QRN_PLATFORM_API bool file_store_check(const char *path, file_store_state_t *state, char *where, size_t size);
+// The system's error number (errno) of this thread's last file operation that
+// failed: an open, a write, or a step of file_replace (its flush or its move). Kept
+// until the next failure or file_clear_error, so that what a caller logs in between
+// cannot change it; 0 when none failed since.
+QRN_PLATFORM_API int file_last_error();
+QRN_PLATFORM_API void file_clear_error();
+// Makes a write past the process's file size limit (RLIMIT_FSIZE) fail as any other
+// failed write does (EFBIG), rather than end the process.
+QRN_PLATFORM_API void file_size_limit_fails_writes();
 // True when path is a regular file (links followed) with no write bit at all: the
 // player's word that it stays as it is, which holds even for a user the system would
 // let write it (the superuser). False for anything else, and when nothing is there.

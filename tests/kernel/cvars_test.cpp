@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "kernel/atomic_file.h"
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "outside/qrnshared/qrnshared.h"
 #include "program_run.h"
+#include "support/file_size_limit.h"
 #include "support/message_capture.h"
 #include "support/temp_dir.h"
 #include "test_module.h"
@@ -295,13 +299,54 @@ TEST_F(variables, a_configuration_that_is_not_text_runs_nothing_and_is_kept_befo
     EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.tmp")));
 }
 
+// What the player wrote into the file stays through a store: comments, other
+// commands and variables the game does not store, in their order, with LF line ends
+// made CR LF. Each stored variable's line takes the place of its first line there (a
+// second one would set it back, and goes), and those not there follow. The header
+// comes first.
+TEST_F(variables, the_players_lines_stay_and_each_setting_takes_its_first_line) {
+    cvar_register_variable(&a);
+    cvar_register_variable(&c);
+    a.set("on");
+    write_file(dir.file("config.cfg"), "# my settings\nuset alpha \"off\"\r\nbind f1 \"say hi\"\r\n\r\n"
+                                       "uset beta \"7\"\nuset alpha \"1\"\n# the end");
+    EXPECT_EQ(cvar_store_settings("/home/config.cfg"), CVAR_STORE_DONE);
+    EXPECT_EQ(read_file(dir.file("config.cfg")),
+              "# quarn3d variable config data\r\n\r\n# my settings\r\nuset alpha \"on\"\r\nbind f1 \"say hi\"\r\n\r\n"
+              "uset beta \"7\"\r\n# the end\r\nuset gamma \"three words here\"\r\n");
+    // Stored again, the file is what it was.
+    const std::string first = read_file(dir.file("config.cfg"));
+    EXPECT_EQ(cvar_store_settings("/home/config.cfg"), CVAR_STORE_DONE);
+    EXPECT_EQ(read_file(dir.file("config.cfg")), first);
+
+    std::vector<std::string> read;
+    EXPECT_TRUE(cvar_read_settings(
+        "/home/config.cfg",
+        [](const char *name, const char *value, void *out) {
+            static_cast<std::vector<std::string> *>(out)->push_back(std::string(name) + "=" + value);
+        },
+        &read));
+    EXPECT_EQ(read, (std::vector<std::string>{"alpha=on", "beta=7", "gamma=three words here"}));
+    EXPECT_FALSE(cvar_read_settings("/home/none.cfg", [](const char *, const char *, void *) {}, nullptr));
+}
+
 TEST_F(variables, a_failed_store_keeps_the_old_file) {
     write_file(dir.file("config.cfg"), "old settings");
     cvar_register_variable(&a);
     write_file(dir.file("config.cfg.tmp/blocker"), "");  // the temporary file cannot be made
-    process_store_cfg("/home/config.cfg");
+    EXPECT_EQ(cvar_store_settings("/home/config.cfg"), CVAR_STORE_FAILED);
+    EXPECT_EQ(last_write_failure().error, EISDIR);
     EXPECT_EQ(read_file(dir.file("config.cfg")), "old settings");
     EXPECT_TRUE(log.contains("[cvar] Unable to open cvar file '/home/config.cfg.tmp' for writing."));
+    std::filesystem::remove_all(dir.file("config.cfg.tmp"));
+    {
+        file_size_limit_t limit(20);
+        ASSERT_TRUE(limit.in_force());
+        EXPECT_EQ(cvar_store_settings("/home/config.cfg"), CVAR_STORE_FAILED);
+    }
+    EXPECT_EQ(last_write_failure().error, EFBIG);
+    EXPECT_EQ(read_file(dir.file("config.cfg")), "old settings");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.tmp")));
 
     process_store_cfg("/nowhere/config.cfg");
     EXPECT_TRUE(log.contains("/nowhere/config.cfg.tmp"));
@@ -333,7 +378,10 @@ TEST_F(variables, a_configuration_file_too_large_to_run_is_kept_as_it_is) {
     EXPECT_FALSE(log.contains("bigger than we can handle"));
     EXPECT_STREQ(a.get_text(), "on");
     process_store_cfg("/home/config.cfg");
-    EXPECT_EQ(read_file(dir.file("config.cfg")), "# quarn3d variable config data\r\n\r\nuset alpha \"on\"\r\n");
+    // The comment lines are the player's and stay.
+    std::string stored = oversized;
+    stored.replace(0, head.size(), "# quarn3d variable config data\r\n\r\nuset alpha \"on\"\r\n");
+    EXPECT_EQ(read_file(dir.file("config.cfg")), stored + "\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.damaged")));
 }
 
@@ -395,7 +443,8 @@ TEST_F(variables, a_file_without_a_place_in_the_system_is_copied_into_place) {
     ASSERT_TRUE(ufs_mount_device(&memory, "/mem", 10));
     cvar_register_variable(&a);
     process_store_cfg("/mem/config.cfg");
-    EXPECT_EQ(memory.files["/config.cfg"], "# quarn3d variable config data\r\n\r\nuset alpha \"1\"\r\n");
+    EXPECT_EQ(memory.files["/config.cfg"], "# quarn3d variable config data\r\n\r\n"
+                                           "old settings that are much longer than the new ones\r\nuset alpha \"1\"\r\n");
     EXPECT_EQ(memory.files.count("/config.cfg.tmp"), 0u);
     ufs_unmount_device(&memory);
 }

@@ -1,9 +1,14 @@
 #include "program_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -178,6 +183,48 @@ program_result_t program_copy_t::run_with(const std::vector<std::string> &variab
     all.insert(all.end(), {m_dir.file("fernwold"), "-log", m_dir.file(m_log)});
     all.insert(all.end(), args.begin(), args.end());
     return run_command(all, m_dir.file(m_log));
+}
+
+program_result_t program_copy_t::run_with_file_size_limit(uint64_t limit, const std::vector<std::string> &variables,
+                                                          const std::vector<std::string> &args) {
+    // The log goes through a pipe, which no file size limit stops, into "run.log".
+    const std::string pipe = m_dir.file("run.pipe");
+    std::filesystem::remove(pipe);
+    if (mkfifo(pipe.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "no pipe for the log: " << pipe;
+        return {};
+    }
+    std::atomic<bool> ended{false};
+    std::thread reader([&] {
+        const int in = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        std::ofstream out(m_dir.file("run.log"), std::ios::binary | std::ios::trunc);
+        char block[4096];
+        // Reads until the program has ended and the pipe holds nothing more (before
+        // the program opens it, and after it closes it, a read finds no writer).
+        for (bool last = false; in >= 0;) {
+            const ssize_t n = ::read(in, block, sizeof block);
+            if (n > 0) {
+                out.write(block, n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+            if (last) break;
+            last = ended;
+            if (!last) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (in >= 0) ::close(in);
+    });
+    std::vector<std::string> all{"env", "XDG_DOCUMENTS_DIR=" + m_dir.file("docs"),
+                                 "XDG_CONFIG_HOME=" + m_dir.file("config")};
+    all.insert(all.end(), variables.begin(), variables.end());
+    all.insert(all.end(), {"prlimit", "--fsize=" + std::to_string(limit), "--", m_dir.file("fernwold"), "-log", pipe});
+    all.insert(all.end(), args.begin(), args.end());
+    program_result_t r = run_command(all, "");
+    ended = true;
+    reader.join();
+    std::filesystem::remove(pipe);
+    r.log = log_lines(m_dir.file("run.log"));
+    return r;
 }
 
 bool program_copy_t::start_with(child_process_t &child, const std::vector<std::string> &environment,

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built game program headless as a child process and collects what it left:
 // exit code, standard output and error, and the lines of its log (timestamps cut).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ public:
     // "xvfb-run ...") starts the program when one is given.
     program_result_t run_with(const std::vector<std::string> &variables, const std::vector<std::string> &args,
                               const std::vector<std::string> &wrapper = {});
+    // Runs it as run_with does under a file size limit (RLIMIT_FSIZE, through
+    // prlimit(1)): every file it writes fails past limit bytes. The log goes through a
+    // pipe, which no limit stops, into "run.log" beside it.
+    program_result_t run_with_file_size_limit(uint64_t limit, const std::vector<std::string> &variables,
+                                              const std::vector<std::string> &args);
     // Runs it as run_with does, as a user who may not write where lock_folder says: a
     // test run as root runs the program as the user 65534 (setpriv), to whom the user
     // folders ("docs", "config": the folders themselves) then belong; any other runs it

@@ -181,7 +181,18 @@ void game_process_t::init() {
     if (!inp_restore_bindings(m_bindings_read ? &m_bindings : nullptr)) error("The built-in key bindings do not apply");
     inp_set_active(true);
     count_rounds();
+    // Every variable is there and the settings read: what the game has not changed
+    // when the file is read back at a store.
+    m_settings.remember();
     cmd_execute(m_screensaver ? "screensaver" : "menu");
+}
+
+void game_process_t::store_settings() {
+    if (m_settings.store_changes() || !m_session) return;
+    mstring_dyn_t reason, text;
+    store_reason_text(m_settings.write_problem(), reason);
+    lcl_format(text, "@@ui_settings_not_stored@@", {reason.c_str()});
+    m_session->post_notice(NOTICE_SETTINGS_NOT_STORED, text.c_str());
 }
 
 void game_process_t::mount_failed(const char *text, unsigned line) {

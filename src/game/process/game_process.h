@@ -158,6 +158,14 @@ public:
     // The same round of a single game, which is over: "quit" keeps its score in the
     // high scores instead.
     bool is_game_over() const override;
+    // What "quit" does first (the quit question's "yes" may do it before): a single
+    // game's round is saved (once: true at once when it is), a game that is over keeps
+    // its score in the high scores, and a continued game that ends without a save lets
+    // its save go. False when no single game's round is saved.
+    bool save_game() override;
+    // The settings changed on a screen are stored now (when any changed); a store
+    // that fails is told on the next main menu (NOTICE_SETTINGS_NOT_STORED).
+    void store_settings() override;
     // Appends the 1-based numbers of the rounds played on the map; true when the
     // progression holds any round.
     bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const override;
@@ -270,6 +278,7 @@ private:
     bool m_devices_open = false;
     // "quit" has looked at the game to save (it may run again while the scene is busy).
     bool m_quit_saved = false;
+    bool m_game_saved = false;  // the single game's round is saved (save_game)
 };
 
 // The game process while it lives, else null.

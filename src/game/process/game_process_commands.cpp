@@ -315,21 +315,32 @@ void game_process_t::keep_game_over_score() {
     m_session->keep_final_score(roster ? roster->typed_name() : "");
 }
 
+bool game_process_t::save_game() {
+    if (m_game_saved) return true;
+    if (!is_saved_game()) {
+        keep_game_over_score();
+        // A continued game that is over, given up or left leaves nothing to continue.
+        savegame_forget_continued();
+        return false;
+    }
+    const game_data_t *data = get_game_data();
+    m_game_saved = savegame_write();
+    if (m_game_saved) message("The game is saved at round %u.", data ? data->round_index : 0u);
+    else if (savegame_is_continued())
+        error("The game is not saved: the save it was continued from stays, and the next start offers it.");
+    else error("The game is not saved: it cannot be continued.");
+    return m_game_saved;
+}
+
 int game_process_t::cmd_quit(const cmd_context_t &) {
     // However the program is asked to end (the quit question, the window closed, a
     // signal, Left Alt + F4, the console), a single game's round is saved first: the
-    // player's game (a continued one's save is gone from the disk) is never lost by
-    // an orderly end. A game that is over is not saved: the points it earned go into
-    // the high scores, as the name entry would put them.
+    // player's game is never lost by an orderly end (a continued one's save stays on
+    // the disk until the new one is whole). A game that is over is not saved: the
+    // points it earned go into the high scores, as the name entry would put them.
     if (!m_quit_saved) {
         m_quit_saved = true;
-        if (is_saved_game()) {
-            const game_data_t *data = get_game_data();
-            if (savegame_write()) message("The game is saved at round %u.", data ? data->round_index : 0u);
-            else error("The game is not saved: it cannot be continued.");
-        } else {
-            keep_game_over_score();
-        }
+        save_game();
     }
     if (!release_controller()) return AGAIN;
     delete m_session;

@@ -1,5 +1,7 @@
 #include "game/process/settings_file.h"
 
+#include <cstring>
+
 #include "kernel/atomic_file.h"
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
@@ -160,17 +162,83 @@ void settings_file_t::report(front_end_session_t &session) const {
     }
 }
 
-void settings_file_t::store() {
+void settings_file_t::remember() {
+    m_known.clear();
+    for (const cvar_t *v = cvar_get_list(); v; v = v->next) {
+        if (!v->stored || v->dynamic) continue;
+        setting_t setting;
+        if (!setting.name.copy(v->name) || !setting.value.copy(v->get_text()) || !m_known.append(std::move(setting))) {
+            // Without the whole list every setting counts as changed by the game, whose
+            // values then win.
+            m_known.clear();
+            break;
+        }
+    }
+    m_file_known = file_fingerprint(get_path(), m_file_crc, m_file_size);
+}
+
+bool settings_file_t::changed_since() const {
+    uint32_t known = 0;
+    for (const cvar_t *v = cvar_get_list(); v; v = v->next) {
+        if (!v->stored || v->dynamic) continue;
+        if (known >= m_known.get_count() || m_known[known].name != v->name || m_known[known].value != v->get_text())
+            return true;
+        ++known;
+    }
+    return known != m_known.get_count();
+}
+
+void settings_file_t::take_changes_on_disk() {
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    if (!file_fingerprint(get_path(), crc, size) || (m_file_known && crc == m_file_crc && size == m_file_size)) return;
+    // The player's lines win where the game left the setting as it was.
+    struct context_t {
+        const settings_file_t *self;
+        const char *path;
+    } context{this, get_path()};
+    const auto take = [](const char *name, const char *value, void *data) {
+        const auto *c = static_cast<const context_t *>(data);
+        cvar_t *v = cvar_get(name);
+        if (!v || !v->stored || v->dynamic || strcmp(v->get_text(), value) == 0) return;
+        for (uint32_t i = 0; i < c->self->m_known.get_count(); ++i) {
+            const setting_t &known = c->self->m_known[i];
+            if (known.name != name) continue;
+            if (known.value != v->get_text()) return;  // the game changed it: its value stays
+            message("[game] %s was changed while the game ran: %s takes its value \"%s\".", c->path, name, value);
+            v->set(value);
+            return;
+        }
+    };
+    cvar_read_settings(get_path(), take, &context);
+}
+
+bool settings_file_t::store_changes() {
+    // What the start found in the way was told then; the end tries again.
+    if (!m_kept || m_problem.reason != STORE_REASON_NONE) return true;
+    return !changed_since() || store();
+}
+
+bool settings_file_t::store() {
     if (!m_kept) {
         message("[game] The settings are not stored: neither %s nor %s can take them.", PATH, INSTEAD_PATH);
-        return;
+        return true;
     }
-    process_store_cfg(get_path());
-    if (!m_going_back || cmd_file_check(PATH).state != CMD_FILE_READS) return;
+    take_changes_on_disk();
+    const cvar_store_result_t stored = cvar_store_settings(get_path());
+    if (stored == CVAR_STORE_FAILED) {
+        m_write_problem = write_failure_of(STORE_SETTINGS, get_path());
+        log_store_problem(m_write_problem);
+        return false;
+    }
+    m_write_problem.reason = STORE_REASON_NONE;
+    remember();
+    if (stored != CVAR_STORE_DONE || !m_going_back || cmd_file_check(PATH).state != CMD_FILE_READS) return true;
     // Stored in their place again, the settings kept instead are a stale copy.
     if (kernel_file_remove(INSTEAD_PATH)) message("[game] The settings are back in %s.", PATH);
     else error("[game] %s cannot be removed: it holds the settings that went back into %s.", INSTEAD_PATH, PATH);
     m_going_back = false;
+    return true;
 }
 
 }  // namespace quarn

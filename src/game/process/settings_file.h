@@ -17,7 +17,15 @@
 // (NOTICE_SETTINGS_ELSEWHERE, NOTICE_SETTINGS_READ_ONLY) or kept nowhere
 // (NOTICE_SETTINGS_NOT_KEPT). A file that could take them in a folder the game may not
 // write in is the store problem the game tells with the others (store_problem).
+//
+// The settings are stored when a screen that changes them closes (store_changes) and
+// at the end. A store the system refuses (a full disk) keeps the file as it was and is
+// told on the next main menu (NOTICE_SETTINGS_NOT_STORED, posted by the game process).
+// A file another program changed while the game ran (the player's editor) is read
+// back first: each setting it changed that the game did not takes the file's value,
+// and the player's other lines stay (cvar_store_settings).
 #include "game/session/front_end_session.h"
+#include "qrncore/collections/arrays/array_dyn.h"
 #include "game/session/store_notice.h"
 #include "qrncore/strings/string_dyn.h"
 
@@ -38,9 +46,21 @@ public:
     // What keeps the settings from being stored where they live that no notice of
     // report tells (reason STORE_REASON_NONE: nothing).
     const store_problem_t &store_problem() const { return m_problem; }
-    // The settings stored where they live (process_store_cfg), unless they are kept
-    // nowhere; those kept instead that went back into PATH are then removed.
-    void store();
+    // The settings stored where they live (cvar_store_settings), unless they are kept
+    // nowhere; those kept instead that went back into PATH are then removed. False when
+    // the system refused the write (write_problem says why); a file left as it is
+    // because it is the player's counts as told (at the start).
+    bool store();
+    // The same, only when a stored setting is not what was last read or stored, and
+    // nothing found at the start stands in the way (which the start told; the end
+    // tries again).
+    bool store_changes();
+    // The stored settings' values and the file's bytes now, as the game starts (every
+    // variable registered, the file read): what the game has not changed when the file
+    // is next read back. Each store remembers again.
+    void remember();
+    // Why the last store failed (reason STORE_REASON_NONE: it did not).
+    const store_problem_t &write_problem() const { return m_write_problem; }
     // Where the settings are stored.
     const char *get_path() const { return m_instead ? INSTEAD_PATH : PATH; }
     bool is_kept() const { return m_kept; }
@@ -58,6 +78,15 @@ private:
     void keep_instead(session_notice_t why);
     // Settings with nowhere to go: nothing is stored at the end.
     void keep_nowhere();
+    // A setting differs from what was remembered.
+    bool changed_since() const;
+    // The file changed on the disk since it was remembered: its settings that the game
+    // has not changed since take the file's values.
+    void take_changes_on_disk();
+
+    struct setting_t {
+        mstring_dyn_t name, value;
+    };
 
     notice_t m_notices[MAX_NOTICES];
     uint32_t m_notice_count = 0;
@@ -65,6 +94,11 @@ private:
     bool m_instead = false;
     bool m_kept = true;
     bool m_going_back = false;  // the settings kept instead were run: PATH takes them
+    store_problem_t m_write_problem;
+    array_dyn_t<setting_t> m_known;  // the stored settings as last read or stored
+    bool m_file_known = false;       // the file's bytes as last read or stored
+    uint32_t m_file_crc = 0;
+    uint64_t m_file_size = 0;
 };
 
 }  // namespace quarn

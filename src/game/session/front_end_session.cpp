@@ -8,7 +8,6 @@
 #include "kernel/atomic_file.h"
 #include "kernel/console/cvars.h"
 #include "kernel/kernel_files.h"
-#include "qrncore/numerics/crc.h"
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/zml.h"
 #include "qrncore/qrnutils/ufs/fs.h"
@@ -40,6 +39,7 @@ front_end_session_t::front_end_session_t(session_ui_t *ui) : m_ui(ui) {
 front_end_session_t::~front_end_session_t() {
     close_all_windows();
     m_table.reset();
+    m_scores_base.clear();
     if (quarn::get_game_data() == &m_game_data) set_game_data(nullptr);
     if (the_session == this) the_session = nullptr;
 }
@@ -114,29 +114,19 @@ void front_end_session_t::load_default_scores(store_reason_t why, const char *wh
     log_store_problem(m_scores_problem);
 }
 
-namespace {
-
-// The CRC-32 and size of a file's bytes; false when it does not open or read.
-bool file_fingerprint(const char *path, uint32_t &crc, uint64_t &size) {
-    auto_ptr_t<file_t> file = fs_open(string(path), FS_REALM_VIRTUAL);
-    if (!file) return false;
-    crc32_t sum;
-    size = file->size();
-    uint8_t block[4096];
-    for (uint64_t left = size; left;) {
-        const uint32_t n = left < sizeof block ? uint32_t(left) : uint32_t(sizeof block);
-        if (!file->read(block, n)) return false;
-        sum.compute(block, n);
-        left -= n;
-    }
-    crc = sum.value;
-    return true;
-}
-
-}  // namespace
-
 void front_end_session_t::remember_scores_file() {
     m_scores_known = file_fingerprint(SCORES_HOME_PATH, m_scores_crc, m_scores_size);
+    m_scores_base.clear();
+    const score_table_u *table = get_high_scores();
+    for (uint32_t i = 0; table && i < table->get_count(); ++i) {
+        owner_ptr_t<unit_base_t> copy(table->get_entry(i)->clone());
+        if (!copy || !m_scores_base.append(std::move(copy))) {
+            // Without the whole base a merge could take an entry for new: none is made.
+            m_scores_base.clear();
+            m_scores_known = false;
+            return;
+        }
+    }
 }
 
 bool front_end_session_t::scores_file_changed() const {
@@ -169,52 +159,109 @@ score_table_u *front_end_session_t::get_high_scores() const {
     return m_table && m_table->is_alive() ? m_table.get() : nullptr;
 }
 
+bool front_end_session_t::has_scores_not_stored() const {
+    const score_table_u *table = get_high_scores();
+    for (uint32_t i = 0; table && i < table->get_count(); ++i)
+        if (table->get_entry(i)->not_stored) return true;
+    return false;
+}
+
+bool front_end_session_t::take_changed_scores() {
+    owner_ptr_t<score_table_u> theirs(m_scores_known ? load_unit_tree<score_table_u>(SCORES_HOME_PATH)
+                                                     : owner_ptr_ret_t<score_table_u>());
+    if (theirs && theirs->merge(*m_table, m_scores_base)) {
+        // The finished game's entry is found again in the merged table by its values.
+        game_data_t &data = m_game_data;
+        if (data.final_score != game_data_t::FINAL_NOT_ENTERED && data.final_place >= 0) {
+            const score_u *entry = m_table->get_entry(uint32_t(data.final_place));
+            data.final_place = entry ? theirs->find_record(*entry) : score_table_u::NO_PLACE;
+            if (data.final_place == score_table_u::NO_PLACE)
+                error("[game] The game's points left the high scores: another game's scores in %s are higher.",
+                      SCORES_HOME_PATH);
+        }
+        message("[game] The high scores in %s were changed by another program while the game ran: its scores and "
+                "this game's are stored together.",
+                SCORES_HOME_PATH);
+        m_table = std::move(theirs);
+        return true;
+    }
+    // What does not read cannot be merged: its bytes are kept before this table takes
+    // its place.
+    mstring_dyn_t kept;
+    if (!keep_copy_aside(SCORES_HOME_PATH, "changed", kept)) {
+        error("[game] The high scores in %s were changed by another program and cannot be kept aside: the "
+              "table is not stored over them.",
+              SCORES_HOME_PATH);
+        return false;
+    }
+    error("[game] The high scores in %s were changed by another program while the game ran and do not read: that "
+          "file is kept as %s, and this table takes its place.",
+          SCORES_HOME_PATH, kept.c_str());
+    mstring_dyn_t shown;
+    kernel_file_system_name(kept, shown);
+    post_notice(NOTICE_SCORES_CHANGED, shown.c_str());
+    return true;
+}
+
 bool front_end_session_t::save_high_scores() {
-    score_table_u *table = get_high_scores();
-    if (!table) {
+    if (!get_high_scores()) {
         error("[game] There is no high-score table to save.");
         return false;
     }
-    if (m_scores_problem.reason != STORE_REASON_NONE) {
+    if (m_scores_problem.reason != STORE_REASON_NONE && m_scores_problem.reason != STORE_REASON_WRITE_FAILED) {
         // What stood in the way at the start may be gone.
         const store_problem_t now = check_store_of(STORE_SCORES, SCORES_HOME_PATH);
         if (now.reason != STORE_REASON_NONE) {
+            m_scores_problem = now;
             log_store_problem(now);
             return false;
         }
     }
-    if (scores_file_changed()) {
-        // Another program's table: its scores are kept before this one takes its place.
-        mstring_dyn_t kept;
-        if (!keep_copy_aside(SCORES_HOME_PATH, "changed", kept)) {
-            error("[game] The high scores in %s were changed by another program and cannot be kept aside: the "
-                  "table is not stored over them.",
-                  SCORES_HOME_PATH);
-            return false;
-        }
-        error("[game] The high scores in %s were changed by another program while the game ran: that file is kept "
-              "as %s, and this table takes its place.",
-              SCORES_HOME_PATH, kept.c_str());
-        mstring_dyn_t shown;
-        kernel_file_system_name(kept, shown);
-        post_notice(NOTICE_SCORES_CHANGED, shown.c_str());
+    if (scores_file_changed() && !take_changed_scores()) return false;
+    score_table_u *table = get_high_scores();
+    if (!save_unit_tree(table, SCORES_HOME_PATH, UNIT_TRAVERSE_OWNED_SYSTEM)) {
+        // The old file is whole and the table lives on in memory, its new entries
+        // marked until a save succeeds.
+        m_scores_problem = write_failure_of(STORE_SCORES, SCORES_HOME_PATH);
+        log_store_problem(m_scores_problem);
+        return false;
     }
-    if (!save_unit_tree(table, SCORES_HOME_PATH, UNIT_TRAVERSE_OWNED_SYSTEM)) return false;
+    for (uint32_t i = 0; i < table->get_count(); ++i) table->get_entry(i)->not_stored = false;
     remember_scores_file();
     m_scores_problem.reason = STORE_REASON_NONE;
     return true;
 }
 
-int32_t front_end_session_t::enter_final_score() {
+int32_t front_end_session_t::insert_final_score() {
     game_data_t &data = m_game_data;
     data.end_game();
     score_table_u *table = get_high_scores();
     score_u *running = data.get_running_score();
     int32_t place = table && running ? table->find_place(running->score) : score_table_u::NO_PLACE;
     if (place != score_table_u::NO_PLACE) place = table->insert(*running);
+    if (place != score_table_u::NO_PLACE) table->get_entry(uint32_t(place))->not_stored = true;
     data.final_place = place;
     data.final_score = place == score_table_u::NO_PLACE ? game_data_t::FINAL_KEPT : game_data_t::FINAL_ENTERED;
     return place;
+}
+
+int32_t front_end_session_t::enter_final_score() {
+    const int32_t place = insert_final_score();
+    if (place == score_table_u::NO_PLACE) return place;
+    mstring_dyn_t name;
+    final_name("", name);
+    give_final_name(*get_high_scores()->get_entry(uint32_t(place)), name.c_str());
+    // Stored now, the points outlast whatever ends the program; the name entry says
+    // so when they cannot be.
+    save_high_scores();
+    return m_game_data.final_place;
+}
+
+void front_end_session_t::give_final_name(score_u &entry, const char *name) {
+    // The table's names are markup (the defaults' hold a colour and keys): a player's
+    // name goes in escaped, to show as typed.
+    entry.player_name.copy("");
+    zml_append_escaped(entry.player_name, name ? name : "");
 }
 
 bool front_end_session_t::name_final_score(const char *name) {
@@ -227,22 +274,16 @@ bool front_end_session_t::name_final_score(const char *name) {
         error("[game] The game's score has no entry in the high scores to name.");
         return false;
     }
-    // The table's names are markup (the defaults' hold a colour and keys): a player's
-    // name goes in escaped, to show as typed.
-    entry->player_name.copy("");
-    zml_append_escaped(entry->player_name, name ? name : "");
+    give_final_name(*entry, name);
     // Named, the entry is the player's for the rest of the run, stored or not: a store
-    // that failed was told (logged, and named on the name entry when known at the
-    // start), and trying again at the end would tell nothing new.
+    // that failed is shown where the table is (marked, with the reason), and trying
+    // again at the end would tell nothing new.
     data.final_score = game_data_t::FINAL_KEPT;
     return save_high_scores();
 }
 
-void front_end_session_t::keep_final_score(const char *typed) {
-    game_data_t &data = m_game_data;
-    if (!data.is_game_over() || data.final_score == game_data_t::FINAL_KEPT) return;
-    if (data.final_score == game_data_t::FINAL_NOT_ENTERED && enter_final_score() == score_table_u::NO_PLACE) return;
-    mstring_dyn_t name(typed ? typed : "");
+void front_end_session_t::final_name(const char *typed, mstring_t &name) {
+    name.copy(typed ? typed : "");
     if (name.is_empty()) {
         const cvar_t *stored = cvar_get("g_player_name");
         name.copy(stored ? stored->get_text() : "");
@@ -251,6 +292,14 @@ void front_end_session_t::keep_final_score(const char *typed) {
         const char *text = lcl_translate(DEFAULT_PLAYER_NAME_KEY);
         name.copy(text && *text && strcmp(text, DEFAULT_PLAYER_NAME_KEY) != 0 ? text : FALLBACK_PLAYER_NAME);
     }
+}
+
+void front_end_session_t::keep_final_score(const char *typed) {
+    game_data_t &data = m_game_data;
+    if (!data.is_game_over() || data.final_score == game_data_t::FINAL_KEPT) return;
+    if (data.final_score == game_data_t::FINAL_NOT_ENTERED && insert_final_score() == score_table_u::NO_PLACE) return;
+    mstring_dyn_t name;
+    final_name(typed, name);
     const score_u *running = data.get_running_score();
     if (name_final_score(name.c_str()))
         message("[game] The game's %u points are kept in the high scores: place %d, under the name '%s'.",
@@ -268,6 +317,9 @@ bool front_end_session_t::reset_high_scores() {
     load_high_scores();
     remember_scores_file();
     m_scores_problem.reason = STORE_REASON_NONE;
+    // The entry of a game over left with the old table.
+    m_game_data.final_place = score_table_u::NO_PLACE;
+    if (m_game_data.final_score == game_data_t::FINAL_ENTERED) m_game_data.final_score = game_data_t::FINAL_KEPT;
     return get_high_scores() != nullptr;
 }
 

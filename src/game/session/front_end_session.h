@@ -42,6 +42,9 @@ enum session_notice_t : uint32_t {
     NOTICE_SETTINGS_NOT_KEPT,   // neither it nor the file instead can take the settings (named: both)
     // The main menu: what cannot be stored (named: the notice's markup, made at the start)
     NOTICE_NOT_STORED,
+    // The main menu: the settings changed on a screen could not be stored (named: the
+    // notice's markup, with the file and why)
+    NOTICE_SETTINGS_NOT_STORED,
     // The high scores: the table on the disk was changed by another program while the
     // game ran, and is kept aside before the new one takes its place (named: the copy)
     NOTICE_SCORES_CHANGED,
@@ -72,22 +75,34 @@ public:
     score_table_u *get_high_scores() const;
     // Writes the table to "/home/scores.unit"; false (logged, old file kept) when it
     // cannot, or when there is no table. A file changed on the disk since the session
-    // read or wrote it (another program's, its bytes' CRC-32 and size no longer those
-    // it had) is kept aside first ("/home/scores.unit.changed", keep_copy_aside) and
-    // NOTICE_SCORES_CHANGED posted; one that cannot be kept is not written over.
+    // read or wrote it (another game's, the player's hand: its bytes' CRC-32 and size
+    // no longer those it had) is read first and takes this run's changes
+    // (score_table_u::merge), so that two games at once both keep their scores; one
+    // that does not read is kept aside instead ("/home/scores.unit.changed",
+    // keep_copy_aside) and NOTICE_SCORES_CHANGED posted, and one that cannot be kept
+    // is not written over. A write that fails keeps the entries entered since the
+    // table was last stored marked (score_u::not_stored), and scores_store_problem
+    // says why until a save succeeds.
     bool save_high_scores();
-    // What keeps the table from being stored (reason STORE_REASON_NONE: nothing), as
-    // found at the start: the table then lives in memory until the program ends.
+    // What keeps the table from being stored (reason STORE_REASON_NONE: nothing): as
+    // found at the start, or the write that failed last (STORE_REASON_WRITE_FAILED,
+    // with the system's error). The table then lives in memory until the program
+    // ends, or until a save succeeds.
     const store_problem_t &scores_store_problem() const { return m_scores_problem; }
+    // An entry of the table is not stored (score_u::not_stored).
+    bool has_scores_not_stored() const;
     // Puts the defaults in place of "/home/scores.unit" and makes them the table.
     // False when the copy fails (the table and the file stay) or the defaults do not
     // load (the session is then without a table).
     bool reset_high_scores();
 
     // ---- the finished game's score ----
-    // The game data's running record enters the table where it earns a place (a clone,
-    // in memory: the table keeps its length), and the game is over. Answers the place;
-    // NO_PLACE when it earns none or there is no table, and nothing is left to keep.
+    // The game data's running record enters the table where it earns a place (a clone:
+    // the table keeps its length), and the game is over. The entry takes the name it
+    // would be kept under at the end (keep_final_score, nothing typed yet) and the
+    // table is saved at once, so that the name entry can say whether the points are
+    // stored. Answers the place; NO_PLACE when it earns none or there is no table, and
+    // nothing is left to keep.
     int32_t enter_final_score();
     // The finished game's entry takes the name, shown as given (never read as markup),
     // and the table is saved. False, logged, when no entry was made or the save fails
@@ -144,8 +159,19 @@ private:
 
     // The table of the defaults, in memory: the file cannot take a table.
     void load_default_scores(store_reason_t why, const char *where);
-    // The bytes of "/home/scores.unit" as the session last read or wrote them.
+    // The bytes of "/home/scores.unit" as the session last read or wrote them, and the
+    // table's entries then (the base another program's changes are merged against).
     void remember_scores_file();
+    // The file changed on the disk joins the table (merged, or kept aside when it does
+    // not read); false when it can be neither.
+    bool take_changed_scores();
+    // The running record in the table, as enter_final_score does; the place or NO_PLACE.
+    int32_t insert_final_score();
+    // The final entry takes the name, escaped.
+    void give_final_name(score_u &entry, const char *name);
+    // The name a finished game's score is kept under: typed, else the player's stored
+    // name ("g_player_name"), else the language's default name.
+    static void final_name(const char *typed, mstring_t &name);
     // True when the file's bytes are no longer those remembered (a file gone is no
     // change).
     bool scores_file_changed() const;
@@ -156,6 +182,7 @@ private:
     bool m_scores_known = false;  // the file's bytes are remembered
     uint32_t m_scores_crc = 0;
     uint64_t m_scores_size = 0;
+    array_dyn_t<owner_ptr_t<unit_base_t>> m_scores_base;  // clones of the entries remembered
     array_dyn_t<open_window_t> m_windows;
     session_ui_t *m_ui;
     bool m_notices[NOTICE_COUNT] = {};

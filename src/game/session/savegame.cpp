@@ -39,6 +39,20 @@ uint32_t random_binding_value() { return uint32_t(double(sys_rand()) * 429496729
 constexpr savegame_binding_t default_binding = {&platform::user_name, &random_binding_value};
 constinit const savegame_binding_t *binding = &default_binding;
 
+// The save on the disk is the one the running game was continued from: not offered
+// again, kept until a newer save replaces it or the game ends without one.
+bool is_continued() {
+    const game_data_t *data = get_game_data();
+    return data && data->continued;
+}
+void set_continued(bool continued) {
+    if (game_data_t *data = get_game_data()) data->continued = continued;
+}
+// While a save's bytes are only tried (savegame_can_write): no binding value is drawn.
+constinit bool trying = false;
+// The binding value a tried save holds: as long as any a save can hold.
+constexpr const char TRIED_VALUE[] = "ffffffff";
+
 // Set by the post-load check when the save read but its binding did not hold: such a
 // save belongs to another player or user (or was replaced by a later save), and is
 // hidden rather than damaged.
@@ -162,7 +176,8 @@ score_u *savegame_u::get_score() const { return unit_cast<score_u>(score.get());
 bool savegame_u::_call_pre_save() {
     char user[USER_NAME_SIZE];
     string_fixed_t<16> value;
-    if (!read_user_name(user) || !security.set_size(3) || !value.printf("%x", binding->new_value())) return false;
+    if (!read_user_name(user) || !security.set_size(3)) return false;
+    if (trying ? !value.copy(string(TRIED_VALUE)) : !value.printf("%x", binding->new_value())) return false;
     security[0] = player_name();
     security[1] = user;
     security[2] = value;
@@ -191,24 +206,24 @@ bool savegame_u::_call_post_load() {
     return true;
 }
 
-bool savegame_write() {
+namespace {
+
+// The game data's save, written under the temporary name (step 1 of savegame_write),
+// after a save left there earlier is put in place. The result of write_temp_file, or
+// ATOMIC_WRITE_NOT_CREATED (logged) when there is nothing to write.
+atomic_write_result_t write_save_file(owner_ptr_t<savegame_u> &save) {
     game_data_t *data = get_game_data();
-    owner_ptr_t<savegame_u> save(data ? data->make_save() : owner_ptr_ret_t<savegame_u>());
+    save = data ? data->make_save() : owner_ptr_ret_t<savegame_u>();
     if (!save) {
         error("[savegame_u] There is no game to save.");
-        return false;
+        return ATOMIC_WRITE_NOT_CREATED;
     }
     // The new save's file is written where a save left under the temporary name lies.
     bool moved = false;
     if (settle_save(moved) && !moved) {
         error("[savegame_u] The save before could not be put in place: nothing is saved.");
-        return false;
+        return ATOMIC_WRITE_NOT_CREATED;
     }
-    char earlier[STORED_VALUE_SIZE] = "";
-    const bool had_value =
-        platform::settings_read_string(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE, earlier, sizeof earlier);
-
-    // 1. The file under the temporary name; the earlier save and its value stay valid.
     const atomic_write_result_t written = write_temp_file(SAVEGAME_PATH, [&](auto_ptr_t<file_t> &file) {
         auto_ptr_t<file_t> scrambled(new cfile_t(file));
         if (!scrambled) {
@@ -220,7 +235,19 @@ bool savegame_write() {
         return saver.save(UNIT_PAYLOAD_TEXT);
     });
     if (written == ATOMIC_WRITE_NOT_CREATED) error("[savegame_u] failed to create %s", SAVEGAME_TEMP_PATH);
-    if (written != ATOMIC_WRITE_DONE) return false;
+    return written;
+}
+
+}  // namespace
+
+bool savegame_write() {
+    const bool was_continued = is_continued();
+    owner_ptr_t<savegame_u> save;
+    char earlier[STORED_VALUE_SIZE] = "";
+    const bool had_value =
+        platform::settings_read_string(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE, earlier, sizeof earlier);
+    // 1. The file under the temporary name; the earlier save and its value stay valid.
+    if (write_save_file(save) != ATOMIC_WRITE_DONE) return false;
     // 2. The value: from here on the new save is the one that loads, under either name.
     if (!platform::settings_write_string(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE, save->security[2].c_str())) {
         error("[savegame_u] The settings store refused %s: a save it does not bind could never load.",
@@ -228,15 +255,22 @@ bool savegame_write() {
         remove_temp_file(SAVEGAME_PATH);
         return false;
     }
+    // The save continued from is no longer the one that loads.
+    set_continued(false);
     // 3. The file in place.
     if (replace_with_temp_file(SAVEGAME_PATH)) return true;
     // The earlier save is still in its file: its value goes back, so it still loads.
     // Without its value the new file is the one save that loads, and it stays.
-    if (restore_stored_value(had_value, earlier)) remove_temp_file(SAVEGAME_PATH);
+    if (restore_stored_value(had_value, earlier)) {
+        remove_temp_file(SAVEGAME_PATH);
+        set_continued(was_continued);
+    }
     return false;
 }
 
-bool savegame_exists() { return bool(load_save()); }
+bool savegame_exists() { return !is_continued() && bool(load_save()); }
+
+bool savegame_is_continued() { return is_continued(); }
 
 bool savegame_resume() {
     game_data_t *data = get_game_data();
@@ -244,17 +278,50 @@ bool savegame_resume() {
         error("[savegame_u] There is no game to resume the save in.");
         return false;
     }
+    if (data->continued) {
+        error("[savegame_u] The save on the disk is the running game's: it is not resumed again.");
+        return false;
+    }
     owner_ptr_t<savegame_u> save(load_save());
     if (!save) return false;
-    // The save goes once the game has taken it: one the game cannot take stays.
     if (!data->resume(*save)) return false;
+    // The save stays, the player's last good one, until a newer one is whole; the
+    // play menu does not offer it meanwhile.
+    data->continued = true;
+    return true;
+}
+
+void savegame_forget_continued() {
+    if (!is_continued()) return;
+    set_continued(false);
     // The save may lie under the temporary name alone, when it could not be moved.
     if (fs_file_exists(string(SAVEGAME_PATH), FS_REALM_VIRTUAL) && !kernel_file_remove(string(SAVEGAME_PATH)))
         error("[savegame_u] failed to remove %s", SAVEGAME_PATH);
     remove_temp_file(SAVEGAME_PATH);
     if (!platform::settings_delete_value(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE))
         error("[savegame_u] failed to remove %s from the settings store", SAVEGAME_SETTINGS_VALUE);
-    return true;
+}
+
+bool savegame_can_write(store_problem_t &why) {
+    why = check_store_of(STORE_SAVE, SAVEGAME_PATH);
+    if (why.reason != STORE_REASON_NONE) return false;
+    char store_file[4096];
+    if (platform::settings_store_path(store_file, sizeof store_file)) {
+        why = check_system_store_of(STORE_SAVE, store_file);
+        if (why.reason != STORE_REASON_NONE) return false;
+    }
+    owner_ptr_t<savegame_u> save;
+    trying = true;
+    const atomic_write_result_t written = write_save_file(save);
+    trying = false;
+    if (written == ATOMIC_WRITE_DONE) {
+        remove_temp_file(SAVEGAME_PATH);
+        return true;
+    }
+    if (written == ATOMIC_WRITE_REFUSED) why = check_store_of(STORE_SAVE, SAVEGAME_PATH);
+    else why = write_failure_of(STORE_SAVE, SAVEGAME_PATH);
+    if (why.reason == STORE_REASON_NONE) why.reason = STORE_REASON_WRITE_FAILED;
+    return false;
 }
 
 }  // namespace quarn

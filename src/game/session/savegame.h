@@ -5,7 +5,13 @@
 // and is bound to the player name (g_player_name), the user the program runs as and a
 // random value also kept in the settings store (key "Software\TZK Software\Fernwold",
 // value "SaveMeasure"): a save that does not match all three is no save, and neither
-// is one naming a round that does not exist. Resuming deletes the file and the value.
+// is one naming a round that does not exist.
+//
+// A save resumed stays on the disk, bound, while the game continued from it runs, and
+// is not offered again: until a newer save is whole it is the player's last good one,
+// so a save that fails at the end leaves it to be continued at the next start (as
+// does a crash). The continued game ends without a save (over, given up, a new game
+// begun, a party): then it goes, file and value (savegame_forget_continued).
 //
 // Whatever fails, a save and its value stay valid together: the new file is written
 // under "/home/savegame.tmp", its value stored, and only then the file put in place.
@@ -19,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/session/store_notice.h"
 #include "qrncore/collections/arrays/array_dyn.h"
 #include "qrncore/strings/string_dyn.h"
 #include "qrncore/units/unit_class.h"
@@ -59,11 +66,24 @@ public:
 // the save cannot be bound, or the file cannot be written or put in place; the
 // earlier save then stays as it was, still loadable with its value.
 bool savegame_write();
-// True when a valid save loads (a damaged one is kept aside first).
+// True when a valid save loads (a damaged one is kept aside first) that is not the
+// one the running game was continued from.
 bool savegame_exists();
-// Loads a valid save, restarts the game from it, then deletes the file and the stored
-// value. False (the save kept) when there is no valid save or no game data to take it.
+// Loads a valid save and restarts the game from it; the save stays on the disk as the
+// continued game's. False (the save kept) when there is no valid save to offer or no
+// game data to take it.
 bool savegame_resume();
+// The continued game ended without a save of its own: the save it came from goes,
+// file and value. Nothing when no game was continued (or its save was replaced).
+void savegame_forget_continued();
+// The save on the disk is the one the running game was continued from.
+bool savegame_is_continued();
+// Whether a save of the game data's game can be stored now: what lies at
+// "/home/savegame" and the settings store's file can take it (check_store), and its
+// bytes can be written, found by writing them as savegame_write does into the
+// temporary file, which then goes again (nothing else changes, no binding value is
+// drawn). False, with why, when not, or when there is no game to save.
+bool savegame_can_write(store_problem_t &why);
 
 // Where the binding comes from; tests put in their own. Null restores the defaults:
 // platform::user_name and uint32_t(sys_rand() × 4294967296).

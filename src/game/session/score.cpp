@@ -76,6 +76,76 @@ bool score_u::make_submit_token(const char *name, mstring_t &out) const {
     return fits;
 }
 
+bool score_u::same_record(const score_u &o) const {
+    return player_name == o.player_name.c_str() && fever_points == o.fever_points &&
+           continue_coins == o.continue_coins && score == o.score && round == o.round && shots == o.shots &&
+           hits == o.hits && kills == o.kills && valid_kills == o.valid_kills;
+}
+
+namespace {
+
+using entries_t = array_dyn_t<owner_ptr_t<unit_base_t>>;
+
+// The first entry of the list equal to the record and not used yet, now used; -1
+// when there is none.
+int32_t match_entry(const entries_t &list, array_dyn_t<uint8_t> &used, const score_u &record) {
+    for (uint32_t i = 0; i < list.get_count(); ++i) {
+        const score_u *entry = unit_cast<score_u>(list[i].get());
+        if (used[i] || !entry || !entry->same_record(record)) continue;
+        used[i] = 1;
+        return int32_t(i);
+    }
+    return -1;
+}
+
+bool cleared_flags(array_dyn_t<uint8_t> &flags, uint32_t count) {
+    if (!flags.set_size(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) flags[i] = 0;
+    return true;
+}
+
+}  // namespace
+
+int32_t score_table_u::find_record(const score_u &record) const {
+    for (uint32_t i = 0; i < scores.get_count(); ++i)
+        if (const score_u *entry = get_entry(i); entry && entry->same_record(record)) return int32_t(i);
+    return NO_PLACE;
+}
+
+bool score_table_u::merge(const score_table_u &mine, const entries_t &base) {
+    const uint32_t mine_count = mine.get_count(), theirs_count = scores.get_count();
+    array_dyn_t<uint8_t> in_base, new_in_mine, gone;
+    if (!cleared_flags(in_base, base.get_count()) || !cleared_flags(new_in_mine, mine_count) ||
+        !cleared_flags(gone, theirs_count))
+        return false;
+    // What mine added: its entries that base does not hold.
+    for (uint32_t i = 0; i < mine_count; ++i)
+        if (const score_u *entry = mine.get_entry(i)) new_in_mine[i] = match_entry(base, in_base, *entry) < 0;
+    // What mine took away: base's entries left unmatched, taken out of this table.
+    for (uint32_t i = 0; i < base.get_count(); ++i)
+        if (const score_u *entry = unit_cast<score_u>(base[i].get()); entry && !in_base[i])
+            match_entry(scores, gone, *entry);
+    entries_t merged;
+    for (uint32_t i = 0; i < theirs_count; ++i)
+        if (!gone[i] && !merged.append(std::move(scores[i]))) return false;
+    for (uint32_t i = 0; i < mine_count; ++i) {
+        score_u *entry = mine.get_entry(i);
+        if (!entry || !new_in_mine[i]) continue;
+        owner_ptr_t<unit_base_t> copy(entry->clone());
+        score_u *copied = unit_cast<score_u>(copy.get());
+        if (!copied) return false;
+        copied->not_stored = entry->not_stored;
+        // After the entries of an equal score, as a new high score enters.
+        uint32_t at = 0;
+        while (at < merged.get_count() && unit_cast<score_u>(merged[at].get())->score >= entry->score) ++at;
+        if (at < merged.get_count() ? !merged.insert(at, std::move(copy)) : !merged.append(std::move(copy)))
+            return false;
+    }
+    while (merged.get_count() > mine_count) merged.remove(merged.get_count() - 1);
+    scores = std::move(merged);
+    return true;
+}
+
 score_u *score_table_u::get_entry(uint32_t index) const {
     return index < scores.get_count() ? unit_cast<score_u>(scores[index].get()) : nullptr;
 }

@@ -29,6 +29,9 @@ public:
     // the one given is empty (or null). False, with out empty and the reason logged,
     // when the cipher fails: callers then open no link.
     bool make_submit_token(const char *name, mstring_t &out) const;
+    // Every stored value equal (the name byte for byte): the same entry, as another
+    // program's copy of a table holds it.
+    bool same_record(const score_u &other) const;
 
     mstring_dyn_t player_name;     // may hold markup and localisation keys
     uint32_t fever_points = 0;     // toward the fever bonus (level = points × 0.2)
@@ -39,6 +42,10 @@ public:
     uint32_t hits = 0;             // shots that hit an animal
     uint32_t kills = 0;            // legal or not
     uint32_t valid_kills = 0;      // counted against the kill limit
+
+    // In memory only, never stored or cloned: the entry entered a table that has not
+    // been stored since (the high scores mark it).
+    bool not_stored = false;
 };
 
 class score_table_u : public unit_base_t {
@@ -63,6 +70,16 @@ public:
     // the table back to its length, so the last entry drops out. The place taken, or
     // NO_PLACE (table unchanged) when the record earns none or cannot be copied.
     int32_t insert(score_u &record);
+
+    // This table, as found on the disk, takes what another copy of it (mine) changed
+    // since both were base: entries of base that mine no longer holds leave, and those
+    // mine holds that base did not (a new high score, a name given) enter, each by its
+    // score, after the equal ones; the table is then cut to mine's length. Entries are
+    // matched by every value, each once. Entries taken from mine are clones that keep
+    // its mark. False without memory: the table is then not whole.
+    bool merge(const score_table_u &mine, const array_dyn_t<owner_ptr_t<unit_base_t>> &base);
+    // The index of the first entry with the record's values, or NO_PLACE.
+    int32_t find_record(const score_u &record) const;
 
     array_dyn_t<owner_ptr_t<unit_base_t>> scores;  // score_u entries, best first
 };

@@ -1,5 +1,10 @@
 #include "game/session/store_notice.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "kernel/kernel_files.h"
+
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/zml.h"
 #include "platform/files.h"
@@ -17,15 +22,43 @@ constexpr const char *LOG_NOT_KEPT[STORE_WHAT_COUNT] = {
 constexpr const char *NOT_KEPT_KEY[STORE_WHAT_COUNT] = {"@@ui_not_kept_settings@@", "@@ui_not_kept_scores@@",
                                                        "@@ui_not_kept_save@@"};
 
-void log_reason(store_reason_t reason, const char *where, mstring_t &out) {
-    switch (reason) {
+void log_reason(const store_problem_t &problem, mstring_t &out) {
+    const char *where = problem.where.c_str();
+    switch (problem.reason) {
     case STORE_REASON_NOT_A_FILE: out.printf("%s is no file the game can write", where); break;
     case STORE_REASON_READ_ONLY: out.printf("%s is read-only", where); break;
     case STORE_REASON_DANGLING_LINK: out.printf("%s is a link to a file that is not there", where); break;
     case STORE_REASON_LINK_LOOP: out.printf("%s is a loop of symbolic links", where); break;
     case STORE_REASON_FOLDER_LOCKED: out.printf("the game cannot write in the folder %s", where); break;
-    default: out.printf("%s could not be written", where); break;
+    default:
+        out.printf("%s could not be written", where);
+        if (problem.error && !problem.failed_file.is_empty())
+            out.printf_append(" (%s: %s)", problem.failed_file.c_str(), strerror(problem.error));
+        else if (problem.error)
+            out.printf_append(" (%s)", strerror(problem.error));
+        break;
     }
+}
+
+// Why the system refused a write, in the player's words; the file it failed on (markup,
+// escaped) fills the sentence of a folder in its way. False for an error without words
+// of its own (the system's text then serves).
+bool error_text(int error, const char *file, mstring_t &out) {
+    const char *key = nullptr;
+    switch (error) {
+    case ENOSPC: key = "@@ui_write_error_disk_full@@"; break;
+    case EDQUOT: key = "@@ui_write_error_quota@@"; break;
+    case EFBIG: key = "@@ui_write_error_too_big@@"; break;
+    case EROFS: key = "@@ui_write_error_read_only_disk@@"; break;
+    case EACCES:
+    case EPERM: key = "@@ui_write_error_refused@@"; break;
+    case EIO: key = "@@ui_write_error_disk@@"; break;
+    case EISDIR: key = *file ? "@@ui_write_error_folder@@" : nullptr; break;
+    default: break;
+    }
+    if (!key) return false;
+    lcl_format(out, key, {file});
+    return true;
 }
 
 const char *reason_key(store_reason_t reason) {
@@ -77,15 +110,34 @@ store_problem_t check_system_store_of(store_what_t what, const char *system_path
 void log_store_problem(const store_problem_t &problem) {
     if (problem.reason == STORE_REASON_NONE || problem.what >= STORE_WHAT_COUNT) return;
     mstring_dyn_t reason;
-    log_reason(problem.reason, problem.where.c_str(), reason);
+    log_reason(problem, reason);
     error("[game] %s cannot be stored: %s - %s.", LOG_WHAT[problem.what], reason.c_str(),
           LOG_NOT_KEPT[problem.what]);
+}
+
+store_problem_t write_failure_of(store_what_t what, const char *path) {
+    store_problem_t problem;
+    problem.what = what;
+    problem.reason = STORE_REASON_WRITE_FAILED;
+    kernel_file_system_name(string(path), problem.where);
+    const write_failure_t &failure = last_write_failure();
+    problem.error = failure.error;
+    problem.failed_file.copy(failure.file);
+    return problem;
 }
 
 void store_reason_text(const store_problem_t &problem, mstring_t &out) {
     mstring_dyn_t name;
     zml_append_escaped(name, problem.where.c_str());
-    lcl_format(out, reason_key(problem.reason), {name.c_str()});
+    if (problem.reason != STORE_REASON_WRITE_FAILED || !problem.error) {
+        lcl_format(out, reason_key(problem.reason), {name.c_str()});
+        return;
+    }
+    // What the system said, in the player's words where the game has them.
+    mstring_dyn_t file, why;
+    zml_append_escaped(file, problem.failed_file.c_str());
+    if (!error_text(problem.error, file.c_str(), why)) zml_append_escaped(why, strerror(problem.error));
+    lcl_format(out, "@@ui_store_failed_because@@", {name.c_str(), why.c_str()});
 }
 
 void store_notice_text(const store_problem_t *problems, uint32_t count, mstring_t &out) {

@@ -28,6 +28,11 @@ struct store_problem_t {
     store_what_t what = STORE_SETTINGS;
     store_reason_t reason = STORE_REASON_NONE;
     mstring_dyn_t where;  // as the system has it
+    // A write that failed (STORE_REASON_WRITE_FAILED): the system's error number (0:
+    // none given) and the file it failed on, when not where itself (its temporary
+    // file), as the system has it.
+    int error = 0;
+    mstring_dyn_t failed_file;
 };
 
 // The reason of a store check (NONE when the file can be stored).
@@ -37,11 +42,16 @@ store_problem_t check_store_of(store_what_t what, const char *path);
 // The same for a file of the system (the settings store's file).
 store_problem_t check_system_store_of(store_what_t what, const char *system_path);
 
+// The store of the file at path (virtual tree) that has just failed, as a problem of
+// what: STORE_REASON_WRITE_FAILED with the system's error (last_write_failure).
+store_problem_t write_failure_of(store_what_t what, const char *path);
+
 // "[game] The high scores cannot be stored: /x/scores.unit is read-only - new high
 // scores are kept only until the game ends."
 void log_store_problem(const store_problem_t &problem);
 // The reason in the player's language, markup with the name escaped: "The game cannot
-// write in the folder X", "X is read-only", ...
+// write in the folder X", "X is read-only", "X could not be written: the disk is
+// full", ...
 void store_reason_text(const store_problem_t &problem, mstring_t &out);
 // The main menu's sentences, markup: one for each reason and place, saying all that is
 // not kept for it ("The game cannot write in the folder X: changes to your settings

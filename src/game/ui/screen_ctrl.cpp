@@ -49,6 +49,12 @@ bool screens_is_saved_game() { return installed && installed->is_saved_game(); }
 
 bool screens_is_game_over() { return installed && installed->is_game_over(); }
 
+bool screens_save_game() { return installed && installed->save_game(); }
+
+void screens_store_settings() {
+    if (installed) installed->store_settings();
+}
+
 bool screens_find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) {
     return installed && installed->find_rounds_on_map(map_name, rounds);
 }

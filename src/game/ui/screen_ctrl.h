@@ -59,6 +59,12 @@ public:
     // True when the scene is a round of a single game that is over: nothing is saved,
     // and the score it earned is kept in the high scores.
     virtual bool is_game_over() const { return false; }
+    // Saves the single game's round now, as "quit" would before the program ends (which
+    // then saves nothing more); true when it is saved. False when it is not, or when
+    // the scene is no such round.
+    virtual bool save_game() { return false; }
+    // The settings a screen changed are stored now; what fails is told later.
+    virtual void store_settings() {}
     // Appends the 1-based numbers of the rounds of the progression played on the map;
     // true when the progression holds any round at all (the list may stay empty).
     virtual bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const {
@@ -89,6 +95,10 @@ float screens_average_fps();
 bool screens_is_saved_game();
 // Through the installed process: false without one.
 bool screens_is_game_over();
+// Through the installed process: false without one.
+bool screens_save_game();
+// Through the installed process: nothing without one.
+void screens_store_settings();
 // Through the installed process: false, nothing appended, without one.
 bool screens_find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds);
 // Through the installed process; without one the UI splash is cleared and the window

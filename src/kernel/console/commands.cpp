@@ -160,7 +160,8 @@ int cmd_run_line(const char *line, int32_t resume) {
     return cmd_t::FAILED;
 }
 
-cmd_file_check_t cmd_file_check(const char *path) {
+cmd_file_check_t cmd_file_read(const char *path, mstring_dyn_t &text) {
+    text.copy("");
     cmd_file_check_t missing;
     uint64_t size = 0;
     if (!kernel_file_size(path, &size)) return missing;
@@ -173,7 +174,14 @@ cmd_file_check_t cmd_file_check(const char *path) {
         command_file.check.state = CMD_FILE_DAMAGED;
         command_file.check.size = size;
     }
+    if (command_file.check.state == CMD_FILE_READS && !text.copy(string(command_file.text)))
+        command_file.check.state = CMD_FILE_DAMAGED;
     return command_file.check;
+}
+
+cmd_file_check_t cmd_file_check(const char *path) {
+    mstring_dyn_t text;
+    return cmd_file_read(path, text);
 }
 
 void cmd_register_builtins() {

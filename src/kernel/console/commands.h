@@ -10,6 +10,7 @@
 #include "outside/qrnshared/cmd.h"
 #include "outside/qrnshared/cmd_queue.h"
 #include "qrncore/strings/command_text.h"
+#include "qrncore/strings/string_dyn.h"
 
 extern "C" {
 // Registers the record under its name with the queue id (-1: runs at once) at the
@@ -80,5 +81,7 @@ struct cmd_file_check_t {
 // The verdict "exec" would give the file at path (realm 1), without running it and
 // without a message.
 cmd_file_check_t cmd_file_check(const char *path);
+// The same, with the file's text when it reads (CMD_FILE_READS; text empty otherwise).
+cmd_file_check_t cmd_file_read(const char *path, mstring_dyn_t &text);
 
 }  // namespace quarn

@@ -7,6 +7,7 @@
 #include "kernel/console/commands.h"
 #include "kernel/kernel_files.h"
 #include "outside/qrnshared/arg.h"
+#include "qrncore/collections/arrays/array_dyn.h"
 #include "qrncore/strings/string_dyn.h"
 #include "qrncore/strings/string_fixed.h"
 #include "qrncore/system/cmdline.h"
@@ -190,15 +191,69 @@ void cvar_unlink(cvar_t *v) {
     if (v) v->unlink();
 }
 
-void process_store_cfg(const char *path) {
-    const cmd_file_check_t old = cmd_file_check(path);
+namespace quarn {
+
+namespace {
+
+// The header's first line, as it stands in the file.
+constexpr const char HEADER_LINE[] = "# quarn3d variable config data";
+
+// Calls each (line, its length) for every line of the text, without its end (LF or
+// CR LF). A last line without an end counts.
+template <class F>
+void for_each_line(const char *text, F &&each) {
+    for (const char *p = text; *p;) {
+        const char *end = strchr(p, '\n');
+        const char *next = end ? end + 1 : p + strlen(p);
+        if (!end) end = next;
+        const char *cut = end > p && end[-1] == '\r' ? end - 1 : end;
+        each(p, uint32_t(cut - p));
+        p = next;
+    }
+}
+
+// A line "uset NAME VALUE" as "uset" takes it: true with the words in args.
+bool uset_line(const char *line, uint32_t length, arg_t &args) {
+    mstring_dyn_t text;
+    if (!text.copy(string(line), 0, 0, length)) return false;
+    args.split(string(text.c_str()), 0, true);
+    return args.count() == 3 && strcmp(args.c_word(0), "uset") == 0;
+}
+
+// The variable a "uset" line of the file sets that the store writes itself.
+cvar_t *stored_variable(const char *name) {
+    cvar_t *v = cvar_get(name);
+    return v && v->stored && !v->dynamic ? v : nullptr;
+}
+
+bool contains(const array_dyn_t<const cvar_t *> &list, const cvar_t *v) {
+    for (uint32_t i = 0; i < list.get_count(); ++i)
+        if (list[i] == v) return true;
+    return false;
+}
+
+}  // namespace
+
+bool cvar_read_settings(const char *path, cvar_setting_fn each, void *context) {
+    mstring_dyn_t text;
+    if (cmd_file_read(path, text).state != CMD_FILE_READS) return false;
+    arg_t args;
+    for_each_line(text.c_str(), [&](const char *line, uint32_t length) {
+        if (uset_line(line, length, args)) each(args.c_word(1), args.c_word(2), context);
+    });
+    return true;
+}
+
+cvar_store_result_t cvar_store_settings(const char *path) {
+    mstring_dyn_t old_text;
+    const cmd_file_check_t old = cmd_file_read(path, old_text);
     // A file that "exec" refuses for its size was never read: it is the player's, kept
     // byte for byte, not replaced by the settings.
     if (old.state == CMD_FILE_TOO_BIG) {
         error("[cvar] '%s' has %" PRIu64 " bytes, more than the %" PRIu64
               " a command file may have - the settings are not stored over it.",
               path, old.size, CMD_FILE_MAX_BYTES);
-        return;
+        return CVAR_STORE_LEFT;
     }
     // One that does not read was not run either; its bytes are kept under a name of
     // their own before the settings take its place, or it stays as it is.
@@ -208,34 +263,60 @@ void process_store_cfg(const char *path) {
             error("[cvar] '%s' does not read as a command file and cannot be kept aside - the settings are not stored "
                   "over it.",
                   path);
-            return;
+            return CVAR_STORE_LEFT;
         }
         message("[cvar] '%s' does not read as a command file: it is kept as '%s', and the settings take its place.",
                 path, kept.c_str());
     }
     // The file is written beside the old one and then put in its place, so a failed
-    // write never loses the settings already stored.
+    // write never loses the settings already stored. What the player wrote into the
+    // old file (comments, other commands, variables the game does not store) stays,
+    // in its order; each stored variable's line takes the place of its first line
+    // there, and those not there yet follow.
     verbose("storing cvars");
-    const atomic_write_result_t written = write_temp_file(path, [](auto_ptr_t<file_t> &file) {
-        bool ok = file->write(CVAR_FILE_HEADER, uint32_t(sizeof CVAR_FILE_HEADER - 1));
+    const atomic_write_result_t written = write_temp_file(path, [&](auto_ptr_t<file_t> &file) {
+        array_dyn_t<const cvar_t *> done;
+        const char *text = old_text.c_str();
+        bool ok = true;
+        if (strncmp(text, HEADER_LINE, sizeof HEADER_LINE - 1) != 0 ||
+            (text[sizeof HEADER_LINE - 1] != '\r' && text[sizeof HEADER_LINE - 1] != '\n'))
+            ok = file->write(CVAR_FILE_HEADER, uint32_t(sizeof CVAR_FILE_HEADER - 1));
+        arg_t args;
+        for_each_line(text, [&](const char *line, uint32_t length) {
+            if (!ok) return;
+            if (cvar_t *v = uset_line(line, length, args) ? stored_variable(args.c_word(1)) : nullptr) {
+                // A second line of the same variable would set it back: it goes.
+                if (!contains(done, v)) ok = v->store(*file) && done.append(v);
+                return;
+            }
+            ok = file->write(line, length) && file->write("\r\n", 2);
+        });
         for (cvar_t *v = variables; v && ok; v = v->next)
-            if (v->stored && !v->dynamic) ok = v->store(*file);
+            if (v->stored && !v->dynamic && !contains(done, v)) ok = v->store(*file);
         return ok;
     });
     if (written == ATOMIC_WRITE_NOT_CREATED) {
         error("[cvar] Unable to open cvar file '%s.tmp' for writing.", path);
-        return;
+        return CVAR_STORE_FAILED;
     }
     if (written == ATOMIC_WRITE_REFUSED) {
         // Logged with the reason: what lies there is the player's, and stays.
         error("[cvar] The settings are not stored in '%s'.", path);
-        return;
+        return CVAR_STORE_LEFT;
     }
     if (written != ATOMIC_WRITE_DONE) {
         error("[cvar] Unable to write cvar file '%s' - the old file is kept.", path);
-        return;
+        return CVAR_STORE_FAILED;
     }
     // The written file stays when it cannot take the old one's place: it holds the
     // settings.
-    if (!replace_with_temp_file(path)) error("[cvar] The settings stay in '%s.tmp'.", path);
+    if (!replace_with_temp_file(path)) {
+        error("[cvar] The settings stay in '%s.tmp'.", path);
+        return CVAR_STORE_FAILED;
+    }
+    return CVAR_STORE_DONE;
 }
+
+}  // namespace quarn
+
+void process_store_cfg(const char *path) { quarn::cvar_store_settings(path); }

@@ -22,8 +22,7 @@ KERNEL_API quarn::cvar_t *cvar_get_list();
 KERNEL_API void cvar_link(quarn::cvar_t *variable, quarn::cvar_t *target);
 // Drops the variable's link; nothing for null.
 KERNEL_API void cvar_unlink(quarn::cvar_t *variable);
-// Writes the configuration file: the header, then one "uset" line per stored,
-// non-dynamic variable, newest first, CR LF line ends.
+// Writes the configuration file (cvar_store_settings).
 KERNEL_API void process_store_cfg(const char *path);
 }
 
@@ -36,6 +35,24 @@ namespace quarn {
 
 // The header line of the configuration file.
 constexpr const char CVAR_FILE_HEADER[] = "# quarn3d variable config data\r\n\r\n";
+
+// How a store of the settings ended.
+enum cvar_store_result_t : uint32_t {
+    CVAR_STORE_DONE = 0,
+    CVAR_STORE_LEFT,    // the file there is the player's and stays as it is (logged)
+    CVAR_STORE_FAILED,  // the system refused the write (logged; last_write_failure says how)
+};
+// Writes the configuration file at path (realm 1) through a temporary file: the
+// header, then one "uset" line per stored, non-dynamic variable, newest first, CR LF
+// line ends. An old file that reads keeps the player's lines (comments, other
+// commands, variables not stored) in their order, each stored variable's line in the
+// place of its first "uset" line there. One too big to be read is left as it is; one
+// that does not read is kept aside first (keep_damaged_copy).
+cvar_store_result_t cvar_store_settings(const char *path);
+// Calls each with the name and value of every "uset" line of the command file at
+// path, in order, as "uset" would take them. False when it does not read.
+using cvar_setting_fn = void (*)(const char *name, const char *value, void *context);
+bool cvar_read_settings(const char *path, cvar_setting_fn each, void *context);
 
 // The name hash: the sum of the bytes as signed characters; 0 becomes 13385.
 uint32_t cvar_hash(const char *name);

@@ -119,7 +119,8 @@ TEST(game_process_program, a_screenshot_is_saved_numbered) {
 }
 
 // What the variables' hooks keep is what "/home/config.cfg" stores at the end: all
-// of the game's variables but "fx_flat_factor".
+// of the game's variables but "fx_flat_factor", whose line the player wrote stays as
+// it was written.
 TEST(game_process_program, variables_are_checked_and_stored) {
     const struct {
         const char *config;
@@ -144,7 +145,7 @@ TEST(game_process_program, variables_are_checked_and_stored) {
         EXPECT_EQ(r.exit_code, 0) << r.err;
         const std::string stored = read_text(program.home_file("config.cfg"));
         EXPECT_NE(stored.find(c.stored), std::string::npos) << c.config << stored;
-        EXPECT_EQ(stored.find("fx_flat_factor"), std::string::npos) << c.config;
+        EXPECT_EQ(stored.find("uset fx_flat_factor \""), std::string::npos) << c.config;
         for (uint32_t i = 0; i + 1 < GAME_CVAR_COUNT; ++i)
             EXPECT_NE(stored.find(std::string("uset ") + game_cvar(i)->name + " "), std::string::npos)
                 << game_cvar(i)->name;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -1321,9 +1322,8 @@ TEST(scripted_run, the_last_round_won_ends_the_game_in_the_high_scores_even_over
 // (a folder in its place, a home the game may not write in) is named on the name entry,
 // which the end of the game still leads to, and the score shows in the high scores
 // until the game ends; the console's "menu" at the name entry stores the entry as its
-// "save" does; a table another program changed on the disk while the game ran is kept
-// aside before the new one takes its place, and the high scores say so. The last round
-// won in each.
+// "save" does; a table another program changed on the disk while the game ran joins
+// this game's, so nothing of it is lost or kept aside. The last round won in each.
 TEST(scripted_run, points_that_earn_a_place_are_stored_or_named_where_they_are_entered) {
     const std::string why_not = program_copy_t::why_not_unprivileged();
     const std::string stays = ": your score stays in the high scores only until the game ends.";
@@ -1372,18 +1372,16 @@ TEST(scripted_run, points_that_earn_a_place_are_stored_or_named_where_they_are_e
              })) << "stored, for the next start to read";
          }},
         {"scores.unit changed by another program", "changed", false, [](program_copy_t &) {},
-         [](const program_copy_t &p) {
+         [](const program_copy_t &) {
              return std::vector<std::string>{
                  "[director] another program changes the high scores",
-                 "[game] The high scores in /home/scores.unit were changed by another program while the game ran: "
-                 "that file is kept as /home/scores.unit.changed, and this table takes its place.",
+                 "[game] The high scores in /home/scores.unit were changed by another program while the game ran: its "
+                 "scores and this game's are stored together.",
                  "[director] the name entry's save shows the high scores",
-                 "[director] the high scores' notice says Another program changed the high scores while the game "
-                 "ran. Its table is kept as " + p.home_file("scores.unit.changed") + ", and this one takes its place."};
+                 "[director] the high scores' notice of a table that did not read does not show"};
          },
          [](const program_copy_t &p) {
-             EXPECT_EQ(file_bytes(p.home_file("scores.unit.changed")),
-                       file_bytes(test_source_dir() + "/data/builtin/script/scores.unit") + "# another program's line\n");
+             EXPECT_FALSE(std::filesystem::exists(p.home_file("scores.unit.changed"))) << "nothing lost, nothing kept aside";
              const std::vector<score_entry_t> table = score_table(p.home_file("scores.unit"));
              EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const score_entry_t &e) {
                  return e.round == 30 && e.player_name == "Hunter";
@@ -1453,10 +1451,10 @@ std::string stored_binding(const program_copy_t &program) {
     return "";
 }
 
-// A continued game's save is gone from the disk while it runs; closing the window,
-// SIGTERM, SIGINT and SIGHUP (the terminal that started the game closed) each end it as
-// the quit question does: its save written again, bound by the value in the settings
-// store, and continued by the next start (each run continues the save the one before
+// A continued game's save stays on the disk while it runs, not offered again; closing
+// the window, SIGTERM, SIGINT and SIGHUP (the terminal that started the game closed)
+// each end it as the quit question does: its save written anew, bound by the value in
+// the settings store, and continued by the next start (each run continues the save the one before
 // left, the last by the "quit" command).
 TEST(scripted_run, a_continued_game_ended_by_the_window_or_a_signal_leaves_its_save_bound_and_resumable) {
     program_copy_t program(director_program());
@@ -1471,8 +1469,9 @@ TEST(scripted_run, a_continued_game_ended_by_the_window_or_a_signal_leaves_its_s
     const std::string question = "[director] the quit question says Quit Fernwold? Your game is saved at round 2: "
                                  "you will play this round again, with the " +
                                  std::to_string(points[0]) + " points you had before it.";
-    ASSERT_TRUE(lines_in_order(saved.log, {question, "quit",
-                                           "[game] The game is saved at round 2.", "[sys] process shutdown"}));
+    // Its "yes" saves the game as it promised, then quits.
+    ASSERT_TRUE(lines_in_order(saved.log, {question, "[game] The game is saved at round 2.", "quit",
+                                           "[sys] process shutdown"}));
     const struct {
         const char *word, *name;
         bool signal;
@@ -1488,7 +1487,7 @@ TEST(scripted_run, a_continued_game_ended_by_the_window_or_a_signal_leaves_its_s
         const std::string continued = "[director] the game continues at round 2 with " + std::to_string(points[0]) +
                                       " points";
         std::vector<std::string> road = {"[director] the play menu offers to continue",
-                                         "[director] the save is gone while the continued game runs", continued,
+                                         "[director] the save stays while the continued game runs, not offered again", continued,
                                          std::string("[director] quit by ") + way.name};
         if (way.signal) road.push_back(std::string("[sys] stop requested (") + way.name + ")");
         road.insert(road.end(), {"quit", "[game] The game is saved at round 2.", "[sys] process shutdown"});
@@ -1559,14 +1558,9 @@ TEST(desktop_end, a_continued_game_whose_window_is_destroyed_or_whose_display_go
 
 // ---- a game that is over ----
 
-// The run command's round 1 (round1_hunt.script) to its name entry, where the player
-// types the name given (capitals with the left Shift) and takes a picture (F10): the
-// moment its test ends the program from outside. The script's path.
-std::string name_entry_script(const program_copy_t &program, const std::string &typed) {
-    const std::string path = program.file("name_entry.script");
-    std::ofstream out(path, std::ios::binary);
-    out << "include " << test_bin_dir() << "/round1_hunt.script\n";
-    int frame = 3300;
+// Writes the keys that type the text into the script from the frame on (capitals with
+// the left Shift); the frame after them.
+int type_into_script(std::ostream &out, int frame, const std::string &typed) {
     for (const char c : typed) {
         const bool capital = isupper(static_cast<unsigned char>(c));
         const char key = char(tolower(static_cast<unsigned char>(c)));
@@ -1575,6 +1569,17 @@ std::string name_entry_script(const program_copy_t &program, const std::string &
         frame += 2;
         if (capital) out << frame++ << " key lshift up\n";
     }
+    return frame;
+}
+
+// The run command's round 1 (round1_hunt.script) to its name entry, where the player
+// types the name given (capitals with the left Shift) and takes a picture (F10): the
+// moment its test ends the program from outside. The script's path.
+std::string name_entry_script(const program_copy_t &program, const std::string &typed) {
+    const std::string path = program.file("name_entry.script");
+    std::ofstream out(path, std::ios::binary);
+    out << "include " << test_bin_dir() << "/round1_hunt.script\n";
+    const int frame = type_into_script(out, 3300, typed);
     out << frame + 5 << " key f10 down\n" << frame + 6 << " key f10 up\n";
     return path;
 }
@@ -1689,6 +1694,299 @@ TEST(scripted_run, a_lost_round_ended_on_its_round_screen_is_saved_and_continued
     EXPECT_TRUE(lines_in_order(r.log, {"[director] the play menu offers to continue",
                                        "[director] the game continues at round 1 with 0 points", "quit",
                                        "[game] The game is saved at round 1.", "[sys] process shutdown"}));
+}
+
+// ---- stores that fail while the game runs ----
+
+// A small file system mounted over a folder while the object lives (tmpfs, as root),
+// for a disk that fills while the game runs. why() says why not when the machine does
+// not allow it.
+class small_file_system_t {
+public:
+    small_file_system_t(const std::string &folder, const char *size) : m_folder(folder) {
+        if (geteuid() != 0) {
+            m_why = "only the superuser mounts a file system, and the test does not run as it";
+            return;
+        }
+        child_process_t mount;
+        std::filesystem::create_directories(folder);
+        if (!mount.start({"mount", "-t", "tmpfs", "-o", std::string("size=") + size, "tmpfs", folder}, {}) ||
+            !mount.wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(1)) || mount.exit_code != 0) {
+            m_why = "this machine does not let the test mount a small file system (mount -t tmpfs failed)";
+            return;
+        }
+        m_mounted = true;
+    }
+    ~small_file_system_t() {
+        if (!m_mounted) return;
+        child_process_t umount;
+        if (umount.start({"umount", m_folder}, {})) umount.wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+    }
+    small_file_system_t(const small_file_system_t &) = delete;
+    small_file_system_t &operator=(const small_file_system_t &) = delete;
+    const std::string &why() const { return m_why; }
+
+private:
+    std::string m_folder, m_why;
+    bool m_mounted = false;
+};
+
+// Regular files of the user's folders whose names end in ".tmp".
+std::vector<std::string> temporary_regular_files(const program_copy_t &program) {
+    std::vector<std::string> out;
+    for (const std::string &path : temporary_files(program))
+        if (std::filesystem::is_regular_file(path)) out.push_back(path);
+    return out;
+}
+
+// Every store the game makes while it runs, failing after the start found nothing in
+// its way: the settings on the options' "ok", the high scores on the name entry and its
+// "save", the savegame on the quit question or at a signal's end (SIGTERM). Each
+// failure is told where its data shows, with the file and why: the main menu after the
+// options, the name entry, the high scores (the entry marked as not stored), the quit
+// question, which promises no save; the log says the continued game's save stays. The
+// files stay as the run before left them (its save bound, continued by the next start),
+// and no temporary file is left. The failures: a folder where each temporary file goes,
+// a file size limit, a small file system that fills once the menu shows, and (for the
+// quit question) a home the game may not write in.
+TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_data_shows_and_keep_the_last_copy) {
+    // The player has a name: the save is bound to it, and the name entry offers it.
+    const std::string named = "uset g_player_name \"Hunter\"\r\n";
+    program_copy_t saved(director_program());
+    saved.add_build_plugins();
+    saved.fresh_user_folders();
+    saved.set_home_config(named);
+    const program_result_t first = run_directed(saved, {"save"}, false);
+    ASSERT_TRUE(first.started);
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const std::vector<std::string> kept = {"config.cfg", "scores.unit", "savegame"};
+    ASSERT_NE(stored_binding(saved), "");
+
+    enum failure_t { FOLDERS, LIMIT, FULL, LOCKED };
+    const struct {
+        const char *name;
+        failure_t failure;
+        const char *way;
+    } cases[] = {
+        {"folders where the temporary files go, the quit question", FOLDERS, "question"},
+        {"folders where the temporary files go, SIGTERM", FOLDERS, "SIGTERM"},
+        {"a file size limit, the quit question", LIMIT, "question"},
+        {"a file size limit, SIGTERM", LIMIT, "SIGTERM"},
+        {"a disk that fills, the quit question", FULL, "question"},
+        {"a disk that fills, SIGTERM", FULL, "SIGTERM"},
+        {"a home the game cannot write in, the quit question", LOCKED, "question"},
+    };
+    constexpr size_t COUNT = std::size(cases);
+    const std::string why_not_unprivileged = program_copy_t::why_not_unprivileged();
+    std::vector<std::unique_ptr<program_copy_t>> programs;
+    std::vector<std::unique_ptr<small_file_system_t>> disks(COUNT);
+    std::string skipped[COUNT];
+    for (size_t i = 0; i < COUNT; ++i) {
+        programs.push_back(std::make_unique<program_copy_t>(
+            director_program(), cases[i].failure == LOCKED ? reach_t::everyone : reach_t::maker));
+        program_copy_t &p = *programs[i];
+        p.add_build_plugins();
+        copy_user_folders(saved, p);
+        if (cases[i].failure == FULL) {
+            std::filesystem::remove_all(p.home_file(""));
+            disks[i] = std::make_unique<small_file_system_t>(without_slash(p.home_file("")), "2m");
+            skipped[i] = disks[i]->why();
+            if (skipped[i].empty())
+                std::filesystem::copy(saved.home_file(""), p.home_file(""), std::filesystem::copy_options::recursive);
+        }
+        if (cases[i].failure == FOLDERS)
+            for (const std::string &name : kept) std::filesystem::create_directories(p.home_file(name + ".tmp"));
+        // The game in a home it may not write in runs as another user, whose own save
+        // it continues (a save is bound to its user): made in the run before, which
+        // the worker starts.
+        if (cases[i].failure == LOCKED) skipped[i] = why_not_unprivileged;
+    }
+    program_result_t runs[COUNT];
+    std::map<std::string, std::string> before[COUNT];
+    std::string bindings[COUNT];
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < COUNT;) {
+            if (!skipped[i].empty()) continue;
+            program_copy_t &p = *programs[i];
+            if (cases[i].failure == LOCKED) {
+                p.fresh_user_folders();
+                // Named on the command line: a home made by the test would be the
+                // test's, where the other user cannot save.
+                std::vector<std::string> save = {"-director", "save", "-lenv", "g_player_name=Hunter"};
+                save.insert(save.end(), SMALL_MODE.begin(), SMALL_MODE.end());
+                runs[i] = p.run_unprivileged({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, save);
+                if (runs[i].exit_code != 0) continue;
+                p.lock_folder(without_slash(p.home_file("")));
+            }
+            for (const std::string &name : kept) before[i][name] = file_bytes(p.home_file(name));
+            bindings[i] = stored_binding(p);
+            std::vector<std::string> args = {"-director", "stores", cases[i].way};
+            if (cases[i].failure == FULL) args.push_back("-fill");
+            args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
+            const std::vector<std::string> variables = {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC};
+            if (cases[i].failure == LIMIT) runs[i] = p.run_with_file_size_limit(64, variables, args);
+            else if (cases[i].failure == LOCKED) runs[i] = p.run_unprivileged(variables, args);
+            else runs[i] = p.run_with(variables, args);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+    for (std::thread &t : threads) t.join();
+
+    for (size_t i = 0; i < COUNT; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (!skipped[i].empty()) {
+            // The other failures still stand for this one.
+            std::cerr << "not run: " << cases[i].name << ": " << skipped[i] << "\n";
+            if (cases[i].failure == LOCKED) ADD_FAILURE() << "not run: " << skipped[i];
+            continue;
+        }
+        const program_copy_t &p = *programs[i];
+        const program_result_t &r = runs[i];
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const std::string home = without_slash(p.home_file(""));
+        const auto why = [&](const std::string &name) -> std::string {
+            const std::string file = p.home_file(name);
+            switch (cases[i].failure) {
+            case FOLDERS: return file + " could not be written (a folder stands in its way at " + file + ".tmp)";
+            case LIMIT: return file + " could not be written (the file would pass the size limit set for your files)";
+            case FULL: return file + " could not be written (the disk is full)";
+            case LOCKED: return "The game cannot write in the folder " + home;
+            }
+            return "";
+        };
+        const std::string stays = ": your score stays in the high scores only until the game ends.";
+        std::vector<std::string> road = {"[director] the menu"};
+        if (cases[i].failure == FULL) road.push_back("[director] the disk is full");
+        road.push_back("[director] the main menu shows");
+        if (cases[i].failure == LOCKED) {
+            road.insert(road.end(), {"[director] the main menu at the start: its notice says " + why("") +
+                                         ": changes to your settings are not kept, new high scores are kept only "
+                                         "until the game ends and a hunt you quit cannot be continued.",
+                                     "[director] the main menu after the options: its notice does not show"});
+        } else {
+            road.insert(road.end(), {"[director] the main menu at the start: its notice does not show",
+                                     "[director] the main menu after the options: its notice says Your settings "
+                                     "could not be stored: " + why("config.cfg") +
+                                         ". The file keeps the settings stored before, and your changes last only "
+                                         "until the game ends."});
+        }
+        road.insert(road.end(),
+                    {"[director] the name entry's notice says " + why("scores.unit") + stays,
+                     "[director] the name entry's save shows the high scores",
+                     "[director] the high scores' notice says The scores marked * are not stored: " + why("scores.unit") +
+                         ". They stay in the high scores only until the game ends.",
+                     "[director] the high scores' place ", "[director] the main menu again: its notice does not show",
+                     "[director] the play menu offers to continue", "[director] the game continues at round 2 with "});
+        if (std::string(cases[i].way) == "question")
+            road.push_back("[director] the quit question says Quit Fernwold? Your game cannot be saved: " +
+                           why("savegame") +
+                           ". If you quit, the save you continued it from stays, and you can continue from there.");
+        else road.push_back("[sys] stop requested (SIGTERM)");
+        road.insert(road.end(), {"quit",
+                                 "[game] The game is not saved: the save it was continued from stays, and the next "
+                                 "start offers it.",
+                                 "[sys] process shutdown"});
+        EXPECT_TRUE(lines_in_order(r.log, road));
+        EXPECT_TRUE(std::any_of(r.log.begin(), r.log.end(), [](const std::string &line) {
+            return line.rfind("[director] the high scores' place ", 0) == 0 &&
+                   line.ends_with(" holds Hunter, marked as not stored");
+        })) << "the entry shows, marked";
+        for (const std::string &name : kept) EXPECT_EQ(file_bytes(p.home_file(name)), before[i][name]) << name;
+        EXPECT_NE(bindings[i], "");
+        EXPECT_EQ(stored_binding(p), bindings[i]) << "the save stays bound";
+        EXPECT_EQ(temporary_regular_files(p), std::vector<std::string>());
+        EXPECT_FALSE(std::filesystem::exists(p.file("quarn3d.crash")));
+    }
+    // The next start offers the save the continued game came from, on the disk still
+    // full.
+    for (size_t i = 0; i < COUNT; ++i) {
+        if (cases[i].failure != FULL || !skipped[i].empty()) continue;
+        const program_result_t r = run_directed(*programs[i], {"offers"}, false);
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(lines_in_order(r.log, {"[director] the play menu offers to continue", "quit"}));
+        break;
+    }
+}
+
+// The README's round played to its name entry, where the name given is typed and "ok"
+// shows the high scores, which then lead back to the main menu, whose
+// quit question's "yes" ends the program. The script's path.
+std::string named_round_script(const program_copy_t &program, const std::string &typed) {
+    const std::string path = program.file("named_round.script");
+    std::ofstream out(path, std::ios::binary);
+    out << "include " << test_bin_dir() << "/round1_hunt.script\n";
+    type_into_script(out, 3320, typed);
+    out << "3380 point 402 260\n3381 button 1 down\n3382 button 1 up\n3430 expect \"menu highscore\"\n"
+           "3440 point 312 120\n3441 button 1 down\n3442 button 1 up\n3500 point 512 220\n3501 button 1 down\n"
+           "3502 button 1 up\n3560 point 407 340\n3561 button 1 down\n3562 button 1 up\n";
+    return path;
+}
+
+// Two games at once by one player, each the README's round with a high score, in a
+// table with room for both: whichever stores later finds the other's table on the
+// disk and joins it, so both scores stand in the table the next start reads, each
+// under its name; nothing is kept aside and neither game has anything to tell.
+TEST(scripted_run, two_games_at_once_both_keep_their_scores_in_one_table) {
+    program_copy_t first, second;
+    first.add_build_plugins();
+    second.add_build_plugins();
+    first.fresh_user_folders();
+    // The second game's user folders are the first's.
+    for (const char *folder : {"docs", "config"}) {
+        std::filesystem::remove_all(second.file(folder));
+        std::filesystem::create_directory_symlink(first.file(folder), second.file(folder));
+    }
+    std::filesystem::create_directories(first.home_file(""));
+    std::string table = file_bytes(test_source_dir() + "/data/builtin/script/scores.unit");
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"score: 3000 ", "score: 200 "},
+                                   std::pair<std::string, std::string>{"score: 1000 ", "score: 100 "}}) {
+        const size_t at = table.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        table.replace(at, from.size(), to);
+    }
+    std::ofstream(first.home_file("scores.unit"), std::ios::binary) << table;
+
+    program_result_t runs[2];
+    const char *names[2] = {"ann", "bo"};
+    std::thread other([&] {
+        runs[1] = second.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC,
+                                   "FERNWOLD_INPUT_SCRIPT=" + named_round_script(second, names[1])},
+                                  SMALL_MODE);
+    });
+    runs[0] = first.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC,
+                              "FERNWOLD_INPUT_SCRIPT=" + named_round_script(first, names[0])},
+                             SMALL_MODE);
+    other.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        const program_result_t &r = runs[i];
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(lines_in_order(r.log, {"[game] Round 1 over: time is up, 1030 points",
+                                           "[ui.handler.ingame.roster:roster] [game] A new high score: place ",
+                                           "menu highscore", "quit", "[sys] process shutdown"}));
+        EXPECT_EQ(failure_lines(r.log), std::vector<std::string>());
+    }
+    const auto joined = [](const program_result_t &r) {
+        return std::count_if(r.log.begin(), r.log.end(), [](const std::string &line) {
+            return line.find("were changed by another program while the game ran: its scores and this game's are "
+                             "stored together.") != std::string::npos;
+        });
+    };
+    EXPECT_GE(joined(runs[0]) + joined(runs[1]), 1) << "the later store joins the other's table";
+    const std::vector<score_entry_t> stored = score_table(first.home_file("scores.unit"));
+    ASSERT_EQ(stored.size(), 15u);
+    EXPECT_EQ(stored[12].score, 5000u);
+    std::vector<std::string> bottom = {stored[13].player_name, stored[14].player_name};
+    std::sort(bottom.begin(), bottom.end());
+    EXPECT_EQ(bottom, (std::vector<std::string>{"ann", "bo"}));
+    EXPECT_EQ(stored[13].score, 1030u);
+    EXPECT_EQ(stored[14].score, 1030u);
+    EXPECT_EQ(names_in(first.home_file("")), (std::vector<std::string>{"config.cfg", "scores.unit", "screenshots"}));
 }
 
 // The same round in a window on a virtual X server, its name entry closed by the

@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "game/session/session_fixture.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
@@ -135,19 +137,77 @@ TEST_F(front_end_session, a_table_that_cannot_be_stored_lives_in_memory_and_what
     EXPECT_FALSE(fs::exists(dir.file("elsewhere.unit.tmp")));
 }
 
-// A table changed on the disk while the game runs is kept aside before the session's
-// takes its place, and the high scores are told once; a save over the session's own
-// file keeps nothing more, and a file removed meanwhile is no change.
-TEST_F(front_end_session, a_table_changed_on_the_disk_is_kept_aside_before_the_save) {
+// The shipped defaults with room for two more scores of 1030 at the bottom (200 and
+// 100 in places 14 and 15).
+std::string roomy_defaults() {
+    std::string text = read_file(test_source_dir() + "/data/builtin/script/scores.unit");
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"score: 3000 ", "score: 200 "},
+                                   std::pair<std::string, std::string>{"score: 1000 ", "score: 100 "}}) {
+        const size_t at = text.find(from);
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The names of the table's entries from place 13 on.
+std::vector<std::string> bottom_names(const score_table_u &table) {
+    std::vector<std::string> out;
+    for (uint32_t i = 12; i < table.get_count(); ++i)
+        out.push_back(std::string(table.get_entry(i)->player_name.c_str()) + " " +
+                      std::to_string(table.get_entry(i)->score));
+    return out;
+}
+
+// Two games at once: the other's table reaches the disk while this one runs, before
+// or after this game's first store of its entry. At each save the two join: both
+// games' entries stand, each in its place (an equal score after the one there before),
+// none twice (the name given since is no new entry), and nothing is kept aside. A file
+// that does not read cannot be joined: it is kept aside before this table takes its
+// place, and the high scores are told once. A file removed meanwhile is no change.
+TEST_F(front_end_session, a_table_changed_on_the_disk_joins_this_one_or_is_kept_aside_when_it_does_not_read) {
+    const std::string base = roomy_defaults();
+    // The other game: Ann's 1030 in place 14.
+    ASSERT_TRUE(write_file(home_file("scores.unit"), base));
     start_session();
-    const std::string changed = read_file(home_file("scores.unit")) + "# another program's line\n";
-    ASSERT_TRUE(write_file(home_file("scores.unit"), changed));
+    data().start_game(1, false);
+    data().add_points(1030);
+    ASSERT_EQ(session->enter_final_score(), 13);
+    ASSERT_TRUE(session->name_final_score("Ann"));
+    const std::string anns = read_file(home_file("scores.unit"));
+
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "the other table stored before this game's entry" : "stored after it");
+        ASSERT_TRUE(write_file(home_file("scores.unit"), base));
+        start_session();
+        data().start_game(1, false);
+        data().add_points(1030);
+        if (before) {
+            ASSERT_TRUE(write_file(home_file("scores.unit"), anns));
+        }
+        session->enter_final_score();
+        if (!before) {
+            ASSERT_TRUE(write_file(home_file("scores.unit"), anns));
+        }
+        ASSERT_TRUE(session->name_final_score("Bo"));
+        EXPECT_EQ(data().final_place, 14);
+        EXPECT_EQ(bottom_names(*session->get_high_scores()),
+                  (std::vector<std::string>{"<color value=@@rgb_ibtn@@>@@hs_rating_5@@ 5000", "Ann 1030", "Bo 1030"}));
+        start_session();  // what the next start reads
+        EXPECT_EQ(bottom_names(*session->get_high_scores()),
+                  (std::vector<std::string>{"<color value=@@rgb_ibtn@@>@@hs_rating_5@@ 5000", "Ann 1030", "Bo 1030"}));
+        EXPECT_TRUE(log.contains("were changed by another program while the game ran: its scores and this game's are "
+                                 "stored together."));
+        EXPECT_FALSE(session->take_notice(NOTICE_SCORES_CHANGED)) << "nothing lost, nothing to tell";
+        EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+    }
+
+    ASSERT_TRUE(write_file(home_file("scores.unit"), broken_table));
     session->get_high_scores()->get_entry(0)->player_name = "Red Fox";
     ASSERT_TRUE(session->save_high_scores());
-    EXPECT_EQ(read_file(home_file("scores.unit.changed")), changed);
+    EXPECT_EQ(read_file(home_file("scores.unit.changed")), broken_table);
     EXPECT_NE(read_file(home_file("scores.unit")).find("Red Fox"), std::string::npos);
-    EXPECT_TRUE(log.contains("were changed by another program while the game ran: that file is kept as "
-                             "/home/scores.unit.changed"));
+    EXPECT_TRUE(log.contains("were changed by another program while the game ran and do not read: that file is kept "
+                             "as /home/scores.unit.changed"));
     EXPECT_TRUE(session->take_notice(NOTICE_SCORES_CHANGED));
     EXPECT_EQ(std::string(session->notice_named(NOTICE_SCORES_CHANGED)), home_file("scores.unit.changed"));
     EXPECT_FALSE(session->take_notice(NOTICE_SCORES_CHANGED));
@@ -156,6 +216,59 @@ TEST_F(front_end_session, a_table_changed_on_the_disk_is_kept_aside_before_the_s
     std::filesystem::remove(home_file("scores.unit"));
     ASSERT_TRUE(session->save_high_scores());
     EXPECT_EQ(home_listing(), (std::vector<std::string>{"scores.unit", "scores.unit.changed"}));
+}
+
+// A store the system refuses after the start found nothing in its way: a folder where
+// its temporary file goes, a file size limit. The old file stays whole and no
+// temporary file is left; the entry stays in the table, marked as not stored, and the
+// reason names the file and what the system said. The next save that succeeds stores
+// it and clears the mark.
+TEST_F(front_end_session, a_store_that_fails_keeps_the_old_table_and_marks_the_entry_with_why) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<file_size_limit_t>()> fail;
+        const char *said;
+    } cases[] = {
+        {"a folder where its temporary file goes",
+         [&] {
+             fs::create_directories(home_file("scores.unit.tmp"));
+             return nullptr;
+         },
+         "Is a directory"},
+        {"a file size limit", [] { return std::make_unique<file_size_limit_t>(100); }, "File too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file(home_file("scores.unit"), roomy_defaults()));
+        start_session();
+        ASSERT_EQ(session->scores_store_problem().reason, STORE_REASON_NONE) << "the start finds nothing in the way";
+        data().start_game(1, false);
+        data().add_points(1030);
+        {
+            const std::unique_ptr<file_size_limit_t> limit = c.fail();
+            ASSERT_TRUE(!limit || limit->in_force());
+            EXPECT_EQ(session->enter_final_score(), 13) << "the points keep their place";
+        }
+        const store_problem_t &why = session->scores_store_problem();
+        EXPECT_EQ(why.reason, STORE_REASON_WRITE_FAILED);
+        EXPECT_EQ(std::string(why.where.c_str()), home_file("scores.unit"));
+        EXPECT_EQ(std::string(why.failed_file.c_str()), home_file("scores.unit.tmp"));
+        EXPECT_TRUE(log.contains("[game] The high scores cannot be stored: " + home_file("scores.unit") +
+                                 " could not be written (" + home_file("scores.unit.tmp") + ": " + c.said +
+                                 ") - new high scores are kept only until the game ends."));
+        EXPECT_EQ(read_file(home_file("scores.unit")), roomy_defaults());
+        EXPECT_FALSE(fs::is_regular_file(home_file("scores.unit.tmp")));
+        EXPECT_TRUE(session->get_high_scores()->get_entry(13)->not_stored);
+        EXPECT_TRUE(session->has_scores_not_stored());
+
+        fs::remove_all(home_file("scores.unit.tmp"));
+        ASSERT_TRUE(session->name_final_score("Ann"));
+        EXPECT_EQ(session->scores_store_problem().reason, STORE_REASON_NONE);
+        EXPECT_FALSE(session->has_scores_not_stored());
+        start_session();
+        EXPECT_EQ(bottom_names(*session->get_high_scores())[1], "Ann 1030");
+    }
 }
 
 TEST_F(front_end_session, the_table_is_saved_and_reset_to_the_defaults) {

@@ -3,10 +3,12 @@
 // it, and kept aside when it does not read.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "game/session/session_fixture.h"
@@ -14,6 +16,7 @@
 #include "platform/settings_store.h"
 #include "qrncore/qrnutils/ufs/cfile.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace quarn::test {
@@ -160,24 +163,136 @@ TEST_F(savegame, the_file_is_scrambled_unit_text_of_the_checkpoint) {
     EXPECT_EQ(home_listing(), (std::vector<std::string>{"savegame", "scores.unit"}));
 }
 
-TEST_F(savegame, resuming_restores_the_game_once_and_leaves_neither_file_nor_value) {
+// Resumed, the save stays on the disk with its value, not offered again, until the
+// continued game ends without a save of its own: over or left (at the end), or for a
+// new game.
+TEST_F(savegame, resuming_restores_the_game_once_and_its_save_stays_until_the_game_ends_without_one) {
+    const struct {
+        const char *how;
+        std::function<void(savegame &)> end;
+    } ends[] = {
+        {"the game ends without a save", [](savegame &) { savegame_forget_continued(); }},
+        {"a new game begins", [](savegame &t) { t.data().start_game(1, false); }},
+    };
+    for (const auto &e : ends) {
+        SCOPED_TRACE(e.how);
+        next_value = 0xbeef0001;
+        data().start_game(4, true);
+        data().get_checkpoint_score()->score = 1000;
+        data().get_checkpoint_score()->continue_coins = 2;
+        ASSERT_TRUE(savegame_write());
+        const std::string bytes = save_bytes();
+        data().start_game(1, false);  // another game meanwhile
+        commands.clear();
+
+        ASSERT_TRUE(savegame_resume());
+        EXPECT_EQ(commands, std::vector<std::string>{"init_round 4 pending"});
+        EXPECT_EQ(data().round_index, 4u);
+        EXPECT_TRUE(data().expert);
+        EXPECT_EQ(data().get_running_score()->score, 1000u);
+        EXPECT_EQ(data().get_checkpoint_score()->score, 1000u);
+        EXPECT_EQ(data().get_continue_coins(), 2u);
+        EXPECT_NE(data().get_running_score(), data().get_checkpoint_score());
+
+        EXPECT_EQ(save_bytes(), bytes) << "the save stays while the continued game runs";
+        EXPECT_EQ(stored(), "beef0001");
+        EXPECT_TRUE(savegame_is_continued());
+        EXPECT_FALSE(savegame_exists()) << "not offered again";
+        EXPECT_FALSE(savegame_resume());
+
+        e.end(*this);
+        EXPECT_FALSE(savegame_is_continued());
+        EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+        EXPECT_EQ(stored(), "<none>");
+        EXPECT_FALSE(savegame_exists());
+    }
+}
+
+// A continued game whose own save fails (a folder where the temporary file goes, a file
+// size limit) leaves the save it came from whole, bound and offered by the next start;
+// one that succeeds replaces it.
+TEST_F(savegame, a_continued_game_whose_save_fails_leaves_the_save_it_came_from) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char *name;
+        std::function<std::unique_ptr<file_size_limit_t>()> fail;
+    } cases[] = {
+        {"a folder where the temporary file goes",
+         [&] {
+             fs::create_directories(home_file("savegame.tmp"));
+             return nullptr;
+         }},
+        {"a file size limit", [] { return std::make_unique<file_size_limit_t>(100); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        next_value = 0xbeef0001;
+        data().start_game(4, true);
+        ASSERT_TRUE(savegame_write());
+        const std::string bytes = save_bytes();
+        ASSERT_TRUE(savegame_resume());
+        data().round_index = 9;  // played on
+        {
+            const std::unique_ptr<file_size_limit_t> limit = c.fail();
+            ASSERT_TRUE(!limit || limit->in_force());
+            EXPECT_FALSE(savegame_write());
+        }
+        EXPECT_EQ(last_write_failure().file.c_str(), home_file("savegame.tmp"));
+        EXPECT_EQ(save_bytes(), bytes);
+        EXPECT_EQ(stored(), "beef0001");
+        EXPECT_FALSE(fs::is_regular_file(home_file("savegame.tmp")));
+        EXPECT_TRUE(savegame_is_continued());
+        fs::remove_all(home_file("savegame.tmp"));
+
+        start_session();  // the next start
+        data().round_count = 30;
+        EXPECT_TRUE(savegame_exists());
+        ASSERT_TRUE(savegame_resume());
+        EXPECT_EQ(data().round_index, 4u);
+        data().round_index = 9;
+        ASSERT_TRUE(savegame_write());
+        EXPECT_FALSE(savegame_is_continued());
+        EXPECT_TRUE(savegame_exists());
+        ASSERT_TRUE(savegame_resume());
+        EXPECT_EQ(data().round_index, 9u);
+        savegame_forget_continued();
+    }
+}
+
+// The quit question asks whether the save can be written before it promises one: the
+// save's bytes are written under the temporary name and removed again, and nothing
+// else changes (no value drawn or stored). What is in the way says why.
+TEST_F(savegame, whether_a_save_can_be_written_is_tried_without_leaving_anything) {
+    namespace fs = std::filesystem;
     ASSERT_TRUE(savegame_write());
-    data().start_game(1, false);  // another game meanwhile
-    commands.clear();
+    const std::string bytes = save_bytes();
+    const uint32_t value_before = next_value;
+    store_problem_t why;
+    EXPECT_TRUE(savegame_can_write(why));
+    EXPECT_EQ(why.reason, STORE_REASON_NONE);
+    EXPECT_EQ(next_value, value_before) << "no binding value drawn";
+    EXPECT_EQ(save_bytes(), bytes);
+    EXPECT_EQ(stored(), "beef0001");
+    EXPECT_EQ(home_listing(), (std::vector<std::string>{"savegame", "scores.unit"}));
 
-    ASSERT_TRUE(savegame_resume());
-    EXPECT_EQ(commands, std::vector<std::string>{"init_round 4 pending"});
-    EXPECT_EQ(data().round_index, 4u);
-    EXPECT_TRUE(data().expert);
-    EXPECT_EQ(data().get_running_score()->score, 1000u);
-    EXPECT_EQ(data().get_checkpoint_score()->score, 1000u);
-    EXPECT_EQ(data().get_continue_coins(), 2u);
-    EXPECT_NE(data().get_running_score(), data().get_checkpoint_score());
-
-    EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
-    EXPECT_EQ(stored(), "<none>");
-    EXPECT_FALSE(savegame_exists());
-    EXPECT_FALSE(savegame_resume());
+    fs::create_directories(home_file("savegame.tmp"));
+    EXPECT_FALSE(savegame_can_write(why));
+    EXPECT_EQ(why.reason, STORE_REASON_WRITE_FAILED);
+    EXPECT_EQ(std::string(why.where.c_str()), home_file("savegame"));
+    EXPECT_EQ(std::string(why.failed_file.c_str()), home_file("savegame.tmp"));
+    fs::remove_all(home_file("savegame.tmp"));
+    {
+        file_size_limit_t limit(100);
+        ASSERT_TRUE(limit.in_force());
+        EXPECT_FALSE(savegame_can_write(why));
+    }
+    EXPECT_EQ(why.error, EFBIG);
+    fs::remove(home_file("savegame"));
+    fs::create_directories(home_file("savegame"));
+    EXPECT_FALSE(savegame_can_write(why));
+    EXPECT_EQ(why.reason, STORE_REASON_NOT_A_FILE);
+    EXPECT_EQ(home_listing(), (std::vector<std::string>{"savegame", "scores.unit"}));
+    EXPECT_EQ(stored(), "beef0001");
 }
 
 TEST_F(savegame, a_save_that_fails_part_way_keeps_the_earlier_save_loadable) {
@@ -278,6 +393,8 @@ TEST_F(savegame, a_save_stopped_between_its_steps_leaves_a_save_with_its_value) 
         EXPECT_TRUE(savegame_exists());
         ASSERT_TRUE(savegame_resume());
         EXPECT_EQ(data().round_index, c.round);
+        EXPECT_TRUE(std::filesystem::exists(home_file("savegame"))) << "in its place";
+        savegame_forget_continued();  // the continued game ended without a save
         EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
         EXPECT_EQ(stored(), "<none>");
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/session/session_fixture.h"
 #include "game/unit_tree_file.h"
@@ -70,6 +72,49 @@ TEST_F(score, a_round_record_adds_its_counters_and_keeps_the_higher_round) {
     running->add(*round);
     EXPECT_EQ(running->round, 6u);
     EXPECT_EQ(running->score, UINT32_MAX);
+}
+
+// Another copy of the table (another game's, found on the disk) takes what this one
+// changed since both were the base: its entries that left go, new ones enter after the
+// equal scores, also at the end, and the table is cut to this one's length. Entries
+// are matched by their values, each once, so two equal records are two entries.
+TEST_F(score, a_table_found_on_the_disk_takes_what_this_one_changed_since_the_base) {
+    struct case_t {
+        const char *what;
+        std::vector<std::pair<uint32_t, const char *>> base, mine, theirs, after;
+    } cases[] = {
+        {"both entered a score", {{50, "a"}, {20, "b"}, {10, "c"}}, {{50, "a"}, {30, "me"}, {20, "b"}},
+         {{50, "a"}, {30, "you"}, {20, "b"}}, {{50, "a"}, {30, "you"}, {30, "me"}}},
+        {"a name given since", {{50, "a"}, {30, "Hunter"}, {20, "b"}}, {{50, "a"}, {30, "Bo"}, {20, "b"}},
+         {{50, "a"}, {30, "Hunter"}, {25, "x"}}, {{50, "a"}, {30, "Bo"}, {25, "x"}}},
+        {"a new score last of all, where an entry of the base left",
+         {{50, "a"}, {30, "Hunter"}, {30, "Hunter"}}, {{50, "a"}, {30, "Hunter"}, {30, "Ann"}},
+         {{50, "a"}, {30, "Hunter"}, {30, "Hunter"}}, {{50, "a"}, {30, "Hunter"}, {30, "Ann"}}},
+        {"nothing changed here", {{50, "a"}, {20, "b"}}, {{50, "a"}, {20, "b"}}, {{60, "n"}, {50, "a"}},
+         {{60, "n"}, {50, "a"}}},
+    };
+    const auto make = [this](const std::vector<std::pair<uint32_t, const char *>> &entries) {
+        owner_ptr_ret_t<score_table_u> t = score_table_u::create();
+        for (const auto &[points, name] : entries) EXPECT_TRUE(t->scores.append(owner_ptr_t<unit_base_t>(record(points, name))));
+        return t;
+    };
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        owner_ptr_t<score_table_u> base(make(c.base)), mine(make(c.mine)), theirs(make(c.theirs));
+        mine->get_entry(1)->not_stored = true;
+        ASSERT_TRUE(theirs->merge(*mine, base->scores));
+        std::vector<std::pair<uint32_t, std::string>> after;
+        for (uint32_t i = 0; i < theirs->get_count(); ++i)
+            after.emplace_back(theirs->get_entry(i)->score, theirs->get_entry(i)->player_name.c_str());
+        std::vector<std::pair<uint32_t, std::string>> expected;
+        for (const auto &[points, name] : c.after) expected.emplace_back(points, name);
+        EXPECT_EQ(after, expected);
+        const int32_t mine_new = theirs->find_record(*mine->get_entry(1));
+        if (mine_new >= 0) {
+            EXPECT_EQ(theirs->get_entry(uint32_t(mine_new))->not_stored, !mine->get_entry(1)->same_record(*base->get_entry(1)))
+                << "a new entry keeps its mark";
+        }
+    }
 }
 
 TEST_F(score, a_finished_game_enters_before_the_first_lower_entry_and_the_last_entry_drops) {

@@ -130,7 +130,9 @@ TEST_F(menus_options, in_game_the_screen_holds_the_game_in_pairs) {
     menu_screen_handler_t::open(WINDOW_OPTIONS);
     click(menu_options_handler_t::BUTTON_OK);
     EXPECT_EQ(impulse_counter(), impulses);
-    EXPECT_EQ(process.calls, (std::vector<std::string>{"pause", "resume", "pause", "resume"}));
+    // The settings are stored as the screen closes, before the game goes on.
+    EXPECT_EQ(process.calls,
+              (std::vector<std::string>{"pause", "store settings", "resume", "pause", "store settings", "resume"}));
 
     // Over the menu "ok" shows the main menu again and lowers the scene.
     install_ctrl(ctrl_kind_t::MENU);

@@ -2,6 +2,7 @@
 // entry in memory and on file, the name check and the online submission.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -90,7 +91,9 @@ TEST_F(menus_roster, the_score_stays_in_view_while_the_name_is_entered) {
     EXPECT_NE(drawn.find(",1,"), std::string::npos) << drawn;
 }
 
-TEST_F(menus_roster, the_entry_reaches_the_file_only_when_saved) {
+// The entry is stored as the name entry opens, under the name it would be kept under,
+// and again under the name given when it is saved.
+TEST_F(menus_roster, the_entry_is_stored_as_the_name_entry_opens_and_again_when_saved) {
     table_of({{100, 1}, {50, 1}, {20, 1}});
     ASSERT_TRUE(session->save_high_scores());
     const std::string before = scores_file();
@@ -102,14 +105,19 @@ TEST_F(menus_roster, the_entry_reaches_the_file_only_when_saved) {
     EXPECT_EQ(get<ui_input_line_t>(30)->get_text(), std::string("Older")) << "typing goes on after it";
     EXPECT_TRUE(process.paused) << "the hunt is held";
     EXPECT_FALSE(get<ui_view_t>(42)->visible);
-    EXPECT_EQ(scores_file(), before) << "in memory only";
+    EXPECT_NE(scores_file(), before);
+    EXPECT_NE(scores_file().find("player_name: Old\r\n fever_points: 0\r\n continue_coins: 3\r\n score: 70"),
+              std::string::npos)
+        << "stored at once";
+    EXPECT_FALSE(get<ui_view_t>(ingame_roster_handler_t::ITEM_NOT_STORED)->visible);
+    const std::string entered = scores_file();
 
     // An empty name keeps the focus and stores nothing.
     type_name("");
     window->set_focus(nullptr);
     EXPECT_TRUE(click(ingame_roster_handler_t::BUTTON_SAVE));
     EXPECT_EQ(window->get_focus(), get<ui_view_t>(30));
-    EXPECT_EQ(scores_file(), before);
+    EXPECT_EQ(scores_file(), entered);
     EXPECT_TRUE(commands.empty());
 
     type_name("Anna");
@@ -118,6 +126,50 @@ TEST_F(menus_roster, the_entry_reaches_the_file_only_when_saved) {
     EXPECT_NE(scores_file().find("Anna"), std::string::npos);
     EXPECT_EQ(commands, std::vector<std::string>{"menu highscore"});
     EXPECT_EQ(std::string(session->get_high_scores()->get_entry(1)->player_name.c_str()), "Anna");
+}
+
+// A store that fails after the start found nothing in the way (a folder where the
+// temporary file goes) is named on the name entry as it opens, with the file and why;
+// the high scores then show the entry marked and say why each time they show, until
+// a store succeeds.
+TEST_F(menus_roster, a_store_that_fails_is_named_on_the_name_entry_and_marked_in_the_high_scores) {
+    errors_expected = true;  // the stores that fail are logged
+    table_of({{100, 1}, {50, 1}, {20, 1}});
+    ASSERT_TRUE(session->save_high_scores());
+    const std::string before = scores_file();
+    std::filesystem::create_directories(dir.file("home/scores.unit.tmp"));
+    set_var("g_player_name", "Old");
+    ASSERT_NE(finish_with(70), nullptr);
+    const std::string home = dir.file("home/");
+    const std::string why = home + "scores.unit could not be written (a folder stands in its way at " + home +
+                            "scores.unit.tmp)";
+    EXPECT_TRUE(get<ui_view_t>(ingame_roster_handler_t::ITEM_NOT_STORED)->visible);
+    EXPECT_EQ(shown(ingame_roster_handler_t::ITEM_NOT_STORED),
+              why + ": your score stays in the high scores only until the game ends.");
+    type_name("Anna");
+    EXPECT_TRUE(click(ingame_roster_handler_t::BUTTON_SAVE));
+    EXPECT_EQ(scores_file(), before) << "the old table whole";
+    session->close_all_windows();
+
+    for (int showing = 0; showing < 2; ++showing) {
+        ASSERT_NE(open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES), nullptr);
+        step();
+        EXPECT_TRUE(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible) << showing;
+        EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
+                  "The scores marked * are not stored: " + why + ". They stay in the high scores only until the game "
+                  "ends.");
+        const std::string drawn = "," + texts() + ",";
+        EXPECT_NE(drawn.find(",2.,Anna ,*,70,"), std::string::npos) << drawn;
+        EXPECT_NE(drawn.find(",1.,P1,100,"), std::string::npos) << "the others unmarked: " << drawn;
+        session->close_all_windows();
+    }
+
+    std::filesystem::remove_all(dir.file("home/scores.unit.tmp"));
+    ASSERT_TRUE(session->save_high_scores());
+    ASSERT_NE(open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES), nullptr);
+    step();
+    EXPECT_FALSE(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible);
+    EXPECT_NE(("," + texts() + ",").find(",2.,Anna,70,"), std::string::npos) << texts();
 }
 
 // What the font shows is taken as typed, shown and stored; what it lacks is refused.

@@ -2,6 +2,8 @@
 // real layouts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/game_data.h"
 #include "game/session/savegame.h"
 #include "game/ui/menus/mhelphdl.h"
@@ -82,24 +84,35 @@ TEST_F(menus_screens, help_links_scroll_the_page_to_their_target) {
     EXPECT_EQ(shown_windows(), "menu/play");
 }
 
-// The question says what is kept: a single game's round is saved (by "quit" itself,
-// however it comes) to be played again, with the points the game had when it began,
-// not those the round shows now; a party or a mission is not saved; a game that is
-// over has nothing to save and the question says nothing of one. Yes runs "quit" and
-// writes nothing itself.
-TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_runs_quit) {
+// The question says what is kept: a single game's round is saved to be played again,
+// with the points the game had when it began, not those the round shows now, when the
+// save can be written (tried as the question shows); else why not, and that the hunt
+// cannot be continued. A party or a mission is not saved; a game that is over has
+// nothing to save and the question says nothing of one. Yes saves the game as
+// promised, then runs "quit"; a save that fails after all is told, and the next yes
+// runs "quit".
+TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_saves_and_runs_quit) {
+    errors_expected = true;  // the saves that cannot be written are logged
+    const std::string home = dir.file("home/");
+    const std::string no_save = "Quit Fernwold? Your game cannot be saved: " + home +
+                                "savegame could not be written (a folder stands in its way at " + home +
+                                "savegame.tmp). If you quit, this hunt cannot be continued.";
     struct case_t {
+        const char *what;
         ctrl_kind_t ctrl;
-        bool saved_game, game_over;
-        const char *text;
+        bool saved_game, game_over, blocked, saves;
+        std::string text;
+        std::vector<std::string> calls;  // the process's, after yes
     };
     const case_t cases[] = {
-        {ctrl_kind_t::HUNT, true, false,
+        {"a single game", ctrl_kind_t::HUNT, true, false, false, true,
          "Quit Fernwold? Your game is saved at round 4: you will play this round again, with the 1020 points you had "
-         "before it."},
-        {ctrl_kind_t::HUNT, false, false, "@@ui_quit_text3@@"},
-        {ctrl_kind_t::HUNT, false, true, "@@ui_quit_text@@"},
-        {ctrl_kind_t::MENU, false, false, "@@ui_quit_text@@"},
+         "before it.",
+         {"save"}},
+        {"a single game whose save cannot be written", ctrl_kind_t::HUNT, true, false, true, true, no_save, {}},
+        {"a party or a mission", ctrl_kind_t::HUNT, false, false, false, true, "@@ui_quit_text3@@", {}},
+        {"a game that is over", ctrl_kind_t::HUNT, false, true, false, true, "@@ui_quit_text@@", {}},
+        {"the menu", ctrl_kind_t::MENU, false, false, false, true, "@@ui_quit_text@@", {}},
     };
     game_data_t &data = session->get_game_data();
     data.round_index = 4;
@@ -107,20 +120,42 @@ TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_runs_qu
     data.get_checkpoint_score()->score = 1020;
     data.get_running_score()->score = 1030;
     for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
         commands.clear();
         install_ctrl(c.ctrl);
         process.saved_game = c.saved_game;
         process.game_over = c.game_over;
+        process.saves = c.saves;
+        if (c.blocked) std::filesystem::create_directories(home + "savegame.tmp");
         auto *quit = open_row<menu_quit_handler_t>(WINDOW_QUIT);
         ASSERT_NE(quit, nullptr);
         EXPECT_EQ(shown(50), c.text);
         EXPECT_EQ(get<ui_view_t>(101)->visible, c.ctrl == ctrl_kind_t::MENU);
         EXPECT_EQ(process.paused, c.ctrl == ctrl_kind_t::HUNT);
+        process.calls.clear();
         EXPECT_TRUE(click(menu_quit_handler_t::BUTTON_YES));
-        EXPECT_EQ(commands, std::vector<std::string>{"quit"}) << "nothing saved before the command";
+        EXPECT_EQ(process.calls, c.calls);
+        EXPECT_EQ(commands, std::vector<std::string>{"quit"});
+        std::filesystem::remove_all(home + "savegame.tmp");
+        EXPECT_FALSE(std::filesystem::exists(home + "savegame")) << "the question itself saves nothing";
         session->close_all_windows();
         EXPECT_FALSE(process.paused);
     }
+
+    // Promised, and then the save fails after all.
+    commands.clear();
+    install_ctrl(ctrl_kind_t::HUNT);
+    process.saved_game = true;
+    process.saves = false;
+    open_row<menu_quit_handler_t>(WINDOW_QUIT);
+    EXPECT_TRUE(click(menu_quit_handler_t::BUTTON_YES));
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(shown(50).rfind("Quit Fernwold? Your game cannot be saved: " + home + "savegame could not be written", 0),
+              0u)
+        << shown(50);
+    EXPECT_TRUE(click(menu_quit_handler_t::BUTTON_YES));
+    EXPECT_EQ(commands, std::vector<std::string>{"quit"});
+    session->close_all_windows();
 }
 
 TEST_F(menus_screens, no_goes_back_to_the_menu_or_the_hunt) {

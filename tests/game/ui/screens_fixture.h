@@ -72,6 +72,11 @@ public:
     double get_wall_frame_time() const override { return wall_frame_time; }
     bool is_saved_game() const override { return saved_game; }
     bool is_game_over() const override { return game_over; }
+    bool save_game() override {
+        calls.push_back("save");
+        return saves;
+    }
+    void store_settings() override { calls.push_back("store settings"); }
     bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &found) const override {
         if (rounds_map == map_name)
             for (uint32_t r : rounds) found.append(r);
@@ -82,6 +87,7 @@ public:
     bool links_open = true;  // what open_link answers
     bool saved_game = false;  // what is_saved_game answers
     bool game_over = false;   // what is_game_over answers
+    bool saves = true;        // what save_game answers
     std::string rounds_map;         // the map find_rounds_on_map knows
     std::vector<uint32_t> rounds;   // its rounds
     std::vector<std::string> calls;

@@ -1,13 +1,14 @@
 #pragma once
 // ingame_roster_handler_t, "ui.handler.ingame.roster" ("/ui/groster.esc", game/roster):
 // the name entry after a game, which is over once it shows. When the game's score
-// earns a place in the high-score table the running record is entered there at once
-// (in memory, front_end_session_t::enter_final_score), the player names it and the
-// table is saved; "ok & upload" also asks to submit the score to the online
-// score page, which opens in the browser with the record's submit token. A score that
-// earns no place runs "menu". A table that cannot be stored (the session's
-// scores_store_problem) is named on the screen, with what becomes of the score. The
-// screen holds a hunt while it is up.
+// earns a place in the high-score table the running record is entered there and the
+// table stored at once (front_end_session_t::enter_final_score), the player names it
+// and the table is saved again; "ok & upload" also asks to submit the score to the
+// online score page, which opens in the browser with the record's submit token. A
+// score that earns no place runs "menu". A table that cannot be stored (the session's
+// scores_store_problem: found so at the start, or the store as the screen opened
+// failed) is named on the screen, with why and what becomes of the score. The screen
+// holds a hunt while it is up.
 #include <cstdint>
 
 #include "game/ui/basehdl.h"

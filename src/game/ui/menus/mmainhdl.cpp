@@ -83,6 +83,7 @@ void menu_main_handler_t::show_settings_notice() {
         {NOTICE_SETTINGS_DAMAGED, "@@ui_settings_damaged@@"},
         {NOTICE_SETTINGS_TOO_BIG, "@@ui_settings_too_big@@"},
         {NOTICE_NOT_STORED, nullptr},
+        {NOTICE_SETTINGS_NOT_STORED, nullptr},
     };
     front_end_session_t *session = get_front_end_session();
     // Every notice of the start, one paragraph each.
@@ -193,6 +194,15 @@ void menu_highscore_handler_t::show_scores_notice() {
         if (!shown.is_empty()) shown.append(string("<ret>"));
         shown.append(string(text.c_str()));
     }
+    if (session && session->has_scores_not_stored()) {
+        // Told every time the table shows, while it lasts: the marked rows are in memory
+        // alone.
+        mstring_dyn_t reason, text;
+        store_reason_text(session->scores_store_problem(), reason);
+        lcl_format(text, "@@ui_scores_not_stored@@", {reason.c_str()});
+        if (!shown.is_empty()) shown.append(string("<ret>"));
+        shown.append(string(text.c_str()));
+    }
     if (!shown.is_empty()) set_item_text(ITEM_SCORES_DAMAGED, shown.c_str());
     show_item(ITEM_SCORES_DAMAGED, !shown.is_empty());
 }
@@ -214,7 +224,8 @@ void menu_highscore_handler_t::fill_table() {
         // The name is markup (the defaults' hold a colour and keys); the name entry
         // stored what a player typed escaped, so that it shows as typed.
         mstring_dyn_t row;
-        row.printf("%u|%u|%s|%s", i + 1, entry->score, round, entry->player_name.c_str());
+        row.printf("%u|%u|%s|%s%s", i + 1, entry->score, round, entry->player_name.c_str(),
+                   entry->not_stored ? "@@ui_score_not_stored_mark@@" : "");
         ui_list_item_t item;
         item.zml = row.c_str();
         item.text = entry->player_name.c_str();

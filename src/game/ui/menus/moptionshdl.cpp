@@ -81,6 +81,9 @@ void menu_options_handler_t::on_wshow() {
 }
 
 void menu_options_handler_t::close() {
+    // Stored as the screen closes, before the main menu shows: it tells a store that
+    // failed.
+    screens_store_settings();
     if (current_ctrl_is_menu()) {
         const front_end_session_t *session = get_front_end_session();
         if (session && session->find_window(WINDOW_MAIN_MENU)) open(WINDOW_MAIN_MENU);

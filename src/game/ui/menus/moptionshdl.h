@@ -39,7 +39,8 @@ public:
     void handler() override;
     bool handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) override;
 
-    // Over a menu controller the main menu shows again; in game the screen hides.
+    // The settings are stored (screens_store_settings), then over a menu controller the
+    // main menu shows again; in game the screen hides.
     void close();
 
     uint32_t get_sample_count() const { return m_samples; }

@@ -1,6 +1,8 @@
 #include "game/ui/menus/mquithdl.h"
 
 #include "game/game_data.h"
+#include "game/session/savegame.h"
+#include "game/session/store_notice.h"
 #include "game/ui/screen_ctrl.h"
 #include "game/ui/ui_classes.h"
 #include "kernel/console/commands.h"
@@ -15,19 +17,32 @@ void menu_quit_handler_t::on_wshow() {
     show_item(GROUP_STRIPES, menu);
     // Over a hunt the question says what is kept: a party or a mission is not; a single
     // game is kept at the start of its round, with the points it had then, not those
-    // the round shows now. The player should know before saying yes. A game that is
-    // over has nothing left to save (its score goes to the high scores).
+    // the round shows now, when the save can be written (tried now). The player should
+    // know before saying yes. A game that is over has nothing left to save (its score
+    // goes to the high scores).
+    m_promised = false;
     const game_data_t *data = get_game_data();
     uint32_t round = 0, points = 0;
+    store_problem_t why;
     if (menu || screens_is_game_over()) {
         set_item_text(ITEM_TEXT, "@@ui_quit_text@@");
-    } else if (screens_is_saved_game() && data && data->save_point(round, points)) {
+    } else if (!screens_is_saved_game() || !data || !data->save_point(round, points)) {
+        set_item_text(ITEM_TEXT, "@@ui_quit_text3@@");
+    } else if (savegame_can_write(why)) {
         mstring_dyn_t text;
         lcl_format(text, "@@ui_quit_text2@@", {round, points});
         set_item_text(ITEM_TEXT, text.c_str());
+        m_promised = true;
     } else {
-        set_item_text(ITEM_TEXT, "@@ui_quit_text3@@");
+        tell_not_saved(why);
     }
+}
+
+void menu_quit_handler_t::tell_not_saved(const store_problem_t &why) {
+    mstring_dyn_t reason, text;
+    store_reason_text(why, reason);
+    lcl_format(text, savegame_is_continued() ? "@@ui_quit_text5@@" : "@@ui_quit_text4@@", {reason.c_str()});
+    set_item_text(ITEM_TEXT, text.c_str());
 }
 
 bool menu_quit_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) {
@@ -38,8 +53,15 @@ bool menu_quit_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t 
         return true;
     }
     if (is_click(view, type, BUTTON_YES)) {
+        // The save promised is made before the program goes; one that fails after all
+        // is told, and the next "yes" runs "quit", which tries it once more.
+        if (m_promised && !screens_save_game()) {
+            m_promised = false;
+            tell_not_saved(write_failure_of(STORE_SAVE, SAVEGAME_PATH));
+            return true;
+        }
         // "quit" saves a single game's round before the program goes, however it is
-        // asked for.
+        // asked for (nothing more once saved here).
         cmd_execute("quit");
         return true;
     }

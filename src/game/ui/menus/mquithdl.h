@@ -2,12 +2,17 @@
 // menu_quit_handler_t, "ui.handler.menu.quit" ("/ui/mquit.esc", menu/quit): the quit
 // question, over the main menu (its stripes shown) or over a hunt (held while it is
 // up), where it says what is kept: of a single game the round, to be played again,
-// and the points before it (game_data_t::save_point), of a party or a mission
-// nothing. Yes (10) runs "quit", which saves the game; no (20) and Escape go
-// back: to the main menu over a menu controller, else the question hides. A layout
-// without the question's items shows what it has and logs the rest.
+// and the points before it (game_data_t::save_point), when the save can be written
+// (savegame_can_write, tried as the question shows), else why it cannot and that the
+// hunt cannot be continued (for a continued game: that the save it came from stays);
+// of a party or a mission nothing. Yes (10) saves the game as promised (one that fails
+// after all is told on the question, and the next yes runs "quit", which tries it
+// once more) and runs "quit"; no (20) and Escape go back: to the main menu over a
+// menu controller, else the question hides. A layout without the question's items
+// shows what it has and logs the rest.
 #include <cstdint>
 
+#include "game/session/store_notice.h"
 #include "game/ui/menuhdl.h"
 
 namespace quarn {
@@ -19,6 +24,12 @@ public:
     void on_wshow() override;
     void on_whide() override { hide_menu_or_game(); }
     bool handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) override;
+
+private:
+    // The question's text when the game cannot be saved, with why.
+    void tell_not_saved(const store_problem_t &why);
+
+    bool m_promised = false;  // the question says the game is saved
 };
 
 }  // namespace quarn

@@ -74,6 +74,11 @@ struct written_t {
     std::vector<std::string> values;
 };
 
+// A home folder of a long path, as a system names it (120 characters to the file's
+// name).
+const std::string LONG_HOME =
+    "/media/hunter_of_the_north/the_second_disk/home/hunter_of_the_north/My_Documents_and_Papers/Fernwold/";
+
 std::vector<written_t> written_texts() {
     std::vector<written_t> out = {
         {"ghub.esc", 50, {"@@ui_retry_caption@@", "@@ui_game_over_caption@@"}},
@@ -84,7 +89,18 @@ std::vector<written_t> written_texts() {
         {"mquit.esc", 50,
          {"@@ui_quit_text@@", "@@ui_quit_text3@@",
           "Quit Fernwold? Your game is saved at round 30: you will play this round again, with the 1234567 points "
-          "you had before it."}},
+          "you had before it.",
+          "Quit Fernwold? Your game cannot be saved: " + LONG_HOME +
+              "savegame could not be written (a folder stands in its way at " + LONG_HOME +
+              "savegame.tmp). If you quit, the save you continued it from stays, and you can continue from there."}},
+        // What a store that failed as it was written says, with the file and why.
+        {"groster.esc", 60,
+         {LONG_HOME + "scores.unit could not be written (the file would pass the size limit set for your files): "
+                      "your score stays in the high scores only until the game ends."}},
+        {"mhighscore.esc", 46,
+         {"The scores marked * are not stored: " + LONG_HOME +
+          "scores.unit could not be written (a folder stands in its way at " + LONG_HOME +
+          "scores.unit.tmp). They stay in the high scores only until the game ends."}},
         // The settings file named as a system names it, in a home folder of a long path
         // (120 characters to the file's name).
         {"mmain.esc", 70,
@@ -96,7 +112,10 @@ std::vector<written_t> written_texts() {
           "left as it is: changes made now are not kept.",
           "Your settings file /media/hunter_of_the_north/the_second_disk/home/hunter_of_the_north/My_Documents_and_"
           "Papers/Fernwold/config.cfg is too big to be read, so the game starts with its default settings. The file "
-          "is left as it is: changes made now are not kept."}},
+          "is left as it is: changes made now are not kept.",
+          "Your settings could not be stored: " + LONG_HOME + "config.cfg could not be written (a folder stands in "
+          "its way at " + LONG_HOME + "config.cfg.tmp). The file keeps the settings stored before, and your changes "
+          "last only until the game ends."}},
         {"ghud.esc", 85, {"@@ui_round@@  12"}},
         {"ghud.esc", 210, {"@@ui_fever_enabled@@"}},
         {"ghud.esc", 230, {"A headstand from Hunter_name_of_20!"}},

@@ -1,0 +1,107 @@
+// The settings file as the game keeps it while it runs: stored when a screen changed
+// a setting, read back first when another program (the player's editor) changed it on
+// the disk, and a store the system refuses told with why, the old file whole.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "game/process/settings_file.h"
+#include "kernel/console/cvars.h"
+#include "outside/qrnshared/cvar.h"
+#include "qrncore/qrnutils/ufs/fs.h"
+#include "support/file_size_limit.h"
+#include "support/message_capture.h"
+#include "support/temp_dir.h"
+
+namespace quarn::test {
+namespace {
+
+class settings_file : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs_startup();
+        mount = ufs_mount(FS_DEVICE_DIRECTORY, dir.path().c_str(), "/home", false, 0);
+        ASSERT_NE(mount, nullptr);
+        for (cvar_t *v : {&invert, &volume, &name}) cvar_register_variable(v);
+    }
+    void TearDown() override {
+        for (cvar_t *v : {&invert, &volume, &name}) cvar_unregister_variable(v);
+        ufs_unmount(mount);
+        fs_shutdown();
+    }
+
+    std::string config() const { return read_file(dir.file("config.cfg")); }
+
+    temp_dir_t dir;  // mounted at "/home"
+    fs_device_t *mount = nullptr;
+    message_capture_t log;
+    cvar_t invert{"m_invert", "0", cvar_t::STORED};
+    cvar_t volume{"s_sfx_volume", "0.5", cvar_t::STORED};
+    cvar_t name{"g_player_name", "", cvar_t::STORED};
+};
+
+// The player edits the file while the game runs (the invert switch and the volume set,
+// a comment added) and the game changes the volume on its options screen: at the
+// store the player's invert wins, as the game left it as it was, and the game's volume
+// wins, the player's comment stays. A store with nothing changed writes nothing.
+TEST_F(settings_file, a_file_changed_while_the_game_runs_is_read_back_and_the_players_lines_stay) {
+    ASSERT_TRUE(write_file(dir.file("config.cfg"), "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n"
+                                                   "uset s_sfx_volume \"0.5\"\r\n"));
+    settings_file_t settings;
+    settings.open();
+    settings.remember();
+    EXPECT_TRUE(settings.store_changes());
+    EXPECT_EQ(config(), "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\nuset s_sfx_volume \"0.5\"\r\n")
+        << "nothing changed: nothing written";
+
+    volume.set("0.8");  // the options screen
+    ASSERT_TRUE(write_file(dir.file("config.cfg"), "# quarn3d variable config data\r\n\r\nuset m_invert \"1\"\r\n"
+                                                   "# louder\r\nuset s_sfx_volume \"1\"\r\n"));
+    EXPECT_TRUE(settings.store_changes());
+    EXPECT_STREQ(invert.get_text(), "1");
+    EXPECT_STREQ(volume.get_text(), "0.8");
+    const std::string kept = "# quarn3d variable config data\r\n\r\nuset m_invert \"1\"\r\n# louder\r\n"
+                             "uset s_sfx_volume \"0.8\"\r\n";
+    EXPECT_EQ(config().substr(0, kept.size()), kept);
+    EXPECT_NE(config().find("uset g_player_name \"\"\r\n", kept.size()), std::string::npos) << "a setting not there follows";
+    EXPECT_TRUE(log.contains("[game] /home/config.cfg was changed while the game ran: m_invert takes its value \"1\"."));
+    EXPECT_EQ(settings.write_problem().reason, STORE_REASON_NONE);
+}
+
+// A store the system refuses after the start found nothing in its way (a folder where
+// the temporary file goes, a file size limit) keeps the old file whole, leaves no
+// temporary file and says why; the next store that succeeds stores the change.
+TEST_F(settings_file, a_store_that_fails_keeps_the_old_file_and_says_why) {
+    namespace fs = std::filesystem;
+    const std::string old = "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n";
+    ASSERT_TRUE(write_file(dir.file("config.cfg"), old));
+    settings_file_t settings;
+    settings.open();
+    settings.remember();
+    invert.set("1");
+    fs::create_directories(dir.file("config.cfg.tmp"));
+    EXPECT_FALSE(settings.store_changes());
+    EXPECT_EQ(settings.write_problem().reason, STORE_REASON_WRITE_FAILED);
+    EXPECT_EQ(settings.write_problem().error, EISDIR);
+    EXPECT_EQ(std::string(settings.write_problem().where.c_str()), dir.file("config.cfg"));
+    EXPECT_EQ(std::string(settings.write_problem().failed_file.c_str()), dir.file("config.cfg.tmp"));
+    EXPECT_TRUE(log.contains("[game] The settings cannot be stored: " + dir.file("config.cfg") + " could not be written"));
+    fs::remove_all(dir.file("config.cfg.tmp"));
+    {
+        file_size_limit_t limit(40);
+        ASSERT_TRUE(limit.in_force());
+        EXPECT_FALSE(settings.store());
+    }
+    EXPECT_EQ(settings.write_problem().error, EFBIG);
+    EXPECT_EQ(config(), old);
+    EXPECT_FALSE(fs::exists(dir.file("config.cfg.tmp")));
+
+    EXPECT_TRUE(settings.store_changes());
+    EXPECT_EQ(settings.write_problem().reason, STORE_REASON_NONE);
+    EXPECT_NE(config().find("uset m_invert \"1\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarn::test
