@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test. Installs missing packages first (as root). The sweeps over the content
-# (every round's animals, the animal camera over every round, every round played) run
+# (every round's animals, the animal camera over every round, every round played, every
+# map's edges and waters and its sky under every preset) run
 # from a second, optimised tree with UndefinedBehaviorSanitizer alone, where they cost a
 # fraction of their time under AddressSanitizer; the code they drive is checked by
 # AddressSanitizer in the other tests.
