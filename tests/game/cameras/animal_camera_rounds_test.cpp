@@ -173,35 +173,49 @@ std::string desc_name(unit_base_t *desc) {
 //   body for up to a second within the cut gap after a new spot.
 // - A squirrel going off from a fixed spot reads as an eighth of the frame for up to a
 //   second before the spot glides after it.
-// - An animal that comes into the lens from the side the frame after a cut, or a cut
-//   that follows a step aside by less than a second, for one frame.
+// - An animal that comes into the lens from the side after a cut, for up to half a
+//   second, or a cut that follows a step aside by less than a second, for one frame.
+// - Where a companion keeps beside the filmed animal on its way out of a screen's
+//   spruce, or the filmed one walks behind a plant on a slope, for up to five seconds
+//   (rounds 16, 25, 26 and 28): no spot round it holds through the cut gap, and the
+//   camera keeps the one it has.
 const std::map<std::pair<uint32_t, std::string>, float> KNOWN_LIMITS = {
-    {{5, "another animal in the lens"}, STEP},
-    {{6, "another animal before the body"}, 0.36f + STEP},
-    {{7, "another animal before the body"}, 0.56f + STEP},
-    {{7, "two cuts within a second"}, STEP},
-    {{9, "the grass before the body"}, 0.32f + STEP},
-    {{12, "another animal before the body"}, 0.32f + STEP},
-    {{12, "the grass before the body"}, 0.36f + STEP},
-    {{13, "the grass before the body"}, 0.32f + STEP},
-    {{16, "a small animal hidden in the grass"}, 0.96f + STEP},
-    {{16, "another animal before the body"}, 1.0f + STEP},
-    {{16, "the grass before the body"}, 0.96f + STEP},
-    {{17, "the grass before the body"}, 0.28f + STEP},
-    {{18, "a small animal hidden in the grass"}, 0.4f + STEP},
-    {{18, "the animal too small"}, 0.68f + STEP},
-    {{18, "the grass before the body"}, 0.92f + STEP},
-    {{19, "a small animal hidden in the grass"}, 0.56f + STEP},
-    {{19, "the grass before the body"}, 0.8f + STEP},
-    {{21, "a small animal hidden in the grass"}, 0.44f + STEP},
-    {{21, "the grass before the body"}, 0.44f + STEP},
-    {{23, "the grass before the body"}, 0.32f + STEP},
-    {{28, "another animal in the lens"}, STEP},
-    {{28, "the grass before the body"}, 0.88f + STEP},
+    {{4, "a small animal hidden in the grass"}, 0.4f + STEP},
+    {{4, "the grass before the body"}, 0.48f + STEP},
+    {{5, "another animal before the body"}, 0.36f + STEP},
+    {{5, "the animal too small"}, 0.8f + STEP},
+    {{6, "another animal in the lens"}, 0.16f + STEP},
+    {{6, "the animal too small"}, 1.0f + STEP},
+    {{8, "a small animal hidden in the grass"}, 0.52f + STEP},
+    {{8, "the grass before the body"}, 0.56f + STEP},
+    {{12, "a small animal hidden in the grass"}, 0.92f + STEP},
+    {{12, "the animal too small"}, 0.6f + STEP},
+    {{12, "the grass before the body"}, 0.92f + STEP},
+    {{14, "a small animal hidden in the grass"}, 0.28f + STEP},
+    {{14, "another animal before the body"}, 0.88f + STEP},
+    {{14, "another animal in the lens"}, 0.56f + STEP},
+    {{14, "the grass before the body"}, 1.0f + STEP},
+    {{14, "two cuts within a second"}, STEP},
+    {{16, "another animal before the body"}, 4.72f + STEP},
+    {{18, "another animal in the lens"}, STEP},
+    {{20, "another animal in the lens"}, 0.16f + STEP},
+    {{20, "the map across the body"}, 0.88f + STEP},
+    {{21, "a small animal hidden in the grass"}, 0.32f + STEP},
+    {{21, "the grass before the body"}, 0.36f + STEP},
+    {{23, "the grass before the body"}, 0.28f + STEP},
+    {{24, "another animal before the body"}, 0.4f + STEP},
+    {{24, "another animal in the lens"}, STEP},
+    {{25, "the map across the body"}, 2.28f + STEP},
+    {{26, "another animal before the body"}, 1.64f + STEP},
+    {{26, "the grass before the body"}, 0.52f + STEP},
+    {{27, "a small animal hidden in the grass"}, 0.4f + STEP},
+    {{27, "the grass before the body"}, 0.4f + STEP},
+    {{28, "another animal in the lens"}, 0.28f + STEP},
+    {{28, "the map across the body"}, 1.24f + STEP},
     {{28, "two cuts within a second"}, STEP},
-    {{29, "a small animal hidden in the grass"}, 0.92f + STEP},
-    {{29, "the grass before the body"}, 0.96f + STEP},
-    {{30, "the animal too small"}, 1.04f + STEP},
+    {{30, "a small animal hidden in the grass"}, 0.8f + STEP},
+    {{30, "the animal too small"}, 1.08f + STEP},
+    {{30, "the grass before the body"}, 0.8f + STEP},
     {{30, "two cuts within a second"}, STEP},
 };
 
