@@ -437,8 +437,9 @@ TEST(hunt_pictures, the_fever_brings_each_rifle_to_the_eye_and_the_scope_reads_a
 
 // The screensaver's first mission on this clock (cross under the violet dusk, a herd
 // of moose) films the first moose; the director fires a water splash 15 units ahead of
-// the camera. It takes the frame twice, the scene's time all but stopped, the second
-// time with the splash hidden: what differs is what the splash drew. A splash of pale
+// the camera, no lower than a unit under its eye (the camera may film from among the
+// tufts). It takes the frame twice, the scene's time all but stopped, the second time
+// with the splash hidden: what differs is what the splash drew. A splash of pale
 // drops blended over the scene only lightens it, and only within the drops' reach of
 // their emitter (they fly up some 2 units, the largest under 1 across): pixels
 // darkened, or lightened away from the emitter, are the fault of particles drawn
