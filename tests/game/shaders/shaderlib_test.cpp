@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -254,9 +255,10 @@ TEST_F(shaderlib, sorting_agrees_with_the_standard_sorts) {
         });
         EXPECT_EQ(stable, expected) << n;
 
-        // Grouped: by order, each material's prototypes together (the material item
-        // at the higher address first among equal orders), in their queuing order:
-        // the landscape's chunks queued front to back stay so.
+        // Grouped: by order, each material's prototypes together (among equal
+        // orders by file name, wherever the items lie in memory, so that two runs
+        // draw alike), in their queuing order: the landscape's chunks queued front
+        // to back stay so.
         std::vector<r_proto_t *> grouped = list;
         expected = list;
         ASSERT_TRUE(sorter.sort_grouped(grouped.data(), n));
@@ -264,7 +266,7 @@ TEST_F(shaderlib, sorting_agrees_with_the_standard_sorts) {
             if (a->material == b->material) return false;
             const int32_t oa = shaderlib_draw_order(a), ob = shaderlib_draw_order(b);
             if (oa != ob) return oa < ob;
-            return reinterpret_cast<uintptr_t>(a->material) > reinterpret_cast<uintptr_t>(b->material);
+            return strcmp(material_of(a->material)->path.c_str(), material_of(b->material)->path.c_str()) < 0;
         });
         EXPECT_EQ(grouped, expected) << n;
     }

@@ -1,6 +1,7 @@
 #include "game/visuals/shaders/queue_sort.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "outside/qrnshared/material.h"
 #include "outside/qrnshared/r_proto.h"
@@ -20,9 +21,11 @@ bool shaderlib_sorter_t::fill(r_proto_t **protos, uint32_t count) {
         error("[game] No memory to sort a render queue of %u prototypes", count);
         return false;
     }
-    for (uint32_t i = 0; i < count; ++i)
-        m_keys.append(
-            key_t{shaderlib_draw_order(protos[i]), i, reinterpret_cast<uintptr_t>(protos[i]->material), protos[i]});
+    for (uint32_t i = 0; i < count; ++i) {
+        const material_t *m = protos[i] ? material_of(protos[i]->material) : nullptr;
+        m_keys.append(key_t{m ? m->order : 0, i, reinterpret_cast<uintptr_t>(protos[i]->material),
+                            m ? m->path.c_str() : "", protos[i]});
+    }
     return true;
 }
 
@@ -47,10 +50,11 @@ using key_t = shaderlib_sorter_t::key_t;
 bool by_order(const key_t &a, const key_t &b) { return a.order < b.order; }
 
 // Prototypes of one material are equal; of two materials, the smaller order first,
-// then the material item at the higher address.
+// then the file name, then (one name, two items) the item at the higher address.
 bool by_material(const key_t &a, const key_t &b) {
     if (a.material == b.material) return false;
     if (a.order != b.order) return a.order < b.order;
+    if (const int names = strcmp(a.name, b.name)) return names < 0;
     return a.material > b.material;
 }
 

@@ -3,10 +3,12 @@
 // order of its material (smaller first; 0 for a prototype without a loaded material).
 //
 // - Grouped (queues 0 and 1): by draw order; prototypes of one material are equal and
-//   stay together; of two materials with the same order, the one whose material item
-//   lies at the higher address comes first. Prototypes of one material keep the
-//   order in which they were queued (the landscape queues its chunks front to back,
-//   the sky its dome before the ridge in front of it).
+//   stay together; of two materials with the same order, the one whose file comes
+//   first by name (byte-wise) comes first, so that a frame draws in the same order in
+//   every run wherever the allocator put the materials (the material item's address
+//   decides only between items of one file name). Prototypes of one material keep
+//   the order in which they were queued (the landscape queues its chunks front to
+//   back, the sky its dome before the ridge in front of it).
 // - Stable (queues 2 to 8): by draw order alone; prototypes of equal order keep the
 //   order in which they were queued.
 // Both are one merge sort: halves sorted recursively, runs of two and three ordered
@@ -35,6 +37,7 @@ public:
         int32_t order;
         uint32_t index;  // where the prototype stood before the sort
         uintptr_t material;
+        const char *name;  // the material's file name; "" without a loaded material
         r_proto_t *proto;
     };
 
