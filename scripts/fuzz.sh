@@ -84,7 +84,8 @@ else
   cmake --build "$build" -j "$jobs" --target "fuzz_$target"
 fi
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+# intercept_tls_get_addr=0: as in scripts/test.sh (the leak check's guess at dynamic TLS).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # Runs one target; its output goes to its log.

@@ -36,7 +36,13 @@ cmake -S "$root" -B "$build" -G Ninja \
 cmake --build "$build" "${jobs[@]}"
 phase "the test tree built"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+# The runtime's own record of dynamic TLS blocks guesses a block's size from the 16
+# bytes before it when the block starts 16 bytes past a page: with the C library's
+# blocks from the checked malloc those are a chunk header, and the leak check at the
+# exit then reads a range that is not there (a crash in its tracer). The blocks are
+# heap chunks the thread's vector reaches, so the check finds what they hold without
+# the record.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:intercept_tls_get_addr=0"
 # What the OpenGL driver keeps to the end of the process is no leak of ours. Programs
 # that tests run as a user who owns nothing read the list too, so it lies where every
 # user reaches it: the checkout may lie where only its owner passes (root's home).
