@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/visuals/shaders/dynamic_texture.h"
@@ -12,6 +14,7 @@
 #include "outside/qrnshared/r_queue.h"
 #include "shader_fixture.h"
 #include "support/message_capture.h"
+#include "support/test_paths.h"
 
 namespace quarn::test {
 namespace {
@@ -270,6 +273,58 @@ TEST_F(shaderlib, sorting_agrees_with_the_standard_sorts) {
         });
         EXPECT_EQ(grouped, expected) << n;
     }
+}
+
+// What blends over the scene without writing depth is drawn after what would cover it
+// (queues in index order, then the draw order): a decal (a negative depth bias: it
+// lies on a surface) after every solid surface of the first queues but the sky, which
+// fills only what nothing covered; rain, snow and particles after everything that
+// writes depth, the sky and the plants' cut-outs with it. The table is the world's
+// materials as the content has them.
+TEST_F(shaderlib, what_blends_without_depth_is_drawn_after_what_would_cover_it) {
+    struct drawn_t {
+        std::string path;
+        std::tuple<uint32_t, int32_t> when;  // queue, draw order
+        bool writes_depth, blends, decal, sky;
+    };
+    std::vector<drawn_t> materials;
+    const std::filesystem::path folder = std::filesystem::path(test_source_dir()) / "data/base/material";
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() != ".mat") continue;
+        std::string name = std::filesystem::relative(entry.path(), folder).string();
+        std::replace(name.begin(), name.end(), '/', '_');
+        put(name, read_file(entry.path().string()));
+        c_item_t *item = get_material(("/t/" + name).c_str());
+        ASSERT_NE(item, nullptr) << name;
+        held.push_back(item);
+        const material_t *m = material_of(item);
+        const effect_pass_u *pass = pass_of(item);
+        ASSERT_TRUE(m && pass) << name;
+        uint32_t queue = 0;
+        while (queue < SHADERLIB_QUEUES && shaderlib_get_queue(queue) != pass->config.queue) ++queue;
+        ASSERT_LT(queue, SHADERLIB_QUEUES) << name;
+        drawn_t d{name, {queue, m->order}, true, false, false, false};
+        if (m->flags & DRY_EXTRA_STATE)
+            for (const material_state_t &state : m->render_state) {
+                const std::string key = state.key.c_str(), value = state.value.c_str();
+                if (key == "depth_write") d.writes_depth = value != "off";
+                if (key == "blend") d.blends = value != "off";
+                if (key == "depth_bias") d.decal = atof(value.c_str()) < 0.0;
+                if (key == "depth_far") d.sky = value == "on";
+            }
+        materials.push_back(d);
+    }
+    ASSERT_GT(materials.size(), 40u);
+    size_t checked = 0;
+    for (const drawn_t &over : materials) {
+        if (!over.blends || over.writes_depth) continue;
+        ++checked;
+        for (const drawn_t &under : materials) {
+            if (!under.writes_depth || (over.decal && (under.sky || std::get<0>(under.when) > 1))) continue;
+            EXPECT_GT(over.when, under.when) << over.path << " is drawn before " << under.path << ", which covers it";
+        }
+    }
+    EXPECT_GE(checked, 10u) << "the decals, the weather and the particles";
 }
 
 }  // namespace
