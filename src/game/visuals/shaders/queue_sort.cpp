@@ -22,7 +22,7 @@ bool shaderlib_sorter_t::fill(r_proto_t **protos, uint32_t count) {
         return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
-        const material_t *m = protos[i] ? material_of(protos[i]->material) : nullptr;
+        const material_t *m = material_of(protos[i]->material);
         m_keys.append(key_t{m ? m->order : 0, i, reinterpret_cast<uintptr_t>(protos[i]->material),
                             m ? m->path.c_str() : "", protos[i]});
     }
