@@ -34,7 +34,11 @@
 // its background map the same way. With FERNWOLD_BENCH_FRAME naming a ".png" file, each
 // of the two writes there the last frame it drew, to look at what was timed. On a
 // display (a virtual X server) they draw into a window without vsync, as the figures'
-// window line measures them.
+// window line measures them. BM_animal_camera_frame times the animal camera's own
+// update a frame (processor time) in round 1 with 20 targets and a herd of 20, the
+// camera following the round's first target or the herd's first animal: the work it
+// does every frame of the main menu's background hunt and of the screensaver, where it
+// should stay a small share of the frame's budget.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -51,7 +55,10 @@
 
 #include "bench_support.h"
 #include "picture.h"
+#include "game/cameras/animal_camera.h"
 #include "game/cameras/trail_camera.h"
+#include "game/ai/mind/ai_world.h"
+#include "game/ai/animals/animal_target.h"
 #include "game/game_data.h"
 #include "game/game_module.h"
 #include "game/hunt/hunt_ctrl.h"
@@ -255,7 +262,7 @@ struct frame_report_t {
 // above 0, starts of that round; with `drawn` set, frames drawn by the renderer.
 // `threads` above 0 sets the software rasteriser's threads (LP_NUM_THREADS) before
 // the child boots.
-enum drawn_t : int32_t { PLAYED = 0, DRAWN_HUNT = 1, DRAWN_MENU = 2 };
+enum drawn_t : int32_t { PLAYED = 0, DRAWN_HUNT = 1, DRAWN_MENU = 2, FILMED_TARGET = 3, FILMED_HERD = 4 };
 struct request_t {
     uint32_t targets;
     int32_t herd;
@@ -297,6 +304,51 @@ void play_frames(int out, uint32_t targets, int herd) {
         snd_update_state();
         message_t m{0, {t1 - t0, (t2 - t1) + (t4 - t3), t3 - t2, t5 - t4, live_targets(r.hunt), {}}};
         if (f + 1 == FRAMES && r.hunt->get_state() != hunt_ctrl_u::STATE_RUNNING) m.frame.targets = UINT32_MAX;
+        if (write(out, &m, sizeof m) != ssize_t(sizeof m)) return;
+    }
+}
+
+// The animal camera whose update is timed: processor time of its last update.
+class timed_camera_t : public animal_camera_t {
+public:
+    void update(float dt) override {
+        const double t0 = cpu_micro();
+        animal_camera_t::update(dt);
+        spent = cpu_micro() - t0;
+    }
+    double spent = 0.0;
+};
+
+// In the child: boots, starts the round with `targets` walking and a herd of `herd`,
+// and films the round's first target (or the herd's first animal) with an animal
+// camera queued in the hunt as its view, as "animalcam" films; FRAMES frames, each
+// report's frame.update the camera's update alone (none when nothing is filmed).
+void film_frames(int out, uint32_t targets, int herd, bool herd_animal) {
+    hunt_range_t &r = range();
+    if (!r.start_round(targets, herd)) return;
+    auto *camera = new timed_camera_t;
+    if (!r.hunt->add_list_object(camera)) return;
+    r.hunt->apply_list_changes();
+    if (!r.hunt->push_view(camera)) return;
+    ai_world_t *ai = r.hunt->get_ai_navigation();
+    round_logic_u *round = r.hunt->get_round();
+    animal_target_u *target = nullptr;
+    for (uint32_t t = 0; !target && round && t < round->get_trail_count(); ++t)
+        for (uint32_t a = 0; !target && a < round->get_trail(t)->get_animal_count(); ++a)
+            if (auto *at = unit_cast<animal_target_u>(round->get_trail(t)->get_animal(a));
+                at && r.hunt->get_targets().contains(at))
+                target = at;
+    if (herd_animal && ai && ai->get_animal_count() > 0) camera->follow(ai->get_animal(0), 1.0f);
+    else if (!herd_animal && target) camera->follow_target(target, 1.0f);
+    else return;
+    for (uint32_t f = 0; f < FRAMES; ++f) {
+        kernel_step();
+        r.game->update(sys_get_lastdelta());
+        camera->spent = 0.0;
+        r.hunt->update(float(r.game->get_frame_time()));
+        r.game->system();
+        snd_update_state();
+        message_t m{0, {camera->spent, 0.0, 0.0, 0.0, camera->is_following() ? 1u : 0u, {}}};
         if (write(out, &m, sizeof m) != ssize_t(sizeof m)) return;
     }
 }
@@ -435,6 +487,8 @@ int request_pipe = -1, result_pipe = -1;
                 draw_menu_frames(results);
             else if (r.drawn == DRAWN_HUNT)
                 draw_frames(results, r.targets, r.herd);
+            else if (r.drawn == FILMED_TARGET || r.drawn == FILMED_HERD)
+                film_frames(results, r.targets, r.herd, r.drawn == FILMED_HERD);
             else
                 play_frames(results, r.targets, r.herd);
             for (const std::string &f : bench::scratch_folders()) {
@@ -511,6 +565,41 @@ BENCHMARK(BM_hunt_frame)
     ->Args({20, 0})
     ->Args({0, 20})
     ->Args({20, 20})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(FRAMES);
+
+// The animal camera's update a frame (processor time): round 1 with 20 targets and a
+// herd of 20, the camera following the round's first target (argument 0) or the
+// herd's first animal (1). "following_pct" is the share of the frames in which it
+// still followed (a target lets go at its trail's end).
+void BM_animal_camera_frame(benchmark::State &state) {
+    const request_t request{20, 20, 0, state.range(0) ? FILMED_HERD : FILMED_TARGET, 0};
+    std::vector<frame_report_t> frames;
+    if (!ask_clean_process(request, frames)) {
+        state.SkipWithError("no clean process to start the game from");
+        return;
+    }
+    if (frames.size() != FRAMES) {
+        state.SkipWithError("round 1 does not reach its targets with the herd, or the camera films nothing");
+        return;
+    }
+    double following = 0.0, worst = 0.0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const frame_report_t &f = frames[next++ % frames.size()];
+        state.SetIterationTime(f.update * 1e-6);
+        following += double(f.targets);
+        worst = std::max(worst, f.update);
+    }
+    state.counters["following_pct"] = following / double(state.iterations()) * 100.0;
+    state.counters["worst_us"] = worst;
+    state.SetLabel(state.range(0) ? "a herd animal" : "a round target");
+}
+BENCHMARK(BM_animal_camera_frame)
+    ->ArgName("herd_animal")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->Iterations(FRAMES);
