@@ -110,6 +110,39 @@ TEST_F(animal_target, a_buck_on_steep_ground_holds_his_body_near_level) {
     EXPECT_NEAR(pitch(walker), ground, 0.03f);
 }
 
+// Where a target's walk takes it is read from its trail: two seconds before a right-
+// angled bend, where it will be two seconds past the bend lies round the bend, where it
+// then walks, not on the straight line it walks now; at its trail's end it stays.
+TEST_F(animal_target, a_target_knows_where_its_trail_takes_it) {
+    ASSERT_NE(start(), nullptr);
+    world_u *world = hunt->get_world<world_u>();
+    const auto node = [&](float x, float z) { return vec3_t{x, ground_height(world, x, z) + 0.5f, z}; };
+    make_trail("test.bend", {node(60.0f, 20.0f), node(60.0f, 4.0f), node(76.0f, 4.0f)});
+    animal_target_u *buck = spawn(MALE, "test.bend");
+    ASSERT_NE(buck, nullptr);
+    constexpr float BEND = 16.0f, AHEAD = 4.0f;
+    for (int i = 0; i < 3000 && !(buck->get_speed() > 0.5f && travelled(buck) >= BEND - 2.0f * buck->get_speed()); ++i)
+        frame();
+    ASSERT_GT(buck->get_speed(), 0.5f);
+    ASSERT_LT(travelled(buck), BEND);
+    const placement_t now = buck->get_placement();
+    const placement_t ahead = buck->get_placement_ahead(AHEAD);
+    const vec3_t heading = now.rotation.rotate(vec3_t{0.0f, 0.0f, -1.0f});
+    const vec3_t straight = now.position + normalized(vec3_t{heading.x, 0.0f, heading.z}) * (buck->get_speed() * AHEAD);
+    frames(int(AHEAD / DT));
+    const vec3_t there = buck->get_placement().position;
+    const float walked = AHEAD * buck->get_speed();
+    EXPECT_LT(std::hypot(there.x - ahead.position.x, there.z - ahead.position.z), 0.2f * walked);
+    EXPECT_GT(std::hypot(there.x - straight.x, there.z - straight.z), 0.5f * walked) << "the bend is no guess";
+    EXPECT_GT(ahead.position.x, 60.5f) << "round the bend";
+    const vec3_t way = ahead.rotation.rotate(vec3_t{0.0f, 0.0f, -1.0f});
+    EXPECT_GT(way.x, 0.9f) << "facing along the trail's second leg";
+    for (int i = 0; i < 3000 && !buck->reached_trail_end(); ++i) frame();
+    frames(int(1.0f / DT));
+    ASSERT_TRUE(buck->reached_trail_end());
+    EXPECT_LT(length(buck->get_placement_ahead(3.0f).position - buck->get_placement().position), 1e-4f);
+}
+
 // The round's result and the hub stand over the scene: when the round ends, its
 // animals' markers go with their windows, and the animals' later frames make none.
 TEST_F(animal_target, the_markers_go_when_the_round_ends) {

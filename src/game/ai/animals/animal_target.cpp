@@ -27,6 +27,7 @@
 #include "kernel/sys.h"
 #include "qrncore/math/matrix.h"
 #include "qrncore/math/scalar.h"
+#include "qrncore/math/ypr.h"
 #include "qrncore/numerics/randomizer.h"
 #include "qrncore/system/messages.h"
 
@@ -194,6 +195,21 @@ bool animal_target_u::is_model_busy() const {
 
 bool animal_target_u::is_finished_dying() const {
     return m_machine.is_in(&m_states[STATE_WAITING]) || m_machine.is_in(&m_states[STATE_SINKING]);
+}
+
+placement_t animal_target_u::get_placement_ahead(float t) const {
+    const trail_follower_u *follower = get_follower();
+    if (!follower || m_standing || !(t > 0.0f) || !(m_speed > 0.0f) || get_state() != STATE_RUNNING) return m_placement;
+    const float d = std::min(m_speed * t, follower->get_remaining());
+    if (!(d > 0.0f)) return m_placement;
+    const placement_t &now = follower->get_placement();
+    const placement_t ahead = follower->get_placement_ahead(d);
+    placement_t out = m_placement;
+    out.position += ahead.position - now.position;
+    ypr_t turned = m_placement.rotation.get_ypr();
+    turned.yaw += ahead.rotation.get_ypr().yaw - now.rotation.get_ypr().yaw;
+    out.rotation.set(turned);
+    return out;
 }
 
 animal_target_u::state_id_t animal_target_u::get_state() const {

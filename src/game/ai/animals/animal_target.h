@@ -144,6 +144,11 @@ public:
     bool is_expired() const { return m_sink_progress >= EXPIRED_PROGRESS; }
     // The follower stands at the trail's end.
     bool reached_trail_end() const;
+    // Where its walk will have taken it t seconds on, going on at its speed along its
+    // trail (the way it walks is the trail's, so a bend ahead is known, not guessed):
+    // its placement moved as the follower would move and turned as the trail turns.
+    // Where it stands (standing, not running, at its trail's end) it stays.
+    placement_t get_placement_ahead(float t) const;
     // The model was in the view at its last draw.
     bool is_model_busy() const;
     // At the trail's end and, at its last update there, out of sight (in_sight).
