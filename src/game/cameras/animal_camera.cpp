@@ -43,6 +43,8 @@ constexpr float DEGREES = 0.017453292f;  // radians in a degree
 // Halvings of the turn between the eased look and the look straight at the animal
 // by which fit_look finds the least turn that frames it.
 constexpr int FIT_STEPS = 8;
+// The held turn keeps the animal's bounds within this share of the picture.
+constexpr float IN_PICTURE_SHARE = 0.97f;
 // A squashed animal (lying flat) still has this height for its spots' distances.
 constexpr float LEAST_HEIGHT = 0.05f;
 // A flying animal's eye stands level with its middle or up to this share of its
@@ -87,6 +89,15 @@ float spread_draw(float first, int k, int axis) {
 constexpr int BEST_RANK = 3;
 int spot_rank(float hold, bool preferred) {
     return hold >= animal_camera_t::SURE_TIME ? 2 + (preferred ? 1 : 0) : 0;
+}
+
+// The direction a turned toward b by no more than most (radians); both of unit length.
+vec3_t turned_toward(const vec3_t &a, const vec3_t &b, float most) {
+    const float angle = std::acos(std::clamp(dot(a, b), -1.0f, 1.0f));
+    if (!(angle > most) || !(std::sin(angle) > 1e-6f)) return b;
+    vec3_t out = a * (std::sin(angle - most) / std::sin(angle)) + b * (std::sin(most) / std::sin(angle));
+    normalize(out);
+    return out;
 }
 
 quat_t between_looks(const quat_t &from, const quat_t &to, float t) {
@@ -147,8 +158,10 @@ void animal_camera_t::start(float height_range) {
     }
     m_step = 0.0f;
     m_lift = 0.0f;
+    m_look_again = 0.0f;
     m_around.forget();
     measure_subject();
+    predict_way();
     refresh_neighbours();
     new_shot(false);
 }
@@ -209,11 +222,12 @@ float animal_camera_t::eye_height(float draw) const {
     return std::max(height, std::min(min_height, LEAST_EYE_HEIGHT));
 }
 
-// Over the grass a small animal is seen from above: the eye stands as high over the
-// animal's middle as the drawn slope of the look asks at that distance.
+// Over the grass a small animal is seen from a little above: the eye stands as high
+// over the animal's middle as the drawn slope of the look asks at that distance (the
+// rise over its middle, whatever the ground under the eye).
 float animal_camera_t::small_eye_height(float distance, float draw, bool steep) const {
     const float slope = steep ? between(SMALL_LOOK_HIGH, SMALL_LOOK_STEEP, draw) : between(SMALL_LOOK_LOW, SMALL_LOOK_HIGH, draw);
-    return std::max(m_middle.y - subject_position().y + distance * slope, eye_height(0.0f));
+    return distance * slope;
 }
 
 animal_camera_t::lens_t animal_camera_t::lens() const {
@@ -344,24 +358,28 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
         ground = true;
         // A spot in an animal is never taken, whatever else holds.
         if (!lens_clear(spot, 0.0f) || !lens_clear(spot, m_step)) continue;
-        const bool preferred = clearance(spot) >= nearest && !too_steep(spot);
+        const bool preferred = clearance(spot) >= nearest && !too_steep(spot) && level_enough(spot, m_middle, position.y);
         // Nothing less than the best can win: its hold is not worth testing.
         if (best_rank == BEST_RANK && !preferred) continue;
-        float hold = hold_time(spot, false);
+        float clean = 0.0f;
+        float hold = hold_time(spot, false, true, HOLD_TIME, &clean);
         // A small animal in the grass is looked at from as little higher as sees it over
         // the blades.
         for (const float rise : SIGHT_RISES) {
             if (!is_small() || hold >= SURE_TIME) break;
             const vec3_t higher = spot + vec3_t{0.0f, rise, 0.0f};
-            if (spot_raise + spot_lift + rise > SMALL_HIGHEST || too_steep(higher)) break;
-            if (const float h = hold_time(higher, false); h > hold) {
-                spot = higher, spot_raise += rise, hold = h;
+            if (!level_enough(higher, m_middle, position.y)) break;
+            float higher_clean = 0.0f;
+            if (const float h = hold_time(higher, false, true, HOLD_TIME, &higher_clean); h > hold) {
+                spot = higher, spot_raise += rise, hold = h, clean = higher_clean;
                 break;
             }
         }
-        const int r = spot_rank(hold, preferred);
+        // The whole picture clean while it holds: another animal not cut by the frame's
+        // edge, the look level, the turn one the eye follows.
+        const int r = spot_rank(hold, preferred && clean >= std::min(hold, SURE_TIME));
         if (r > best_rank || (r == best_rank && hold > best_hold))
-            eye = spot, raise = spot_raise, lift = spot_lift, best_hold = hold, best_rank = r;
+            eye = spot, raise = spot_raise, lift = spot_lift, best_hold = hold, best_rank = r, m_pick_clean = clean;
         if (r == BEST_RANK && hold > HOLD_TIME) break;
     }
     return best_hold;
@@ -383,7 +401,15 @@ bool animal_camera_t::place_eye(vec3_t &spot, float draw, float &raise, float &l
         return true;
     }
     if (!ground) return false;
-    raise = is_small() ? small_eye_height(across_ground(spot, m_middle), draw, steep) : eye_height(draw);
+    if (is_small()) {
+        // Level with the animal over the slope: the eye's height is its rise over the
+        // animal's middle, kept over the ground under it; higher up a slope than the
+        // animal, the spot stands too high and is not taken (level_enough).
+        const float rise = small_eye_height(across_ground(spot, m_middle), draw, steep);
+        raise = std::max(m_middle.y + rise - hit.position.y, eye_height(0.0f));
+    } else {
+        raise = eye_height(draw);
+    }
     spot = hit.position + vec3_t{0.0f, raise, 0.0f};
     lift = std::max(grass_clearance(hit.position, {}) - spot.y, 0.0f);
     spot.y += lift;
@@ -392,12 +418,10 @@ bool animal_camera_t::place_eye(vec3_t &spot, float draw, float &raise, float &l
 
 float animal_camera_t::clearance(const vec3_t &spot) const {
     const vec3_t from = subject_position();
-    const float dx = spot.x - from.x, dz = spot.z - from.z;
-    const float vx = m_velocity.x, vz = m_velocity.z;
-    const float speed2 = vx * vx + vz * vz;
-    float t = speed2 > 0.0f ? (dx * vx + dz * vz) / speed2 : 0.0f;
-    t = std::clamp(t, 0.0f, MIN_NEAR_SHOT_TIME);
-    return std::hypot(dx - vx * t, dz - vz * t);
+    float nearest = FLT_MAX;
+    for (float t = 0.0f; t <= MIN_NEAR_SHOT_TIME + 1e-3f; t += WAY_STEP)
+        nearest = std::min(nearest, across_ground(spot, from + way_shift(t)));
+    return nearest;
 }
 
 // The shot's draws for a riding offset (side, yaw, distance, height), again while the
@@ -423,10 +447,12 @@ float animal_camera_t::pick_ride() {
         ride_step(0.0f, true);
         // An offset in an animal comes last of all.
         const bool in_lens = !lens_clear(m_shot_position, 0.0f) || !lens_clear(m_shot_position, m_step);
-        const float hold = in_lens ? 0.0f : hold_time(m_shot_position, true);
-        const int r = in_lens ? -1 : spot_rank(hold, !too_steep(m_shot_position));
+        float clean = 0.0f;
+        const float hold = in_lens ? 0.0f : hold_time(m_shot_position, true, true, HOLD_TIME, &clean);
+        const bool level = !too_steep(m_shot_position) && level_enough(m_shot_position, m_middle, subject_position().y);
+        const int r = in_lens ? -1 : spot_rank(hold, level && clean >= std::min(hold, SURE_TIME));
         if (r > best_rank || (r == best_rank && hold > best_hold)) {
-            best_hold = hold, best_rank = r;
+            best_hold = hold, best_rank = r, m_pick_clean = clean;
             best[0] = m_ride_yaw, best[1] = m_ride_distance, best[2] = m_ride_height;
         }
         if (r == BEST_RANK && hold > HOLD_TIME) break;
@@ -441,47 +467,197 @@ bool animal_camera_t::too_steep(const vec3_t &spot) const {
 }
 
 // Sampled every HOLD_FINE seconds up to SURE_TIME (a tuft the animal passes hides it for
-// less than a second), then every HOLD_STEP seconds: the animal's bounds moved
-// on by its velocity, the eye with them when it rides, looked at straight from the
-// eye; the other animals moved on along their ways.
-float animal_camera_t::hold_time(const vec3_t &eye, bool rides) {
+// less than a second), then every HOLD_STEP seconds: the animal's bounds where its way
+// takes it (along its trail, turned as the trail turns), the eye with them when it
+// rides, looked at straight from the eye; the other animals moved on along their ways.
+// At every sample the whole picture is asked: the animal framed and large enough, in
+// sight, no animal at the lens, none nearer cut by the frame's edge, the look level
+// enough; between samples the look at it from a fixed spot turns no faster than the
+// eye follows.
+float animal_camera_t::hold_time(const vec3_t &eye, bool rides, bool opening, float until, float *clean) {
     const lens_t l = lens();
+    float clean_until = until + HOLD_STEP;
+    if (clean) *clean = clean_until;
+    // The picture's faults (another animal cut by the edge, the look from above, a turn
+    // faster than the eye follows) end the clean part of the hold, not the hold.
+    const auto unclean = [&](float t) {
+        clean_until = std::min(clean_until, t);
+        if (clean) *clean = clean_until;
+    };
     float reach = FLT_MAX;  // a fixed spot's, from the first sample on
     vec3_t points[BODY_SIGHT];
-    for (float t = 0.0f; t <= HOLD_TIME; t = t < SURE_TIME - 1e-3f ? t + HOLD_FINE : std::floor(t / HOLD_STEP + 1.0f) * HOLD_STEP) {
-        const vec3_t shift = m_velocity * t;
-        const vec3_t middle = m_middle + shift;
+    vec3_t corners[posed_bounds_t::MAX_BOXES * posed_bounds_t::BOX_CORNERS];
+    vec3_t look;  // a fixed spot's, turned no faster than the view may turn
+    float last_t = 0.0f;
+    const float feet = subject_position().y;
+    for (float t = 0.0f; t <= until + 1e-3f; t = t < SURE_TIME - 1e-3f ? t + HOLD_FINE : std::floor(t / HOLD_STEP + 1.0f) * HOLD_STEP) {
+        const vec3_t shift = way_shift(t);
+        const vec3_t middle = moved_point(m_middle, t);
         const vec3_t at = rides ? eye + shift : within_reach(eye, middle, reach);
+        // From a fixed spot the look follows the animal no faster than the view may turn
+        // (a riding eye goes along and hardly turns): an animal that runs past near the
+        // spot leaves that frame.
+        vec3_t straight = middle - at;
+        normalize(straight);
+        if (rides || t == 0.0f) look = straight;
+        else look = turned_toward(look, straight, SPOT_TURN_SHARE * MAX_TURN_RATE * DEGREES * (t - last_t));
+        last_t = t;
         const placement_t camera(at, look_at(at, middle, 0.0f));
-        const picture_extent_t extent =
-            picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, shift);
+        const uint32_t corner_count = moved_corners(corners, t);
+        const picture_extent_t extent = picture_extent(camera, l.fov, l.aspect, l.near_distance, corners, corner_count);
         if (!extent.within(FRAME_SHARE) || extent.size_share() < RESPOT_SHARE) return t;
-        const uint32_t count = body_points(points, shift);
+        const uint32_t count = body_points(points, t);
         if (!lens_clear(at, t) || !out_of_grass(at) || !body_uncovered(at, points, count, t) ||
             !body_in_sight(at, points, count))
             return t;
+        if (clean_until > t) {
+            const placement_t turned(at, look_at(at, at + look, 0.0f));
+            if (!level_enough(at, middle, feet + shift.y) || !edges_clear(camera, l, t, EDGE_HOLD_INNER, EDGE_HOLD_OUTER) ||
+                !picture_extent(turned, l.fov, l.aspect, l.near_distance, corners, corner_count).within(FRAME_SHARE))
+                unclean(t);
+        }
         if (t > 0.0f) continue;
         // Each frame asks a frame's step ahead too, the body SIGHT_AHEAD on and the lens
         // LENS_AHEAD on: a spot that fails there now would be left again at the next
         // frame.
-        const vec3_t step = m_velocity * m_step;
+        const vec3_t step = way_shift(m_step);
         if (!lens_clear(at, m_step) || !lens_clear(at, LENS_AHEAD) ||
             !picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, step)
                  .within(FRAME_SHARE))
             return t;
         const float soon = std::max(m_step, SIGHT_AHEAD);
-        const vec3_t ahead = m_velocity * soon;
-        const vec3_t at_soon = rides ? at + ahead : at;
-        body_points(points, ahead);
+        const vec3_t at_soon = rides ? at + way_shift(soon) : at;
+        body_points(points, soon);
         if (!body_uncovered(at_soon, points, count, soon) || !body_in_sight(at_soon, points, count)) return t;
         // A cut opens on the whole animal: its legs not behind a rise of the ground, its
         // back not under a crown, its hindquarters not behind a tree.
         vec3_t ends[4];
-        for (uint32_t i = 0, n = opening_points(ends); i < n; ++i)
+        for (uint32_t i = 0, n = opening ? opening_points(ends) : 0; i < n; ++i)
             if (!sees(at, ends[i], false)) return t;
         if (!rides) reach = across_ground(eye, middle) * extent.size_share() / FOLLOW_SHARE;
     }
-    return HOLD_TIME + HOLD_STEP;
+    return until + HOLD_STEP;
+}
+
+void animal_camera_t::predict_way() {
+    const placement_t now = m_round_target ? m_round_target->get_placement() : placement_t(subject_position(), subject_rotation());
+    const float yaw_now = yaw_of(now.rotation);
+    for (uint32_t k = 0; k < WAY_SAMPLES; ++k) {
+        const float t = float(k) * WAY_STEP;
+        way_point_t &w = m_way[k];
+        if (m_round_target) {
+            const placement_t ahead = m_round_target->get_placement_ahead(t);
+            w.shift = ahead.position - now.position;
+            float turn = yaw_of(ahead.rotation) - yaw_now;
+            turn -= 360.0f * std::floor((turn + 180.0f) / 360.0f);
+            w.turn = turn;
+        } else {
+            w.shift = m_velocity * t;
+            w.turn = 0.0f;
+        }
+    }
+}
+
+vec3_t animal_camera_t::way_shift(float t) const {
+    if (!(t > 0.0f)) return {};
+    const float at = t / WAY_STEP;
+    const uint32_t k = std::min(uint32_t(at), WAY_SAMPLES - 2);
+    return m_way[k].shift + (m_way[k + 1].shift - m_way[k].shift) * (at - float(k));
+}
+
+float animal_camera_t::way_turn(float t) const {
+    if (!(t > 0.0f)) return 0.0f;
+    const float at = t / WAY_STEP;
+    const uint32_t k = std::min(uint32_t(at), WAY_SAMPLES - 2);
+    if (at >= float(WAY_SAMPLES - 1)) return m_way[WAY_SAMPLES - 1].turn;
+    return m_way[k].turn + (m_way[k + 1].turn - m_way[k].turn) * (at - float(k));
+}
+
+vec3_t animal_camera_t::moved_point(const vec3_t &p, float t) const {
+    const vec3_t shift = way_shift(t);
+    const float turn = way_turn(t);
+    if (turn == 0.0f) return p + shift;
+    const vec3_t pivot = subject_position();
+    const vec3_t off = p - pivot;
+    // A turn of the yaw by a about the vertical through the animal's position, the way
+    // its heading (ypr_t's direction) turns.
+    const vec3_t heading = yaw_direction(turn);
+    const vec3_t ahead = yaw_direction(0.0f);
+    const float c = dot(heading, ahead);
+    const float sn = ahead.x * heading.z - ahead.z * heading.x;
+    const vec3_t turned{c * off.x - sn * off.z, off.y, sn * off.x + c * off.z};
+    return pivot + turned + shift;
+}
+
+uint32_t animal_camera_t::moved_corners(vec3_t *out, float t) const {
+    for (uint32_t i = 0; i < m_bounds.count; ++i) out[i] = moved_point(m_bounds.corners[i], t);
+    return m_bounds.count;
+}
+
+bool animal_camera_t::edges_clear(const placement_t &camera, const lens_t &l, float t, float inner, float outer) const {
+    const float own = length(m_middle + way_shift(t) - camera.position);
+    const float tangent = std::tan(l.fov * 0.5f * DEGREES);
+    for (uint32_t k = 0; k < m_around.get_count(); ++k) {
+        const lens_surroundings_t::neighbour_t &n = m_around.get(k);
+        const vec3_t move = n.moved(t);
+        if (!(length(n.box.get_center() + move - camera.position) < own)) continue;
+        bool behind = false, inside = false, within = true;
+        float left = FLT_MAX, right = -FLT_MAX, bottom = FLT_MAX, top = -FLT_MAX;
+        for (uint32_t i = 0; i < n.bounds.count; ++i) {
+            const vec3_t local = camera.rotation.inverse_rotate(n.bounds.corners[i] + move - camera.position);
+            const float depth = -local.z;
+            if (!(depth > l.near_distance)) {
+                behind = true;
+                continue;
+            }
+            const float x = local.x / (depth * tangent), y = local.y * l.aspect / (depth * tangent);
+            left = std::min(left, x), right = std::max(right, x), bottom = std::min(bottom, y), top = std::max(top, y);
+            inside = inside || (std::fabs(x) < outer && std::fabs(y) < outer);
+            within = within && std::fabs(x) <= inner && std::fabs(y) <= inner;
+        }
+        const bool overlaps = !behind && left < outer && right > -outer && bottom < outer && top > -outer;
+        if ((overlaps || inside) && (behind || !within)) return false;
+    }
+    return true;
+}
+
+bool animal_camera_t::level_enough(const vec3_t &eye, const vec3_t &middle, float feet) const {
+    if (m_flying) return true;
+    const float across = across_ground(eye, middle);
+    if (eye.y - middle.y > steepest_rise(across) + 1e-4f) return false;
+    return !is_small() || eye.y - feet <= SMALL_HIGHEST;
+}
+
+void animal_camera_t::cap_turn(const quat_t &from, float dt) {
+    if (!(m_cut_age > 0.0f) || !(dt > 0.0f)) return;
+    const float cosine = std::min(std::fabs(from.dot(m_placement.rotation)), 1.0f);
+    const float turn = 2.0f * std::acos(cosine);
+    const float most = MAX_TURN_RATE * dt * DEGREES;
+    if (!(turn > most)) return;
+    const quat_t wanted = m_placement.rotation;
+    m_placement.rotation.slerp_generic(from, wanted, most / turn);
+    m_placement.rotation.normalize();
+    // The animal stays whole in the picture all the same: where the held turn would cut
+    // it by the frame's edge, the view turns on just as far as keeps it in (a swing the
+    // spots are picked to spare, never a lost animal).
+    const lens_t l = lens();
+    const vec3_t ahead = way_shift(m_step);
+    const auto fits = [&](const quat_t &look) {
+        const placement_t camera(m_placement.position, look);
+        for (const vec3_t &shift : {vec3_t{}, ahead})
+            if (!picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, shift)
+                     .within(IN_PICTURE_SHARE))
+                return false;
+        return true;
+    };
+    if (fits(m_placement.rotation) || !fits(wanted)) return;
+    const quat_t held = m_placement.rotation;
+    float lo = 0.0f, hi = 1.0f;
+    for (int i = 0; i < FIT_STEPS; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        (fits(between_looks(held, wanted, mid)) ? hi : lo) = mid;
+    }
+    m_placement.rotation = between_looks(held, wanted, hi);
 }
 
 uint32_t animal_camera_t::opening_points(vec3_t *out) const {
@@ -523,7 +699,7 @@ void animal_camera_t::aim(const vec3_t &p, float fov) { m_shot_rotation = look_a
 // again, as far as the frame needs (found by halving), up to the shot's own.
 void animal_camera_t::zoom_step(float dt) {
     const lens_t l = lens();
-    const vec3_t ahead = m_velocity * m_step;
+    const vec3_t ahead = way_shift(m_step);
     const auto holds_at = [&](float fov) {
         for (const vec3_t &eye : {m_placement.position, m_shot_position}) {
             const placement_t camera(eye, look_at(eye, m_middle + ahead * 0.5f, 0.0f));
@@ -564,8 +740,12 @@ void animal_camera_t::ride_step(float dt, bool at_once) {
         m_shot_position.y = m_middle.y + m_ride_height;
         if (ground) m_shot_position.y = std::max(m_shot_position.y, hit.position.y + eye_height(0.0f));
     } else if (ground) {
-        m_shot_position = hit.position + vec3_t{0.0f, m_ride_height, 0.0f};
-        m_shot_position.y = lifted(hit.position, m_ride_height, m_velocity * LIFT_AHEAD, dt, at_once) + m_sight_lift;
+        // A small animal's riding eye keeps its rise over the animal's middle, over
+        // the ground under it.
+        const float raise =
+            is_small() ? std::max(m_middle.y + m_ride_height - hit.position.y, eye_height(0.0f)) : m_ride_height;
+        m_shot_position = hit.position + vec3_t{0.0f, raise, 0.0f};
+        m_shot_position.y = lifted(hit.position, raise, way_shift(LIFT_AHEAD), dt, at_once) + m_sight_lift;
     }
     aim(get_aim_point(), m_shot_fov);
 }
@@ -584,7 +764,7 @@ bool animal_camera_t::clear_line(const vec3_t &eye, const vec3_t &point) {
 }
 
 bool animal_camera_t::frames_animal(const placement_t &camera, const lens_t &l) const {
-    for (const vec3_t &shift : {vec3_t{}, m_velocity * m_step}) {
+    for (const vec3_t &shift : {vec3_t{}, way_shift(m_step)}) {
         const picture_extent_t extent =
             picture_extent(camera, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count, shift);
         if (!extent.within(FRAME_SHARE) || extent.size_share() < RESPOT_SHARE) return false;
@@ -597,7 +777,7 @@ bool animal_camera_t::frames_animal(const placement_t &camera, const lens_t &l) 
 // as far as it takes (found by halving the turn). When even that look does not hold
 // them, the animal is too near for the frame from here, and the camera reframes.
 quat_t animal_camera_t::fit_look(const vec3_t &eye, const quat_t &rotation, const lens_t &l) const {
-    const vec3_t ahead = m_velocity * m_step;
+    const vec3_t ahead = way_shift(m_step);
     auto fits = [&](const quat_t &look) {
         const placement_t camera(eye, look);
         for (const vec3_t &shift : {vec3_t{}, ahead})
@@ -624,8 +804,21 @@ quat_t animal_camera_t::fit_look(const vec3_t &eye, const quat_t &rotation, cons
 void animal_camera_t::keep_up(const lens_t &l, float dt) {
     const float share =
         picture_extent(m_placement, l.fov, l.aspect, l.near_distance, m_bounds.corners, m_bounds.count).size_share();
-    if (!(share > 0.0f) || share >= FOLLOW_SHARE) return;
-    vec3_t moved = within_reach(m_shot_position, m_middle, across_ground(m_shot_position, m_middle) * share / FOLLOW_SHARE);
+    if (!(share > 0.0f)) return;
+    const float across = across_ground(m_shot_position, m_middle);
+    vec3_t moved = m_shot_position;
+    if (share < FOLLOW_SHARE) {
+        moved = within_reach(m_shot_position, m_middle, across * share / FOLLOW_SHARE);
+    } else if (!m_flying && across > 0.0f && !level_enough(m_shot_position, m_middle, subject_position().y)) {
+        // An animal that came near below the eye is looked down on too steeply: the
+        // spot backs away across the ground until the look is level enough again.
+        const float rise = m_shot_position.y - m_middle.y;
+        const float wanted = rise / (is_small() ? SMALL_LOOK_STEEP : STEEPEST_LOOK);
+        vec3_t away = m_shot_position - m_middle;
+        away.y = 0.0f;
+        if (wanted > across) moved = m_shot_position + away * ((wanted - across) / across);
+    }
+    if (across_ground(moved, m_shot_position) <= 0.0f) return;
     // No faster than the animal goes: the camera glides after it, never jumps.
     const float most = (KEEP_UP_SHARE * std::hypot(m_velocity.x, m_velocity.z) + KEEP_UP_SPEED) * dt;
     moved = m_shot_position + (moved - m_shot_position) * std::min(1.0f, most / std::max(across_ground(m_shot_position, moved), 1e-6f));
@@ -636,13 +829,13 @@ void animal_camera_t::keep_up(const lens_t &l, float dt) {
         moved.y = m_middle.y + m_spot_raise;
         if (ground) moved.y = std::max(moved.y, hit.position.y + eye_height(0.0f));
     } else if (ground) {
-        moved.y = lifted(hit.position, m_spot_raise, m_velocity * LIFT_AHEAD, dt, false);
+        moved.y = lifted(hit.position, m_spot_raise, way_shift(LIFT_AHEAD), dt, false);
     }
     m_placement.position += moved - m_shot_position;
     m_shot_position = moved;
 }
 
-bool animal_camera_t::reframe() {
+bool animal_camera_t::reframe(float beat, bool picture) {
     if (m_reframe_wait > 0.0f || m_cut_age < CUT_GAP) return false;
     const vec3_t position = m_shot_position;
     const quat_t rotation = m_shot_rotation;
@@ -651,12 +844,15 @@ bool animal_camera_t::reframe() {
     scale_spots();
     m_sight_lift = 0.0f;
     bool found = false;
+    // For a fault of the picture alone (or one known to come) only a spot whose picture
+    // stays clean longer is worth the cut.
+    const auto better = [&](float hold) { return picture ? std::min(hold, m_pick_clean) > beat : hold > beat; };
     if (m_shot_kind == SHOT_RIDING) {
-        found = pick_ride() > 0.0f;
+        found = better(pick_ride());
     } else {
         vec3_t eye;
         float raise = 0.0f, spot_lift = 0.0f;
-        if (pick_spot(eye, raise, spot_lift) > 0.0f) {
+        if (better(pick_spot(eye, raise, spot_lift))) {
             found = true;
             m_shot_position = eye;
             m_spot_raise = raise;
@@ -690,6 +886,7 @@ void animal_camera_t::update(float dt) {
     }
     if (!is_following()) return;
     const vec3_t eye_before = m_placement.position, middle_before = m_middle;
+    const quat_t look_before = m_placement.rotation;
     m_cut_age += dt;
     const vec3_t now = subject_position();
     if (dt > 0.0f) {
@@ -698,6 +895,7 @@ void animal_camera_t::update(float dt) {
     }
     m_last_subject = now;
     measure_subject();
+    predict_way();
     refresh_neighbours();
     const vec3_t spot = m_shot_position;
     switch (m_shot_kind) {
@@ -722,6 +920,9 @@ void animal_camera_t::update(float dt) {
     turn_toward(look_at(m_placement.position, get_aim_point(), fov), dt, fov);
     const lens_t l = lens();
     m_placement.rotation = fit_look(m_placement.position, m_placement.rotation, l);
+    // No faster than the eye follows: an animal the held turn loses from the frame is
+    // reframed (below) rather than swung after.
+    cap_turn(look_before, dt);
     if (m_shot_kind != SHOT_RIDING) keep_up(l, dt);
     // The body is looked at a little ahead (SIGHT_AHEAD; the animal moves on after the
     // camera in the same frame), from where the eye will be then: nothing of the map,
@@ -733,9 +934,9 @@ void animal_camera_t::update(float dt) {
     body_view_t views[2];
     const float times[2] = {m_step, std::max(m_step, SIGHT_AHEAD)};
     for (int i = 0; i < 2; ++i) {
-        const vec3_t ahead = m_velocity * times[i];
+        const vec3_t ahead = way_shift(times[i]);
         views[i].eye = m_placement.position + (m_shot_kind == SHOT_RIDING ? ahead : vec3_t{});
-        views[i].count = body_points(views[i].points, ahead);
+        views[i].count = body_points(views[i].points, times[i]);
     }
     bool body_seen = true;
     if (m_flying) {
@@ -749,7 +950,7 @@ void animal_camera_t::update(float dt) {
     bool uncovered = true;
     for (int i = 0; i < 2; ++i) uncovered = uncovered && body_uncovered(views[i].eye, views[i].points, views[i].count, times[i]);
     const vec3_t eye = m_placement.position;
-    const bool seen = sees(eye, m_middle + m_velocity * m_step, true);
+    const bool seen = sees(eye, m_middle + way_shift(m_step), true);
     m_hidden_time = seen ? 0.0f : m_hidden_time + dt;
     m_shot_time += dt;
     m_reframe_wait -= dt;
@@ -762,9 +963,24 @@ void animal_camera_t::update(float dt) {
     }
     // Nothing comes into the lens: no animal as it stands, a frame's step on or a
     // little further along its way, and no plant.
+    // The whole picture: no animal nearer than the filmed one cut by the frame's edge,
+    // the look from near the animal's own eye level.
     const bool lens_ok = lens_clear(eye, 0.0f) && lens_clear(eye, m_step) && lens_clear(eye, LENS_AHEAD);
     const bool holds = body_seen && uncovered && frames_animal(m_placement, l) && lens_ok && out_of_grass(eye);
-    if (!holds && reframe()) return;
+    const bool clean = edges_clear(m_placement, l, m_step, EDGE_INNER, EDGE_OUTER) &&
+                       level_enough(eye, m_middle, subject_position().y);
+    // What fails within the cut gap is known from the animals' ways: such a spot is left
+    // as soon as the gap allows, for one that holds (and keeps its picture clean) longer.
+    float beat = 0.0f;
+    bool known = false;
+    m_look_again -= dt;
+    if (holds && clean && m_look_again <= 0.0f && m_cut_age >= CUT_GAP && m_reframe_wait <= 0.0f) {
+        m_look_again = LOOK_AGAIN;
+        float clean_for = 0.0f;
+        const float soon = std::min(hold_time(eye, m_shot_kind == SHOT_RIDING, false, CUT_GAP, &clean_for), clean_for);
+        if (soon <= CUT_GAP) known = true, beat = soon;
+    }
+    if ((!holds || !clean || known) && reframe(beat, holds)) return;
     // An animal at the lens now is stepped away from at once; one that comes there
     // LENS_AHEAD on, glided away from.
     // Within CUT_GAP of the cut before, a step that would jump (a cut) glides instead, as
@@ -772,6 +988,7 @@ void animal_camera_t::update(float dt) {
     if (!lens_clear(eye, 0.0f) || !lens_clear(eye, m_step)) step_aside(m_cut_age < CUT_GAP ? STEP_ASIDE_GLIDE : FLT_MAX);
     else if (!lens_ok) step_aside(STEP_ASIDE_SPEED * dt);
     glide_from(eye_before, middle_before);
+    cap_turn(look_before, dt);
     refresh_frustum();
 }
 
@@ -798,7 +1015,7 @@ void animal_camera_t::refresh_neighbours() {
 
 bool animal_camera_t::lens_clear(const vec3_t &eye, float t) const {
     const aabox_t own = m_bounds.get_box();
-    const vec3_t shift = m_velocity * t;
+    const vec3_t shift = way_shift(t);
     if (lens_surroundings_t::box_distance(eye, aabox_t(own.min + shift, own.max + shift)) < LENS_SHARE * lens_surroundings_t::box_reach(own)) return false;
     return m_around.clear_of(eye, t, LENS_SHARE);
 }
@@ -868,7 +1085,8 @@ bool animal_camera_t::lift_over_blades(const body_view_t *views, uint32_t view_c
         return true;
     };
     const vec3_t &eye = views[0].eye;
-    const float highest = m_middle.y + steepest_rise(across_ground(eye, m_middle)) - (eye.y - m_sight_lift);
+    float highest = m_middle.y + steepest_rise(across_ground(eye, m_middle)) - (eye.y - m_sight_lift);
+    if (is_small()) highest = std::min(highest, subject_position().y + SMALL_HIGHEST - (eye.y - m_sight_lift));
     const bool seen = clear_from(0.0f);
     if (seen && !(m_sight_lift > 0.0f)) return true;
     float target = m_sight_lift;
@@ -907,10 +1125,10 @@ bool animal_camera_t::sees(const vec3_t &eye, const vec3_t &point, bool grass) c
     return !grass || !is_small() || !lens_surroundings_t::blade_on_line(eye, point);
 }
 
-uint32_t animal_camera_t::body_points(vec3_t *out, const vec3_t &shift) const {
+uint32_t animal_camera_t::body_points(vec3_t *out, float t) const {
     uint32_t n = m_bounds.body_points(out);
     out[n++] = m_middle;
-    for (uint32_t i = 0; i < n; ++i) out[i] += shift;
+    for (uint32_t i = 0; i < n; ++i) out[i] = moved_point(out[i], t);
     return n;
 }
 

@@ -158,15 +158,16 @@ public:
     // the eye stands over the grass and out of the way of the animals around it. Its
     // eye stands near its own height over the grass, looking down on its middle at a
     // slope (rise over distance) drawn between SMALL_LOOK_LOW and SMALL_LOOK_HIGH.
-    static constexpr float SMALL_LENS_SHARE = 0.5f;
+    static constexpr float SMALL_LENS_SHARE = 0.35f;
     static constexpr float SMALL_LOOK_LOW = 0.1f;
     static constexpr float SMALL_LOOK_HIGH = 0.3f;
     // When no such spot sees a small animal over the blades (it stands in a thick
     // tuft), spots all round it look down from a little higher, at a slope of up to
     // SMALL_LOOK_STEEP.
-    static constexpr float SMALL_LOOK_STEEP = 1.2f;
-    // A small animal's eye stands no higher than this over the ground.
-    static constexpr float SMALL_HIGHEST = 2.0f;
+    static constexpr float SMALL_LOOK_STEEP = 0.53f;
+    // A small animal's eye stands no higher than this over its feet: on a slope the
+    // camera stands across or below it, not above it.
+    static constexpr float SMALL_HIGHEST = 1.8f;
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
     static constexpr float CUT_FLASH_FADE_OUT = 0.5f;
@@ -174,6 +175,29 @@ public:
     // comes within this many seconds of the one before (a follow is one): two cuts this
     // close read as a stutter of the picture. What would cut sooner waits.
     static constexpr float CUT_GAP = 1.0f;
+    // Between cuts the view turns no faster than this (degrees a second): three quarters
+    // of a frame of the saved 60 degrees a second, a quick pan the eye still follows. A
+    // spot's picture stays clean while the look turned after the animal going its way
+    // at SPOT_TURN_SHARE of that keeps it framed.
+    static constexpr float MAX_TURN_RATE = 45.0f;
+    static constexpr float SPOT_TURN_SHARE = 0.7f;
+    // Another animal nearer the lens than the filmed one is wholly in the picture or
+    // wholly out of it, never cut by its edge: a spot keeps it within EDGE_HOLD_INNER of
+    // the picture's half extents or beyond EDGE_HOLD_OUTER (the look at a spot is the
+    // straight one, the shot's aim turns it a little), a frame within EDGE_INNER or
+    // beyond EDGE_OUTER.
+    static constexpr float EDGE_HOLD_INNER = 0.92f;
+    static constexpr float EDGE_HOLD_OUTER = 1.1f;
+    static constexpr float EDGE_INNER = 0.97f;
+    static constexpr float EDGE_OUTER = 1.03f;
+    // The running spot is held against the animals' ways for the cut gap every
+    // LOOK_AGAIN seconds: a spot known to fail within it is left while the gap allows,
+    // for one that holds longer.
+    static constexpr float LOOK_AGAIN = 0.25f;
+    // The filmed animal's way ahead is known every WAY_STEP seconds up to HOLD_TIME: a
+    // round's target's from its trail and pace, another's from its velocity.
+    static constexpr float WAY_STEP = 0.125f;
+    static constexpr uint32_t WAY_SAMPLES = 25;
     // The field of view saved when no session holds game data.
     static constexpr float NO_DATA_FOV = 60.0f;
     // The screen whose scene the frame is taken to be without a running game process.
@@ -255,6 +279,9 @@ public:
     float get_distance_scale() const { return m_distance_scale; }
     // The animal's velocity as seen over the last update (zero at a follow).
     const vec3_t &get_subject_velocity() const { return m_velocity; }
+    // Where the animal will have moved t seconds on, as the camera knows its way (a
+    // round's target along its trail at its pace, another at its velocity).
+    vec3_t way_shift(float t) const;
     // The animal flies (it keeps to its trail's height, not the ground): its spots lie
     // in the air beside it.
     bool is_flying() const { return m_flying; }
@@ -333,7 +360,33 @@ private:
     // (riding along with it when rides, else keeping up with it as keep_up does), its
     // low and high points too at the first; HOLD_TIME + HOLD_STEP when every sample
     // holds.
-    float hold_time(const vec3_t &eye, bool rides);
+    // With opening false the first sample asks no more than every frame asks (the spot
+    // the camera stands on); the samples end at until.
+    // Into clean (when given) the time of the first sample at which the picture is not
+    // clean (another animal nearer cut by the frame's edge, the look not level enough,
+    // the animal out of the frame of a look turned no faster than the view may turn).
+    float hold_time(const vec3_t &eye, bool rides, bool opening = true, float until = HOLD_TIME,
+                    float *clean = nullptr);
+    // The animal's way ahead (m_way) from what the game knows of it.
+    void predict_way();
+    // Its turn (degrees of yaw) t seconds on.
+    float way_turn(float t) const;
+    // A point of the animal as it will stand t seconds on: turned with it about its
+    // position and moved with it.
+    vec3_t moved_point(const vec3_t &p, float t) const;
+    // The corners of the bounds t seconds on; their count.
+    uint32_t moved_corners(vec3_t *out, float t) const;
+    // No other animal nearer the lens than the filmed one (each moved on t seconds)
+    // stands across the frame's edge: each within inner of the picture's half extents
+    // or beyond outer.
+    bool edges_clear(const placement_t &camera, const lens_t &lens, float t, float inner, float outer) const;
+    // The eye looks at the animal's middle from near its own eye level: no steeper than
+    // the steepest look, and a small animal's no higher than SMALL_HIGHEST over its
+    // feet.
+    bool level_enough(const vec3_t &eye, const vec3_t &middle, float feet) const;
+    // The view's turn this frame held to MAX_TURN_RATE from where it was, but never so
+    // that the animal's bounds leave the picture.
+    void cap_turn(const quat_t &from, float dt);
     // How near the animal, going on at its velocity, comes to the point within the
     // next MIN_NEAR_SHOT_TIME seconds, across the ground.
     float clearance(const vec3_t &spot) const;
@@ -357,7 +410,7 @@ private:
     bool sees(const vec3_t &eye, const vec3_t &point, bool grass) const;
     // The points over the animal's body (BODY_SIGHT: posed_bounds_t::body_points, then
     // the middle), each moved by shift.
-    uint32_t body_points(vec3_t *out, const vec3_t &shift) const;
+    uint32_t body_points(vec3_t *out, float t) const;
     // Nothing of the map crosses a line from the eye to the points, and blades of the
     // grass short of where the animal stands (STANDING_SHARE of its length off them)
     // cross less than COVER_SHARE of the lines to the body (the middle, the last point,
@@ -407,11 +460,15 @@ private:
     // The look from the camera's position turned from rotation toward the look straight
     // at the animal's middle just as far as the frame needs to hold its bounds.
     quat_t fit_look(const vec3_t &eye, const quat_t &rotation, const lens_t &lens) const;
-    // A fixed shot's move after an animal that went off below FOLLOW_SHARE.
+    // A fixed shot's move after an animal that went off below FOLLOW_SHARE, or away from
+    // one that came near below the eye (looked down on more steeply than level_enough).
     void keep_up(const lens_t &lens, float dt);
     // Within the shot, a new spot of its kind when one holds the animal: the cut to it
     // and true; false (the camera stays, and the next search waits) otherwise.
-    bool reframe();
+    // With picture set (the spot holds the animal but not a clean picture, or is known
+    // to fail soon), only a spot whose clean hold is longer than beat is taken; else
+    // any that holds longer than beat.
+    bool reframe(float beat = 0.0f, bool picture = false);
     // The jump to the shot's spot and rotation with its flash and the sun behind it.
     void cut(bool flash);
     // The eased look at the animal, its lag bounded (MAX_LAG_SHARE).
@@ -458,6 +515,13 @@ private:
     vec3_t m_middle;          // of the bounds' box
     float m_subject_height = REFERENCE_HEIGHT;
     float m_spot_raise = 0.0f;  // a fixed spot's height above the ground
+    struct way_point_t {
+        vec3_t shift;
+        float turn = 0.0f;
+    };
+    way_point_t m_way[WAY_SAMPLES];  // the animal's way ahead, every WAY_STEP
+    float m_look_again = 0.0f;       // seconds to the next hold of the running spot
+    float m_pick_clean = 0.0f;       // the clean part of the hold of the last pick's best
     float m_distance_scale = 1.0f;
     float m_height_scale = 1.0f;
     float m_reframe_wait = 0.0f;

@@ -59,7 +59,8 @@ void lens_surroundings_t::refresh(const void *self, const vec3_t &subject, const
     base_ctrl_u *ctrl = get_current_ctrl();
     if (!ctrl || !self) return;
     const float range2 = range * range;
-    const auto consider = [&](const void *who, const vec3_t &position, const auto &measure) {
+    const auto consider = [&](const void *who, const animal_target_u *target, const vec3_t &position,
+                              const auto &measure) {
         if (who == self || m_count >= MAX_NEIGHBOURS) return;
         if (length_squared(position - subject) > range2 && length_squared(position - eye) > range2) return;
         posed_bounds_t bounds;
@@ -73,12 +74,14 @@ void lens_surroundings_t::refresh(const void *self, const vec3_t &subject, const
         n.velocity = {};
         for (uint32_t i = 0; i < previous_count && step > 0.0f; ++i)
             if (previous[i].who == who) n.velocity = (position - previous[i].position) * (1.0f / step);
+        for (uint32_t k = 0; k < WAY_POINTS; ++k)
+            n.way[k] = target ? target->get_placement_ahead(WAY_TIMES[k]).position - position : n.velocity * WAY_TIMES[k];
     };
     if (ai_world_t *animals = ctrl->get_ai_navigation())
         for (uint32_t i = 0; i < animals->get_animal_count(); ++i) {
             ai_animal_t *animal = animals->get_animal(i);
             if (!animal) continue;
-            consider(animal, animal->get_position(), [&](posed_bounds_t &out) {
+            consider(animal, nullptr, animal->get_position(), [&](posed_bounds_t &out) {
                 if (auto *body = dynamic_cast<animal_base_t *>(animal); body && body->get_posed_bounds(out))
                     return true;
                 const vec3_t feet = animal->get_position();
@@ -95,16 +98,27 @@ void lens_surroundings_t::refresh(const void *self, const vec3_t &subject, const
             auto *target = unit_cast<animal_target_u>(use->get_animal(a));
             animal_model_inst_u *model = target ? target->get_model() : nullptr;
             if (!model || !ctrl->get_targets().contains(target)) continue;
-            consider(target, target->get_placement().position,
+            consider(target, target, target->get_placement().position,
                      [&](posed_bounds_t &out) { return model->get_posed_bounds(out); });
         }
     }
 }
 
+vec3_t lens_surroundings_t::neighbour_t::moved(float t) const {
+    if (!(t > 0.0f)) return {};
+    if (t <= WAY_TIMES[0]) return way[0] * (t / WAY_TIMES[0]);
+    for (uint32_t k = 1; k < WAY_POINTS; ++k)
+        if (t <= WAY_TIMES[k] || k + 1 == WAY_POINTS) {
+            const float share = (t - WAY_TIMES[k - 1]) / (WAY_TIMES[k] - WAY_TIMES[k - 1]);
+            return way[k - 1] + (way[k] - way[k - 1]) * share;
+        }
+    return way[WAY_POINTS - 1];
+}
+
 bool lens_surroundings_t::clear_of(const vec3_t &eye, float t, float share) const {
     for (uint32_t i = 0; i < m_count; ++i) {
         const neighbour_t &n = m_neighbours[i];
-        const vec3_t move = n.velocity * t;
+        const vec3_t move = n.moved(t);
         if (box_distance(eye, aabox_t(n.box.min + move, n.box.max + move)) < share * n.reach) return false;
     }
     return true;
@@ -120,7 +134,7 @@ uint32_t lens_surroundings_t::covered_points(const vec3_t &eye, const vec3_t *po
     const uint32_t asked = std::min(count, MAX_POINTS);
     for (uint32_t k = 0; k < m_count && covered < asked; ++k) {
         const neighbour_t &n = m_neighbours[k];
-        const vec3_t move = n.velocity * t;
+        const vec3_t move = n.moved(t);
         if (!aabox_t(n.box.min + move, n.box.max + move).intersects(lines)) continue;
         // The animal moved on is the lines moved back.
         for (uint32_t i = 0; i < asked; ++i)

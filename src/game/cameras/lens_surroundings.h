@@ -2,8 +2,10 @@
 // lens_surroundings_t: what the animal camera knows of what stands around its lens.
 // - The scene's other animals near the camera or its animal (the AI world's and the
 //   round's targets in the scene's target list): their posed bounds and world boxes,
-//   their largest extents (an animal's length) and their velocities from where they
-//   stood at the refresh before. The camera keeps a share of each one's length off its
+//   their largest extents (an animal's length), their velocities from where they
+//   stood at the refresh before, and where they go over the next seconds: a round's
+//   target along its trail at its pace (animal_target_u::get_placement_ahead), an
+//   animal of the AI world, whose plans are its own, at its velocity. The camera keeps a share of each one's length off its
 //   box, and tells by their bounds how much of its animal they stand before.
 // - The grass, asked of the cells near a point or a line (grass_u's bins), never of
 //   every blade: whether the eye stands among plants, how high it must stand to clear
@@ -23,13 +25,20 @@ public:
 
     // Another animal: its posed bounds and their world box, its largest extent and its
     // velocity over the time between the last two refreshes.
+    // Where an animal's way is known ahead: its move at each of these times (seconds).
+    static constexpr uint32_t WAY_POINTS = 5;
+    static constexpr float WAY_TIMES[WAY_POINTS] = {0.25f, 0.5f, 1.0f, 2.0f, 3.0f};
     struct neighbour_t {
         const void *who = nullptr;
         vec3_t position;
         vec3_t velocity;
+        vec3_t way[WAY_POINTS];  // its move at WAY_TIMES
         posed_bounds_t bounds;
         aabox_t box;
         float reach = 0.0f;
+        // Its move t seconds on: between the way's points, beyond the last at the pace
+        // between the last two.
+        vec3_t moved(float t) const;
     };
 
     // The scene's animals other than self within range of the subject or the eye, at

@@ -24,11 +24,18 @@
 // - no animal, the filmed one or another, nearer to the camera than its own length (the
 //   largest extent of its bounds' box): none walks into the lens, and the camera never
 //   stands inside one;
+// - no other animal nearer the camera than the filmed one cut by the frame's edge (the
+//   corners of its posed bounds all in the picture or none);
+// - every animal filmed from near its own eye level: a small one from no higher than
+//   SMALL_HIGHEST over its feet, looking down at its middle no steeper than
+//   SMALL_STEEPEST, a larger one no steeper than STEEPEST;
 // - the camera inside no plant of the grass (the box of a tuft's or a fern's blades);
 // - a flying animal going on across the sky: never parked at one place.
 // A fault may last a glance (GLANCE), never longer; an animal at the lens not even
-// that. And no two cuts (the follow, a black flash, a new shot or spot, a jump of the
-// camera, the let-go back to the hunter's eye) come within CUT_GAP of each other.
+// that. Between cuts the view turns no faster than TURN_RATE over any glance. And no
+// two cuts (the follow, a black flash, a new shot or spot, a jump of the camera, the
+// let-go back to the hunter's eye) come within CUT_GAP of each other. No round and no
+// kind of animal has an allowance of its own.
 // The rounds run as separate cases, in groups of their own (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
@@ -96,6 +103,15 @@ constexpr float STANDING_SHARE = 0.5f;
 // Another animal whose position lies farther than this off the line from the camera
 // to the filmed one's middle stands before none of it (half a moose's length and more).
 constexpr float BEFORE_REACH = 4.0f;
+// Every animal is filmed from near its own eye level: a small one from no higher than
+// SMALL_HIGHEST over its feet, looking down at its middle no steeper than
+// SMALL_STEEPEST degrees; a larger one no steeper than STEEPEST degrees.
+constexpr float SMALL_HIGHEST = 2.0f;
+constexpr float SMALL_STEEPEST = 30.0f;
+constexpr float STEEPEST = 35.0f;
+// Between cuts the view turns no faster than a player follows (degrees a second),
+// measured over a glance.
+constexpr float TURN_RATE = 54.0f;
 
 // Where a point stands in the picture of a camera: the tangents of its angles off the
 // view's axis (right and up) and its depth along it.
@@ -164,73 +180,15 @@ std::string desc_name(unit_base_t *desc) {
     return name.c_str();
 }
 
-// What the camera does not hold yet, round by round and kind by kind: such a fault is
-// allowed as long as it lasts in that round today (one frame more), and nowhere else.
-// Each entry is a fault a player may notice and is to go (docs/cameras.md).
-// - A squirrel running through the tufts: the blades before it or around it hide it
-//   for up to a second before the spot's cut gap lets the camera cut away.
-// - Another animal (a companion beside the filmed one) walks before a fifth of the
-//   body for up to a second within the cut gap after a new spot.
-// - A squirrel going off from a fixed spot reads as an eighth of the frame for up to a
-//   second before the spot glides after it.
-// - An animal that comes into the lens from the side after a cut, for up to half a
-//   second, or a cut that follows a step aside by less than a second, for one frame.
-// - Where a companion keeps beside the filmed animal on its way out of a screen's
-//   spruce, or the filmed one walks behind a plant on a slope, for up to five seconds
-//   (rounds 16, 25, 26 and 28): no spot round it holds through the cut gap, and the
-//   camera keeps the one it has.
-const std::map<std::pair<uint32_t, std::string>, float> KNOWN_LIMITS = {
-    {{4, "a small animal hidden in the grass"}, 0.4f + STEP},
-    {{4, "the grass before the body"}, 0.48f + STEP},
-    {{5, "another animal before the body"}, 0.36f + STEP},
-    {{5, "the animal too small"}, 0.8f + STEP},
-    {{6, "another animal in the lens"}, 0.16f + STEP},
-    {{6, "the animal too small"}, 1.0f + STEP},
-    {{8, "a small animal hidden in the grass"}, 0.52f + STEP},
-    {{8, "the grass before the body"}, 0.56f + STEP},
-    {{12, "a small animal hidden in the grass"}, 0.92f + STEP},
-    {{12, "the animal too small"}, 0.6f + STEP},
-    {{12, "the grass before the body"}, 0.92f + STEP},
-    {{14, "a small animal hidden in the grass"}, 0.28f + STEP},
-    {{14, "another animal before the body"}, 0.88f + STEP},
-    {{14, "another animal in the lens"}, 0.56f + STEP},
-    {{14, "the grass before the body"}, 1.0f + STEP},
-    {{14, "two cuts within a second"}, STEP},
-    {{16, "another animal before the body"}, 4.72f + STEP},
-    {{18, "another animal in the lens"}, STEP},
-    {{20, "another animal in the lens"}, 0.16f + STEP},
-    {{20, "the map across the body"}, 0.88f + STEP},
-    {{21, "a small animal hidden in the grass"}, 0.32f + STEP},
-    {{21, "the grass before the body"}, 0.36f + STEP},
-    {{23, "the grass before the body"}, 0.28f + STEP},
-    {{24, "another animal before the body"}, 0.4f + STEP},
-    {{24, "another animal in the lens"}, STEP},
-    {{25, "the map across the body"}, 2.28f + STEP},
-    {{26, "another animal before the body"}, 1.64f + STEP},
-    {{26, "the grass before the body"}, 0.52f + STEP},
-    {{27, "a small animal hidden in the grass"}, 0.4f + STEP},
-    {{27, "the grass before the body"}, 0.4f + STEP},
-    {{28, "another animal in the lens"}, 0.28f + STEP},
-    {{28, "the map across the body"}, 1.24f + STEP},
-    {{28, "two cuts within a second"}, STEP},
-    {{30, "a small animal hidden in the grass"}, 0.8f + STEP},
-    {{30, "the animal too small"}, 1.08f + STEP},
-    {{30, "the grass before the body"}, 0.8f + STEP},
-    {{30, "two cuts within a second"}, STEP},
-};
-
 // What went wrong over a film, by kind: how many frames and the first of them. A kind
 // of fault counts once it has lasted longer than its grace in a row (GLANCE unless
-// said; the round's KNOWN_LIMITS entry where the camera does not hold it yet).
+// said).
 struct faults_t {
-    uint32_t round = 0;
     std::map<std::string, std::pair<int, std::string>> seen;
     std::map<std::string, float> lasting;  // how long each kind has lasted, this frame's included
     std::map<std::string, bool> now;       // the kinds this frame shows
     std::map<std::string, float> longest;  // the longest each kind has lasted, where it counted
     void add(const std::string &kind, const std::string &what, float grace = GLANCE) {
-        if (const auto limit = KNOWN_LIMITS.find({round, kind}); limit != KNOWN_LIMITS.end())
-            grace = std::max(grace, limit->second);
         if (now[kind]) return;
         now[kind] = true;
         if ((lasting[kind] += STEP) <= grace) return;
@@ -340,6 +298,8 @@ protected:
         uint32_t cuts = camera->get_cut_count();
         float filmed_time = 0.0f, after = 0.0f;
         std::vector<vec3_t> way;  // where a flying animal was, frame by frame
+        // The view's heading frame by frame since the last cut: the turn over a glance.
+        std::vector<vec3_t> headings;
         // The cuts as the player sees them. The follow is the first: the picture jumps
         // from the hunter's eye to the camera's.
         float last_cut = 0.0f;
@@ -388,6 +348,8 @@ protected:
             const float jump = length((eye.position - last_eye.position) - (middle - last_middle));
             if (cut || flashed) cut_seen(cut ? "a cut" : "a flash");
             else if (jump > JUMP) cut_seen(("a jump of " + std::to_string(jump) + " units").c_str());
+            if (cut || flashed || jump > JUMP) headings.clear();
+            headings.push_back(eye.rotation.get_cartes());
             last_eye = eye;
             last_middle = middle;
             std::ostringstream when;
@@ -413,6 +375,27 @@ protected:
             const float share = std::max((high - low) / (2.0f * upward), (right - left) / (2.0f * across));
             if (framed && share < animal_camera_t::MIN_SHARE)
                 faults.add("the animal too small", std::to_string(share) + " of the frame" + when.str());
+
+            // From near its own eye level, not from above.
+            const float level = std::hypot(middle.x - eye.position.x, middle.z - eye.position.z);
+            const float pitch = std::atan2(eye.position.y - middle.y, level) * DEGREES;
+            const bool small = !flying && box.max.y - box.min.y < SMALL_HEIGHT;
+            if (small && (eye.position.y - box.min.y > SMALL_HIGHEST || pitch > SMALL_STEEPEST))
+                faults.add("a small animal filmed from above", std::to_string(eye.position.y - box.min.y) +
+                                                                   " over its feet, " + std::to_string(pitch) +
+                                                                   " degrees down" + when.str());
+            if (!small && !flying && pitch > STEEPEST)
+                faults.add("an animal filmed from above", std::to_string(pitch) + " degrees down" + when.str());
+
+            // No swing faster than the eye follows.
+            const size_t glance = size_t(std::lround(GLANCE / STEP));
+            if (headings.size() > glance) {
+                const vec3_t &then = headings[headings.size() - 1 - glance];
+                const float turn = std::acos(std::clamp(dot(then, headings.back()), -1.0f, 1.0f)) * DEGREES;
+                if (turn > TURN_RATE * GLANCE)
+                    faults.add("a swing faster than the eye follows",
+                               std::to_string(turn / GLANCE) + " degrees a second" + when.str(), 0.0f);
+            }
 
             // Nothing of the map and no blade before the body; at a cut, nothing of the
             // map before its ends either.
@@ -440,7 +423,6 @@ protected:
             if (float(bladed) >= COVERED_SHARE * float(count))
                 faults.add("the grass before the body", std::to_string(bladed) + " of " + std::to_string(count) +
                                                             " points" + when.str());
-            const bool small = !flying && box.max.y - box.min.y < SMALL_HEIGHT;
             if (small && float(bladed_whole) >= HIDDEN_SHARE * float(count))
                 faults.add("a small animal hidden in the grass", when.str());
             if (cut) {
@@ -475,6 +457,18 @@ protected:
                     faults.add(std::string(who == filmed ? "the filmed animal" : "another animal") + " in the lens",
                                std::to_string(d) + " from the camera, " + std::to_string(reach) + " long" + when.str(),
                                0.0f);
+                // Nearer the lens than the filmed one, wholly in the picture or wholly out.
+                if (near && who != filmed && length(b.get_center() - eye.position) < length(middle - eye.position)) {
+                    uint32_t inside = 0;
+                    for (uint32_t i = 0; i < bounds_other.count; ++i) {
+                        const seen_t s = seen_from(eye, bounds_other.corners[i]);
+                        inside += s.depth > data->near_plane && std::fabs(s.right) < across && std::fabs(s.up) < upward;
+                    }
+                    if (inside > 0 && inside < bounds_other.count)
+                        faults.add("another animal cut by the frame's edge",
+                                   std::to_string(inside) + " of " + std::to_string(bounds_other.count) +
+                                       " corners in the picture, " + std::to_string(d) + " from the camera" + when.str());
+                }
                 if (!on_line) return;
                 for (uint32_t i = 0; i < count; ++i)
                     if (!hidden[i] && bounds_other.segment_meets(eye.position, points[i])) {
@@ -521,7 +515,6 @@ TEST_P(animal_camera_rounds, films_every_animal_the_round_brings) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(kinds.empty()) << "the round brings no animal";
     faults_t faults;
-    faults.round = n;
     // The AI world's animals, each by its index.
     for (uint32_t i = 0; i < world_animals(); ++i) {
         film(std::to_string(i), "the AI world's animal " + std::to_string(i), faults);

@@ -334,9 +334,11 @@ std::string frame_fault(const animal_camera_t &camera, float fov) {
 }
 
 // A fixed shot follows a deer that crosses before it, runs at it or runs off: the look
-// keeps up with the crossing deer, one that comes too near for the frame is filmed
+// keeps up with a deer walking across, one that would swing the view faster than the
+// eye follows (a run across 7 units out) or comes too near for the frame is filmed
 // anew from another spot at once, not 4 s into the shot, and the camera moves after
-// one that runs off. After every update the frame holds the deer's bounds and head.
+// one that runs off. After every update the frame holds the deer's bounds and head,
+// and between cuts the view turns no faster than animal_camera_t::MAX_TURN_RATE.
 TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_coming_near) {
     const struct {
         const char *name;
@@ -348,7 +350,8 @@ TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_comin
         bool cuts;      // the camera cuts within them
         bool moves;     // the camera leaves its spot to keep up
     } cases[] = {
-        {"crossing at a run 7 units out", -6.0f, 7.0f, 14.0f, 0.0f, 21, false, false},
+        {"crossing at a run 7 units out", -6.0f, 7.0f, 14.0f, 0.0f, 21, true, false},
+        {"walking across 7 units out", -2.0f, 7.0f, 1.5f, 0.0f, 60, false, false},
         {"running at the camera", 0.0f, 8.0f, 0.0f, 8.0f, 75, true, false},
         {"passing a unit beside it", -1.0f, 6.0f, 0.0f, 4.0f, 75, true, false},
         // Off until it would be a speck: the camera follows it.
@@ -379,8 +382,13 @@ TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_comin
         float cut_at = -1.0f;
         for (int frame = 1; frame <= k.frames; ++frame) {
             tall.position = tall.position + step;
+            const vec3_t looked = camera.get_placement().rotation.get_cartes();
+            const uint32_t cuts_before = camera.get_cut_count();
             camera.update(0.04f);
             if (cut_at < 0.0f && camera.get_cut_count() != cuts) cut_at = frame * 0.04f;
+            const float turn = std::acos(std::clamp(dot(looked, camera.get_placement().rotation.get_cartes()), -1.0f, 1.0f));
+            if (camera.get_cut_count() == cuts_before)
+                EXPECT_LE(turn, animal_camera_t::MAX_TURN_RATE * 0.04f * 0.017453292f * 1.01f) << "at " << frame * 0.04f << " s";
             vec3_t head_point;
             tall.get_head_offset(&head_point);
             EXPECT_EQ(frame_fault(camera, 60.0f), "") << "at " << frame * 0.04f << " s";
