@@ -387,8 +387,9 @@ TEST_F(animal_camera, a_fixed_shot_keeps_its_deer_in_the_frame_crossing_or_comin
             camera.update(0.04f);
             if (cut_at < 0.0f && camera.get_cut_count() != cuts) cut_at = frame * 0.04f;
             const float turn = std::acos(std::clamp(dot(looked, camera.get_placement().rotation.get_cartes()), -1.0f, 1.0f));
-            if (camera.get_cut_count() == cuts_before)
+            if (camera.get_cut_count() == cuts_before) {
                 EXPECT_LE(turn, animal_camera_t::MAX_TURN_RATE * 0.04f * 0.017453292f * 1.01f) << "at " << frame * 0.04f << " s";
+            }
             vec3_t head_point;
             tall.get_head_offset(&head_point);
             EXPECT_EQ(frame_fault(camera, 60.0f), "") << "at " << frame * 0.04f << " s";
