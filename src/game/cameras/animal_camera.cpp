@@ -83,12 +83,23 @@ float spread_draw(float first, int k, int axis) {
     return d - std::floor(d);
 }
 
-// How a probed spot ranks: one that holds the animal through SURE_TIME above one that
-// does not, among those a preferred one above one that is not; the longer hold
-// decides between equals (and between all that hold less).
+// How a probed spot ranks. What counts is how long its picture stays good: the animal
+// held and the whole picture clean (good, the lesser of the hold and its clean part). One
+// good through SURE_TIME ranks above one that is not, a preferred one above one that is
+// not; then one that at least holds the animal through SURE_TIME. Between equals the
+// longer good part decides, then the longer hold: a spot that keeps the animal longer
+// but shows it from above at once is worse than one that keeps a clean picture.
 constexpr int BEST_RANK = 3;
-int spot_rank(float hold, bool preferred) {
-    return hold >= animal_camera_t::SURE_TIME ? 2 + (preferred ? 1 : 0) : 0;
+int spot_rank(float hold, float clean, bool preferred) {
+    const float good = std::min(hold, clean);
+    if (good >= animal_camera_t::SURE_TIME) return 2 + (preferred ? 1 : 0);
+    return hold >= animal_camera_t::SURE_TIME ? 1 : 0;
+}
+// Whether a probe of that rank, good part and hold beats the best so far.
+bool beats(int rank, float good, float hold, int best_rank, float best_good, float best_hold) {
+    if (rank != best_rank) return rank > best_rank;
+    if (good != best_good) return good > best_good;
+    return hold > best_hold;
 }
 
 // The direction a turned toward b by no more than most (radians); both of unit length.
@@ -282,10 +293,28 @@ void animal_camera_t::begin_shot(uint32_t kind, bool flash) {
         else aim(get_aim_point(), m_shot_fov);
         break;
     }
-    default:
-        pick_ride();
+    default: {
+        const float good = std::min(pick_ride(), m_pick_clean);
+        // An offset that keeps no clean picture through SURE_TIME (the animal's way runs
+        // through the grass or past a companion) gives way to a tracking shot's spot
+        // that keeps one longer.
+        if (good < SURE_TIME) {
+            const vec3_t position = m_shot_position;
+            const quat_t rotation = m_shot_rotation;
+            const float clean = m_pick_clean, lift = m_lift;
+            vec3_t eye;
+            float spot_lift = 0.0f, raise = 0.0f;
+            if (std::min(pick_spot(eye, raise, spot_lift), m_pick_clean) > good) {
+                m_shot_kind = SHOT_TRACKING;
+                m_shot_position = eye, m_spot_raise = raise, m_lift = spot_lift;
+                aim(get_aim_point(), m_shot_fov);
+            } else {
+                m_shot_position = position, m_shot_rotation = rotation, m_pick_clean = clean, m_lift = lift;
+            }
+        }
         m_has_spot = true;
         break;
+    }
     }
     m_shot_time = 0.0f;
     m_hidden_time = 0.0f;
@@ -322,16 +351,17 @@ vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 // plus a share of the height range (both times the height scale), all spread from the
 // pick's draws. Spots lie ahead of the animal more often than not, where it walks into
 // the camera or past a tree. A probe that the animal, going on at its pace, passes
-// nearer than NEAR_SHARE × the nearest distance within MIN_NEAR_SHOT_TIME seconds, or
-// that looks at it more steeply than STEEPEST_LOOK (high up a slope above it; a small
-// animal's SMALL_LOOK_STEEP), is not preferred. Among those that hold the animal
-// through SURE_TIME (hold_time) the first preferred one that holds it over all of
-// HOLD_TIME is taken, else the one that holds it longest, preferred or not; with none,
-// the one that holds it longest at all. While none holds it through SURE_TIME and
-// preferred, further passes of SPOT_TRIES probe all round the animal (the way ahead
-// lies behind trees, another animal stands beside it), then all round nearer, and for
-// a small animal (it stands in a thick tuft) all round from higher up, looking down
-// more steeply. A small animal's probe that does not see it over the blades through
+// nearer than NEAR_SHARE × the nearest distance within MIN_NEAR_SHOT_TIME seconds, that
+// looks at it more steeply than STEEPEST_LOOK (high up a slope above it; a small
+// animal's SMALL_LOOK_STEEP), or that opens on an end of it behind the map, is not
+// preferred. Probes rank by how long their picture stays good (spot_rank): the first
+// preferred one good over all of HOLD_TIME is taken, else the best. While none is good
+// through SURE_TIME and preferred, further passes of SPOT_TRIES probe all round the
+// animal (the way ahead lies behind trees, another animal stands beside it), all round
+// nearer, for a small animal (it stands in a thick tuft) all round from higher up,
+// looking down more steeply, and then again so with further draws, up to SMALL_PASSES
+// passes for a small animal (whose spots the grass about it makes scarce) and PASSES
+// for another. A small animal's probe that does not see it over the blades through
 // SURE_TIME rises by the least of SIGHT_RISES that sees it longer, no higher than
 // SMALL_HIGHEST over the ground. Around an animal over open water or beyond the map's
 // edge no probe may ever find ground, so the picking gives up after SPOT_TRIES probes:
@@ -340,14 +370,16 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
     const vec3_t position = subject_position();
     const float heading = yaw_of(subject_rotation());
     const float nearest = NEAR_SHARE * min_distance * m_distance_scale;
-    float best_hold = -1.0f;
+    float best_hold = -1.0f, best_good = -1.0f;
     int best_rank = -1;
-    const int passes = is_small() ? 4 : 3;
+    const int passes = is_small() ? SMALL_PASSES : PASSES;
     const float draws[3] = {sys_rand(), sys_rand(), sys_rand()};
     bool ground = false;
     for (int i = 0; i < passes * SPOT_TRIES; ++i) {
-        const int pass = i / SPOT_TRIES;
-        if (i % SPOT_TRIES == 0 && pass > 0 && (!ground || best_rank == BEST_RANK)) break;
+        // Passes beyond the fourth probe all round again, as the second, the third or
+        // the fourth does, with further draws of the spread.
+        const int pass = i / SPOT_TRIES < 4 ? i / SPOT_TRIES : (i / SPOT_TRIES % 2 == 0 ? 1 : (is_small() ? 3 : 2));
+        if (i % SPOT_TRIES == 0 && i > 0 && (!ground || best_rank == BEST_RANK)) break;
         const float spread = pass == 0 ? yaw_spread : 180.0f;
         const float yaw = heading + (2.0f * spread_draw(draws[0], i, 0) - 1.0f) * spread;
         const float near = pass == 2 ? NEARER_SHARE * min_distance : min_distance;
@@ -363,6 +395,7 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
         if (best_rank == BEST_RANK && !preferred) continue;
         float clean = 0.0f;
         float hold = hold_time(spot, false, true, HOLD_TIME, &clean);
+        bool opens = !m_opening_hidden;
         // A small animal in the grass is looked at from as little higher as sees it over
         // the blades.
         for (const float rise : SIGHT_RISES) {
@@ -370,17 +403,20 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
             const vec3_t higher = spot + vec3_t{0.0f, rise, 0.0f};
             if (!level_enough(higher, m_middle, position.y)) break;
             float higher_clean = 0.0f;
-            if (const float h = hold_time(higher, false, true, HOLD_TIME, &higher_clean); h > hold) {
-                spot = higher, spot_raise += rise, hold = h, clean = higher_clean;
+            if (const float h = hold_time(higher, false, true, HOLD_TIME, &higher_clean);
+                std::min(h, higher_clean) > std::min(hold, clean) || (h > hold && higher_clean >= clean)) {
+                spot = higher, spot_raise += rise, hold = h, clean = higher_clean, opens = !m_opening_hidden;
                 break;
             }
         }
         // The whole picture clean while it holds: another animal not cut by the frame's
         // edge, the look level, the turn one the eye follows.
-        const int r = spot_rank(hold, preferred && clean >= std::min(hold, SURE_TIME));
-        if (r > best_rank || (r == best_rank && hold > best_hold))
-            eye = spot, raise = spot_raise, lift = spot_lift, best_hold = hold, best_rank = r, m_pick_clean = clean;
-        if (r == BEST_RANK && hold > HOLD_TIME) break;
+        const int r = spot_rank(hold, clean, preferred && opens);
+        const float good = std::min(hold, clean);
+        if (beats(r, good, hold, best_rank, best_good, best_hold))
+            eye = spot, raise = spot_raise, lift = spot_lift, best_hold = hold, best_good = good, best_rank = r,
+            m_pick_clean = clean;
+        if (r == BEST_RANK && good > HOLD_TIME) break;
     }
     return best_hold;
 }
@@ -430,7 +466,7 @@ float animal_camera_t::clearance(const vec3_t &spot) const {
 // it), all round the animal when none of the first holds it now.
 float animal_camera_t::pick_ride() {
     const float heading = yaw_of(subject_rotation());
-    float best_hold = -1.0f;
+    float best_hold = -1.0f, best_good = -1.0f;
     int best_rank = -2;
     float best[3] = {};
     const float draws[4] = {sys_rand(), sys_rand(), sys_rand(), sys_rand()};
@@ -450,12 +486,13 @@ float animal_camera_t::pick_ride() {
         float clean = 0.0f;
         const float hold = in_lens ? 0.0f : hold_time(m_shot_position, true, true, HOLD_TIME, &clean);
         const bool level = !too_steep(m_shot_position) && level_enough(m_shot_position, m_middle, subject_position().y);
-        const int r = in_lens ? -1 : spot_rank(hold, level && clean >= std::min(hold, SURE_TIME));
-        if (r > best_rank || (r == best_rank && hold > best_hold)) {
-            best_hold = hold, best_rank = r, m_pick_clean = clean;
+        const int r = in_lens ? -1 : spot_rank(hold, clean, level && !m_opening_hidden);
+        const float good = std::min(hold, clean);
+        if (beats(r, good, hold, best_rank, best_good, best_hold)) {
+            best_hold = hold, best_good = good, best_rank = r, m_pick_clean = clean;
             best[0] = m_ride_yaw, best[1] = m_ride_distance, best[2] = m_ride_height;
         }
-        if (r == BEST_RANK && hold > HOLD_TIME) break;
+        if (r == BEST_RANK && good > HOLD_TIME) break;
     }
     m_ride_yaw = best[0], m_ride_distance = best[1], m_ride_height = best[2];
     ride_step(0.0f, true);
@@ -489,6 +526,7 @@ float animal_camera_t::hold_time(const vec3_t &eye, bool rides, bool opening, fl
     vec3_t corners[posed_bounds_t::MAX_BOXES * posed_bounds_t::BOX_CORNERS];
     vec3_t look;  // a fixed spot's, turned no faster than the view may turn
     float last_t = 0.0f;
+    m_opening_hidden = false;
     const float feet = subject_position().y;
     for (float t = 0.0f; t <= until + 1e-3f; t = t < SURE_TIME - 1e-3f ? t + HOLD_FINE : std::floor(t / HOLD_STEP + 1.0f) * HOLD_STEP) {
         const vec3_t shift = way_shift(t);
@@ -529,11 +567,14 @@ float animal_camera_t::hold_time(const vec3_t &eye, bool rides, bool opening, fl
         const vec3_t at_soon = rides ? at + way_shift(soon) : at;
         body_points(points, soon);
         if (!body_uncovered(at_soon, points, count, soon) || !body_in_sight(at_soon, points, count)) return t;
-        // A cut opens on the whole animal: its legs not behind a rise of the ground, its
-        // back not under a crown, its hindquarters not behind a tree.
+        // A cut should open on the whole animal: its legs not behind a rise of the
+        // ground, its back not under a crown, its hindquarters not behind a tree. Spots
+        // that do are preferred (m_opening_hidden); on a steep slope or among the spruces
+        // of a trail's start none may, and a spot whose picture holds is then better than
+        // the fault of the picture it would leave.
         vec3_t ends[4];
-        for (uint32_t i = 0, n = opening ? opening_points(ends) : 0; i < n; ++i)
-            if (!sees(at, ends[i], false)) return t;
+        for (uint32_t i = 0, n = opening ? opening_points(ends) : 0; i < n && !m_opening_hidden; ++i)
+            m_opening_hidden = !sees(at, ends[i], false);
         if (!rides) reach = across_ground(eye, middle) * extent.size_share() / FOLLOW_SHARE;
     }
     return until + HOLD_STEP;
@@ -847,18 +888,23 @@ bool animal_camera_t::reframe(float beat, bool picture) {
     // For a fault of the picture alone (or one known to come) only a spot whose picture
     // stays clean longer is worth the cut.
     const auto better = [&](float hold) { return picture ? std::min(hold, m_pick_clean) > beat : hold > beat; };
-    if (m_shot_kind == SHOT_RIDING) {
-        found = better(pick_ride());
-    } else {
+    const auto spot = [&] {
         vec3_t eye;
         float raise = 0.0f, spot_lift = 0.0f;
-        if (better(pick_spot(eye, raise, spot_lift))) {
-            found = true;
-            m_shot_position = eye;
-            m_spot_raise = raise;
-            m_lift = spot_lift;
-            aim(get_aim_point(), m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_shot_fov);
-        }
+        if (!better(pick_spot(eye, raise, spot_lift))) return false;
+        m_shot_position = eye;
+        m_spot_raise = raise;
+        m_lift = spot_lift;
+        aim(get_aim_point(), m_shot_kind == SHOT_ZOOMING ? m_zoom_fov : m_shot_fov);
+        return true;
+    };
+    // Where no offset of a riding shot holds the picture, a spot of a tracking shot may
+    // (the way ahead runs behind a tree or past a companion): the shot goes on as one.
+    if (m_shot_kind == SHOT_RIDING) {
+        found = better(pick_ride());
+        if (!found && spot()) found = true, m_shot_kind = SHOT_TRACKING;
+    } else {
+        found = spot();
     }
     if (!found) {
         m_shot_position = position;

@@ -133,8 +133,11 @@ public:
     static constexpr float AIM_YAW_SHARE = 0.07f;
     static constexpr float AIM_PITCH_SHARE = -0.09f;
     // Spots probed by one pass of a pick (see pick_spot); a third pass probes spots
-    // between this share of the nearest distance and it.
+    // between this share of the nearest distance and it. A pick makes at most PASSES
+    // passes, for a small animal SMALL_PASSES, while none is good enough.
     static constexpr int SPOT_TRIES = 16;
+    static constexpr int PASSES = 8;
+    static constexpr int SMALL_PASSES = 12;
     static constexpr float NEARER_SHARE = 0.6f;
     // No animal, the filmed one or another, comes nearer to the lens than its own
     // length (the largest extent of its bounds' box): the camera keeps LENS_SHARE of
@@ -357,11 +360,11 @@ private:
     // HOLD_STEP seconds up to HOLD_TIME) at which
     // the animal, going on at its pace, is no longer framed (within FRAME_SHARE, at
     // RESPOT_SHARE of the frame's height or more) or is hidden from the eye at the spot
-    // (riding along with it when rides, else keeping up with it as keep_up does), its
-    // low and high points too at the first; HOLD_TIME + HOLD_STEP when every sample
-    // holds.
-    // With opening false the first sample asks no more than every frame asks (the spot
-    // the camera stands on); the samples end at until.
+    // (riding along with it when rides, else keeping up with it as keep_up does);
+    // HOLD_TIME + HOLD_STEP when every sample holds. With opening true, whether its low
+    // and high points and its ends are hidden from the spot into m_opening_hidden (a
+    // cut's opening); with opening false the first sample asks no more than every frame
+    // asks (the spot the camera stands on); the samples end at until.
     // Into clean (when given) the time of the first sample at which the picture is not
     // clean (another animal nearer cut by the frame's edge, the look not level enough,
     // the animal out of the frame of a look turned no faster than the view may turn).
@@ -532,6 +535,7 @@ private:
     uint32_t m_shot_count = 0;
     uint32_t m_cut_count = 0;
     float m_cut_age = FLT_MAX;  // seconds since the last cut
+    bool m_opening_hidden = false;  // the last hold_time's spot opens on an end of the animal behind the map
 };
 
 // The camera of the menu and screensaver scenes: aimed at the animal's head point.
