@@ -86,14 +86,13 @@ float spread_draw(float first, int k, int axis) {
 // How a probed spot ranks. What counts is how long its picture stays good: the animal
 // held and the whole picture clean (good, the lesser of the hold and its clean part). One
 // good through SURE_TIME ranks above one that is not, a preferred one above one that is
-// not; then one that at least holds the animal through SURE_TIME. Between equals the
-// longer good part decides, then the longer hold: a spot that keeps the animal longer
-// but shows it from above at once is worse than one that keeps a clean picture.
+// not. Between equals the longer good part decides, then the longer hold: a spot that
+// keeps the animal longer but shows it from above at once is worse than one whose clean
+// picture lasts until the next cut may come.
 constexpr int BEST_RANK = 3;
-int spot_rank(float hold, float clean, bool preferred) {
-    const float good = std::min(hold, clean);
+int spot_rank(float good, bool preferred) {
     if (good >= animal_camera_t::SURE_TIME) return 2 + (preferred ? 1 : 0);
-    return hold >= animal_camera_t::SURE_TIME ? 1 : 0;
+    return 0;
 }
 // Whether a probe of that rank, good part and hold beats the best so far.
 bool beats(int rank, float good, float hold, int best_rank, float best_good, float best_hold) {
@@ -411,8 +410,8 @@ float animal_camera_t::pick_spot(vec3_t &eye, float &raise, float &lift) {
         }
         // The whole picture clean while it holds: another animal not cut by the frame's
         // edge, the look level, the turn one the eye follows.
-        const int r = spot_rank(hold, clean, preferred && opens);
         const float good = std::min(hold, clean);
+        const int r = spot_rank(good, preferred && opens);
         if (beats(r, good, hold, best_rank, best_good, best_hold))
             eye = spot, raise = spot_raise, lift = spot_lift, best_hold = hold, best_good = good, best_rank = r,
             m_pick_clean = clean;
@@ -486,8 +485,8 @@ float animal_camera_t::pick_ride() {
         float clean = 0.0f;
         const float hold = in_lens ? 0.0f : hold_time(m_shot_position, true, true, HOLD_TIME, &clean);
         const bool level = !too_steep(m_shot_position) && level_enough(m_shot_position, m_middle, subject_position().y);
-        const int r = in_lens ? -1 : spot_rank(hold, clean, level && !m_opening_hidden);
         const float good = std::min(hold, clean);
+        const int r = in_lens ? -1 : spot_rank(good, level && !m_opening_hidden);
         if (beats(r, good, hold, best_rank, best_good, best_hold)) {
             best_hold = hold, best_good = good, best_rank = r, m_pick_clean = clean;
             best[0] = m_ride_yaw, best[1] = m_ride_distance, best[2] = m_ride_height;
