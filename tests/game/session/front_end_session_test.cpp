@@ -24,7 +24,19 @@
 namespace quarn::test {
 namespace {
 
-class front_end_session : public session_fixture_t {};
+class front_end_session : public session_fixture_t {
+protected:
+    // The table another game leaves after storing Ann's 1030 into base (place 14).
+    std::string table_with_anns_entry(const std::string &base) {
+        EXPECT_TRUE(write_file(home_file("scores.unit"), base));
+        start_session();
+        data().start_game(1, false);
+        data().add_points(1030);
+        EXPECT_EQ(session->enter_final_score(), 13);
+        EXPECT_TRUE(session->name_final_score("Ann"));
+        return read_file(home_file("scores.unit"));
+    }
+};
 
 const std::string broken_table = "RozErere\n{\nscore_table : .t { scores: 1 scores[0]: .gone }\n";
 
@@ -172,14 +184,7 @@ std::vector<std::string> bottom_names(const score_table_u &table) {
 // place, and the high scores are told once. A file removed meanwhile is no change.
 TEST_F(front_end_session, a_table_changed_on_the_disk_joins_this_one_or_is_kept_aside_when_it_does_not_read) {
     const std::string base = roomy_defaults();
-    // The other game: Ann's 1030 in place 14.
-    ASSERT_TRUE(write_file(home_file("scores.unit"), base));
-    start_session();
-    data().start_game(1, false);
-    data().add_points(1030);
-    ASSERT_EQ(session->enter_final_score(), 13);
-    ASSERT_TRUE(session->name_final_score("Ann"));
-    const std::string anns = read_file(home_file("scores.unit"));
+    const std::string anns = table_with_anns_entry(base);  // the other game's
 
     for (const bool before : {true, false}) {
         SCOPED_TRACE(before ? "the other table stored before this game's entry" : "stored after it");
@@ -229,13 +234,7 @@ TEST_F(front_end_session, a_table_changed_on_the_disk_joins_this_one_or_is_kept_
 // stayed as read or another program changed it again meanwhile.
 TEST_F(front_end_session, entries_joined_at_a_save_that_failed_are_not_counted_again_at_the_next) {
     const std::string base = roomy_defaults();
-    ASSERT_TRUE(write_file(home_file("scores.unit"), base));
-    start_session();
-    data().start_game(1, false);
-    data().add_points(1030);
-    ASSERT_EQ(session->enter_final_score(), 13);
-    ASSERT_TRUE(session->name_final_score("Ann"));
-    const std::string anns = read_file(home_file("scores.unit"));
+    const std::string anns = table_with_anns_entry(base);  // the other game's
 
     for (const bool again : {false, true}) {
         SCOPED_TRACE(again ? "the table changed again before the next save" : "the table as read");
