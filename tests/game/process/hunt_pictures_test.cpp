@@ -355,10 +355,11 @@ TEST(hunt_pictures, the_animal_camera_frames_the_round_animal_it_follows) {
     }
 }
 
-// The fever with the round's first buck 150 units from the hunter, each rifle at the
-// eye in turn, turned to the buck's chest: the .30-06 through its scope (drawn in
-// place of the rifle; the view narrowed four times from the fever's 45 degrees), the
-// buck on the middle of the view and his antlers read over his head; the .30-30 and
+// The fever with the round's first buck, out from behind the screen at his trail's
+// start, 150 units from the hunter, each rifle at the eye in turn, turned to the
+// buck's chest: the .30-06 through its scope (drawn in place of the rifle; the view
+// narrowed four times from the fever's 45 degrees), the buck on the middle of the
+// view and his antlers read over his head; the .30-30 and
 // the 7 mm over their open sights (the rifle drawn, the view the fever's).
 TEST(hunt_pictures, the_fever_brings_each_rifle_to_the_eye_and_the_scope_reads_a_bucks_antlers_at_150_units) {
     const char *const rifles[] = {"3006_bolt", "3030_lever", "7mm_auto"};
