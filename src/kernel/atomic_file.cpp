@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kernel/kernel_files.h"
+#include "platform/whole_file.h"
 #include "qrncore/numerics/crc.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/qrnutils/ufs/fs_device.h"
@@ -22,8 +23,10 @@ void note_failure(const char *path, fs_realm_t realm) {
     if (root && !root->get_system_path(last_failure.file, string(path))) last_failure.file.copy("");
 }
 
-bool temp_path_of(fs_path_t &temp, const char *path) {
-    if (temp.printf("%s.tmp", path)) return true;
+// A new temporary name beside path, this write's own.
+bool new_temp_path(fs_path_t &temp, const char *path) {
+    char name[FS_PATH_MAX];
+    if (platform::file_temp_path(path, name, sizeof name) && temp.copy(string(name))) return true;
     error("[file] The path '%s' is too long for its temporary file.", path);
     return false;
 }
@@ -115,63 +118,150 @@ const char *store_check_why(const store_check_t &check) {
     }
 }
 
-bool temp_file_of(const char *path, fs_path_t &temp, fs_realm_t &realm) {
+namespace atomic_file_detail {
+
+bool stale_temp_files(const char *path, array_dyn_t<temp_file_t> &out) {
+    out.clear();
     store_target_t target;
     if (!store_target_of(path, target, false)) target.file.copy(string(path));
-    realm = target.realm;
-    return temp.printf("%s.tmp", target.file.c_str());
+    // The temporary files lie beside the file the store writes, in the system's folder.
+    mstring_dyn_t system;
+    if (target.realm == FS_REALM_SYSTEM) system.copy(target.file);
+    else if (!system_path_of(target.file.c_str(), system)) return false;
+    struct collect_t : platform::stale_temp_visitor_t {
+        const char *system;
+        const store_target_t *target;
+        array_dyn_t<temp_file_t> *out;
+        bool ok = true;
+        void on_stale(const char *temp) override {
+            // The same name beside the store's own path: its suffix after the file's.
+            temp_file_t found;
+            found.realm = target->realm;
+            ok = ok && strncmp(temp, system, strlen(system)) == 0 &&
+                 found.path.printf("%s%s", target->file.c_str(), temp + strlen(system)) &&
+                 out->append(std::move(found));
+        }
+    } collect;
+    collect.system = system.c_str();
+    collect.target = &target;
+    collect.out = &out;
+    return platform::file_stale_temps(system.c_str(), collect) && collect.ok;
 }
 
-atomic_write_result_t write_temp_file(const char *path, atomic_writer_t writer, void *context) {
+}  // namespace atomic_file_detail
+
+void remove_stale_temp_files(const char *path) {
+    for_each_stale_temp_file(path, [&](const temp_file_t &temp) {
+        if (fs_remove(temp.path, temp.realm)) verbose("[file] '%s' was left by a store cut short: it is removed.", temp.path.c_str());
+    });
+}
+
+namespace {
+
+// The folders whose locks this program holds, each with the number of its holders;
+// the stores that nest (a copy kept aside within a merge) reach a few at most.
+struct held_lock_t {
+    char folder[FS_PATH_MAX];
+    platform::file_lock_t *lock;
+    uint32_t holders;
+};
+constexpr uint32_t HELD_LOCKS_MAX = 8;
+held_lock_t held_locks[HELD_LOCKS_MAX];
+uint32_t held_count = 0;
+
+}  // namespace
+
+store_lock_t::store_lock_t(const char *path) {
+    store_target_t target;
+    if (!store_target_of(path, target, false)) target.file.copy(string(path));
+    mstring_dyn_t system;
+    if (target.realm == FS_REALM_SYSTEM) system.copy(target.file);
+    else if (!system_path_of(target.file.c_str(), system)) return;
+    char folder[FS_PATH_MAX];
+    if (!platform::file_folder_of(system.c_str(), folder, sizeof folder)) return;
+    for (uint32_t i = 0; i < held_count; ++i) {
+        if (strcmp(held_locks[i].folder, folder) != 0) continue;
+        ++held_locks[i].holders;
+        m_held = int(i);
+        return;
+    }
+    if (held_count == HELD_LOCKS_MAX) return;
+    // A folder not there yet has nothing in it to guard; one that cannot be locked is
+    // written all the same.
+    auto *lock = new platform::file_lock_t(folder, platform::file_lock_t::LOCK_FOLDER);
+    if (!lock->held()) {
+        delete lock;
+        return;
+    }
+    held_lock_t &entry = held_locks[held_count];
+    memcpy(entry.folder, folder, sizeof folder);
+    entry.lock = lock;
+    entry.holders = 1;
+    m_held = int(held_count++);
+}
+
+store_lock_t::~store_lock_t() {
+    // Locks go in the reverse order they were taken: a folder whose last holder goes is
+    // the last entry.
+    if (m_held < 0 || uint32_t(m_held) >= held_count) return;
+    held_lock_t &entry = held_locks[uint32_t(m_held)];
+    if (--entry.holders > 0) return;
+    delete entry.lock;
+    entry.lock = nullptr;
+    --held_count;
+}
+
+atomic_write_result_t write_temp_file(const char *path, temp_file_t &temp, atomic_writer_t writer, void *context) {
     last_failure.error = 0;
     last_failure.file.copy("");
     platform::file_clear_error();
     store_target_t target;
     if (!store_target_of(path, target, true)) return ATOMIC_WRITE_REFUSED;
-    fs_path_t temp;
-    if (!temp_path_of(temp, target.file.c_str())) return ATOMIC_WRITE_NOT_CREATED;
-    auto_ptr_t<file_t> file = target.realm == FS_REALM_VIRTUAL ? kernel_file_open(temp, KERNEL_FILE_WRITE)
-                                                               : fs_create(temp, FS_REALM_SYSTEM);
+    temp.realm = target.realm;
+    if (!new_temp_path(temp.path, target.file.c_str())) return ATOMIC_WRITE_NOT_CREATED;
+    auto_ptr_t<file_t> file = target.realm == FS_REALM_VIRTUAL ? kernel_file_open(temp.path, KERNEL_FILE_WRITE)
+                                                               : fs_create(temp.path, FS_REALM_SYSTEM);
     if (!file) {
-        note_failure(temp.c_str(), target.realm);
+        note_failure(temp.path.c_str(), target.realm);
         return ATOMIC_WRITE_NOT_CREATED;
     }
     const bool written = writer(file, context);
     file.reset();  // closed before it is moved
     if (!written) {
-        note_failure(temp.c_str(), target.realm);
-        fs_remove(temp, target.realm);
+        note_failure(temp.path.c_str(), target.realm);
+        fs_remove(temp.path, target.realm);
         return ATOMIC_WRITE_NOT_WRITTEN;
     }
     return ATOMIC_WRITE_DONE;
 }
 
-bool replace_with_temp_file(const char *path) {
+bool replace_with_temp_file(const char *path, const temp_file_t &temp) {
     store_target_t target;
     if (!store_target_of(path, target, true)) return false;
-    fs_path_t temp;
-    if (!temp_path_of(temp, target.file.c_str())) return false;
     platform::file_clear_error();
-    const bool moved = target.realm == FS_REALM_VIRTUAL ? kernel_file_replace(temp, string(path))
-                                                        : platform::file_replace(temp.c_str(), target.file.c_str());
-    if (moved) return true;
-    note_failure(temp.c_str(), target.realm);
-    error("[file] The file '%s' could not take the place of '%s': the old file is kept.", temp.c_str(),
+    const bool moved = target.realm == FS_REALM_VIRTUAL ? kernel_file_replace(temp.path, string(path))
+                                                        : platform::file_replace(temp.path.c_str(), target.file.c_str());
+    if (moved) {
+        remove_stale_temp_files(path);
+        return true;
+    }
+    note_failure(temp.path.c_str(), target.realm);
+    error("[file] The file '%s' could not take the place of '%s': the old file is kept.", temp.path.c_str(),
           target.file.c_str());
     return false;
 }
 
-void remove_temp_file(const char *path) {
-    fs_path_t temp;
-    fs_realm_t realm = FS_REALM_VIRTUAL;
-    if (temp_file_of(path, temp, realm) && fs_file_exists(temp, realm)) fs_remove(temp, realm);
+void remove_temp_file(const temp_file_t &temp) {
+    if (!temp.path.is_empty() && fs_file_exists(temp.path, temp.realm)) fs_remove(temp.path, temp.realm);
 }
 
 atomic_write_result_t write_file_atomically(const char *path, atomic_writer_t writer, void *context) {
-    const atomic_write_result_t written = write_temp_file(path, writer, context);
+    const store_lock_t lock(path);
+    temp_file_t temp;
+    const atomic_write_result_t written = write_temp_file(path, temp, writer, context);
     if (written != ATOMIC_WRITE_DONE) return written;
-    if (replace_with_temp_file(path)) return ATOMIC_WRITE_DONE;
-    remove_temp_file(path);
+    if (replace_with_temp_file(path, temp)) return ATOMIC_WRITE_DONE;
+    remove_temp_file(temp);
     return ATOMIC_WRITE_NOT_REPLACED;
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 // Files of the virtual tree written so that a failure never costs the old file: the
-// new content goes to "<path>.tmp" first, which then takes the old file's place in one
-// step that lasts (kernel_file_replace). Whatever fails, the old file stays as it was
-// and no ".tmp" file is left behind. A caller that must do more between the two steps
-// (the savegame stores its binding value there) takes them one by one.
+// new content goes to a temporary file of this write's own beside it first
+// ("<path>.<pid>.<n>.tmp", platform/whole_file.h), which then takes the old file's
+// place in one step that lasts (kernel_file_replace). Whatever fails, the old file
+// stays as it was and no temporary file is left behind; another program writing the
+// same file at the same time never meets this one's. A caller that must do more
+// between the two steps (the savegame stores its binding value there) takes them one
+// by one; one that reads the file and writes it back merged holds the store's lock
+// (store_lock_t) from the read to the write.
 #include <type_traits>
 
 #include "platform/files.h"
+#include "qrncore/collections/arrays/array_dyn.h"
 #include "qrncore/qrnutils/ufs/file.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/strings/string_dyn.h"
@@ -34,10 +39,37 @@ void check_store(const char *path, store_check_t &out);
 // What keeps a store from the file, in the log's words about what where names ("it is
 // read-only", "the game may not write in that folder"); null when it can be stored.
 const char *store_check_why(const store_check_t &check);
-// Where the temporary file of a store of path lies: "<path>.tmp" in realm 1, or, for a
-// file reached through symbolic links, "<the file they lead to>.tmp" in realm 2, beside
-// it. False when the path does not fit.
-bool temp_file_of(const char *path, fs_path_t &temp, fs_realm_t &realm);
+// The temporary file of one store: where it lies ("<path>.<pid>.<n>.tmp" in realm 1,
+// or, for a file reached through symbolic links, beside the file they lead to in
+// realm 2).
+struct temp_file_t {
+    fs_path_t path;
+    fs_realm_t realm = FS_REALM_VIRTUAL;
+};
+
+// Calls each(temp_file_t &) for every stale temporary file of a store of path: one
+// whose program ended before it was put in place (platform::file_temp_is_stale), in
+// name order. Nothing for a file with no place in the system.
+template <class F>
+void for_each_stale_temp_file(const char *path, F &&each);
+// Removes them.
+void remove_stale_temp_files(const char *path);
+
+// Holds the lock of the folder a store of path writes in while it lives
+// (platform::file_lock_t), so that another program's read, merge and write of the
+// same file waits for this one's; within the program a lock taken again while held
+// is the same lock. A file with no place in the system, or a folder that is not
+// there, takes none.
+class store_lock_t {
+public:
+    explicit store_lock_t(const char *path);
+    ~store_lock_t();
+    store_lock_t(const store_lock_t &) = delete;
+    store_lock_t &operator=(const store_lock_t &) = delete;
+
+private:
+    int m_held = -1;  // the held folder's entry in the program's table, or -1
+};
 
 // Why the last store of this thread failed (write_temp_file, replace_with_temp_file and
 // what calls them): the system's error number (0 when the system gave none, as for a
@@ -54,12 +86,13 @@ const write_failure_t &last_write_failure();
 // close it. False fails the write.
 using atomic_writer_t = bool (*)(auto_ptr_t<file_t> &file, void *context);
 
-// Creates "<path>.tmp" (realm 1), lets the writer fill it, closes it and puts it in
-// place of path. Only the replacement and a refusal log their failure; the callers
-// word the others. What is the player's is never replaced: a folder, a read-only file
-// or a symbolic link that leads to nothing is refused and left as it is; a file
-// reached through symbolic links is written where they lead (its temporary file
-// beside it), and the links stay.
+// Creates a temporary file beside path (realm 1), lets the writer fill it, closes it
+// and puts it in place of path, holding the store's lock. Only the replacement and a
+// refusal log their failure; the callers word the others. What is the player's is
+// never replaced: a folder, a read-only file or a symbolic link that leads to nothing
+// is refused and left as it is; a file reached through symbolic links is written
+// where they lead (its temporary file beside it), and the links stay. Once it is in
+// place, stale temporary files of path go.
 atomic_write_result_t write_file_atomically(const char *path, atomic_writer_t writer, void *context);
 
 // A callable (a lambda) as an atomic_writer_t: its address is the context.
@@ -73,21 +106,22 @@ atomic_write_result_t write_file_atomically(const char *path, F &&writer) {
     return write_file_atomically(path, call_atomic_writer<F>, static_cast<void *>(&writer));
 }
 
-// The first step alone: "<path>.tmp" created, filled by the writer and closed; the
-// file at path is not touched. DONE, else NOT_CREATED or NOT_WRITTEN with no
-// temporary file left.
-atomic_write_result_t write_temp_file(const char *path, atomic_writer_t writer, void *context);
+// The first step alone: a temporary file of path's (temp) created, filled by the
+// writer and closed; the file at path is not touched. DONE, else NOT_CREATED,
+// NOT_WRITTEN or REFUSED with no temporary file left.
+atomic_write_result_t write_temp_file(const char *path, temp_file_t &temp, atomic_writer_t writer, void *context);
 
 template <class F>
-atomic_write_result_t write_temp_file(const char *path, F &&writer) {
-    return write_temp_file(path, call_atomic_writer<F>, static_cast<void *>(&writer));
+atomic_write_result_t write_temp_file(const char *path, temp_file_t &temp, F &&writer) {
+    return write_temp_file(path, temp, call_atomic_writer<F>, static_cast<void *>(&writer));
 }
 
-// The second step: "<path>.tmp" takes the place of the file at path. False, logged,
-// when it cannot; both files are then as they were.
-bool replace_with_temp_file(const char *path);
-// Removes "<path>.tmp"; nothing when there is none.
-void remove_temp_file(const char *path);
+// The second step: the temporary file takes the place of the file at path, and stale
+// temporary files of path go. False, logged, when it cannot; both files are then as
+// they were.
+bool replace_with_temp_file(const char *path, const temp_file_t &temp);
+// Removes a temporary file; nothing when it is not there.
+void remove_temp_file(const temp_file_t &temp);
 
 // Copies the file at from over the file at to in the same way. False, logged, when
 // from does not open or the copy fails.
@@ -111,5 +145,17 @@ bool keep_damaged_copy(const char *path, mstring_dyn_t &kept_as);
 // The same under "<path>.<suffix>", "<path>.<suffix>.2", ...: a file kept aside for
 // another reason (one changed by another program, "changed").
 bool keep_copy_aside(const char *path, const char *suffix, mstring_dyn_t &kept_as);
+
+namespace atomic_file_detail {
+// The stale temporary files of a store of path, as for_each_stale_temp_file gives them.
+bool stale_temp_files(const char *path, array_dyn_t<temp_file_t> &out);
+}  // namespace atomic_file_detail
+
+template <class F>
+void for_each_stale_temp_file(const char *path, F &&each) {
+    array_dyn_t<temp_file_t> stale;
+    if (!atomic_file_detail::stale_temp_files(path, stale)) return;
+    for (uint32_t i = 0; i < stale.get_count(); ++i) each(stale[i]);
+}
 
 }  // namespace quarn

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/qrnutils/ufs/fs_device.h"
+#include "qrncore/strings/string_dyn.h"
 
 namespace quarn {
 
@@ -36,6 +37,26 @@ bool kernel_file_replace(const string &from, const string &to) {
     if (!from_system.is_empty()) return false;
     // A file with no place in the system (a memory device) has no rename: its bytes
     // are copied over the old file.
+    auto_ptr_t<file_t> source = fs_open(from, FS_REALM_VIRTUAL);
+    auto_ptr_t<file_t> target = source ? fs_create(to, FS_REALM_VIRTUAL) : nullptr;
+    if (!target || !fs_copy(*target, *source)) return false;
+    source.reset();
+    return fs_remove(from, FS_REALM_VIRTUAL);
+}
+
+bool kernel_file_place_new(const string &from, const string &to) {
+    fs_path_t from_system;
+    {
+        auto_ptr_t<file_t> file = fs_open(from, FS_REALM_VIRTUAL);
+        if (!file) return false;
+        file->get_system_location(from_system);
+    }
+    fs_device_t *root = fs_get_device(FS_REALM_VIRTUAL);
+    mstring_dyn_t to_system;
+    if (!from_system.is_empty() && root && root->get_system_path(to_system, to) && !to_system.is_empty())
+        return platform::file_place_new(from_system.c_str(), to_system.c_str());
+    if (!from_system.is_empty() || fs_stat(to, nullptr, FS_REALM_VIRTUAL)) return false;
+    // A file with no place in the system (a memory device) has no move: copied.
     auto_ptr_t<file_t> source = fs_open(from, FS_REALM_VIRTUAL);
     auto_ptr_t<file_t> target = source ? fs_create(to, FS_REALM_VIRTUAL) : nullptr;
     if (!target || !fs_copy(*target, *source)) return false;

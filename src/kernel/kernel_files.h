@@ -24,6 +24,11 @@ auto_ptr_t<file_t>::ret_t kernel_file_open(const string &path, kernel_file_mode_
 // system (a memory device) is copied over the old one and removed. False when that
 // cannot be done; after a failed move both files are as they were.
 bool kernel_file_replace(const string &from, const string &to);
+// Puts the file at from under the name to, in the same folder, only while nothing is
+// there (platform::file_place_new), never over another file; a file with no place in
+// the system is copied there and removed. False when it cannot: something took the
+// name meanwhile (fs_stat then finds it), or the system refused (file_last_error).
+bool kernel_file_place_new(const string &from, const string &to);
 // Deletes a file; false when it cannot.
 bool kernel_file_remove(const string &path);
 // The size of the file at path; false, silently, when there is no file there.

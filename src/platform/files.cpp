@@ -229,6 +229,21 @@ bool file_replace(const char *from, const char *to) {
     return true;
 }
 
+bool file_place_new(const char *from, const char *to) {
+    if (!sync_path(from, O_RDONLY)) return false;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0) {
+        // A file system without the exclusive move: a second name, made only where none
+        // is, then the first one goes.
+        if (errno != EINVAL && errno != ENOSYS) return failed();
+        if (::link(from, to) != 0) return failed();
+        ::unlink(from);
+    }
+    const char *slash = strrchr(to, '/');
+    const std::string folder = !slash ? std::string(".") : slash == to ? std::string("/") : std::string(to, slash);
+    sync_path(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
 void file_set_rename(file_rename_fn_t rename_fn) { rename_step = rename_fn ? rename_fn : &::rename; }
 
 namespace {

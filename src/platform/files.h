@@ -76,6 +76,11 @@ QRN_PLATFORM_API bool file_remove(const char *path);
 // file or the whole new one. False when the move fails; both files are then as they
 // were (the old one is never written over in place).
 QRN_PLATFORM_API bool file_replace(const char *from, const char *to);
+// Puts the file at from under the new name to, in one folder, only while nothing is
+// there: never over another file (a second program's picture taken the same moment).
+// The move lasts as file_replace's does. False when it cannot be done, EEXIST
+// (file_last_error) when something took the name; from then stays as it was.
+QRN_PLATFORM_API bool file_place_new(const char *from, const char *to);
 // The step that moves the name (rename(2) by default; it answers 0 when done). Tests
 // put in one that fails or looks at the files first; null restores the default.
 using file_rename_fn_t = int (*)(const char *from, const char *to);

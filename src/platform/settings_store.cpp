@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace quarn::platform {
 
@@ -23,6 +24,8 @@ namespace {
 // A store larger than this is not a settings file: it is refused, never loaded.
 constexpr size_t STORE_SIZE_MAX = 16u << 20;
 constexpr std::string_view SEPARATOR = " = ";
+// Room a write may add to the store: a line of one value, its key and its name.
+constexpr size_t VALUE_ROOM = 4096;
 
 void default_sink(const char *text) { fprintf(stderr, "%s\n", text); }
 
@@ -122,12 +125,20 @@ std::string parse(line_t &line) {
     return {};
 }
 
+// Why this thread's last write of the store failed (settings_store_last_error).
+thread_local int last_store_error = 0;
+
 // The lines of the store's file; missing is empty. False when it exists but cannot
-// be read.
-bool load(const std::string &path, std::vector<line_t> *lines) {
+// be read (a write tells why, a read holds nothing).
+bool load(const std::string &path, std::vector<line_t> *lines, bool for_write = false) {
     lines->clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
+    if (fd < 0 && errno == ENOENT) return true;
+    if (fd < 0) {
+        last_store_error = errno;
+        if (for_write) warn(path + ": cannot be read: " + strerror(errno));
+        return false;
+    }
     std::string text;
     char chunk[8192];
     bool ok = true;
@@ -143,6 +154,7 @@ bool load(const std::string &path, std::vector<line_t> *lines) {
     }
     ::close(fd);
     if (!ok) {
+        last_store_error = EIO;
         warn(path + ": cannot be read, or is larger than " + std::to_string(STORE_SIZE_MAX) + " bytes");
         return false;
     }
@@ -198,85 +210,52 @@ bool make_dirs(const std::string &dir) {
     return true;
 }
 
-bool write_all(int fd, const std::string &text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
+// Keeps the system's reason for the caller and tells the warning; false.
+bool refuse(int error, const std::string &text) {
+    last_store_error = error;
+    warn(text);
+    return false;
+}
+
+// The store's file and its folder, made when missing; false (told) when there is none.
+bool store_file(std::string &path) {
+    char path_buf[4096];
+    if (!settings_store_path(path_buf, sizeof path_buf))
+        return refuse(0, "no folder for the store: neither XDG_CONFIG_HOME nor HOME is an absolute path");
+    path = path_buf;
+    const std::string dir = path.substr(0, path.rfind('/'));
+    if (!make_dirs(dir)) return refuse(errno, dir + ": cannot be created: " + strerror(errno));
     return true;
 }
 
-// Holds the store's lock file locked while it lives.
-class store_lock_t {
-public:
-    explicit store_lock_t(const std::string &path) {
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) return;
-        while (flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-        }
-    }
-    ~store_lock_t() {
-        if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
-    }
-    store_lock_t(const store_lock_t &) = delete;
-    store_lock_t &operator=(const store_lock_t &) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
-// Re-reads the store under the lock, lets edit change the lines, and renames the
-// result over the file. Lines edit does not touch stay as they were, malformed ones
-// included, so nothing a person wrote by hand is lost.
-template <typename edit_t>
-bool rewrite(edit_t &&edit) {
-    char path_buf[4096];
-    if (!settings_store_path(path_buf, sizeof path_buf)) {
-        warn("no folder for the store: neither XDG_CONFIG_HOME nor HOME is an absolute path");
-        return false;
-    }
-    const std::string path = path_buf, dir = path.substr(0, path.rfind('/'));
-    if (!make_dirs(dir)) {
-        warn(dir + ": cannot be created: " + strerror(errno));
-        return false;
-    }
-    store_lock_t lock(path + ".lock");
-    if (!lock.held()) {
-        warn(path + ".lock: cannot be locked: " + strerror(errno));
-        return false;
-    }
-    std::vector<line_t> lines;
-    if (!load(path, &lines)) return false;
-    if (!edit(lines)) return true;  // nothing to change
-
+std::string text_of(const std::vector<line_t> &lines) {
     std::string text;
     for (const line_t &l : lines) text += l.text + "\n";
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        warn(dir + ": cannot make a temporary file: " + strerror(errno));
-        return false;
-    }
-    const bool ok = write_all(fd, text);
-    const int saved = errno;
-    ::close(fd);
+    return text;
+}
+
+// Re-reads the store under the lock, lets edit change the lines, and writes the
+// result whole over the file. Lines edit does not touch stay as they were, malformed
+// ones included, so nothing a person wrote by hand is lost.
+template <typename edit_t>
+bool rewrite(edit_t &&edit) {
+    last_store_error = 0;
+    std::string path;
+    if (!store_file(path)) return false;
+    file_lock_t lock((path + ".lock").c_str(), file_lock_t::LOCK_FILE);
+    if (!lock.held()) return refuse(lock.error(), path + ".lock: cannot be locked: " + strerror(lock.error()));
+    std::vector<line_t> lines;
+    if (!load(path, &lines, true)) return false;
+    if (!edit(lines)) return true;  // nothing to change
+
     // The move lasts as a save's does: the savegame binds its file to a value here,
     // so a store that fell back to its old value after a crash, while the save's own
     // move survived, would leave no save that loads.
-    if (!ok || !file_replace(temp.c_str(), path.c_str())) {
-        warn(path + ": cannot be written: " + strerror(ok ? errno : saved));
-        unlink(temp.c_str());
-        return false;
-    }
+    const std::string text = text_of(lines);
+    int error = 0;
+    if (!file_write_whole(path.c_str(), text.data(), text.size(), &error))
+        return refuse(error, path + ": cannot be written: " + strerror(error));
+    file_remove_stale_temps(path.c_str());
     return true;
 }
 
@@ -372,6 +351,28 @@ bool settings_delete_value(const char *key, const char *name) {
         std::erase_if(lines, [&](const line_t &l) { return l.valid && same_text(l.key, key) && same_text(l.name, name); });
         return lines.size() != before;
     });
+}
+
+int settings_store_last_error() { return last_store_error; }
+
+bool settings_store_can_write(int *error) {
+    last_store_error = 0;
+    std::string path;
+    if (!store_file(path)) {
+        if (error) *error = last_store_error;
+        return false;
+    }
+    file_lock_t lock((path + ".lock").c_str(), file_lock_t::LOCK_FILE);
+    std::vector<line_t> lines;
+    if (!lock.held()) last_store_error = lock.error();
+    if (!lock.held() || !load(path, &lines, true)) {
+        if (error) *error = last_store_error;
+        return false;
+    }
+    // The store as it stands and room for a value more, the most a write asks.
+    if (file_try_write(path.c_str(), text_of(lines).size() + VALUE_ROOM, error)) return true;
+    last_store_error = error ? *error : 0;
+    return false;
 }
 
 void settings_store_set_warning_sink(void (*sink)(const char *text)) { warning_sink = sink ? sink : default_sink; }

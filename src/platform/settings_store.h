@@ -45,6 +45,14 @@ QRN_PLATFORM_API bool settings_write_string(const char *key, const char *name, c
 // Removes a value; true when it is gone afterwards (also when it never existed).
 QRN_PLATFORM_API bool settings_delete_value(const char *key, const char *name);
 
+// Why this thread's last write (or delete) failed: the system's error number, 0 when
+// it gave none (a key or name that cannot be stored, no folder for the store).
+QRN_PLATFORM_API int settings_store_last_error();
+// Whether a write would be taken now: a file the store's size and a value more is
+// written beside it and removed (platform/whole_file.h, file_try_write). False, with
+// the system's error number in error (when given), when it would fail.
+QRN_PLATFORM_API bool settings_store_can_write(int *error);
+
 // Receives the store's warnings (a malformed line, a file that cannot be written);
 // null restores the default, which writes them to standard error.
 QRN_PLATFORM_API void settings_store_set_warning_sink(void (*sink)(const char *text));

@@ -25,6 +25,17 @@ bool is_dir(const char *path) {
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Makes the folder at path when it is not there; false with errno when it cannot be,
+// also when something that is no folder stands in its place (EEXIST).
+bool make_dir(const char *path) {
+    if (is_dir(path)) return true;
+    if (mkdir(path, 0755) == 0) return true;
+    const int why = errno;
+    if (why == EEXIST && is_dir(path)) return true;  // made meanwhile by another program
+    errno = why;
+    return false;
+}
+
 size_t without_trailing_slash(const char *path) {
     size_t len = strlen(path);
     while (len > 1 && path[len - 1] == '/') --len;
@@ -84,7 +95,7 @@ bool user_documents_dir(char *out, size_t size) {
     char path[4096];
     bool made_when_missing = false;
     if (!documents_path(path, sizeof path, &made_when_missing)) return false;
-    if (made_when_missing && !is_dir(path) && mkdir(path, 0755) != 0 && errno != EEXIST) return false;
+    if (made_when_missing && !make_dir(path)) return false;
     return copy_out(path, strlen(path), out, size);
 }
 
@@ -115,7 +126,7 @@ bool user_documents_subdir(const char *name, char *out, size_t size) {
     char docs[4096], path[4096];
     if (!name || !*name || !user_documents_dir(docs, sizeof docs) || !subdir_path(docs, name, path, sizeof path))
         return false;
-    if (!is_dir(path) && mkdir(path, 0755) != 0 && errno != EEXIST) return false;
+    if (!make_dir(path)) return false;
     return copy_out(path, strlen(path), out, size);
 }
 

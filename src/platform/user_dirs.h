@@ -18,7 +18,8 @@ QRN_PLATFORM_API bool program_path(char *out, size_t size);
 // The folder holding the running program, without a trailing "/".
 QRN_PLATFORM_API bool program_dir(char *out, size_t size);
 // A folder named name inside the documents folder, created when missing. False when
-// it cannot be found, made (errno then says why) or does not fit.
+// it cannot be found, made (errno then says why: EEXIST when something that is no
+// folder stands in its place) or does not fit.
 QRN_PLATFORM_API bool user_documents_subdir(const char *name, char *out, size_t size);
 // Where user_documents_subdir finds or makes that folder, making nothing; false when no
 // documents folder is named ($XDG_DOCUMENTS_DIR, $HOME) or the path does not fit.

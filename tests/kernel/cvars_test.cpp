@@ -14,6 +14,7 @@
 #include "outside/qrnshared/qrnshared.h"
 #include "program_run.h"
 #include "support/file_size_limit.h"
+#include "support/next_temp_files.h"
 #include "support/message_capture.h"
 #include "support/temp_dir.h"
 #include "test_module.h"
@@ -184,7 +185,7 @@ TEST_F(variables, the_configuration_file_byte_for_byte) {
     a.set("1");
     c.set("x");
     EXPECT_TRUE(cmd_execute("exec /home/config.cfg"));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.tmp")));
+    EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());
     cvar_register_variable(&a);
     cvar_register_variable(&c);
     EXPECT_STREQ(a.get_text(), "on");
@@ -296,7 +297,7 @@ TEST_F(variables, a_configuration_that_is_not_text_runs_nothing_and_is_kept_befo
     EXPECT_TRUE(log.contains("[cvar] '/home/config.cfg' does not read as a command file and cannot be kept aside - "
                              "the settings are not stored over it."));
     EXPECT_EQ(read_file(dir.file("config.cfg")), third);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.tmp")));
+    EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());
 }
 
 // What the player wrote into the file stays through a store: comments, other
@@ -333,12 +334,13 @@ TEST_F(variables, the_players_lines_stay_and_each_setting_takes_its_first_line) 
 TEST_F(variables, a_failed_store_keeps_the_old_file) {
     write_file(dir.file("config.cfg"), "old settings");
     cvar_register_variable(&a);
-    write_file(dir.file("config.cfg.tmp/blocker"), "");  // the temporary file cannot be made
+    blocked_temp_files_t blocked(dir.file("config.cfg"));  // the temporary file cannot be made
+    const std::string temp = "/home/" + blocked.first().substr(dir.path().size() + 1);
     EXPECT_EQ(cvar_store_settings("/home/config.cfg"), CVAR_STORE_FAILED);
     EXPECT_EQ(last_write_failure().error, EISDIR);
     EXPECT_EQ(read_file(dir.file("config.cfg")), "old settings");
-    EXPECT_TRUE(log.contains("[cvar] Unable to open cvar file '/home/config.cfg.tmp' for writing."));
-    std::filesystem::remove_all(dir.file("config.cfg.tmp"));
+    EXPECT_TRUE(log.contains("[cvar] Unable to open a cvar file beside '/home/config.cfg' for writing ('" + temp + "')."));
+    blocked.clear();
     {
         file_size_limit_t limit(20);
         ASSERT_TRUE(limit.in_force());
@@ -346,10 +348,10 @@ TEST_F(variables, a_failed_store_keeps_the_old_file) {
     }
     EXPECT_EQ(last_write_failure().error, EFBIG);
     EXPECT_EQ(read_file(dir.file("config.cfg")), "old settings");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.tmp")));
+    EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());
 
     process_store_cfg("/nowhere/config.cfg");
-    EXPECT_TRUE(log.contains("/nowhere/config.cfg.tmp"));
+    EXPECT_TRUE(log.contains("beside '/nowhere/config.cfg'"));
 }
 
 // A configuration file far past any real one is neither run nor stored over: the
@@ -369,7 +371,7 @@ TEST_F(variables, a_configuration_file_too_large_to_run_is_kept_as_it_is) {
     EXPECT_TRUE(log.contains("[cvar] '/home/config.cfg' has 1048577 bytes, more than the 1048576 a command file may "
                              "have - the settings are not stored over it."));
     EXPECT_EQ(read_file(dir.file("config.cfg")), oversized);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("config.cfg.tmp")));
+    EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());
 
     oversized.erase(head.size(), 1);
     write_file(dir.file("config.cfg"), oversized);
@@ -445,7 +447,7 @@ TEST_F(variables, a_file_without_a_place_in_the_system_is_copied_into_place) {
     process_store_cfg("/mem/config.cfg");
     EXPECT_EQ(memory.files["/config.cfg"], "# quarn3d variable config data\r\n\r\n"
                                            "old settings that are much longer than the new ones\r\nuset alpha \"1\"\r\n");
-    EXPECT_EQ(memory.files.count("/config.cfg.tmp"), 0u);
+    EXPECT_EQ(memory.files.size(), 1u) << "no temporary file is left";
     ufs_unmount_device(&memory);
 }
 

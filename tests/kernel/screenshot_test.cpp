@@ -18,8 +18,10 @@
 #include "outside/visbase/visbase.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/system/dl_lib.h"
+#include "support/file_size_limit.h"
 #include "support/gl_required.h"
 #include "support/message_capture.h"
+#include "support/next_temp_files.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
@@ -154,6 +156,20 @@ TEST_F(screenshots, each_failure_is_told_once_with_its_place_and_reason) {
     EXPECT_EQ(errors()[0].rfind("Error writing screenshot image '/home/screenshots/fernwold_00003.png' (" + home.shot(3) + "): ", 0), 0u)
         << errors()[0];
     EXPECT_FALSE(fs_file_exists(string("/home/screenshots/fernwold_00003.png"), FS_REALM_VIRTUAL));
+
+    // A picture cut short (a file size limit): neither a picture nor its temporary file.
+    log.clear();
+    {
+        test_image_t large(256, 256);
+        for (size_t i = 0; i < large.pixels.size(); ++i) large.pixels[i] = uint8_t((i * 2654435761u) >> 13);
+        file_size_limit_t limit(1000);
+        ASSERT_TRUE(limit.in_force());
+        EXPECT_FALSE(screenshot_save_as(&large.image, SCREENSHOT_PATTERN, tried));
+    }
+    EXPECT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("File too large"), std::string::npos) << errors()[0];
+    EXPECT_FALSE(fs_file_exists(string(tried.c_str()), FS_REALM_VIRTUAL));
+    EXPECT_EQ(temp_files_in(home.dir.file("screenshots")), std::vector<std::string>());
 
     log.clear();
     EXPECT_FALSE(screenshot_save_as(&shot.image, "/home/screenshots/%s.png", tried));

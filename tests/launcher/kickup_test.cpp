@@ -220,8 +220,9 @@ TEST_F(launcher_program, silent_configuration) {
 // A "config.cfg" the launcher cannot write is named with the system's reason as the
 // dialog opens and again at "start", which starts no game; "/q" writes nothing and
 // fails; the game as a screensaver is not started while it would take no settings from
-// the file. Whatever is there stays as it was. A symbolic link is written through, and
-// so is a file that can be written in a folder that takes no new one. The launcher
+// the file. Whatever is there stays as it was. A symbolic link is written through; a
+// file that can be written in a folder that takes no new one is not, as it is written
+// whole through a file beside it, but the game still starts on it. The launcher
 // acts as a user who owns nothing (test_support::acting_as_nobody_t), whom read-only
 // modes refuse.
 TEST_F(launcher_program, a_configuration_it_cannot_write_is_named_and_starts_no_game) {
@@ -261,12 +262,15 @@ TEST_F(launcher_program, a_configuration_it_cannot_write_is_named_and_starts_no_
              fs::create_symlink("kept/settings.cfg", config);
          },
          "", ""},
+        // Written whole, the file needs a temporary file beside it, as the game's stores do.
         {"a writable file in a read-only home",
          [&] {
              world.write_config(settings);
              chmod(home.c_str(), 0555);
          },
-         "", ""},
+         "'" + config + "' cannot be written: its folder '" + home.substr(0, home.size() - 1) +
+             "' takes no new file: Permission denied",
+         ""},
     };
     const std::string lead = load_resource_string(115) + "\n\nError was:  [";
     for (const auto &c : cases) {
@@ -354,7 +358,8 @@ TEST_F(launcher_program, what_the_game_leaves_alone_is_refused_for_every_user) {
              fs::remove_all(docs);
              test::write_file(docs, "not a folder");
          },
-         "'" + world.dir.file("docs/Fernwold") + "' cannot be made: Not a directory"},
+         "'" + world.dir.file("docs/Fernwold") + "' cannot be made: the file '" + docs +
+             "' stands where a folder belongs: Not a directory"},
     };
     const std::string lead = load_resource_string(115) + "\n\nError was:  [";
     for (const auto &c : cases) {

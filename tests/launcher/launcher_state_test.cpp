@@ -192,6 +192,20 @@ TEST(launcher_state, saving_merges_the_preset_and_writes_the_seven_variables) {
     EXPECT_EQ(world.config_text(), custom);
 }
 
+// What another program (a game running) stored into "config.cfg" after the dialog read
+// it is the base the choices are written over, not the older reading.
+TEST(launcher_state, saving_goes_over_the_file_as_it_is_when_written) {
+    launcher_world_t world;
+    world.write_config("uset g_player_name \"Red Fox\"\r\n");
+    auto state = world.state();
+    state->create_specs();
+    world.write_config("uset g_player_name \"Grey Owl\"\r\nuset m_invert \"1\"\r\n");
+    state->save_config_cvars();
+    const std::string text = world.config_text();
+    EXPECT_EQ(text.rfind("uset g_player_name \"Grey Owl\"\r\nuset m_invert \"1\"\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("uset r_device \"gl\""), std::string::npos) << text;
+}
+
 TEST(launcher_state, the_default_configuration_for_a_machine_that_cannot_be_probed) {
     launcher_world_t world;
     world.write_config("uset g_player_name \"Red Fox\"\nuset r_mode \"1600x1200x32x0\"\n");

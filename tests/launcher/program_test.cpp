@@ -12,13 +12,18 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/settings_store.h"
 #include "support/env_guard.h"
+#include "support/file_size_limit.h"
 #include "support/installation_copy.h"
+#include "support/next_temp_files.h"
+#include "support/small_file_system.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "tools/kickup/src/config_file.h"
@@ -265,7 +270,10 @@ TEST_F(launcher_run, quiet_configuration_leaves_alone_what_the_game_leaves_alone
          },
          "'" + config + "' cannot be written: Permission denied"},
         {"a documents folder that is a file", [&] { test::write_file(docs, "not a folder"); },
-         "'" + docs + "/Fernwold' cannot be made: Not a directory"},
+         "'" + docs + "/Fernwold' cannot be made: the file '" + docs + "' stands where a folder belongs: Not a "
+         "directory"},
+        {"a file in the home folder's place", [&] { test::write_file(docs + "/Fernwold", "not a folder"); },
+         "'" + docs + "/Fernwold' cannot be made: a file stands in the folder's place: File exists"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +287,80 @@ TEST_F(launcher_run, quiet_configuration_leaves_alone_what_the_game_leaves_alone
                   std::string::npos)
             << said;
         EXPECT_EQ(test_support::what_lies_at(docs) + " | " + test_support::what_lies_at(config), before);
+
+        // The game is not started over a home it cannot make, as a screensaver or not:
+        // nothing it did would be kept.
+        if (c.why.find("cannot be made") == std::string::npos) continue;
+        for (const char *start_switch : {"/s", ""}) {
+            SCOPED_TRACE(start_switch);
+            if (!*start_switch) platform::settings_write_number("Software\\TZK Software\\Fernwold", "SuppressSetup", 1);
+            fs::remove(output());
+            std::vector<std::string> args = {BIN + "/launcher"};
+            if (*start_switch) args.push_back(start_switch);
+            EXPECT_EQ(wait_for(start(args)), 1);
+            const std::string refused = test::read_file(output());
+            EXPECT_NE(refused.find("Harlstock 3D: " + load_resource_string(116) + "\n\nError was:  [" + c.why + "]\n"),
+                      std::string::npos)
+                << refused;
+            EXPECT_EQ(test_support::what_lies_at(docs) + " | " + test_support::what_lies_at(config), before)
+                << "no game wrote its log";
+        }
+        platform::settings_delete_value("Software\\TZK Software\\Fernwold", "SuppressSetup");
+    }
+}
+
+// "/q" over a home whose disk fills, or under a file size limit, with a "config.cfg" of
+// the player's own lines: the settings are refused with the system's reason, the file
+// stays byte for byte and no temporary file is left.
+TEST_F(launcher_run, quiet_configuration_that_cannot_be_written_whole_keeps_the_file_byte_for_byte) {
+    namespace fs = std::filesystem;
+    const std::string config = user_file("config.cfg");
+    std::string own;
+    for (int n = 0; own.size() < 3848; ++n) own += "uset x_note_" + std::to_string(n) + " \"the player's own line\"\r\n";
+    own.resize(3848 - 2);
+    own += "\r\n";
+    enum way_t { FULL, LIMIT };
+    const struct {
+        const char *name;
+        way_t way;
+        const char *said;
+    } cases[] = {
+        {"a disk that is full", FULL, "No space left on device"},
+        {"a file size limit", LIMIT, "File too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(user_file(""));
+        std::unique_ptr<test::small_file_system_t> disk;
+        if (c.way == FULL) {
+            disk = std::make_unique<test::small_file_system_t>(user_file(""), "64k");
+            if (!disk->why().empty()) {
+                std::cerr << "not run: " << c.name << ": " << disk->why() << "\n";
+                continue;
+            }
+        }
+        fs::create_directories(user_file(""));
+        test::write_file(config, own);
+        if (disk) {
+            ASSERT_TRUE(disk->fill());
+        }
+        fs::remove(output());
+        int code = -1;
+        {
+            std::unique_ptr<test::file_size_limit_t> limit;
+            if (c.way == LIMIT) {
+                limit = std::make_unique<test::file_size_limit_t>(2048);
+                ASSERT_TRUE(limit->in_force());
+            }
+            code = wait_for(start({BIN + "/launcher", "/q"}));
+        }
+        const std::string said = test::read_file(output());
+        EXPECT_EQ(code, 1) << said;
+        EXPECT_NE(said.find("Error was:  ['" + config + "' cannot be written: " + c.said + "]\n"), std::string::npos)
+            << said;
+        EXPECT_EQ(test::read_file(config), own) << "byte for byte";
+        EXPECT_EQ(test::temp_files_in(user_file("")), std::vector<std::string>()) << "no temporary file left";
+        if (disk) fs::remove(user_file("filler"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "support/env_guard.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace quarn::platform {
@@ -219,6 +221,37 @@ TEST_F(settings_store, a_write_whose_move_fails_keeps_the_old_store) {
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"registry", "registry.lock"}));
     EXPECT_EQ(warnings.size(), 1u);
+}
+
+// Whether a write would be taken is tried beside the store, which stays as it is; a
+// write refused tells the system's reason, as the trial does.
+TEST_F(settings_store, a_trial_and_a_failed_write_tell_the_systems_reason) {
+    ASSERT_TRUE(settings_write_string(KEY, "SaveMeasure", "beef0001"));
+    const std::string before = text();
+    int error = -1;
+    EXPECT_TRUE(settings_store_can_write(&error));
+    {
+        test::file_size_limit_t limit(16);
+        ASSERT_TRUE(limit.in_force());
+        EXPECT_FALSE(settings_store_can_write(&error));
+        EXPECT_EQ(error, EFBIG);
+        EXPECT_FALSE(settings_write_string(KEY, "SaveMeasure", "beef0002"));
+        EXPECT_EQ(settings_store_last_error(), EFBIG);
+    }
+    EXPECT_EQ(text(), before);
+    std::vector<std::string> beside;
+    for (const auto &e : std::filesystem::directory_iterator(dir.path() + "/config/fernwold"))
+        beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"registry", "registry.lock"}));
+
+    // A file where the store's folder belongs.
+    test::write_file(dir.path() + "/blocked", "x");
+    setenv("XDG_CONFIG_HOME", (dir.path() + "/blocked").c_str(), 1);
+    EXPECT_FALSE(settings_store_can_write(&error));
+    EXPECT_NE(error, 0);
+    EXPECT_FALSE(settings_write_number(KEY, "LogLimit", 1));
+    EXPECT_EQ(settings_store_last_error(), error);
 }
 
 // Writers re-read the store under its lock, so concurrent writers of different

@@ -43,6 +43,7 @@ public:
     bool wait_until(std::chrono::steady_clock::time_point deadline);
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     const std::string &error() const { return m_error; }
     int exit_code = -1;
 

@@ -224,6 +224,9 @@ bool settings_file_t::store() {
         message("[game] The settings are not stored: neither %s nor %s can take them.", PATH, INSTEAD_PATH);
         return true;
     }
+    // From the read of the player's changes to the write: the launcher or another game
+    // writing the file meanwhile waits, and its lines are not written over.
+    const store_lock_t lock(get_path());
     take_changes_on_disk();
     const cvar_store_result_t stored = cvar_store_settings(get_path());
     if (stored == CVAR_STORE_FAILED) {

@@ -114,19 +114,27 @@ void front_end_session_t::load_default_scores(store_reason_t why, const char *wh
     log_store_problem(m_scores_problem);
 }
 
-void front_end_session_t::remember_scores_file() {
-    m_scores_known = file_fingerprint(SCORES_HOME_PATH, m_scores_crc, m_scores_size);
-    m_scores_base.clear();
-    const score_table_u *table = get_high_scores();
+namespace {
+
+// Clones of the table's entries into out; false (out empty) without memory.
+bool clone_entries(const score_table_u *table, array_dyn_t<owner_ptr_t<unit_base_t>> &out) {
+    out.clear();
     for (uint32_t i = 0; table && i < table->get_count(); ++i) {
         owner_ptr_t<unit_base_t> copy(table->get_entry(i)->clone());
-        if (!copy || !m_scores_base.append(std::move(copy))) {
-            // Without the whole base a merge could take an entry for new: none is made.
-            m_scores_base.clear();
-            m_scores_known = false;
-            return;
+        if (!copy || !out.append(std::move(copy))) {
+            out.clear();
+            return false;
         }
     }
+    return true;
+}
+
+}  // namespace
+
+void front_end_session_t::remember_scores_file() {
+    m_scores_known = file_fingerprint(SCORES_HOME_PATH, m_scores_crc, m_scores_size);
+    // Without the whole base a merge could take an entry for new: none is made.
+    if (!clone_entries(get_high_scores(), m_scores_base)) m_scores_known = false;
 }
 
 bool front_end_session_t::scores_file_changed() const {
@@ -167,9 +175,16 @@ bool front_end_session_t::has_scores_not_stored() const {
 }
 
 bool front_end_session_t::take_changed_scores() {
-    owner_ptr_t<score_table_u> theirs(m_scores_known ? load_unit_tree<score_table_u>(SCORES_HOME_PATH)
-                                                     : owner_ptr_ret_t<score_table_u>());
-    if (theirs && theirs->merge(*m_table, m_scores_base)) {
+    // The base of the next merge is the table as read now: what this game adds after
+    // it, and only that, counts as its own, whether the store that follows succeeds or
+    // fails.
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    const bool read = m_scores_known && file_fingerprint(SCORES_HOME_PATH, crc, size);
+    owner_ptr_t<score_table_u> theirs(read ? load_unit_tree<score_table_u>(SCORES_HOME_PATH)
+                                           : owner_ptr_ret_t<score_table_u>());
+    array_dyn_t<owner_ptr_t<unit_base_t>> base;
+    if (theirs && clone_entries(theirs.get(), base) && theirs->merge(*m_table, m_scores_base)) {
         // The finished game's entry is found again in the merged table by its values.
         game_data_t &data = m_game_data;
         if (data.final_score != game_data_t::FINAL_NOT_ENTERED && data.final_place >= 0) {
@@ -183,6 +198,9 @@ bool front_end_session_t::take_changed_scores() {
                 "this game's are stored together.",
                 SCORES_HOME_PATH);
         m_table = std::move(theirs);
+        m_scores_base = std::move(base);
+        m_scores_crc = crc;
+        m_scores_size = size;
         return true;
     }
     // What does not read cannot be merged: its bytes are kept before this table takes
@@ -217,6 +235,9 @@ bool front_end_session_t::save_high_scores() {
             return false;
         }
     }
+    // Another game's store of the table waits from this one's read to its write, so
+    // neither writes over what the other has just stored.
+    const store_lock_t lock(SCORES_HOME_PATH);
     if (scores_file_changed() && !take_changed_scores()) return false;
     score_table_u *table = get_high_scores();
     if (!save_unit_tree(table, SCORES_HOME_PATH, UNIT_TRAVERSE_OWNED_SYSTEM)) {

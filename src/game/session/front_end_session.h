@@ -77,8 +77,10 @@ public:
     // cannot, or when there is no table. A file changed on the disk since the session
     // read or wrote it (another game's, the player's hand: its bytes' CRC-32 and size
     // no longer those it had) is read first and takes this run's changes
-    // (score_table_u::merge), so that two games at once both keep their scores; one
-    // that does not read is kept aside instead ("/home/scores.unit.changed",
+    // (score_table_u::merge), so that two games at once both keep their scores: each
+    // holds the home folder's lock from that read to its write (store_lock_t), and
+    // the table read is the base of the next merge, so what another game stored is
+    // never counted as this one's again. One that does not read is kept aside instead ("/home/scores.unit.changed",
     // keep_copy_aside) and NOTICE_SCORES_CHANGED posted, and one that cannot be kept
     // is not written over. A write that fails keeps the entries entered since the
     // table was last stored marked (score_u::not_stored), and scores_store_problem
@@ -162,8 +164,9 @@ private:
     // The bytes of "/home/scores.unit" as the session last read or wrote them, and the
     // table's entries then (the base another program's changes are merged against).
     void remember_scores_file();
-    // The file changed on the disk joins the table (merged, or kept aside when it does
-    // not read); false when it can be neither.
+    // The file changed on the disk joins the table (merged, its entries and bytes as
+    // read then the new base; or kept aside when it does not read); false when it can
+    // be neither.
     bool take_changed_scores();
     // The running record in the table, as enter_final_score does; the place or NO_PLACE.
     int32_t insert_final_score();

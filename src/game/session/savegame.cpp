@@ -119,26 +119,29 @@ void keep_damaged_save() {
     if (front_end_session_t *session = get_front_end_session()) session->post_notice(NOTICE_SAVE_DAMAGED);
 }
 
-// A save is written to SAVEGAME_TEMP_PATH, bound by storing its value, and then put
-// in place. One that stopped between the last two steps (the program ended, or the
-// move failed and the earlier value could not be put back) left the bound save under
-// the temporary name: it is put in place now. The valid save, from wherever it was
+// A save is written to a temporary file of its own, bound by storing its value, and
+// then put in place. One that stopped between the last two steps (the program ended,
+// or the move failed and the earlier value could not be put back) left the bound save
+// under its temporary name: it is put in place now. Temporary files of a game still
+// running are its own and are not looked at. The valid save, from wherever it was
 // found, or null; moved says whether it now lies at SAVEGAME_PATH.
 owner_ptr_ret_t<savegame_u> settle_save(bool &moved) {
+    const store_lock_t lock(SAVEGAME_PATH);
     moved = true;
     bool damaged = false;
     owner_ptr_ret_t<savegame_u> save = load_bound_save(SAVEGAME_PATH, damaged);
     if (save) return save;
     if (damaged) keep_damaged_save();
     // A temporary file that does not read is a save that stopped before its value was
-    // stored: no save, and the next one writes over it.
+    // stored: no save, and it goes once a save is put in place.
     // (Beside the file its links lead to, when the save is reached through links.)
-    fs_path_t temp;
-    fs_realm_t realm = FS_REALM_VIRTUAL;
-    if (!temp_file_of(SAVEGAME_PATH, temp, realm)) return save;
-    save = load_bound_save(temp.c_str(), damaged, realm);
+    temp_file_t found;
+    for_each_stale_temp_file(SAVEGAME_PATH, [&](const temp_file_t &temp) {
+        bool ignored = false;
+        if (!save && (save = load_bound_save(temp.path.c_str(), ignored, temp.realm))) found = temp;
+    });
     if (!save) return save;
-    moved = replace_with_temp_file(SAVEGAME_PATH);
+    moved = replace_with_temp_file(SAVEGAME_PATH, found);
     if (moved) message("[savegame_u] The save stored last is put in place of %s.", SAVEGAME_PATH);
     return save;
 }
@@ -208,23 +211,23 @@ bool savegame_u::_call_post_load() {
 
 namespace {
 
-// The game data's save, written under the temporary name (step 1 of savegame_write),
-// after a save left there earlier is put in place. The result of write_temp_file, or
-// ATOMIC_WRITE_NOT_CREATED (logged) when there is nothing to write.
-atomic_write_result_t write_save_file(owner_ptr_t<savegame_u> &save) {
+// The game data's save, written under a temporary name (temp; step 1 of
+// savegame_write), after a save left under one earlier is put in place. The result of
+// write_temp_file, or ATOMIC_WRITE_NOT_CREATED (logged) when there is nothing to write.
+atomic_write_result_t write_save_file(owner_ptr_t<savegame_u> &save, temp_file_t &temp) {
     game_data_t *data = get_game_data();
     save = data ? data->make_save() : owner_ptr_ret_t<savegame_u>();
     if (!save) {
         error("[savegame_u] There is no game to save.");
         return ATOMIC_WRITE_NOT_CREATED;
     }
-    // The new save's file is written where a save left under the temporary name lies.
+    // The new save's file is written where a save left under a temporary name lies.
     bool moved = false;
     if (settle_save(moved) && !moved) {
         error("[savegame_u] The save before could not be put in place: nothing is saved.");
         return ATOMIC_WRITE_NOT_CREATED;
     }
-    const atomic_write_result_t written = write_temp_file(SAVEGAME_PATH, [&](auto_ptr_t<file_t> &file) {
+    const atomic_write_result_t written = write_temp_file(SAVEGAME_PATH, temp, [&](auto_ptr_t<file_t> &file) {
         auto_ptr_t<file_t> scrambled(new cfile_t(file));
         if (!scrambled) {
             error("[savegame_u] failed to crypt %s", SAVEGAME_PATH);
@@ -234,35 +237,67 @@ atomic_write_result_t write_save_file(owner_ptr_t<savegame_u> &save) {
         saver.add(save.get());
         return saver.save(UNIT_PAYLOAD_TEXT);
     });
-    if (written == ATOMIC_WRITE_NOT_CREATED) error("[savegame_u] failed to create %s", SAVEGAME_TEMP_PATH);
+    if (written == ATOMIC_WRITE_NOT_CREATED) error("[savegame_u] failed to create a file beside %s", SAVEGAME_PATH);
     return written;
 }
 
+// Why the settings store refused the value just now, as a problem of the save: the
+// store's file, with the system's reason.
+store_problem_t settings_store_failure(int error) {
+    store_problem_t problem;
+    problem.what = STORE_SAVE;
+    problem.reason = STORE_REASON_WRITE_FAILED;
+    char store_file[4096];
+    problem.where.copy(platform::settings_store_path(store_file, sizeof store_file) ? store_file : "");
+    problem.error = error;
+    return problem;
+}
+
+store_problem_t last_save_failure;
+
 }  // namespace
 
+const store_problem_t &savegame_last_failure() { return last_save_failure; }
+
 bool savegame_write() {
+    // Another game's save of the same home waits for this one's three steps, so that
+    // the file in place and the value stored are always one save's.
+    const store_lock_t lock(SAVEGAME_PATH);
+    last_save_failure = store_problem_t();
     const bool was_continued = is_continued();
     owner_ptr_t<savegame_u> save;
+    temp_file_t temp;
     char earlier[STORED_VALUE_SIZE] = "";
     const bool had_value =
         platform::settings_read_string(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE, earlier, sizeof earlier);
     // 1. The file under the temporary name; the earlier save and its value stay valid.
-    if (write_save_file(save) != ATOMIC_WRITE_DONE) return false;
+    const atomic_write_result_t written = write_save_file(save, temp);
+    if (written != ATOMIC_WRITE_DONE) {
+        last_save_failure = written == ATOMIC_WRITE_REFUSED ? check_store_of(STORE_SAVE, SAVEGAME_PATH)
+                                                            : write_failure_of(STORE_SAVE, SAVEGAME_PATH);
+        if (last_save_failure.reason == STORE_REASON_NONE) last_save_failure.reason = STORE_REASON_WRITE_FAILED;
+        return false;
+    }
     // 2. The value: from here on the new save is the one that loads, under either name.
     if (!platform::settings_write_string(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE, save->security[2].c_str())) {
+        last_save_failure = settings_store_failure(platform::settings_store_last_error());
         error("[savegame_u] The settings store refused %s: a save it does not bind could never load.",
               SAVEGAME_SETTINGS_VALUE);
-        remove_temp_file(SAVEGAME_PATH);
+        remove_temp_file(temp);
         return false;
     }
     // The save continued from is no longer the one that loads.
     set_continued(false);
     // 3. The file in place.
-    if (replace_with_temp_file(SAVEGAME_PATH)) return true;
+    if (replace_with_temp_file(SAVEGAME_PATH, temp)) {
+        last_save_failure = store_problem_t();
+        return true;
+    }
+    last_save_failure = write_failure_of(STORE_SAVE, SAVEGAME_PATH);
     // The earlier save is still in its file: its value goes back, so it still loads.
     // Without its value the new file is the one save that loads, and it stays.
     if (restore_stored_value(had_value, earlier)) {
-        remove_temp_file(SAVEGAME_PATH);
+        remove_temp_file(temp);
         set_continued(was_continued);
     }
     return false;
@@ -294,15 +329,18 @@ bool savegame_resume() {
 void savegame_forget_continued() {
     if (!is_continued()) return;
     set_continued(false);
-    // The save may lie under the temporary name alone, when it could not be moved.
+    const store_lock_t lock(SAVEGAME_PATH);
+    // The save may lie under a temporary name alone, when it could not be moved.
     if (fs_file_exists(string(SAVEGAME_PATH), FS_REALM_VIRTUAL) && !kernel_file_remove(string(SAVEGAME_PATH)))
         error("[savegame_u] failed to remove %s", SAVEGAME_PATH);
-    remove_temp_file(SAVEGAME_PATH);
+    remove_stale_temp_files(SAVEGAME_PATH);
     if (!platform::settings_delete_value(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE))
         error("[savegame_u] failed to remove %s from the settings store", SAVEGAME_SETTINGS_VALUE);
 }
 
 bool savegame_can_write(store_problem_t &why) {
+    // What a save after this trial tells is its own failure, not an earlier one's.
+    last_save_failure = store_problem_t();
     why = check_store_of(STORE_SAVE, SAVEGAME_PATH);
     if (why.reason != STORE_REASON_NONE) return false;
     char store_file[4096];
@@ -310,13 +348,20 @@ bool savegame_can_write(store_problem_t &why) {
         why = check_system_store_of(STORE_SAVE, store_file);
         if (why.reason != STORE_REASON_NONE) return false;
     }
+    const store_lock_t lock(SAVEGAME_PATH);
     owner_ptr_t<savegame_u> save;
+    temp_file_t temp;
     trying = true;
-    const atomic_write_result_t written = write_save_file(save);
+    const atomic_write_result_t written = write_save_file(save, temp);
     trying = false;
     if (written == ATOMIC_WRITE_DONE) {
-        remove_temp_file(SAVEGAME_PATH);
-        return true;
+        remove_temp_file(temp);
+        // A save needs its value stored as well: the settings store's own disk may be
+        // the one that is full.
+        int store_error = 0;
+        if (platform::settings_store_can_write(&store_error)) return true;
+        why = settings_store_failure(store_error);
+        return false;
     }
     if (written == ATOMIC_WRITE_REFUSED) why = check_store_of(STORE_SAVE, SAVEGAME_PATH);
     else why = write_failure_of(STORE_SAVE, SAVEGAME_PATH);

@@ -14,9 +14,11 @@
 // begun, a party): then it goes, file and value (savegame_forget_continued).
 //
 // Whatever fails, a save and its value stay valid together: the new file is written
-// under "/home/savegame.tmp", its value stored, and only then the file put in place.
-// A save that stopped between the last two steps is found under the temporary name,
-// bound by the value, and put in place when the save is next looked for.
+// under a temporary name of its own beside "/home/savegame" ("savegame.<pid>.<n>.tmp"),
+// its value stored, and only then the file put in place, all under the home folder's
+// lock, so that two games saving at once leave one save and its value. A save that
+// stopped between the last two steps is found under its temporary name, bound by the
+// value, and put in place when the save is next looked for.
 //
 // A "/home/savegame" that does not read as a save (as against one bound to someone
 // else, which is only hidden) is kept byte for byte under a name of its own
@@ -35,7 +37,6 @@ namespace quarn {
 class score_u;
 
 inline constexpr const char SAVEGAME_PATH[] = "/home/savegame";
-inline constexpr const char SAVEGAME_TEMP_PATH[] = "/home/savegame.tmp";
 inline constexpr const char SAVEGAME_SETTINGS_KEY[] = "Software\\TZK Software\\Fernwold";
 inline constexpr const char SAVEGAME_SETTINGS_VALUE[] = "SaveMeasure";
 
@@ -64,8 +65,11 @@ public:
 
 // Saves the game data's game at its checkpoint. False (logged) when there is no game,
 // the save cannot be bound, or the file cannot be written or put in place; the
-// earlier save then stays as it was, still loadable with its value.
+// earlier save then stays as it was, still loadable with its value, and
+// savegame_last_failure says which store refused (the save's file, or the settings
+// store's for its value) and why.
 bool savegame_write();
+const store_problem_t &savegame_last_failure();
 // True when a valid save loads (a damaged one is kept aside first) that is not the
 // one the running game was continued from.
 bool savegame_exists();
@@ -79,10 +83,12 @@ void savegame_forget_continued();
 // The save on the disk is the one the running game was continued from.
 bool savegame_is_continued();
 // Whether a save of the game data's game can be stored now: what lies at
-// "/home/savegame" and the settings store's file can take it (check_store), and its
-// bytes can be written, found by writing them as savegame_write does into the
-// temporary file, which then goes again (nothing else changes, no binding value is
-// drawn). False, with why, when not, or when there is no game to save.
+// "/home/savegame" and the settings store's file can take it (check_store), its bytes
+// can be written, found by writing them as savegame_write does into a temporary file,
+// which then goes again, and the settings store can take its value
+// (platform::settings_store_can_write; nothing else changes, no binding value is
+// drawn). False, with why naming the store that refused, when not, or when there is
+// no game to save.
 bool savegame_can_write(store_problem_t &why);
 
 // Where the binding comes from; tests put in their own. Null restores the defaults:

@@ -245,6 +245,9 @@ bool cvar_read_settings(const char *path, cvar_setting_fn each, void *context) {
 }
 
 cvar_store_result_t cvar_store_settings(const char *path) {
+    // What another program writes into the file meanwhile is neither lost under these
+    // settings nor written over them half-way.
+    const store_lock_t lock(path);
     mstring_dyn_t old_text;
     const cmd_file_check_t old = cmd_file_read(path, old_text);
     // A file that "exec" refuses for its size was never read: it is the player's, kept
@@ -274,7 +277,8 @@ cvar_store_result_t cvar_store_settings(const char *path) {
     // in its order; each stored variable's line takes the place of its first line
     // there, and those not there yet follow.
     verbose("storing cvars");
-    const atomic_write_result_t written = write_temp_file(path, [&](auto_ptr_t<file_t> &file) {
+    temp_file_t temp;
+    const atomic_write_result_t written = write_temp_file(path, temp, [&](auto_ptr_t<file_t> &file) {
         array_dyn_t<const cvar_t *> done;
         const char *text = old_text.c_str();
         bool ok = true;
@@ -296,7 +300,7 @@ cvar_store_result_t cvar_store_settings(const char *path) {
         return ok;
     });
     if (written == ATOMIC_WRITE_NOT_CREATED) {
-        error("[cvar] Unable to open cvar file '%s.tmp' for writing.", path);
+        error("[cvar] Unable to open a cvar file beside '%s' for writing ('%s').", path, temp.path.c_str());
         return CVAR_STORE_FAILED;
     }
     if (written == ATOMIC_WRITE_REFUSED) {
@@ -310,8 +314,8 @@ cvar_store_result_t cvar_store_settings(const char *path) {
     }
     // The written file stays when it cannot take the old one's place: it holds the
     // settings.
-    if (!replace_with_temp_file(path)) {
-        error("[cvar] The settings stay in '%s.tmp'.", path);
+    if (!replace_with_temp_file(path, temp)) {
+        error("[cvar] The settings stay in '%s'.", temp.path.c_str());
         return CVAR_STORE_FAILED;
     }
     return CVAR_STORE_DONE;

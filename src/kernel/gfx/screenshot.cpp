@@ -9,6 +9,8 @@
 
 #include "kernel/atomic_file.h"
 #include "kernel/kernel_files.h"
+#include "platform/files.h"
+#include "platform/whole_file.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/qrnutils/ufs/fs_device.h"
 #include "qrncore/system/host_alloc.h"
@@ -131,9 +133,10 @@ namespace {
 // refused instead.
 const char *reason_of(int code, const char *otherwise) { return code ? strerror(code) : otherwise; }
 
-// Creates the file at name, or says why not in one line: where the file (or the
-// folder that takes no new one) lies in the system, and the reason.
-auto_ptr_t<file_t>::ret_t create_screenshot(const char *name) {
+// Creates the temporary file of a picture at name, or says why not in one line:
+// where the picture (or the folder that takes no new file) lies in the system, and
+// the reason.
+auto_ptr_t<file_t>::ret_t create_screenshot(const char *name, const char *temp) {
     store_check_t check;
     check_store(name, check);
     if (const char *why = store_check_why(check)) {
@@ -145,7 +148,7 @@ auto_ptr_t<file_t>::ret_t create_screenshot(const char *name) {
     fs_device_t *root = fs_get_device(FS_REALM_VIRTUAL);
     errno = 0;
     auto_ptr_t<file_t> file;
-    if (root) file = root->create(string(name));
+    if (root) file = root->create(string(temp));
     if (file) {
         file->set_fs_realm(FS_REALM_VIRTUAL);
         return file;
@@ -158,39 +161,69 @@ auto_ptr_t<file_t>::ret_t create_screenshot(const char *name) {
     return nullptr;
 }
 
-}  // namespace
-
-bool screenshot_save_as(const r_image_t *image, const char *pattern, mstring_t &tried) {
-    tried.copy("");
+// The next name of the pattern that nothing holds, from the counter on (which moves
+// past it); false at the limit or for a bad pattern (logged).
+bool next_free_name(const char *pattern, char (&name)[FS_PATH_MAX]) {
     while (counter < SCREENSHOT_LIMIT) {
-        char name[FS_PATH_MAX];
         if (!screenshot_name(name, sizeof name, pattern, counter)) {
             error("Bad screenshot file name pattern '%s'.", pattern);
             return false;
         }
         ++counter;
-        fs_stat_t st;
-        if (fs_stat(name, &st, FS_REALM_VIRTUAL)) continue;
-        tried.copy(name);
-        auto_ptr_t<file_t> file(create_screenshot(name));
-        if (!file) return false;
-        errno = 0;
-        if (!png_write_image(*file, *image)) {
-            const int code = errno;
-            mstring_dyn_t shown;
-            kernel_file_system_name(string(name), shown);
-            // A picture cut short is no picture: the file goes.
-            file.reset();
-            fs_remove(string(name), FS_REALM_VIRTUAL);
-            error("Error writing screenshot image '%s' (%s): %s.", name, shown.c_str(),
-                  reason_of(code, "libpng refused the image"));
-            return false;
-        }
-        message("Screenshot written: '%s'.", name);
-        return true;
+        if (!fs_stat(string(name), nullptr, FS_REALM_VIRTUAL)) return true;
     }
     error("Refusing to create more screenshot images. (%u limit exceeded)", SCREENSHOT_LIMIT);
     return false;
+}
+
+}  // namespace
+
+bool screenshot_save_as(const r_image_t *image, const char *pattern, mstring_t &tried) {
+    tried.copy("");
+    char name[FS_PATH_MAX], temp[FS_PATH_MAX];
+    if (!next_free_name(pattern, name)) return false;
+    tried.copy(name);
+    // Written whole beside its name first: a picture cut short (a full disk, the
+    // program killed) is never one under a picture's name.
+    if (!platform::file_temp_path(name, temp, sizeof temp)) {
+        error("Unable to create screenshot file '%s': the name is too long for its temporary file.", name);
+        return false;
+    }
+    auto_ptr_t<file_t> file(create_screenshot(name, temp));
+    if (!file) return false;
+    errno = 0;
+    const bool written = png_write_image(*file, *image);
+    const int code = errno;
+    file.reset();
+    if (!written) {
+        mstring_dyn_t shown;
+        kernel_file_system_name(string(name), shown);
+        fs_remove(string(temp), FS_REALM_VIRTUAL);
+        error("Error writing screenshot image '%s' (%s): %s.", name, shown.c_str(),
+              reason_of(code, "libpng refused the image"));
+        return false;
+    }
+    // Put under its name only where no picture is: another game taking one at the same
+    // moment keeps its own, and this one takes the next free name.
+    platform::file_clear_error();
+    while (!kernel_file_place_new(string(temp), string(name))) {
+        if (!fs_stat(string(name), nullptr, FS_REALM_VIRTUAL) || !next_free_name(pattern, name)) {
+            const int why = platform::file_last_error();
+            mstring_dyn_t shown;
+            kernel_file_system_name(string(tried.c_str()), shown);
+            fs_remove(string(temp), FS_REALM_VIRTUAL);
+            error("Error writing screenshot image '%s' (%s): %s.", tried.c_str(), shown.c_str(),
+                  reason_of(why, "it could not be put in its place"));
+            return false;
+        }
+        tried.copy(name);
+    }
+    // A picture cut short by a run that ended took the same free name: its file goes.
+    mstring_dyn_t placed;
+    kernel_file_system_name(string(name), placed);
+    platform::file_remove_stale_temps(placed.c_str());
+    message("Screenshot written: '%s'.", name);
+    return true;
 }
 
 }  // namespace quarn

@@ -9,11 +9,16 @@
 //   its pose, carried by its placement) shrunk by BOX_SHRINK about its middle, as two
 //   oriented boxes;
 // - no animal comes into being where the hunter could see it: as it enters its
-//   trail's start, its body is out of the sight (animal_model_inst_u's, as the animals
-//   use it) of every view the hunter may take from the round's start point (the yaw
-//   within the start's view limit, the pitch over all the player looks): outside each
-//   one, hidden by the land or the woods, or beyond the fog; one that enters beside
-//   its start (taken by one that stands there) is out of the view the hunter has;
+//   trail's start, nothing of its body as drawn (the vertices of its parts in their
+//   pose and of its antlers, DRAWN_POINTS of them spread over it) lies in any view the
+//   hunter may take from the round's start point (the yaw within the start's view
+//   limit, the pitch over all the player looks) with nothing of the map on the line
+//   from his eye to it (world_u::sight_blocked, the plants' and rocks' drawn models):
+//   each point outside each view, hidden by the land or the woods, or beyond the fog;
+//   one that enters beside its start (taken by one that stands there) is out of the
+//   view the hunter has. What the pixels would show between a screen's boughs or
+//   beside it is seen so, whatever the game's own sight test (four lines to its
+//   middle, top and sides) made of it;
 // - no animal has waited unseen at its trail's start for MAX_UNSEEN seconds (for
 //   room, or while its place was in the hunter's view, which looks the start's way).
 // The rounds are dealt to SHARDS cases (round n to case (n − 1) mod SHARDS), each some
@@ -30,10 +35,13 @@
 #include <string>
 
 #include "animal_target_fixture.h"
+#include "game/ai/animals/animal_hookup.h"
 #include "game/player/player.h"
 #include "game/world/landscape.h"
 #include "game/world/start_point.h"
 #include "game/world/world.h"
+#include "qrncore/math/matrix.h"
+#include "qrncore/math/matrix_table.h"
 
 namespace quarn::test {
 namespace {
@@ -59,6 +67,10 @@ constexpr float EYE_ABOVE_GROUND = 2.55f;
 // The views from the start are this far apart (degrees), in yaw and in pitch: a
 // quarter of the view's angle, so that together they hold all the hunter may see.
 constexpr float VIEW_STEP = 15.0f;
+// About this many of an animal's vertices as drawn stand for its body: one every few
+// centimetres over a whitetail, a few pixels apart through the scope at the range of
+// the trails' starts.
+constexpr uint32_t DRAWN_POINTS = 400;
 
 // An oriented box from the eight corners posed_bounds_t gives a box (corner i takes
 // max x for bit 0, max y for bit 1, max z for bit 2).
@@ -158,13 +170,82 @@ start_sight_t sight_from_start(hunt_ctrl_u &hunt, const game_data_t &data) {
     return out;
 }
 
-// Whether the hunter at the start could see the animal where it stands.
-bool seen_from_start(const start_sight_t &start, world_u &world, const animal_target_u &target) {
-    const animal_model_inst_u *model = target.get_model();
-    const sphere_t body = model->world_sphere_at(target.get_placement());
-    bool in_a_view = false;
-    for (const frustum_t &view : start.views) in_a_view = in_a_view || view.intersects(body);
-    return in_a_view && !model->hidden_from(world, start.eye, target.get_placement());
+// The vertices of a model's visible parts in their pose (skinned as a segment test
+// skins them), one of every stride, carried into the world by the matrix.
+void add_drawn_points(model_inst_u &model, const mat4_t &matrix, uint32_t stride, std::vector<vec3_t> &out) {
+    const model_geom_view_t &g = model.get_geom()->view();
+    for (uint32_t part = 0; part < model.get_part_count(); ++part) {
+        if (!model.is_part_visible(part)) continue;
+        const uint32_t first = g.get_part_first_piece(part);
+        for (uint32_t i = first; i < first + g.get_part_piece_count(part); ++i) {
+            const vec3_t *positions = model.get_positions(i);
+            for (uint32_t v = 0; v < model.get_piece(i).vertex_count; v += stride) {
+                vec3_t p = positions[v];
+                fptr_mult_point_matrix_fast(&p, &p, matrix, 1, sizeof(vec3_t), sizeof(vec3_t));
+                out.push_back(p);
+            }
+        }
+    }
+}
+
+uint32_t visible_vertices(const model_inst_u &model) {
+    const model_geom_view_t &g = model.get_geom()->view();
+    uint32_t n = 0;
+    for (uint32_t part = 0; part < model.get_part_count(); ++part)
+        if (model.is_part_visible(part))
+            for (uint32_t i = 0; i < g.get_part_piece_count(part); ++i)
+                n += model.get_piece(g.get_part_first_piece(part) + i).vertex_count;
+    return n;
+}
+
+// Some DRAWN_POINTS points over the animal as it is drawn where it stands: its body's
+// vertices and its antlers' (on their bones, as animal_model_inst_u::get_posed_bounds
+// carries them), in the world.
+std::vector<vec3_t> drawn_points(const animal_target_u &target) {
+    std::vector<vec3_t> out;
+    animal_model_inst_u *animal = target.get_model();
+    model_object_u *model = animal ? animal->get_model() : nullptr;
+    aabox_t box;
+    // The posed box skins every visible part first.
+    if (!model || !model->get_posed_box(box)) return out;
+    struct piece_t {
+        model_object_u *model;
+        mat4_t matrix;
+    };
+    const placement_t &at = target.get_placement();
+    std::vector<piece_t> pieces{
+        {model, placement_scale_t(at.position, animal->get_scale(), at.rotation).compute_matrix()}};
+    animal_model_desc_u *desc = animal->get_desc();
+    for (uint32_t i = 0; i < animal->get_antler_count(); ++i) {
+        const int32_t bone = desc && i < desc->get_antler_bone_count() ? desc->get_antler_bone(i) : -1;
+        animal_antler_u *antler = animal->get_antler(i);
+        model_object_u *antler_model = antler ? antler->get_model() : nullptr;
+        mat4_t bone_matrix, world;
+        if (!antler_model || bone < 0 || uint32_t(bone) >= model->get_bone_count() ||
+            !model->get_bone_matrix(uint32_t(bone), &bone_matrix) || !antler_model->get_posed_box(box))
+            continue;
+        mult_matrix_matrix(&world, bone_matrix, pieces[0].matrix);
+        pieces.push_back({antler_model, world});
+    }
+    uint32_t vertices = 0;
+    for (const piece_t &p : pieces) vertices += visible_vertices(*p.model);
+    const uint32_t stride = std::max(1u, vertices / DRAWN_POINTS);
+    for (const piece_t &p : pieces) add_drawn_points(*p.model, p.matrix, stride, out);
+    return out;
+}
+
+// How many of the animal's drawn points the hunter at the start could see where it
+// stands (in one of the views, nothing of the map before it), of how many.
+std::pair<uint32_t, uint32_t> seen_from_start(const start_sight_t &start, world_u &world,
+                                              const animal_target_u &target) {
+    const std::vector<vec3_t> points = drawn_points(target);
+    uint32_t seen = 0;
+    for (const vec3_t &p : points) {
+        bool in_a_view = false;
+        for (const frustum_t &view : start.views) in_a_view = in_a_view || view.contains(p);
+        seen += in_a_view && !world.sight_blocked(start.eye, p);
+    }
+    return {seen, uint32_t(points.size())};
 }
 
 std::string where(const vec3_t &p) {
@@ -203,7 +284,7 @@ protected:
     // take from the round's start point; one that comes beside it (its start taken by
     // one that stands there) out of the view he has, since it waits while that sees
     // it and the start is free again once the one there walks on.
-    bool came_in_view(const animal_target_u &target, world_u &world) const {
+    std::pair<uint32_t, uint32_t> came_in_view(const animal_target_u &target, world_u &world) const {
         if (length_squared(target.get_offset()) == 0.0f) return seen_from_start(sight, world, target);
         start_sight_t now = sight;
         now.views = {hunter->frustum};
@@ -285,12 +366,14 @@ TEST_P(animal_target_rounds, every_animal_stands_when_still_and_none_overlaps) {
                     if (!target) continue;
                     if (target->has_entered()) {
                         are_in[target] = ref_ptr_t<unit_base_t>(target);
-                        if (!were_in.count(target) && came_in_view(*target, *world) && ++came_in_sight == 1) {
+                        const auto [shown, points] =
+                            were_in.count(target) ? std::pair{0u, 0u} : came_in_view(*target, *world);
+                        if (shown > 0 && ++came_in_sight == 1) {
                             std::ostringstream out;
                             out << desc_name(target) << " comes on " << use->trail_name.c_str() << " at "
                                 << where(target->get_placement().position) << ", "
                                 << length(target->get_placement().position - sight.eye) << " from the hunter, at "
-                                << t << " s";
+                                << t << " s, " << shown << " of " << points << " points of it in sight";
                             first_in_sight = out.str();
                         }
                     }

@@ -669,6 +669,45 @@ TEST(zm_description, a_far_part_simplifies_each_material_to_its_share) {
     }
 }
 
+// A far corner takes, of the model's vertices at its place, the one of its own face:
+// a spruce's tier of needles, a cone with a vertex at its tip for every side and two
+// along the texture's seam, keeps in the far part each triangle's normals turned its
+// way and the texture on its side unstretched (no triangle spans the seam from u 1
+// back to 0, nor takes the tip's vertex of the cone's far side).
+TEST(zm_description, a_far_parts_corners_take_the_vertices_of_their_own_face) {
+    const std::string text =
+        "def model {\n"
+        "    materials: \"needles\"\n"
+        "    far: \"far 0.5\"\n"
+        "    def parts { def DefaultPart { def needles {\n"
+        "        def low { shape: \"cylinder\" radius: \"1.7\" top: \"0\" length: \"2.3\" segments: \"9\" "
+        "position: \"0 1.65 0\" ypr: \"0 -90 0\" }\n"
+        "    } } }\n"
+        "    def looks { def default { needles: \"n.mat\" } }\n"
+        "}\n";
+    zmgen::zm_model_t m;
+    ASSERT_TRUE(zmgen::zm_read_description_text(text, "spruce", m));
+    const zmgen::zm_geometry_t &g = m.geometry;
+    ASSERT_EQ(g.parts.size(), 2u);
+    ASSERT_EQ(g.parts[1].piece_count, 1u);
+    const zmgen::zm_piece_t &far = g.pieces[g.parts[1].first_piece];
+    ASSERT_GT(far.indices.size(), 0u);
+    uint32_t turned_away = 0, stretched = 0;
+    for (size_t t = 0; t + 2 < far.indices.size(); t += 3) {
+        const zmgen::zm_vertex_t *c[3] = {&far.vertices[far.indices[t]], &far.vertices[far.indices[t + 1]],
+                                          &far.vertices[far.indices[t + 2]]};
+        vec3_t face = cross(c[1]->position - c[0]->position, c[2]->position - c[0]->position);
+        if (!(normalize(face) > 0.0f)) continue;
+        for (const zmgen::zm_vertex_t *v : c) turned_away += dot(v->normal, face) <= 0.0f;
+        // The cap under the cone takes the lathe's texture coordinates, u round it too.
+        if (face.y < -0.5f) continue;
+        const float us[3] = {c[0]->uv.x, c[1]->uv.x, c[2]->uv.x};
+        stretched += *std::max_element(us, us + 3) - *std::min_element(us, us + 3) > 0.5f;
+    }
+    EXPECT_EQ(turned_away, 0u) << "corners whose normal turns from their triangle";
+    EXPECT_EQ(stretched, 0u) << "triangles whose texture runs round half a cone or more";
+}
+
 TEST(zm_description, refuses_broken_descriptions) {
     // Line 1 is "def model {"; slot, bones, piece and looks take one line each.
     const std::string slot = "materials: \"a\"\n";

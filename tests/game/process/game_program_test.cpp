@@ -17,6 +17,7 @@
 #include "kernel/program_run.h"
 #include "outside/qrnshared/cmd.h"
 #include "outside/qrnshared/cvar.h"
+#include "support/next_temp_files.h"
 #include "support/message_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -100,7 +101,7 @@ TEST(game_process_program, an_oversized_configuration_is_refused_and_kept) {
                 "[cvar] '/home/config.cfg' has " + size + " bytes, more than the 1048576 a command file may have - "
                 "the settings are not stored over it."}));
     EXPECT_TRUE(read_text(program.home_file("config.cfg")) == config) << "the file is kept byte for byte";
-    EXPECT_FALSE(std::filesystem::exists(program.home_file("config.cfg.tmp")));
+    EXPECT_EQ(temp_files_in(program.home_file("")), std::vector<std::string>());
 }
 
 // A screenshot is a numbered picture in the home's "screenshots" folder, taken at the

@@ -2,9 +2,10 @@
 // rifle's muzzle in the frame of a shot, a carcass that lies still once it has come to
 // rest, the mark a shot leaves where it struck, the animal camera's frame holding the
 // round's animal it follows, each rifle at the eye in the fever with a buck 150 units
-// out, and the screensaver's frame whose particles stay about their emitter. Each run plays the real game on the fixed clock, one the run command's
-// round script up to just after its kill, the others a director's scenario
-// (tests/fixtures/director/).
+// out, the screensaver's frame whose particles stay about their emitter, and nothing
+// of an animal that comes behind a screening spruce. Each run plays the real game on
+// the fixed clock, one the run command's round script up to just after its kill, the
+// others a director's scenario (tests/fixtures/director/).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -354,10 +355,11 @@ TEST(hunt_pictures, the_animal_camera_frames_the_round_animal_it_follows) {
     }
 }
 
-// The fever with the round's first buck 150 units from the hunter, each rifle at the
-// eye in turn, turned to the buck's chest: the .30-06 through its scope (drawn in
-// place of the rifle; the view narrowed four times from the fever's 45 degrees), the
-// buck on the middle of the view and his antlers read over his head; the .30-30 and
+// The fever with the round's first buck, out from behind the screen at his trail's
+// start, 150 units from the hunter, each rifle at the eye in turn, turned to the
+// buck's chest: the .30-06 through its scope (drawn in place of the rifle; the view
+// narrowed four times from the fever's 45 degrees), the buck on the middle of the
+// view and his antlers read over his head; the .30-30 and
 // the 7 mm over their open sights (the rifle drawn, the view the fever's).
 TEST(hunt_pictures, the_fever_brings_each_rifle_to_the_eye_and_the_scope_reads_a_bucks_antlers_at_150_units) {
     const char *const rifles[] = {"3006_bolt", "3030_lever", "7mm_auto"};
@@ -484,6 +486,53 @@ TEST(hunt_pictures, the_screensavers_splash_only_lightens_the_frame_around_its_e
                          << ", " << y << ")";
     EXPECT_LE(far, STILL_NOISE) << "pixels lightened farther than " << reach << " pixels from the emitter";
     EXPECT_LE(darkened, STILL_NOISE) << "pixels the splash darkened";
+}
+
+// ---- the screens before the trails' starts ----
+
+// An animal that comes onto its trail behind a screening spruce shows not a pixel of
+// itself through the scope, as it comes and once it has walked 0.8 s: the director
+// turns the hunter, the .30-06's scope at his eye, to the middle of its body the moment
+// it comes, the scene's time all but stopped, and takes the frame twice, the second
+// time without it (what differs is what shows of it), as the players who saw animals
+// between a screen's tiers saw them, at 640 x 480. Round 18 from the high start of
+// peaks' third stage, whose lines of sight come down on the screens; round 6 at the
+// screen of the trail that starts some 92 units off to the left of its view. A pixel
+// or two may differ where another animal in the view still moves a hair.
+TEST(hunt_pictures, an_animal_coming_behind_its_screen_shows_not_a_pixel_through_the_scope) {
+    constexpr int CHANGE = 30;  // RGB steps that count as drawn by the animal
+    constexpr uint32_t STILL_NOISE = 4;
+    const struct {
+        const char *round, *trail;
+    } cases[] = {{"18", "trails2.trail1"}, {"6", "trails1.trail0"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("round ") + c.round + ", " + c.trail);
+        program_copy_t program(director_program());
+        const program_result_t r = run_director(program, "screen", "40000", {c.round, c.trail}, "r_mode=640x480x32x0");
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const shots_t shots(program, 4);
+        ASSERT_EQ(shots.error, "");
+        SKIP_UNLESS_DRAWN(r);
+        for (int pair = 0; pair < 2; ++pair) {
+            float animal[3], x = 0.0f, y = 0.0f;
+            ASSERT_TRUE(point_after(r.log, "[director] pair " + std::to_string(pair) + ": the animal at ", animal));
+            const contactsheet::picture_t &drawn = shots.pictures[size_t(2 * pair)];
+            const contactsheet::picture_t &hidden = shots.pictures[size_t(2 * pair + 1)];
+            const logged_draw_t *world = terrain(shots.frames[size_t(2 * pair)]);
+            ASSERT_NE(world, nullptr);
+            const pixel_rect_t view = scene_viewport(drawn.width, drawn.height);
+            ASSERT_TRUE(project(*world, animal, view, x, y) && view.contains(x, y))
+                << "pair " << pair << ": the animal is out of the frame";
+            uint32_t shown = 0;
+            for (int32_t py = view.top; py < view.bottom; ++py)
+                for (int32_t px = view.left; px < view.right; ++px) {
+                    const uint8_t *a = drawn.at(uint32_t(px), uint32_t(py)), *b = hidden.at(uint32_t(px), uint32_t(py));
+                    shown += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > CHANGE;
+                }
+            EXPECT_LE(shown, STILL_NOISE) << "pair " << pair << ": pixels of the animal at (" << x << ", " << y
+                                          << ") that show";
+        }
+    }
 }
 
 // ---- light ----

@@ -27,6 +27,7 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,8 @@
 #include "kernel/program_run.h"
 #include "picture.h"
 #include "picture_checks.h"
+#include "support/next_temp_files.h"
+#include "support/small_file_system.h"
 #include "support/child_process.h"
 #include "support/gl_required.h"
 #include "support/test_paths.h"
@@ -1698,45 +1701,33 @@ TEST(scripted_run, a_lost_round_ended_on_its_round_screen_is_saved_and_continued
 
 // ---- stores that fail while the game runs ----
 
-// A small file system mounted over a folder while the object lives (tmpfs, as root),
-// for a disk that fills while the game runs. why() says why not when the machine does
-// not allow it.
-class small_file_system_t {
-public:
-    small_file_system_t(const std::string &folder, const char *size) : m_folder(folder) {
-        if (geteuid() != 0) {
-            m_why = "only the superuser mounts a file system, and the test does not run as it";
-            return;
-        }
-        child_process_t mount;
-        std::filesystem::create_directories(folder);
-        if (!mount.start({"mount", "-t", "tmpfs", "-o", std::string("size=") + size, "tmpfs", folder}, {}) ||
-            !mount.wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(1)) || mount.exit_code != 0) {
-            m_why = "this machine does not let the test mount a small file system (mount -t tmpfs failed)";
-            return;
-        }
-        m_mounted = true;
-    }
-    ~small_file_system_t() {
-        if (!m_mounted) return;
-        child_process_t umount;
-        if (umount.start({"umount", m_folder}, {})) umount.wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(1));
-    }
-    small_file_system_t(const small_file_system_t &) = delete;
-    small_file_system_t &operator=(const small_file_system_t &) = delete;
-    const std::string &why() const { return m_why; }
-
-private:
-    std::string m_folder, m_why;
-    bool m_mounted = false;
-};
-
 // Regular files of the user's folders whose names end in ".tmp".
 std::vector<std::string> temporary_regular_files(const program_copy_t &program) {
     std::vector<std::string> out;
     for (const std::string &path : temporary_files(program))
         if (std::filesystem::is_regular_file(path)) out.push_back(path);
     return out;
+}
+
+// The program run as run_with does, a folder standing where each of the first
+// temporary files of its stores of the named home files goes ("<name>.<pid>.<n>.tmp":
+// made as soon as its process is there, long before its first store), its log's
+// temporary names written "<name>.PID.N.tmp".
+program_result_t run_with_temp_files_blocked(program_copy_t &program, const std::vector<std::string> &names,
+                                             std::vector<std::string> variables, const std::vector<std::string> &args) {
+    program_result_t result;
+    child_process_t game;
+    result.started = program.start_with(game, variables, args);
+    if (!result.started) return result;
+    for (const std::string &name : names)
+        for (const std::string &temp : next_temp_files(program.home_file(name), 64, game.pid()))
+            std::filesystem::create_directories(temp);
+    game.wait_until(std::chrono::steady_clock::now() + std::chrono::minutes(20));
+    result.exit_code = game.exit_code;
+    result.err = read_file(program.file("err.txt"));
+    const std::regex temp_name(R"(\.[0-9]+\.[0-9]+\.tmp)");
+    for (const std::string &line : program.log()) result.log.push_back(std::regex_replace(line, temp_name, ".PID.N.tmp"));
+    return result;
 }
 
 // Every store the game makes while it runs, failing after the start found nothing in
@@ -1794,8 +1785,6 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
             if (skipped[i].empty())
                 std::filesystem::copy(saved.home_file(""), p.home_file(""), std::filesystem::copy_options::recursive);
         }
-        if (cases[i].failure == FOLDERS)
-            for (const std::string &name : kept) std::filesystem::create_directories(p.home_file(name + ".tmp"));
         // The game in a home it may not write in runs as another user, whose own save
         // it continues (a save is bound to its user): made in the run before, which
         // the worker starts.
@@ -1825,7 +1814,8 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
             if (cases[i].failure == FULL) args.push_back("-fill");
             args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
             const std::vector<std::string> variables = {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC};
-            if (cases[i].failure == LIMIT) runs[i] = p.run_with_file_size_limit(64, variables, args);
+            if (cases[i].failure == FOLDERS) runs[i] = run_with_temp_files_blocked(p, kept, variables, args);
+            else if (cases[i].failure == LIMIT) runs[i] = p.run_with_file_size_limit(64, variables, args);
             else if (cases[i].failure == LOCKED) runs[i] = p.run_unprivileged(variables, args);
             else runs[i] = p.run_with(variables, args);
         }
@@ -1850,7 +1840,7 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
         const auto why = [&](const std::string &name) -> std::string {
             const std::string file = p.home_file(name);
             switch (cases[i].failure) {
-            case FOLDERS: return file + " could not be written (a folder stands in its way at " + file + ".tmp)";
+            case FOLDERS: return file + " could not be written (a folder stands in its way at " + file + ".PID.N.tmp)";
             case LIMIT: return file + " could not be written (the file would pass the size limit set for your files)";
             case FULL: return file + " could not be written (the disk is full)";
             case LOCKED: return "The game cannot write in the folder " + home;
@@ -1912,6 +1902,46 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
     }
 }
 
+// The settings store's disk fills while the home folder keeps its room: a save needs
+// its value stored there as well, so the quit question of a continued game names the
+// store's file and the full disk, not the save's file, and promises nothing; after its
+// "yes" the save the game came from stays, file and value.
+TEST(scripted_run, stores_that_fail_a_full_settings_disk_is_named_by_the_quit_question) {
+    program_copy_t saved(director_program());
+    saved.add_build_plugins();
+    saved.fresh_user_folders();
+    saved.set_home_config("uset g_player_name \"Hunter\"\r\n");
+    const program_result_t first = run_directed(saved, {"save"}, false);
+    ASSERT_TRUE(first.started);
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+
+    program_copy_t p(director_program());
+    p.add_build_plugins();
+    copy_user_folders(saved, p);
+    std::filesystem::remove_all(p.file("config"));
+    small_file_system_t disk(p.file("config"), "1m");
+    if (!disk.why().empty()) GTEST_SKIP() << disk.why();
+    std::filesystem::copy(saved.file("config"), p.file("config"), std::filesystem::copy_options::recursive);
+    const std::string save = file_bytes(p.home_file("savegame")), binding = stored_binding(p);
+    ASSERT_NE(binding, "");
+
+    const program_result_t r = run_directed(p, {"continue", "question", "-fillsettings"}, false);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string store = p.file("config/fernwold/registry");
+    EXPECT_TRUE(lines_in_order(
+        r.log, {"[director] the settings store's disk is full", "[director] the game continues at round 2 with ",
+                "[director] the quit question says Quit Fernwold? Your game cannot be saved: " + store +
+                    " could not be written (the disk is full). If you quit, the save you continued it from stays, "
+                    "and you can continue from there.",
+                "quit", "[game] The game is not saved: the save it was continued from stays, and the next start offers it.",
+                "[sys] process shutdown"}));
+    EXPECT_EQ(file_bytes(p.home_file("savegame")), save);
+    EXPECT_EQ(stored_binding(p), binding);
+    EXPECT_EQ(temporary_regular_files(p), std::vector<std::string>());
+    std::filesystem::remove(p.file("config/fernwold/filler"));
+}
+
 // The README's round played to its name entry, where the name given is typed and "ok"
 // shows the high scores, which then lead back to the main menu, whose
 // quit question's "yes" ends the program. The script's path.
@@ -1926,23 +1956,30 @@ std::string named_round_script(const program_copy_t &program, const std::string 
     return path;
 }
 
-// Two games at once by one player, each the README's round with a high score, in a
-// table with room for both: whichever stores later finds the other's table on the
-// disk and joins it, so both scores stand in the table the next start reads, each
-// under its name; nothing is kept aside and neither game has anything to tell.
-TEST(scripted_run, two_games_at_once_both_keep_their_scores_in_one_table) {
-    program_copy_t first, second;
-    first.add_build_plugins();
-    second.add_build_plugins();
-    first.fresh_user_folders();
-    // The second game's user folders are the first's.
-    for (const char *folder : {"docs", "config"}) {
-        std::filesystem::remove_all(second.file(folder));
-        std::filesystem::create_directory_symlink(first.file(folder), second.file(folder));
+// Three games at once by one player, each the README's round with a high score, in a
+// table with room for all: each store finds the others' table on the disk (each
+// waiting for the one storing) and joins it, so every score stands in the table the
+// next start reads once, each under its name; nothing is kept aside, no game is told
+// of a store that failed, and no temporary file is left.
+TEST(scripted_run, games_at_once_each_keep_their_scores_in_one_table) {
+    constexpr size_t GAMES = 3;
+    std::vector<std::unique_ptr<program_copy_t>> programs;
+    for (size_t i = 0; i < GAMES; ++i) {
+        programs.push_back(std::make_unique<program_copy_t>());
+        programs[i]->add_build_plugins();
     }
+    program_copy_t &first = *programs[0];
+    first.fresh_user_folders();
+    // The other games' user folders are the first's.
+    for (size_t i = 1; i < GAMES; ++i)
+        for (const char *folder : {"docs", "config"}) {
+            std::filesystem::remove_all(programs[i]->file(folder));
+            std::filesystem::create_directory_symlink(first.file(folder), programs[i]->file(folder));
+        }
     std::filesystem::create_directories(first.home_file(""));
     std::string table = file_bytes(test_source_dir() + "/data/builtin/script/scores.unit");
-    for (const auto &[from, to] : {std::pair<std::string, std::string>{"score: 3000 ", "score: 200 "},
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"score: 5000 ", "score: 300 "},
+                                   std::pair<std::string, std::string>{"score: 3000 ", "score: 200 "},
                                    std::pair<std::string, std::string>{"score: 1000 ", "score: 100 "}}) {
         const size_t at = table.find(from);
         ASSERT_NE(at, std::string::npos) << from;
@@ -1950,18 +1987,17 @@ TEST(scripted_run, two_games_at_once_both_keep_their_scores_in_one_table) {
     }
     std::ofstream(first.home_file("scores.unit"), std::ios::binary) << table;
 
-    program_result_t runs[2];
-    const char *names[2] = {"ann", "bo"};
-    std::thread other([&] {
-        runs[1] = second.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC,
-                                   "FERNWOLD_INPUT_SCRIPT=" + named_round_script(second, names[1])},
-                                  SMALL_MODE);
-    });
-    runs[0] = first.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC,
-                              "FERNWOLD_INPUT_SCRIPT=" + named_round_script(first, names[0])},
-                             SMALL_MODE);
-    other.join();
-    for (int i = 0; i < 2; ++i) {
+    program_result_t runs[GAMES];
+    const char *names[GAMES] = {"ann", "bo", "cy"};
+    std::vector<std::thread> others;
+    for (size_t i = 0; i < GAMES; ++i)
+        others.emplace_back([&, i] {
+            runs[i] = programs[i]->run_with({std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC,
+                                             "FERNWOLD_INPUT_SCRIPT=" + named_round_script(*programs[i], names[i])},
+                                            SMALL_MODE);
+        });
+    for (std::thread &t : others) t.join();
+    for (size_t i = 0; i < GAMES; ++i) {
         SCOPED_TRACE(names[i]);
         const program_result_t &r = runs[i];
         ASSERT_TRUE(r.started);
@@ -1977,15 +2013,17 @@ TEST(scripted_run, two_games_at_once_both_keep_their_scores_in_one_table) {
                              "stored together.") != std::string::npos;
         });
     };
-    EXPECT_GE(joined(runs[0]) + joined(runs[1]), 1) << "the later store joins the other's table";
+    EXPECT_GE(joined(runs[0]) + joined(runs[1]) + joined(runs[2]), 2) << "the later stores join the others' table";
     const std::vector<score_entry_t> stored = score_table(first.home_file("scores.unit"));
     ASSERT_EQ(stored.size(), 15u);
-    EXPECT_EQ(stored[12].score, 5000u);
-    std::vector<std::string> bottom = {stored[13].player_name, stored[14].player_name};
+    EXPECT_EQ(stored[11].score, 8000u);
+    std::vector<std::string> bottom;
+    for (size_t i = 12; i < 15; ++i) {
+        bottom.push_back(stored[i].player_name);
+        EXPECT_EQ(stored[i].score, 1030u) << i;
+    }
     std::sort(bottom.begin(), bottom.end());
-    EXPECT_EQ(bottom, (std::vector<std::string>{"ann", "bo"}));
-    EXPECT_EQ(stored[13].score, 1030u);
-    EXPECT_EQ(stored[14].score, 1030u);
+    EXPECT_EQ(bottom, (std::vector<std::string>{"ann", "bo", "cy"}));
     EXPECT_EQ(names_in(first.home_file("")), (std::vector<std::string>{"config.cfg", "scores.unit", "screenshots"}));
 }
 

@@ -12,6 +12,7 @@
 #include "outside/qrnshared/cvar.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "support/file_size_limit.h"
+#include "support/next_temp_files.h"
 #include "support/message_capture.h"
 #include "support/temp_dir.h"
 
@@ -81,14 +82,14 @@ TEST_F(settings_file, a_store_that_fails_keeps_the_old_file_and_says_why) {
     settings.open();
     settings.remember();
     invert.set("1");
-    fs::create_directories(dir.file("config.cfg.tmp"));
+    blocked_temp_files_t blocked(dir.file("config.cfg"));
     EXPECT_FALSE(settings.store_changes());
     EXPECT_EQ(settings.write_problem().reason, STORE_REASON_WRITE_FAILED);
     EXPECT_EQ(settings.write_problem().error, EISDIR);
     EXPECT_EQ(std::string(settings.write_problem().where.c_str()), dir.file("config.cfg"));
-    EXPECT_EQ(std::string(settings.write_problem().failed_file.c_str()), dir.file("config.cfg.tmp"));
+    EXPECT_EQ(std::string(settings.write_problem().failed_file.c_str()), blocked.first());
     EXPECT_TRUE(log.contains("[game] The settings cannot be stored: " + dir.file("config.cfg") + " could not be written"));
-    fs::remove_all(dir.file("config.cfg.tmp"));
+    blocked.clear();
     {
         file_size_limit_t limit(40);
         ASSERT_TRUE(limit.in_force());
@@ -96,7 +97,7 @@ TEST_F(settings_file, a_store_that_fails_keeps_the_old_file_and_says_why) {
     }
     EXPECT_EQ(settings.write_problem().error, EFBIG);
     EXPECT_EQ(config(), old);
-    EXPECT_FALSE(fs::exists(dir.file("config.cfg.tmp")));
+    EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());
 
     EXPECT_TRUE(settings.store_changes());
     EXPECT_EQ(settings.write_problem().reason, STORE_REASON_NONE);

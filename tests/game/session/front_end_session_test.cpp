@@ -3,14 +3,20 @@
 // when it does not read), the windows it opens in the window table and the notices
 // it holds for the player.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/session/session_fixture.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "support/next_temp_files.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -18,7 +24,19 @@
 namespace quarn::test {
 namespace {
 
-class front_end_session : public session_fixture_t {};
+class front_end_session : public session_fixture_t {
+protected:
+    // The table another game leaves after storing Ann's 1030 into base (place 14).
+    std::string table_with_anns_entry(const std::string &base) {
+        EXPECT_TRUE(write_file(home_file("scores.unit"), base));
+        start_session();
+        data().start_game(1, false);
+        data().add_points(1030);
+        EXPECT_EQ(session->enter_final_score(), 13);
+        EXPECT_TRUE(session->name_final_score("Ann"));
+        return read_file(home_file("scores.unit"));
+    }
+};
 
 const std::string broken_table = "RozErere\n{\nscore_table : .t { scores: 1 scores[0]: .gone }\n";
 
@@ -134,7 +152,7 @@ TEST_F(front_end_session, a_table_that_cannot_be_stored_lives_in_memory_and_what
     ASSERT_TRUE(session->save_high_scores());
     EXPECT_TRUE(fs::is_symlink(home_file("scores.unit"))) << "the link stays";
     EXPECT_NE(read_file(dir.file("elsewhere.unit")).find("Red Fox"), std::string::npos) << "stored where it leads";
-    EXPECT_FALSE(fs::exists(dir.file("elsewhere.unit.tmp")));
+    EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());
 }
 
 // The shipped defaults with room for two more scores of 1030 at the bottom (200 and
@@ -166,14 +184,7 @@ std::vector<std::string> bottom_names(const score_table_u &table) {
 // place, and the high scores are told once. A file removed meanwhile is no change.
 TEST_F(front_end_session, a_table_changed_on_the_disk_joins_this_one_or_is_kept_aside_when_it_does_not_read) {
     const std::string base = roomy_defaults();
-    // The other game: Ann's 1030 in place 14.
-    ASSERT_TRUE(write_file(home_file("scores.unit"), base));
-    start_session();
-    data().start_game(1, false);
-    data().add_points(1030);
-    ASSERT_EQ(session->enter_final_score(), 13);
-    ASSERT_TRUE(session->name_final_score("Ann"));
-    const std::string anns = read_file(home_file("scores.unit"));
+    const std::string anns = table_with_anns_entry(base);  // the other game's
 
     for (const bool before : {true, false}) {
         SCOPED_TRACE(before ? "the other table stored before this game's entry" : "stored after it");
@@ -218,6 +229,102 @@ TEST_F(front_end_session, a_table_changed_on_the_disk_joins_this_one_or_is_kept_
     EXPECT_EQ(home_listing(), (std::vector<std::string>{"scores.unit", "scores.unit.changed"}));
 }
 
+// Another game's entry joined at a save that then fails is that game's, not this
+// one's: the save after it stores each entry once, whether the table on the disk
+// stayed as read or another program changed it again meanwhile.
+TEST_F(front_end_session, entries_joined_at_a_save_that_failed_are_not_counted_again_at_the_next) {
+    const std::string base = roomy_defaults();
+    const std::string anns = table_with_anns_entry(base);  // the other game's
+
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "the table changed again before the next save" : "the table as read");
+        ASSERT_TRUE(write_file(home_file("scores.unit"), base));
+        start_session();
+        data().start_game(1, false);
+        data().add_points(1030);
+        ASSERT_TRUE(write_file(home_file("scores.unit"), anns));  // Ann's game stores first
+        {
+            blocked_temp_files_t blocked(home_file("scores.unit"));
+            session->enter_final_score();
+            EXPECT_FALSE(session->name_final_score("Bo"));
+        }
+        EXPECT_EQ(read_file(home_file("scores.unit")), anns) << "the failed save changed nothing";
+        if (again) {
+            // The player's hand renames the top entry meanwhile.
+            std::string changed = anns;
+            const size_t at = changed.find("player_name: ");
+            ASSERT_NE(at, std::string::npos);
+            changed.insert(changed.find('"', at) + 1, "Old ");
+            ASSERT_TRUE(write_file(home_file("scores.unit"), changed));
+        }
+        ASSERT_TRUE(session->save_high_scores());
+        start_session();  // what the next start reads
+        EXPECT_EQ(bottom_names(*session->get_high_scores()),
+                  (std::vector<std::string>{"<color value=@@rgb_ibtn@@>@@hs_rating_5@@ 5000", "Ann 1030", "Bo 1030"}));
+        EXPECT_EQ(session->get_high_scores()->get_count(), 15u);
+        if (again) {
+            EXPECT_EQ(std::string(session->get_high_scores()->get_entry(0)->player_name.c_str()).rfind("Old ", 0), 0u);
+        }
+        EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+    }
+}
+
+// Four games over one home storing their scores at the same moment, many times over:
+// each takes its turn from its read of the table to its write, so every game's entry
+// stands in the table once, and each game that was told its score is stored is right.
+TEST_F(front_end_session, games_storing_one_table_at_once_each_keep_their_entry_once) {
+    // The defaults, the last five entries made low enough for any game to pass.
+    std::string base = read_file(test_source_dir() + "/data/builtin/script/scores.unit");
+    for (const char *score : {"score: 10000 ", "score: 8000 ", "score: 5000 ", "score: 3000 ", "score: 1000 "}) {
+        const size_t at = base.find(score);
+        ASSERT_NE(at, std::string::npos) << score;
+        base.replace(at, strlen(score), "score: 1 ");
+    }
+    constexpr int GAMES = 4, TIMES = 12;
+    for (int time = 0; time < TIMES; ++time) {
+        SCOPED_TRACE(time);
+        ASSERT_TRUE(write_file(home_file("scores.unit"), base));
+        start_session();
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> games;
+        for (int game = 0; game < GAMES; ++game) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                // One game: it waits for the others, enters its points and names them.
+                close(go[1]);
+                char ready;
+                if (read(go[0], &ready, 1) != 1) _exit(3);
+                data().start_game(1, false);
+                data().add_points(uint32_t(2000 + 10 * game));
+                if (session->enter_final_score() == score_table_u::NO_PLACE) _exit(2);
+                const bool stored = session->name_final_score(("G" + std::to_string(game)).c_str());
+                _exit(stored && session->scores_store_problem().reason == STORE_REASON_NONE ? 0 : 1);
+            }
+            ASSERT_GT(pid, 0);
+            games.push_back(pid);
+        }
+        close(go[0]);
+        ASSERT_EQ(write(go[1], "gggg", GAMES), GAMES);  // all at once
+        close(go[1]);
+        for (const pid_t pid : games) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a game told its score is not stored";
+        }
+        start_session();  // what the next start reads
+        const score_table_u &table = *session->get_high_scores();
+        ASSERT_EQ(table.get_count(), 15u);
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < table.get_count(); ++i) names.push_back(table.get_entry(i)->player_name.c_str());
+        for (int game = 0; game < GAMES; ++game)
+            EXPECT_EQ(std::count(names.begin(), names.end(), "G" + std::to_string(game)), 1) << game;
+        EXPECT_EQ(names[10], "G3") << "best first";
+        EXPECT_EQ(table.get_entry(14)->score, 1u) << "one low entry of the five is left";
+        EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+    }
+}
+
 // A store the system refuses after the start found nothing in its way: a folder where
 // its temporary file goes, a file size limit. The old file stays whole and no
 // temporary file is left; the entry stays in the table, marked as not stored, and the
@@ -227,16 +334,11 @@ TEST_F(front_end_session, a_store_that_fails_keeps_the_old_table_and_marks_the_e
     namespace fs = std::filesystem;
     const struct {
         const char *name;
-        std::function<std::unique_ptr<file_size_limit_t>()> fail;
+        bool folder;  // else a file size limit
         const char *said;
     } cases[] = {
-        {"a folder where its temporary file goes",
-         [&] {
-             fs::create_directories(home_file("scores.unit.tmp"));
-             return nullptr;
-         },
-         "Is a directory"},
-        {"a file size limit", [] { return std::make_unique<file_size_limit_t>(100); }, "File too large"},
+        {"a folder where its temporary file goes", true, "Is a directory"},
+        {"a file size limit", false, "File too large"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,24 +347,26 @@ TEST_F(front_end_session, a_store_that_fails_keeps_the_old_table_and_marks_the_e
         ASSERT_EQ(session->scores_store_problem().reason, STORE_REASON_NONE) << "the start finds nothing in the way";
         data().start_game(1, false);
         data().add_points(1030);
+        // The store's temporary file: the next name the game draws.
+        const std::string temp = next_temp_files(home_file("scores.unit"), 1)[0];
         {
-            const std::unique_ptr<file_size_limit_t> limit = c.fail();
+            blocked_temp_files_t blocked(home_file("scores.unit"), c.folder ? 8 : 0);
+            const std::unique_ptr<file_size_limit_t> limit(c.folder ? nullptr : new file_size_limit_t(100));
             ASSERT_TRUE(!limit || limit->in_force());
             EXPECT_EQ(session->enter_final_score(), 13) << "the points keep their place";
         }
         const store_problem_t &why = session->scores_store_problem();
         EXPECT_EQ(why.reason, STORE_REASON_WRITE_FAILED);
         EXPECT_EQ(std::string(why.where.c_str()), home_file("scores.unit"));
-        EXPECT_EQ(std::string(why.failed_file.c_str()), home_file("scores.unit.tmp"));
+        EXPECT_EQ(std::string(why.failed_file.c_str()), temp);
         EXPECT_TRUE(log.contains("[game] The high scores cannot be stored: " + home_file("scores.unit") +
-                                 " could not be written (" + home_file("scores.unit.tmp") + ": " + c.said +
+                                 " could not be written (" + temp + ": " + c.said +
                                  ") - new high scores are kept only until the game ends."));
         EXPECT_EQ(read_file(home_file("scores.unit")), roomy_defaults());
-        EXPECT_FALSE(fs::is_regular_file(home_file("scores.unit.tmp")));
+        EXPECT_EQ(temp_files_in(home_file("")), std::vector<std::string>());
         EXPECT_TRUE(session->get_high_scores()->get_entry(13)->not_stored);
         EXPECT_TRUE(session->has_scores_not_stored());
 
-        fs::remove_all(home_file("scores.unit.tmp"));
         ASSERT_TRUE(session->name_final_score("Ann"));
         EXPECT_EQ(session->scores_store_problem().reason, STORE_REASON_NONE);
         EXPECT_FALSE(session->has_scores_not_stored());

@@ -16,6 +16,7 @@
 #include "platform/settings_store.h"
 #include "qrncore/qrnutils/ufs/cfile.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "support/next_temp_files.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
@@ -41,15 +42,26 @@ public:
     struct state_t {
         std::string file, temp, value;
     };
-    state_t state() const {
-        auto bytes = [&](const char *name) {
-            return std::filesystem::exists(home_file(name)) ? read_file(home_file(name)) : std::string("<none>");
-        };
-        return {bytes("savegame"), bytes("savegame.tmp"), stored()};
+    // The temporary file of a save beside it: "savegame.<pid>.<n>.tmp" of the game
+    // that wrote it, or the one name every game once used; "" for none.
+    std::string temp_name() const {
+        for (const auto &e : std::filesystem::directory_iterator(home_file("")))
+            if (const std::string name = e.path().filename().string(); name.starts_with("savegame.") && name.ends_with(".tmp"))
+                return name;
+        return "";
     }
-    void set_state(const state_t &s) {
-        const std::pair<const char *, const std::string *> files[] = {{"savegame", &s.file},
-                                                                       {"savegame.tmp", &s.temp}};
+    state_t state() const {
+        auto bytes = [&](const std::string &name) {
+            return !name.empty() && std::filesystem::exists(home_file(name)) ? read_file(home_file(name))
+                                                                             : std::string("<none>");
+        };
+        return {bytes("savegame"), bytes(temp_name()), stored()};
+    }
+    // The state as a program left it that ended at that step; its temporary file under
+    // the name given.
+    void set_state(const state_t &s, const std::string &temp) {
+        if (const std::string left = temp_name(); !left.empty()) std::filesystem::remove(home_file(left));
+        const std::pair<std::string, const std::string *> files[] = {{"savegame", &s.file}, {temp, &s.temp}};
         for (const auto &[name, bytes] : files) {
             std::filesystem::remove(home_file(name));
             if (*bytes != "<none>") {
@@ -215,14 +227,10 @@ TEST_F(savegame, a_continued_game_whose_save_fails_leaves_the_save_it_came_from)
     namespace fs = std::filesystem;
     const struct {
         const char *name;
-        std::function<std::unique_ptr<file_size_limit_t>()> fail;
+        bool folder;  // else a file size limit
     } cases[] = {
-        {"a folder where the temporary file goes",
-         [&] {
-             fs::create_directories(home_file("savegame.tmp"));
-             return nullptr;
-         }},
-        {"a file size limit", [] { return std::make_unique<file_size_limit_t>(100); }},
+        {"a folder where the temporary file goes", true},
+        {"a file size limit", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,17 +240,19 @@ TEST_F(savegame, a_continued_game_whose_save_fails_leaves_the_save_it_came_from)
         const std::string bytes = save_bytes();
         ASSERT_TRUE(savegame_resume());
         data().round_index = 9;  // played on
+        const std::string temp = next_temp_files(home_file("savegame"), 1)[0];
         {
-            const std::unique_ptr<file_size_limit_t> limit = c.fail();
+            blocked_temp_files_t blocked(home_file("savegame"), c.folder ? 8 : 0);
+            const std::unique_ptr<file_size_limit_t> limit(c.folder ? nullptr : new file_size_limit_t(100));
             ASSERT_TRUE(!limit || limit->in_force());
             EXPECT_FALSE(savegame_write());
         }
-        EXPECT_EQ(last_write_failure().file.c_str(), home_file("savegame.tmp"));
+        EXPECT_EQ(last_write_failure().file.c_str(), temp);
+        EXPECT_EQ(std::string(savegame_last_failure().failed_file.c_str()), temp) << "the save's own file refused";
         EXPECT_EQ(save_bytes(), bytes);
         EXPECT_EQ(stored(), "beef0001");
-        EXPECT_FALSE(fs::is_regular_file(home_file("savegame.tmp")));
+        EXPECT_EQ(temp_files_in(home_file("")), std::vector<std::string>());
         EXPECT_TRUE(savegame_is_continued());
-        fs::remove_all(home_file("savegame.tmp"));
 
         start_session();  // the next start
         data().round_count = 30;
@@ -275,12 +285,13 @@ TEST_F(savegame, whether_a_save_can_be_written_is_tried_without_leaving_anything
     EXPECT_EQ(stored(), "beef0001");
     EXPECT_EQ(home_listing(), (std::vector<std::string>{"savegame", "scores.unit"}));
 
-    fs::create_directories(home_file("savegame.tmp"));
-    EXPECT_FALSE(savegame_can_write(why));
-    EXPECT_EQ(why.reason, STORE_REASON_WRITE_FAILED);
-    EXPECT_EQ(std::string(why.where.c_str()), home_file("savegame"));
-    EXPECT_EQ(std::string(why.failed_file.c_str()), home_file("savegame.tmp"));
-    fs::remove_all(home_file("savegame.tmp"));
+    {
+        blocked_temp_files_t blocked(home_file("savegame"));
+        EXPECT_FALSE(savegame_can_write(why));
+        EXPECT_EQ(why.reason, STORE_REASON_WRITE_FAILED);
+        EXPECT_EQ(std::string(why.where.c_str()), home_file("savegame"));
+        EXPECT_EQ(std::string(why.failed_file.c_str()), blocked.first());
+    }
     {
         file_size_limit_t limit(100);
         ASSERT_TRUE(limit.in_force());
@@ -378,18 +389,23 @@ TEST_F(savegame, a_save_stopped_between_its_steps_leaves_a_save_with_its_value) 
 
     state_t unbound = before_move;
     unbound.value = "beef0001";
+    // A game that ended part way left its temporary file under its own name; a game
+    // of before, under the one name every game used.
+    const std::string ended = "savegame." + std::to_string(ended_pid()) + ".3.tmp";
     const struct {
         const char *stopped;
         state_t state;
+        std::string temp;
         uint32_t round;
     } cases[] = {
-        {"before its value was stored", unbound, 4},
-        {"after its value was stored", before_move, 9},
-        {"after its file was moved", after_move, 9},
+        {"before its value was stored", unbound, ended, 4},
+        {"after its value was stored", before_move, ended, 9},
+        {"after its value was stored, under the one name of before", before_move, "savegame.tmp", 9},
+        {"after its file was moved", after_move, ended, 9},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stopped);
-        set_state(c.state);
+        set_state(c.state, c.temp);
         EXPECT_TRUE(savegame_exists());
         ASSERT_TRUE(savegame_resume());
         EXPECT_EQ(data().round_index, c.round);
@@ -398,6 +414,13 @@ TEST_F(savegame, a_save_stopped_between_its_steps_leaves_a_save_with_its_value) 
         EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
         EXPECT_EQ(stored(), "<none>");
     }
+
+    // Another game still running, between its value and its move: its file is its own,
+    // and it puts it in place itself.
+    set_state(before_move, "savegame." + std::to_string(getppid()) + ".1.tmp");
+    EXPECT_FALSE(savegame_exists());
+    EXPECT_EQ(state().temp, before_move.temp) << "left alone";
+    std::filesystem::remove(home_file(temp_name()));
 }
 
 // A save naming a round the progression no longer has could never be resumed: it is

@@ -14,6 +14,7 @@
 #include "game/ui/menus/mmainhdl.h"
 #include "game/ui/controls/input_line.h"
 #include "menus_fixture.h"
+#include "support/next_temp_files.h"
 #include "outside/qrnshared/ui/ui.h"
 
 namespace quarn::test {
@@ -137,12 +138,12 @@ TEST_F(menus_roster, a_store_that_fails_is_named_on_the_name_entry_and_marked_in
     table_of({{100, 1}, {50, 1}, {20, 1}});
     ASSERT_TRUE(session->save_high_scores());
     const std::string before = scores_file();
-    std::filesystem::create_directories(dir.file("home/scores.unit.tmp"));
+    test::blocked_temp_files_t blocked(dir.file("home/scores.unit"));
     set_var("g_player_name", "Old");
     ASSERT_NE(finish_with(70), nullptr);
     const std::string home = dir.file("home/");
-    const std::string why = home + "scores.unit could not be written (a folder stands in its way at " + home +
-                            "scores.unit.tmp)";
+    const std::string why =
+        home + "scores.unit could not be written (a folder stands in its way at " + blocked.first() + ")";
     EXPECT_TRUE(get<ui_view_t>(ingame_roster_handler_t::ITEM_NOT_STORED)->visible);
     EXPECT_EQ(shown(ingame_roster_handler_t::ITEM_NOT_STORED),
               why + ": your score stays in the high scores only until the game ends.");
@@ -155,16 +156,20 @@ TEST_F(menus_roster, a_store_that_fails_is_named_on_the_name_entry_and_marked_in
         ASSERT_NE(open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES), nullptr);
         step();
         EXPECT_TRUE(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible) << showing;
+        // The save's own try failed at the next temporary file.
+        const std::string failed = session->scores_store_problem().failed_file.c_str();
+        EXPECT_EQ(failed.rfind(home + "scores.unit.", 0), 0u) << failed;
         EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
-                  "The scores marked * are not stored: " + why + ". They stay in the high scores only until the game "
-                  "ends.");
+                  "The scores marked * are not stored: " + home +
+                      "scores.unit could not be written (a folder stands in its way at " + failed +
+                      "). They stay in the high scores only until the game ends.");
         const std::string drawn = "," + texts() + ",";
         EXPECT_NE(drawn.find(",2.,Anna ,*,70,"), std::string::npos) << drawn;
         EXPECT_NE(drawn.find(",1.,P1,100,"), std::string::npos) << "the others unmarked: " << drawn;
         session->close_all_windows();
     }
 
-    std::filesystem::remove_all(dir.file("home/scores.unit.tmp"));
+    blocked.clear();
     ASSERT_TRUE(session->save_high_scores());
     ASSERT_NE(open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES), nullptr);
     step();

@@ -11,6 +11,7 @@
 #include "game/ui/menus/mstarthdl.h"
 #include "game/ui/controls/portal_control.h"
 #include "menus_fixture.h"
+#include "support/next_temp_files.h"
 
 namespace quarn::test {
 namespace {
@@ -94,9 +95,10 @@ TEST_F(menus_screens, help_links_scroll_the_page_to_their_target) {
 TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_saves_and_runs_quit) {
     errors_expected = true;  // the saves that cannot be written are logged
     const std::string home = dir.file("home/");
+    // The folder stands where the question's trial makes its temporary file.
     const std::string no_save = "Quit Fernwold? Your game cannot be saved: " + home +
-                                "savegame could not be written (a folder stands in its way at " + home +
-                                "savegame.tmp). If you quit, this hunt cannot be continued.";
+                                "savegame could not be written (a folder stands in its way at BLOCKED). If you quit, "
+                                "this hunt cannot be continued.";
     struct case_t {
         const char *what;
         ctrl_kind_t ctrl;
@@ -126,17 +128,19 @@ TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_saves_a
         process.saved_game = c.saved_game;
         process.game_over = c.game_over;
         process.saves = c.saves;
-        if (c.blocked) std::filesystem::create_directories(home + "savegame.tmp");
+        test::blocked_temp_files_t blocked(home + "savegame", c.blocked ? 8 : 0);
+        std::string text = c.text;
+        if (c.blocked) text.replace(text.find("BLOCKED"), 7, blocked.first());
         auto *quit = open_row<menu_quit_handler_t>(WINDOW_QUIT);
         ASSERT_NE(quit, nullptr);
-        EXPECT_EQ(shown(50), c.text);
+        EXPECT_EQ(shown(50), text);
         EXPECT_EQ(get<ui_view_t>(101)->visible, c.ctrl == ctrl_kind_t::MENU);
         EXPECT_EQ(process.paused, c.ctrl == ctrl_kind_t::HUNT);
         process.calls.clear();
         EXPECT_TRUE(click(menu_quit_handler_t::BUTTON_YES));
         EXPECT_EQ(process.calls, c.calls);
         EXPECT_EQ(commands, std::vector<std::string>{"quit"});
-        std::filesystem::remove_all(home + "savegame.tmp");
+        blocked.clear();
         EXPECT_FALSE(std::filesystem::exists(home + "savegame")) << "the question itself saves nothing";
         session->close_all_windows();
         EXPECT_FALSE(process.paused);

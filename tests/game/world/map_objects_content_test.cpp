@@ -189,6 +189,21 @@ TEST_F(map_objects_content, the_maps_plants_are_of_many_kinds_within_their_trian
     EXPECT_GE(plant_models.size(), 12u);
 }
 
+// The acatia's ground shadow is the narrow one its kind is given, sized by its crown's
+// width: 8 across, so 3.2 by 3.2 (its height the shadow box's 16).
+TEST_F(map_objects_content, the_acatias_shadow_is_sized_by_its_crown_of_8) {
+    ASSERT_TRUE(load_map_units("valley"));
+    const plant_desc_u *acatia = nullptr;
+    for (const plant_desc_u *d : all<plant_desc_u>())
+        if (strstr(d->m_model_file.c_str(), plant_desc_u::ACATIA)) acatia = d;
+    ASSERT_NE(acatia, nullptr) << "valley plants an acatia";
+    const vec3_t &shadow = acatia->get_shadow_size();
+    EXPECT_FLOAT_EQ(shadow.x, 3.2f);
+    EXPECT_FLOAT_EQ(shadow.y, 16.0f);
+    EXPECT_FLOAT_EQ(shadow.z, 3.2f);
+    EXPECT_FALSE(acatia->is_tall());
+}
+
 // The round trails of every stage of a map cross the view of the stage's start within
 // rifle range, and its second intro camera ends behind the player looking the player's
 // way (the names are those the rounds look up).

@@ -57,7 +57,10 @@ bool menu_quit_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t 
         // is told, and the next "yes" runs "quit", which tries it once more.
         if (m_promised && !screens_save_game()) {
             m_promised = false;
-            tell_not_saved(write_failure_of(STORE_SAVE, SAVEGAME_PATH));
+            // The store that refused, as the save found it; a save that never reached
+            // its stores is told as the save's own file.
+            const store_problem_t &why = savegame_last_failure();
+            tell_not_saved(why.reason != STORE_REASON_NONE ? why : write_failure_of(STORE_SAVE, SAVEGAME_PATH));
             return true;
         }
         // "quit" saves a single game's round before the program goes, however it is

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace quarn::kickup {
 
@@ -53,6 +54,25 @@ path_kind_t examine(const std::string &path, const char *doing, std::string *why
     return PATH_FILE;
 }
 
+// The file a write of path lands in: the one its symbolic links lead to, or path.
+std::string write_target(const std::string &path) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    const fs::path target = fs::canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+// Whether the folder of the file at path takes a new file, as a write needs one for
+// its temporary file: found by making one there and removing it at once.
+std::string folder_refusal(const std::string &path, const char *doing, bool has_file) {
+    const std::string target = write_target(path);
+    int error = 0;
+    if (platform::file_try_write(target.c_str(), 0, &error)) return "";
+    if (!has_file) return quoted(path) + " cannot be " + doing + ": " + system_text(error);
+    return quoted(path) + " cannot be " + doing + ": its folder " + quoted(fs::path(target).parent_path().string()) +
+           " takes no new file: " + system_text(error);
+}
+
 std::string write_refusal(const std::string &path, bool try_folder) {
     std::string why;
     switch (examine(path, "written", &why)) {
@@ -66,22 +86,11 @@ std::string write_refusal(const std::string &path, bool try_folder) {
             platform::native_file_t f;
             if (!f.open(path.c_str(), platform::FILE_WRITE | platform::FILE_DISK_ONLY))
                 return quoted(path) + " cannot be written: " + system_text(errno);
-            return "";
+            return try_folder ? folder_refusal(path, "written", true) : "";
         }
         case PATH_NOTHING: break;
     }
-    if (!try_folder) return "";
-    // Whether the folder takes a new file is known only by making one: a name beside
-    // the file, used only while nothing is there.
-    const std::string probe = path + ".probe";
-    std::error_code ec;
-    if (fs::symlink_status(probe, ec).type() != fs::file_type::not_found) return "";
-    platform::native_file_t f;
-    if (!f.open(probe.c_str(), platform::FILE_WRITE | platform::FILE_CREATE | platform::FILE_DISK_ONLY))
-        return quoted(path) + " cannot be made: " + system_text(errno);
-    f.close();
-    platform::file_remove(probe.c_str());
-    return "";
+    return try_folder ? folder_refusal(path, "made", false) : "";
 }
 
 }  // namespace
@@ -129,15 +138,20 @@ std::string disk_file_read_refusal(const std::string &path) {
 std::string disk_file_write_refusal(const std::string &path) { return write_refusal(path, true); }
 
 std::string write_disk_file(const std::string &path, const std::string &text) {
-    // The write itself tells whether a new file can be made.
     std::string why = write_refusal(path, false);
     if (!why.empty()) return why;
-    platform::native_file_t f;
-    if (!f.open(path.c_str(), platform::FILE_WRITE | platform::FILE_CREATE | platform::FILE_TRUNCATE |
-                                  platform::FILE_DISK_ONLY) ||
-        !f.write(text.data(), text.size()))
-        return quoted(path) + " cannot be written: " + system_text(errno);
+    const std::string target = write_target(path);
+    int error = 0;
+    if (!platform::file_write_whole(path.c_str(), text.data(), text.size(), &error))
+        return quoted(path) + " cannot be written: " + system_text(error);
+    platform::file_remove_stale_temps(target.c_str());
     return "";
 }
+
+disk_folder_lock_t::disk_folder_lock_t(const std::string &path)
+    : m_lock(new platform::file_lock_t(fs::path(write_target(path)).parent_path().c_str(),
+                                        platform::file_lock_t::LOCK_FOLDER)) {}
+
+disk_folder_lock_t::~disk_folder_lock_t() = default;
 
 }  // namespace quarn::kickup

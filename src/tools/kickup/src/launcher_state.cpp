@@ -1,6 +1,7 @@
 #include "launcher_state.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 #include "disk_file.h"
@@ -28,6 +29,24 @@ enum cvar_id_t {
 };
 
 std::string cvar(int id) { return load_resource_string(id); }
+
+std::string system_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+// Why the folder at path could not be made (why: the system's error number), naming
+// what stands in the way: a file in its place, or in the place of a folder above it.
+std::string folder_refusal(const std::string &path, int why) {
+    const std::string refused = "'" + path + "' cannot be made: ";
+    std::error_code ec;
+    for (std::filesystem::path at = path; !at.empty() && at != at.root_path(); at = at.parent_path()) {
+        const std::filesystem::file_status there = std::filesystem::status(at, ec);
+        if (there.type() == std::filesystem::file_type::not_found) continue;
+        if (std::filesystem::is_directory(there)) break;
+        return refused + (at == std::filesystem::path(path) ? "a file stands in the folder's place"
+                                                            : "the file '" + at.string() + "' stands where a folder belongs") +
+               ": " + system_text(why);
+    }
+    return refused + system_text(why);
+}
 
 class system_spawner_t : public spawner_t {
 public:
@@ -76,8 +95,7 @@ void launcher_state_t::find_user_folder() {
     // folder the user folder is the root, as the game's would be.
     if (platform::user_documents_subdir_path(name.c_str(), folder, sizeof folder)) {
         m_user_folder = std::string(folder) + "/";
-        m_user_folder_refusal = "'" + std::string(folder) + "' cannot be made: " +
-                                std::error_code(why, std::generic_category()).message();
+        m_user_folder_refusal = folder_refusal(folder, why);
     } else {
         m_user_folder = "/";
         m_user_folder_refusal =
@@ -101,6 +119,8 @@ void launcher_state_t::create_specs() {
 }
 
 void launcher_state_t::start_game() {
+    // Over a home that is not there nothing the game does would be kept.
+    if (!m_user_folder_refusal.empty()) KICKUP_THROW(config_file_access_exception_t, m_user_folder_refusal);
     refuse_config_out_of_reach(config_path());
     std::vector<std::string> argv = {m_game};
     if (m_screensaver) {
@@ -182,9 +202,21 @@ void launcher_state_t::check_config_writable() const {
     refuse_unwritable_config(config_path());
 }
 
+void launcher_state_t::reload_config() {
+    // Another program (a game running) may have stored its settings since the file was
+    // read: those are the base the choices go over, not the older reading.
+    try {
+        m_config = config_file_t::load(config_path());
+    } catch (const config_file_open_exception_t &) {
+        m_config = config_file_t();
+    }
+}
+
 void launcher_state_t::save_config_cvars() {
     if (!m_specs) return;
     check_config_writable();
+    const disk_folder_lock_t lock(config_path());
+    reload_config();
     const device_specs_t &s = *m_specs;
     config_file_t copy;
     copy.merge(m_config);
@@ -197,6 +229,8 @@ void launcher_state_t::save_config_cvars() {
 
 void launcher_state_t::write_default_config() {
     check_config_writable();
+    const disk_folder_lock_t lock(config_path());
+    reload_config();
     config_file_t copy;
     copy.merge(m_config);
     copy.merge(config_file_t::load(preset_path(0)));

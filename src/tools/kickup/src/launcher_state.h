@@ -45,7 +45,8 @@ public:
     void create_specs();
     // Starts the game in its folder: {game, "-screensaver"} in screensaver mode (and
     // waits for it), else {game, "-log", <user folder>quarn3d.log[, LogLimit]}. A
-    // failed start is silent. While "config.cfg" is something the game would take no
+    // failed start is silent. While the user folder could not be made (nothing the game
+    // stores would be kept), or "config.cfg" is something the game would take no
     // settings from (refuse_config_out_of_reach: a folder, a symbolic link that leads
     // nowhere, a file it may not read), nothing is started and
     // config_file_access_exception_t says why: the game would run on other settings
@@ -91,9 +92,13 @@ public:
 
 private:
     // The user folder: the documents folder's "Fernwold", made when missing. One that
-    // cannot be made keeps its path, and why it cannot is kept to refuse the writes;
-    // without a documents folder it is "/".
+    // cannot be made keeps its path, and why it cannot (naming a file that stands in
+    // its place or in a folder's above it) is kept to refuse the writes and the game's
+    // start; without a documents folder it is "/".
     void find_user_folder();
+    // Reads "config.cfg" into the model again (empty when it is not there), the lock of
+    // its folder held by the caller.
+    void reload_config();
     void set_cvars(config_file_t &file, const std::string &device, int32_t path, const std::string &mode,
                    bool fullscreen, bool sound, bool acceleration, int32_t mix_rate) const;
 

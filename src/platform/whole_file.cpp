@@ -1,0 +1,241 @@
+#include "platform/whole_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace quarn::platform {
+
+namespace {
+
+constexpr char TEMP_SUFFIX[] = ".tmp";
+
+std::atomic<unsigned> temp_count{0};
+
+std::string folder_of(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string name_of(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reads a decimal number of at least one digit from text at pos, up to the character
+// stop; false when there is none or it is larger than limit.
+bool read_number(const char *text, size_t &pos, char stop, unsigned long limit, unsigned long &value) {
+    value = 0;
+    const size_t start = pos;
+    while (text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + unsigned(text[pos] - '0');
+        if (value > limit) return false;
+        ++pos;
+    }
+    return pos > start && text[pos] == stop;
+}
+
+// The process with that id is gone (or it is this one, whose writes are not under way
+// while it asks). A process the user may not signal is alive.
+bool process_gone(unsigned long pid) {
+    if (pid == 0 || pid > unsigned(INT_MAX)) return true;
+    if (pid_t(pid) == getpid()) return true;
+    return kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool write_all(int fd, const char *data, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool file_folder_of(const char *path, char *out, size_t size) {
+    const std::string folder = folder_of(path);
+    if (folder.size() >= size) return false;
+    memcpy(out, folder.c_str(), folder.size() + 1);
+    return true;
+}
+
+unsigned file_temp_count() { return temp_count.load(); }
+
+bool file_temp_path(const char *path, char *out, size_t size) {
+    const unsigned n = ++temp_count;
+    const int written = snprintf(out, size, "%s.%ld.%u%s", path, long(getpid()), n, TEMP_SUFFIX);
+    return written > 0 && size_t(written) < size;
+}
+
+bool file_temp_is_stale(const char *file_name, const char *name) {
+    const size_t base = strlen(file_name);
+    if (strncmp(name, file_name, base) != 0 || name[base] != '.') return false;
+    const char *rest = name + base + 1;
+    if (strcmp(rest, TEMP_SUFFIX + 1) == 0) return true;
+    size_t pos = 0;
+    unsigned long pid = 0, count = 0;
+    if (!read_number(rest, pos, '.', ULONG_MAX / 10, pid)) return false;
+    ++pos;
+    if (!read_number(rest, pos, '.', UINT_MAX, count)) return false;
+    return strcmp(rest + pos, TEMP_SUFFIX) == 0 && process_gone(pid);
+}
+
+bool file_stale_temps(const char *path, stale_temp_visitor_t &visitor) {
+    const std::string folder = folder_of(path), file = name_of(path);
+    struct names_t : dir_visitor_t {
+        const std::string *file;
+        std::vector<std::string> stale;
+        void on_entry(const char *name, const file_info_t &info) override {
+            if (info.kind == FILE_KIND_REGULAR && file_temp_is_stale(file->c_str(), name)) stale.emplace_back(name);
+        }
+    } names;
+    names.file = &file;
+    if (file.empty() || !dir_list(folder.c_str(), names)) return false;
+    for (const std::string &name : names.stale) visitor.on_stale((folder == "/" ? "/" + name : folder + "/" + name).c_str());
+    return true;
+}
+
+unsigned file_remove_stale_temps(const char *path) {
+    struct remover_t : stale_temp_visitor_t {
+        unsigned removed = 0;
+        void on_stale(const char *temp) override { removed += file_remove(temp) ? 1 : 0; }
+    } remover;
+    file_stale_temps(path, remover);
+    return remover.removed;
+}
+
+namespace {
+
+// Where a whole write of path lands: the file itself, or the one its symbolic links
+// lead to. False, with errno, for a link that leads nowhere.
+bool write_target(const char *path, std::string &target) {
+    target = path;
+    struct stat link {};
+    if (::lstat(path, &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    char resolved[PATH_MAX];
+    if (!::realpath(path, resolved)) return false;
+    target = resolved;
+    return true;
+}
+
+// Makes a temporary file beside target, exclusively; its descriptor, or -1 with errno.
+int make_temp(const std::string &target, char (&temp)[PATH_MAX]) {
+    if (!file_temp_path(target.c_str(), temp, sizeof temp)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    int fd;
+    do {
+        fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+bool file_write_whole(const char *path, const void *data, size_t size, int *error) {
+    const auto fail = [&](int code) {
+        if (error) *error = code;
+        return false;
+    };
+    std::string target;
+    if (!write_target(path, target)) return fail(errno);
+    struct stat old {};
+    const bool had_file = ::stat(target.c_str(), &old) == 0;
+    if (had_file && S_ISDIR(old.st_mode)) return fail(EISDIR);
+    char temp[PATH_MAX];
+    const int fd = make_temp(target, temp);
+    if (fd < 0) return fail(errno);
+    bool ok = write_all(fd, static_cast<const char *>(data), size);
+    int code = ok ? 0 : errno;
+    if (ok && had_file) {
+        // The new file is the old one's: who may read it does not change with a write.
+        if (fchmod(fd, old.st_mode & 07777) != 0) {
+            ok = false;
+            code = errno;
+        } else if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only the superuser may give a file away: a user's own file stays theirs.
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (ok) {
+        file_clear_error();
+        if (file_replace(temp, target.c_str())) return true;
+        code = file_last_error();
+    }
+    ::unlink(temp);
+    return fail(code ? code : EIO);
+}
+
+bool file_try_write(const char *path, size_t size, int *error) {
+    std::string target;
+    char temp[PATH_MAX];
+    const int fd = write_target(path, target) ? make_temp(target, temp) : -1;
+    if (fd < 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    // Written, not only reserved: a file system that gives blocks as they are written
+    // refuses them here as it would refuse the store.
+    std::vector<char> zeros(size < 65536 ? size : 65536, 0);
+    bool ok = true;
+    for (size_t left = size; ok && left;) {
+        const size_t n = left < zeros.size() ? left : zeros.size();
+        ok = write_all(fd, zeros.data(), n);
+        left -= n;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int code = ok ? 0 : errno;
+    ::close(fd);
+    ::unlink(temp);
+    if (!ok && error) *error = code ? code : EIO;
+    return ok;
+}
+
+file_lock_t::file_lock_t(const char *path, kind_t kind) {
+    const int flags = kind == LOCK_FOLDER ? O_RDONLY | O_DIRECTORY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC;
+    do {
+        m_fd = ::open(path, flags, 0600);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
+        m_error = errno;
+        return;
+    }
+    while (flock(m_fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        m_error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+}
+
+file_lock_t::~file_lock_t() {
+    if (m_fd >= 0) ::close(m_fd);  // closing lets the lock go
+}
+
+}  // namespace quarn::platform
