@@ -1104,7 +1104,9 @@ void animal_camera_t::step_aside(float most) {
     moved = eye + delta;
     m_placement.position = moved;
     m_shot_position += delta;
-    if (length(delta) > STEP_ASIDE_GLIDE) {
+    // Only a step unbounded by a glide's pace may cut: a glide held to exactly
+    // STEP_ASIDE_GLIDE measures a hair over it.
+    if (most == FLT_MAX && length(delta) > STEP_ASIDE_GLIDE) {
         flash_cut();
         m_cut_age = 0.0f;
         ++m_cut_count;
