@@ -224,6 +224,11 @@ void animal_camera_t::scale_spots() {
     const float size = std::max(measure, LEAST_HEIGHT) / REFERENCE_HEIGHT;
     const float fov = m_shot_fov > 0.0f ? m_shot_fov : NO_DATA_FOV;
     m_distance_scale = size * std::tan(REFERENCE_FOV * 0.5f * DEGREES) / std::tan(fov * 0.5f * DEGREES);
+    // A long, low animal (a bear on all fours) is scaled by its length too: its nearest
+    // spots keep it off the lens (LENS_SHARE of its length off its box, about half its
+    // length from its middle), where most of the ring around it would be ruled out.
+    const float reach = lens_surroundings_t::box_reach(m_bounds.get_box());
+    m_distance_scale = std::max(m_distance_scale, (LENS_SHARE + 0.5f) * reach / min_distance);
     m_height_scale = std::min(size, 1.0f);
 }
 
@@ -753,9 +758,14 @@ void animal_camera_t::zoom_step(float dt) {
         }
         return true;
     };
+    // Nor does it close so far that another animal nearer the lens, wholly in the
+    // picture, comes across its edge.
+    const auto edges_at = [&](float fov) {
+        return edges_clear(m_placement, lens_t{fov, l.aspect, l.near_distance}, m_step, EDGE_HOLD_INNER, EDGE_HOLD_OUTER);
+    };
     const float k = dt * 0.5f;
     const float closer = std::max((1.0f - k) * m_zoom_fov + k * m_zoom_limit, m_zoom_limit);
-    if (closer < m_zoom_fov && holds_at(closer)) {
+    if (closer < m_zoom_fov && holds_at(closer) && (edges_at(closer) || !edges_at(m_zoom_fov))) {
         m_zoom_fov = closer;
     } else if (dt > 0.0f && m_zoom_fov < m_shot_fov && !holds_at(m_zoom_fov)) {
         float lo = m_zoom_fov, hi = m_shot_fov;
@@ -886,6 +896,15 @@ bool animal_camera_t::reframe(float beat, bool picture) {
     const float lift = m_lift, sight_lift = m_sight_lift;
     scale_spots();
     m_sight_lift = 0.0f;
+    // A zooming shot's new spot opens on the shot's own lens and closes again from
+    // there: its distances are those of that lens, and a large animal overflows the
+    // narrowed one from most of them.
+    const float zoom = m_zoom_fov;
+    const auto set_zoom = [&](float fov) {
+        m_zoom_fov = fov;
+        if (game_data_t *data = get_game_data()) data->fov = fov;
+    };
+    if (m_shot_kind == SHOT_ZOOMING) set_zoom(m_shot_fov);
     bool found = false;
     // For a fault of the picture alone (or one known to come) only a spot whose picture
     // stays clean longer is worth the cut.
@@ -914,6 +933,7 @@ bool animal_camera_t::reframe(float beat, bool picture) {
         m_ride_yaw = ride[0], m_ride_distance = ride[1], m_ride_height = ride[2];
         m_lift = lift;
         m_sight_lift = sight_lift;
+        if (m_shot_kind == SHOT_ZOOMING) set_zoom(zoom);
         m_reframe_wait = REFRAME_PAUSE;
         return false;
     }

@@ -487,16 +487,21 @@ TEST_F(animal_camera, no_other_animal_comes_into_the_lens) {
 // Spots lie at the settings' distances for an animal REFERENCE_HEIGHT high (as the
 // camera takes the fake deer, which tells no bounds of its own, to be) seen through a
 // 60° view, and farther through a narrower one, so that the animal keeps its share of
-// the frame.
+// the frame; through a wide one no nearer than keeps the animal off the lens.
 TEST_F(animal_camera, spots_lie_farther_through_a_narrower_view) {
     game_data_t &data = session->get_game_data();
     for (const float fov : {60.0f, 30.0f, 90.0f})
     for (const uint32_t kind : {animal_camera_t::SHOT_TRACKING, animal_camera_t::SHOT_RIDING}) {
         SCOPED_TRACE(std::to_string(fov) + " degrees, kind " + std::to_string(kind));
         data.fov = fov;
-        const float scale = std::tan(30.0f * 0.017453292f) / std::tan(fov * 0.5f * 0.017453292f);
         counting_camera_t camera;
         follow(camera, kind);
+        // Through a wide view the nearest spot still keeps the animal off the lens:
+        // LENS_SHARE of its length off its box, which stands half its length about its
+        // middle.
+        const float length = lens_surroundings_t::box_reach(camera.get_bounds().get_box());
+        const float scale = std::max(std::tan(30.0f * 0.017453292f) / std::tan(fov * 0.5f * 0.017453292f),
+                                     (animal_camera_t::LENS_SHARE + 0.5f) * length / 5.0f);
         EXPECT_NEAR(camera.get_distance_scale(), scale, 1e-4f);
         const vec3_t offset = camera.get_shot_position() - deer->position;
         const float across = std::hypot(offset.x, offset.z);
