@@ -554,10 +554,13 @@ float animal_camera_t::hold_time(const vec3_t &eye, bool rides, bool opening, fl
             return t;
         if (clean_until > t) {
             const placement_t turned(at, look_at(at, at + look, 0.0f));
-            // The edges as the shot's aim frames them: the aim sets the animal off the
-            // middle of the picture by more than the margins.
+            // The edges as the shot's aim frames them (the aim sets the animal off the
+            // middle of the picture by more than the margins), and from a fixed spot as
+            // the look turned no faster than the view frames them: the view trails an
+            // animal going past, and a companion beside it comes across the edge.
             const placement_t aimed(at, look_at(at, moved_point(get_aim_point(), t), l.fov));
             if (!level_enough(at, middle, feet + shift.y) || !edges_clear(aimed, l, t, EDGE_HOLD_INNER, EDGE_HOLD_OUTER) ||
+                (!rides && t > 0.0f && !edges_clear(turned, l, t, EDGE_HOLD_INNER, EDGE_HOLD_OUTER)) ||
                 !picture_extent(turned, l.fov, l.aspect, l.near_distance, corners, corner_count).within(FRAME_SHARE))
                 unclean(t);
         }
