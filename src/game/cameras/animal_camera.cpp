@@ -58,6 +58,13 @@ constexpr float GRASS_TEST_SHARE = 0.8f;
 constexpr float GRASS_COLUMN = 5.0f;
 // The lift falls back by this share of its rise rate once the plants are passed.
 constexpr float LIFT_FALL_SHARE = 0.25f;
+// A small animal's spots are placed this far under SMALL_HIGHEST: the ground under the
+// eye and the animal's feet move on.
+constexpr float SMALL_HEADROOM = 0.15f;
+// A small animal's spot over ground that rises too high comes nearer by this share of its
+// distance, up to this many times.
+constexpr float SMALL_NEARER_SHARE = 0.8f;
+constexpr int SMALL_NEARER_TRIES = 3;
 // A step aside moves the eye by this much at a time, at most STEP_ASIDE_TRIES times.
 constexpr float STEP_ASIDE_STEP = 0.25f;
 constexpr int STEP_ASIDE_TRIES = 64;
@@ -439,8 +446,29 @@ bool animal_camera_t::place_eye(vec3_t &spot, float draw, float &raise, float &l
     if (is_small()) {
         // Level with the animal over the slope: the eye's height is its rise over the
         // animal's middle, kept over the ground under it; higher up a slope than the
-        // animal, the spot stands too high and is not taken (level_enough).
-        const float rise = small_eye_height(across_ground(spot, m_middle), draw, steep);
+        // animal, the spot stands too high and is not taken (level_enough). A rise that
+        // would stand the eye over SMALL_HIGHEST keeps its slope from nearer, as near as
+        // the spot may be; nearer than that the rise is what SMALL_HIGHEST allows.
+        const float top = subject_position().y + SMALL_HIGHEST - SMALL_HEADROOM - m_middle.y;
+        float across = across_ground(spot, m_middle);
+        const float slope = across > 0.0f ? small_eye_height(across, draw, steep) / across : 0.0f;
+        const float nearest = NEARER_SHARE * min_distance * m_distance_scale;
+        const auto nearer = [&](float to) {
+            vec3_t from = spot - m_middle;
+            from.y = 0.0f;
+            spot = m_middle + from * (to / across);
+            across = to;
+            return world->find_ground(hit, spot, world_u::MASK_GROUND);
+        };
+        if (across * slope > top && slope > 0.0f && std::max(top / slope, nearest) < across &&
+            !nearer(std::max(top / slope, nearest)))
+            return false;
+        // Ground that rises between the animal and the spot stands the eye too high:
+        // nearer, it rises less.
+        for (int k = 0; k < SMALL_NEARER_TRIES && hit.position.y + eye_height(0.0f) > m_middle.y + top && across > nearest;
+             ++k)
+            if (!nearer(std::max(nearest, across * SMALL_NEARER_SHARE))) return false;
+        const float rise = std::min(across * slope, std::max(top, 0.0f));
         raise = std::max(m_middle.y + rise - hit.position.y, eye_height(0.0f));
     } else {
         raise = eye_height(draw);

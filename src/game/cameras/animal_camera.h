@@ -169,7 +169,8 @@ public:
     // SMALL_LOOK_STEEP.
     static constexpr float SMALL_LOOK_STEEP = 0.53f;
     // A small animal's eye stands no higher than this over its feet: on a slope the
-    // camera stands across or below it, not above it.
+    // camera stands across or below it, not above it. Its spots are placed under it:
+    // a look that would rise over it comes from nearer.
     static constexpr float SMALL_HIGHEST = 1.8f;
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
