@@ -1132,7 +1132,8 @@ void animal_camera_t::step_aside(float most) {
     moved = eye + delta;
     m_placement.position = moved;
     m_shot_position += delta;
-    if (length(delta) > STEP_ASIDE_GLIDE) {
+    // A glide is held to its pace, however its length rounds.
+    if (most == FLT_MAX && length(delta) > STEP_ASIDE_GLIDE) {
         flash_cut();
         m_cut_age = 0.0f;
         ++m_cut_count;
