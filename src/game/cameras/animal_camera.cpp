@@ -65,6 +65,13 @@ constexpr float SMALL_HEADROOM = 0.15f;
 // distance, up to this many times.
 constexpr float SMALL_NEARER_SHARE = 0.8f;
 constexpr int SMALL_NEARER_TRIES = 3;
+// Where a small animal's eye may rise no further over the blades, it looks from these
+// offsets across the line of sight and glides to the first that sees the animal at
+// SIDE_STEP_SPEED a second (a slow pan), never more than SIDE_STEP_MOST aside of its
+// spot since the cut.
+constexpr float SIDE_STEPS[] = {0.3f, -0.3f, 0.6f, -0.6f};
+constexpr float SIDE_STEP_MOST = 0.6f;
+constexpr float SIDE_STEP_SPEED = 1.5f;
 // A step aside moves the eye by this much at a time, at most STEP_ASIDE_TRIES times.
 constexpr float STEP_ASIDE_STEP = 0.25f;
 constexpr int STEP_ASIDE_TRIES = 64;
@@ -334,6 +341,7 @@ void animal_camera_t::cut(bool flash) {
     if (flash) flash_cut();
     m_cut_age = 0.0f;
     m_sight_lift = 0.0f;
+    m_side_shift = {};
     m_placement = placement_t(m_shot_position, fit_look(m_shot_position, m_shot_rotation, lens()));
     ++m_cut_count;
     environment_u *environment = get_current_environment();
@@ -1168,13 +1176,18 @@ bool animal_camera_t::lift_over_blades(const body_view_t *views, uint32_t view_c
     if (seen && !(m_sight_lift > 0.0f)) return true;
     float target = m_sight_lift;
     if (!seen) {
+        bool cleared = false;
         for (const float rise : SIGHT_RISES) {
             if (m_sight_lift + rise > highest) break;
             if (clear_from(rise)) {
                 target = m_sight_lift + rise;
+                cleared = true;
                 break;
             }
         }
+        // A small animal's eye that may rise no further looks past the blades from a
+        // little aside, gliding there no faster than the view follows.
+        if (!cleared && is_small() && dt > 0.0f && side_step(views, view_count, dt)) return true;
     } else if (m_sight_lift > 0.0f) {
         const float lower = std::min(SIGHT_RISES[0], m_sight_lift);
         if (clear_from(-lower)) target = m_sight_lift - lower;
@@ -1187,6 +1200,29 @@ bool animal_camera_t::lift_over_blades(const body_view_t *views, uint32_t view_c
     m_shot_position.y += delta;
     m_placement.position.y += delta;
     return delta == 0.0f ? seen : clear_from(delta);
+}
+
+bool animal_camera_t::side_step(const body_view_t *views, uint32_t view_count, float dt) {
+    vec3_t across = views[0].eye - m_middle;
+    across = vec3_t{-across.z, 0.0f, across.x};
+    if (!(normalize(across) > 0.0f)) return false;
+    for (const float side : SIDE_STEPS) {
+        const vec3_t shift = across * side;
+        if (length(m_side_shift + shift) > SIDE_STEP_MOST + 1e-3f) continue;
+        bool clear = true;
+        for (uint32_t i = 0; i < view_count && clear; ++i)
+            clear = body_in_sight(views[i].eye + shift, views[i].points, views[i].count);
+        if (!clear || !out_of_grass(views[0].eye + shift) || !lens_clear(views[0].eye + shift, 0.0f) ||
+            !lens_clear(views[0].eye + shift, LENS_AHEAD))
+            continue;
+        const float most = SIDE_STEP_SPEED * dt;
+        const vec3_t step = std::fabs(side) > most ? shift * (most / std::fabs(side)) : shift;
+        m_shot_position += step;
+        m_placement.position += step;
+        m_side_shift += step;
+        return std::fabs(side) <= most;
+    }
+    return false;
 }
 
 bool animal_camera_t::out_of_grass(const vec3_t &eye) {
