@@ -58,6 +58,20 @@ constexpr float GRASS_TEST_SHARE = 0.8f;
 constexpr float GRASS_COLUMN = 5.0f;
 // The lift falls back by this share of its rise rate once the plants are passed.
 constexpr float LIFT_FALL_SHARE = 0.25f;
+// A small animal's spots are placed this far under SMALL_HIGHEST: the ground under the
+// eye and the animal's feet move on.
+constexpr float SMALL_HEADROOM = 0.15f;
+// A small animal's spot over ground that rises too high comes nearer by this share of its
+// distance, up to this many times.
+constexpr float SMALL_NEARER_SHARE = 0.8f;
+constexpr int SMALL_NEARER_TRIES = 3;
+// Where a small animal's eye may rise no further over the blades, it looks from these
+// offsets across the line of sight and glides to the first that sees the animal at
+// SIDE_STEP_SPEED a second (a slow pan), never more than SIDE_STEP_MOST aside of its
+// spot since the cut.
+constexpr float SIDE_STEPS[] = {0.3f, -0.3f, 0.6f, -0.6f};
+constexpr float SIDE_STEP_MOST = 0.6f;
+constexpr float SIDE_STEP_SPEED = 1.5f;
 // A step aside moves the eye by this much at a time, at most STEP_ASIDE_TRIES times.
 constexpr float STEP_ASIDE_STEP = 0.25f;
 constexpr int STEP_ASIDE_TRIES = 64;
@@ -332,6 +346,7 @@ void animal_camera_t::cut(bool flash) {
     if (flash) flash_cut();
     m_cut_age = 0.0f;
     m_sight_lift = 0.0f;
+    m_side_shift = {};
     m_placement = placement_t(m_shot_position, fit_look(m_shot_position, m_shot_rotation, lens()));
     ++m_cut_count;
     environment_u *environment = get_current_environment();
@@ -444,8 +459,29 @@ bool animal_camera_t::place_eye(vec3_t &spot, float draw, float &raise, float &l
     if (is_small()) {
         // Level with the animal over the slope: the eye's height is its rise over the
         // animal's middle, kept over the ground under it; higher up a slope than the
-        // animal, the spot stands too high and is not taken (level_enough).
-        const float rise = small_eye_height(across_ground(spot, m_middle), draw, steep);
+        // animal, the spot stands too high and is not taken (level_enough). A rise that
+        // would stand the eye over SMALL_HIGHEST keeps its slope from nearer, as near as
+        // the spot may be; nearer than that the rise is what SMALL_HIGHEST allows.
+        const float top = subject_position().y + SMALL_HIGHEST - SMALL_HEADROOM - m_middle.y;
+        float across = across_ground(spot, m_middle);
+        const float slope = across > 0.0f ? small_eye_height(across, draw, steep) / across : 0.0f;
+        const float nearest = NEARER_SHARE * min_distance * m_distance_scale;
+        const auto nearer = [&](float to) {
+            vec3_t from = spot - m_middle;
+            from.y = 0.0f;
+            spot = m_middle + from * (to / across);
+            across = to;
+            return world->find_ground(hit, spot, world_u::MASK_GROUND);
+        };
+        if (across * slope > top && slope > 0.0f && std::max(top / slope, nearest) < across &&
+            !nearer(std::max(top / slope, nearest)))
+            return false;
+        // Ground that rises between the animal and the spot stands the eye too high:
+        // nearer, it rises less.
+        for (int k = 0; k < SMALL_NEARER_TRIES && hit.position.y + eye_height(0.0f) > m_middle.y + top && across > nearest;
+             ++k)
+            if (!nearer(std::max(nearest, across * SMALL_NEARER_SHARE))) return false;
+        const float rise = std::min(across * slope, std::max(top, 0.0f));
         raise = std::max(m_middle.y + rise - hit.position.y, eye_height(0.0f));
     } else {
         raise = eye_height(draw);
@@ -1164,13 +1200,18 @@ bool animal_camera_t::lift_over_blades(const body_view_t *views, uint32_t view_c
     if (seen && !(m_sight_lift > 0.0f)) return true;
     float target = m_sight_lift;
     if (!seen) {
+        bool cleared = false;
         for (const float rise : SIGHT_RISES) {
             if (m_sight_lift + rise > highest) break;
             if (clear_from(rise)) {
                 target = m_sight_lift + rise;
+                cleared = true;
                 break;
             }
         }
+        // A small animal's eye that may rise no further looks past the blades from a
+        // little aside, gliding there no faster than the view follows.
+        if (!cleared && is_small() && dt > 0.0f && side_step(views, view_count, dt)) return true;
     } else if (m_sight_lift > 0.0f) {
         const float lower = std::min(SIGHT_RISES[0], m_sight_lift);
         if (clear_from(-lower)) target = m_sight_lift - lower;
@@ -1183,6 +1224,29 @@ bool animal_camera_t::lift_over_blades(const body_view_t *views, uint32_t view_c
     m_shot_position.y += delta;
     m_placement.position.y += delta;
     return delta == 0.0f ? seen : clear_from(delta);
+}
+
+bool animal_camera_t::side_step(const body_view_t *views, uint32_t view_count, float dt) {
+    vec3_t across = views[0].eye - m_middle;
+    across = vec3_t{-across.z, 0.0f, across.x};
+    if (!(normalize(across) > 0.0f)) return false;
+    for (const float side : SIDE_STEPS) {
+        const vec3_t shift = across * side;
+        if (length(m_side_shift + shift) > SIDE_STEP_MOST + 1e-3f) continue;
+        bool clear = true;
+        for (uint32_t i = 0; i < view_count && clear; ++i)
+            clear = body_in_sight(views[i].eye + shift, views[i].points, views[i].count);
+        if (!clear || !out_of_grass(views[0].eye + shift) || !lens_clear(views[0].eye + shift, 0.0f) ||
+            !lens_clear(views[0].eye + shift, LENS_AHEAD))
+            continue;
+        const float most = SIDE_STEP_SPEED * dt;
+        const vec3_t step = std::fabs(side) > most ? shift * (most / std::fabs(side)) : shift;
+        m_shot_position += step;
+        m_placement.position += step;
+        m_side_shift += step;
+        return std::fabs(side) <= most;
+    }
+    return false;
 }
 
 bool animal_camera_t::out_of_grass(const vec3_t &eye) {

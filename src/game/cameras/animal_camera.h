@@ -169,7 +169,8 @@ public:
     // SMALL_LOOK_STEEP.
     static constexpr float SMALL_LOOK_STEEP = 0.53f;
     // A small animal's eye stands no higher than this over its feet: on a slope the
-    // camera stands across or below it, not above it.
+    // camera stands across or below it, not above it. Its spots are placed under it:
+    // a look that would rise over it comes from nearer.
     static constexpr float SMALL_HIGHEST = 1.8f;
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
@@ -452,6 +453,10 @@ private:
     // lets it sink back once none does; moves the spot and the camera with it. Whether
     // the body is in sight (body_in_sight) in every view from where the eye ends.
     bool lift_over_blades(const body_view_t *views, uint32_t view_count, float dt);
+    // Moves the eye (the spot and the camera) toward the nearest of a few offsets across
+    // the line of sight from which the body is in sight in every view; whether it is
+    // there.
+    bool side_step(const body_view_t *views, uint32_t view_count, float dt);
     // The highest the eye may stand above the animal's middle from that far off across
     // the ground.
     float steepest_rise(float across) const;
@@ -531,6 +536,8 @@ private:
     bool m_flying = false;
     float m_lift = 0.0f;  // the eye's rise over the grass where it moves
     float m_sight_lift = 0.0f;  // its rise over the blades before the body
+    // How far side_step has moved the eye across since the cut.
+    vec3_t m_side_shift;
     lens_surroundings_t m_around;  // the animals near the lens, and the grass
     uint32_t m_shot_count = 0;
     uint32_t m_cut_count = 0;
