@@ -323,15 +323,7 @@ TEST_F(animal_pictures, a_soaring_buzzard_from_its_side_is_a_thin_wing_line) {
 
 TEST_F(animal_pictures, DISABLED_sheet) {
     SKIP_WITHOUT_GL();
-    const char *folder = getenv("FERNWOLD_PICTURES_DIR");
-    ASSERT_NE(folder, nullptr) << "FERNWOLD_PICTURES_DIR names the folder for the pictures";
-    const std::string dir = folder;
-    int number = 1;
-    auto named = [&](const std::string &what) {
-        char prefix[8];
-        snprintf(prefix, sizeof prefix, "%02d_", number++);
-        return prefix + what;
-    };
+    ASSERT_NO_FATAL_FAILURE(open_sheet());
     // Near: 3 m from the animal's middle (the moose 4, the small ones 1), at its height.
     struct view_t {
         const char *name;
@@ -348,7 +340,7 @@ TEST_F(animal_pictures, DISABLED_sheet) {
             test_packets_t packets;
             camera(packets, a.middle + v.from * a.near, a.middle, a.fov);
             place_animal(a, {0.0f, a.flies ? a.middle.y : 0.0f, 0.0f}, 0.0f, packets.array);
-            shoot(dir, named(std::string(a.name) + "_" + v.name));
+            shoot(std::string(a.name) + "_" + v.name);
         }
     // The herd at 100 m from a hunter standing on a round's start point (eye 1.7 above
     // the ground), across the view as they cross it: as the eye sees it (60 degrees)
@@ -365,7 +357,7 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         for (size_t i = 0; i < HERD; ++i)
             place_animal(ANIMALS[i], {xs[i], 0.0f, -distance - 2.0f * float(i % 2)}, i % 2 ? -90.0f : 90.0f,
                          packets.array);
-        shoot(dir, named(h.name));
+        shoot(h.name);
     }
     // The buzzard soaring over the hunter, gliding across his view 40 m and 60 m away,
     // as the eye sees it and through the scope.
@@ -381,7 +373,7 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         test_packets_t packets;
         camera(packets, {0.0f, 1.7f, 0.0f}, o.at, o.fov);
         place_animal(buzzard, o.at, 60.0f, packets.array, SOAR, 2.5f);
-        shoot(dir, named(o.name));
+        shoot(o.name);
     }
     // The buzzard as it flies, near the camera as above: soaring (its walk) from the
     // side at the top and the bottom of a beat, gliding and banked into each turn, and
@@ -404,7 +396,7 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         test_packets_t packets;
         camera(packets, buzzard.middle + f.from * buzzard.near, buzzard.middle, buzzard.fov);
         place_animal(buzzard, buzzard.middle, 0.0f, packets.array, f.animation, f.seconds);
-        shoot(dir, named(f.name));
+        shoot(f.name);
     }
     // The rifles as the hunter holds them: the stock at the shoulder below the eye, the
     // barrel along the view.
@@ -413,7 +405,7 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         camera(packets, {0.0f, 1.7f, 0.0f}, {0.0f, 1.7f, -10.0f});
         const std::string path = std::string("/model/weapon/") + rifle + "/weapon.zmd";
         ASSERT_TRUE(place(path.c_str(), world_matrix({0.18f, 1.5f, -0.35f}, 0.0f, 1.0f), packets.array)) << path;
-        shoot(dir, named(std::string("rifle_") + rifle));
+        shoot(std::string("rifle_") + rifle);
     }
     // The buck grazing (the muzzle in the grass) and sniffing the ground, from the side.
     const struct {
@@ -427,7 +419,7 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         test_packets_t packets;
         camera(packets, buck.middle + vec3_t{buck.near, 0.0f, 0.0f}, buck.middle);
         place_animal(buck, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array, p.animation, p.seconds);
-        shoot(dir, named(p.name));
+        shoot(p.name);
     }
     // The bull's head near, 1.6 m from it, from the front, three quarters and the
     // side: the muzzle's end, the nostrils and the eyes are a few pixels at 4 m.
@@ -437,7 +429,7 @@ TEST_F(animal_pictures, DISABLED_sheet) {
         test_packets_t packets;
         camera(packets, MOOSE_HEAD + v.from * 1.6f, MOOSE_HEAD);
         place_animal(bull, {0.0f, 0.0f, 0.0f}, 0.0f, packets.array);
-        shoot(dir, named(std::string("moose_bull_head_") + v.name));
+        shoot(std::string("moose_bull_head_") + v.name);
     }
 }
 

@@ -3,6 +3,8 @@
 // plug-in in daylight over a plain ground, for the picture sheets (scripts/pictures.sh,
 // docs/pictures.md) and the tests that read their pixels: the camera and the sun, the
 // models queued at their matrices, and the frame written as a PNG.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,7 +125,18 @@ protected:
     }
 
     // Draws what is queued and writes the frame as <dir>/<name>.png.
-    void shoot(const std::string &dir, const std::string &name) {
+    // A sheet's pictures go to the folder FERNWOLD_PICTURES_DIR names, numbered in the
+    // order they are taken ("01_<what>.png", ...).
+    void open_sheet() {
+        const char *folder = getenv("FERNWOLD_PICTURES_DIR");
+        ASSERT_NE(folder, nullptr) << "FERNWOLD_PICTURES_DIR names the folder for the pictures";
+        sheet_dir = folder;
+        sheet_number = 1;
+    }
+    void shoot(const std::string &what) {
+        char prefix[8];
+        snprintf(prefix, sizeof prefix, "%02d_", sheet_number++);
+        const std::string name = prefix + what;
         snap();
         contactsheet::picture_t out(uint32_t(picture.width), uint32_t(picture.height));
         for (int32_t y = 0; y < picture.height; ++y)
@@ -132,8 +145,10 @@ protected:
                 out.set(uint32_t(x), uint32_t(y), uint8_t(c.r), uint8_t(c.g), uint8_t(c.b));
             }
         std::string error;
-        EXPECT_TRUE(contactsheet::write_png(dir + "/" + name + ".png", out, error)) << error;
+        EXPECT_TRUE(contactsheet::write_png(sheet_dir + "/" + name + ".png", out, error)) << error;
     }
+    std::string sheet_dir;
+    int sheet_number = 1;
 
     fs_device_t *base = nullptr;
     c_item_t *ground_material = nullptr;

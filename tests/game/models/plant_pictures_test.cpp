@@ -52,15 +52,7 @@ protected:
 
 TEST_F(plant_pictures, DISABLED_sheet) {
     SKIP_WITHOUT_GL();
-    const char *folder = getenv("FERNWOLD_PICTURES_DIR");
-    ASSERT_NE(folder, nullptr) << "FERNWOLD_PICTURES_DIR names the folder for the pictures";
-    const std::string dir = folder;
-    int number = 1;
-    auto named = [&](const std::string &what) {
-        char prefix[8];
-        snprintf(prefix, sizeof prefix, "%02d_", number++);
-        return prefix + what;
-    };
+    ASSERT_NO_FATAL_FAILURE(open_sheet());
     // Near: 16 units from the trunk at a hunter's eye, looking at the crown's underside;
     // from under the crown's rim looking up into it; from a hillside 30 units off and
     // 16 above.
@@ -77,7 +69,7 @@ TEST_F(plant_pictures, DISABLED_sheet) {
         test_packets_t packets;
         camera(packets, v.eye, v.target);
         ASSERT_TRUE(place(ACATIA, world_matrix({0.0f, 0.0f, 0.0f}, 0.0f, 1.0f), packets.array));
-        shoot(dir, named(v.name));
+        shoot(v.name);
     }
     // Across a meadow, an oak 14 units to its left: as the eye sees it (60 degrees) and
     // through the scope (15); beyond 100 units each in its far level of detail, as the
@@ -96,7 +88,7 @@ TEST_F(plant_pictures, DISABLED_sheet) {
         camera(packets, {0.0f, EYE, 0.0f}, {-7.0f, 3.4f, -f.distance}, f.fov);
         ASSERT_TRUE(place(ACATIA, world_matrix({0.0f, 0.0f, -f.distance}, 30.0f, 1.0f), packets.array, f.variant));
         ASSERT_TRUE(place(OAK, world_matrix({-14.0f, 0.0f, -f.distance}, 0.0f, 1.0f), packets.array, f.variant));
-        shoot(dir, named(f.name));
+        shoot(f.name);
     }
     // Every plant the maps strew, side by side 90 units out (a 40-degree view), in its
     // own detail and in its far one (the screen has none: it is drawn whole there too).
@@ -126,7 +118,7 @@ TEST_F(plant_pictures, DISABLED_sheet) {
                 << model;
             x += room;
         }
-        shoot(dir, named(variant ? "every_plant_far_detail_at_90" : "every_plant_at_90"));
+        shoot(variant ? "every_plant_far_detail_at_90" : "every_plant_at_90");
     }
     // A screen as the maps plant it before a trail's start, a bull moose waiting 8 units
     // behind it across the line of sight: through the scope from 85 units on level
@@ -143,7 +135,7 @@ TEST_F(plant_pictures, DISABLED_sheet) {
         camera(packets, s.eye, {0.0f, 5.0f, 0.0f}, s.fov);
         ASSERT_TRUE(place(SCREEN, world_matrix({0.0f, SCREEN_LIFT, 0.0f}, 0.0f, SCREEN_SCALE), packets.array));
         ASSERT_NO_FATAL_FAILURE(place_moose({0.3f, 0.0f, -8.0f}, 90.0f, packets.array));
-        shoot(dir, named(s.name));
+        shoot(s.name);
     }
 }
 
