@@ -104,10 +104,7 @@ float spread_draw(float first, int k, int axis) {
 // keeps the animal longer but shows it from above at once is worse than one whose clean
 // picture lasts until the next cut may come.
 constexpr int BEST_RANK = 3;
-int spot_rank(float good, bool preferred) {
-    if (good >= animal_camera_t::SURE_TIME) return 2 + (preferred ? 1 : 0);
-    return 0;
-}
+int spot_rank(float good, bool preferred) { return good >= animal_camera_t::SURE_TIME ? 2 + (preferred ? 1 : 0) : 0; }
 // Whether a probe of that rank, good part and hold beats the best so far.
 bool beats(int rank, float good, float hold, int best_rank, float best_good, float best_hold) {
     if (rank != best_rank) return rank > best_rank;

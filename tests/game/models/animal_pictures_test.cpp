@@ -80,14 +80,7 @@ protected:
             body->update_bones();
         }
         if (!*a.antler || !exists(a.antler)) return;
-        for (const char *mount : {"a_l", "a_r"}) {
-            const int32_t bone = body->find_bone_by_name(mount);
-            ASSERT_GE(bone, 0) << mount;
-            mat4_t m, at_mount;
-            body->get_bone_matrix(uint32_t(bone), &m);
-            mult_matrix_matrix(&at_mount, m, world);
-            EXPECT_TRUE(place(a.antler, at_mount, array)) << a.antler;
-        }
+        place_antlers(*body, world, a.antler, array);
     }
 };
 

@@ -101,6 +101,18 @@ protected:
         return true;
     }
 
+    // Antlers (a model) at both mounts of the body placed with that world matrix.
+    void place_antlers(model_object_u &body, const mat4_t &world, const char *antlers, const r_parameter_array_t &array) {
+        for (const char *mount : {"a_l", "a_r"}) {
+            const int32_t bone = body.find_bone_by_name(mount);
+            ASSERT_GE(bone, 0) << mount;
+            mat4_t m, at_mount;
+            body.get_bone_matrix(uint32_t(bone), &m);
+            mult_matrix_matrix(&at_mount, m, world);
+            EXPECT_TRUE(place(antlers, at_mount, array)) << antlers;
+        }
+    }
+
     // Where a world point lands in the picture: pixels from the left and the top.
     vec2_t pixel_of(const mat4_t &view_projection, const vec3_t &world) const {
         vec3_t clip;

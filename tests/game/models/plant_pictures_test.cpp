@@ -38,15 +38,7 @@ protected:
     void place_moose(const vec3_t &at, float yaw, const r_parameter_array_t &array) {
         const mat4_t world = world_matrix(at, yaw, 1.0f);
         ASSERT_TRUE(place(MOOSE, world, array)) << MOOSE;
-        model_object_u *body = objects.back().get();
-        for (const char *mount : {"a_l", "a_r"}) {
-            const int32_t bone = body->find_bone_by_name(mount);
-            ASSERT_GE(bone, 0) << mount;
-            mat4_t m, at_mount;
-            body->get_bone_matrix(uint32_t(bone), &m);
-            mult_matrix_matrix(&at_mount, m, world);
-            EXPECT_TRUE(place(PALMS, at_mount, array)) << PALMS;
-        }
+        place_antlers(*objects.back(), world, PALMS, array);
     }
 };
 
