@@ -184,12 +184,14 @@ bool front_end_session_t::take_changed_scores() {
     owner_ptr_t<score_table_u> theirs(read ? load_unit_tree<score_table_u>(SCORES_HOME_PATH)
                                            : owner_ptr_ret_t<score_table_u>());
     array_dyn_t<owner_ptr_t<unit_base_t>> base;
-    if (theirs && clone_entries(theirs.get(), base) && theirs->merge(*m_table, m_scores_base)) {
-        // The finished game's entry is found again in the merged table by its values.
-        game_data_t &data = m_game_data;
-        if (data.final_score != game_data_t::FINAL_NOT_ENTERED && data.final_place >= 0) {
-            const score_u *entry = m_table->get_entry(uint32_t(data.final_place));
-            data.final_place = entry ? theirs->find_record(*entry) : score_table_u::NO_PLACE;
+    // The finished game's entry is followed into the merged table: another game's equal
+    // record under the same name is not this one's.
+    game_data_t &data = m_game_data;
+    const bool following = data.final_score != game_data_t::FINAL_NOT_ENTERED && data.final_place >= 0;
+    int32_t place = following ? data.final_place : score_table_u::NO_PLACE;
+    if (theirs && clone_entries(theirs.get(), base) && theirs->merge(*m_table, m_scores_base, &place)) {
+        if (following) {
+            data.final_place = place;
             if (data.final_place == score_table_u::NO_PLACE)
                 error("[game] The game's points left the high scores: another game's scores in %s are higher.",
                       SCORES_HOME_PATH);

@@ -76,26 +76,35 @@ bool score_u::make_submit_token(const char *name, mstring_t &out) const {
     return fits;
 }
 
-bool score_u::same_record(const score_u &o) const {
-    return player_name == o.player_name.c_str() && fever_points == o.fever_points &&
-           continue_coins == o.continue_coins && score == o.score && round == o.round && shots == o.shots &&
-           hits == o.hits && kills == o.kills && valid_kills == o.valid_kills;
+bool score_u::same_record(const score_u &o) const { return player_name == o.player_name.c_str() && same_but_name(o); }
+
+bool score_u::same_but_name(const score_u &o) const {
+    return fever_points == o.fever_points && continue_coins == o.continue_coins && score == o.score &&
+           round == o.round && shots == o.shots && hits == o.hits && kills == o.kills && valid_kills == o.valid_kills;
 }
 
 namespace {
 
 using entries_t = array_dyn_t<owner_ptr_t<unit_base_t>>;
 
-// The first entry of the list equal to the record and not used yet, now used; -1
-// when there is none.
-int32_t match_entry(const entries_t &list, array_dyn_t<uint8_t> &used, const score_u &record) {
+// Of the entries of the list equal to the record and not used yet, the one nearest to
+// index near (the earlier of two as near), now used when use is set; -1 when there is
+// none. Equal records are told apart by where they stand: an entry keeps its place
+// when another game names its own.
+int32_t nearest_entry(const entries_t &list, array_dyn_t<uint8_t> &used, const score_u &record, uint32_t near,
+                      bool use) {
+    int32_t found = -1;
+    uint32_t distance = UINT32_MAX;
     for (uint32_t i = 0; i < list.get_count(); ++i) {
         const score_u *entry = unit_cast<score_u>(list[i].get());
         if (used[i] || !entry || !entry->same_record(record)) continue;
-        used[i] = 1;
-        return int32_t(i);
+        const uint32_t d = i > near ? i - near : near - i;
+        if (d >= distance) continue;
+        distance = d;
+        found = int32_t(i);
     }
-    return -1;
+    if (found >= 0 && use) used[uint32_t(found)] = 1;
+    return found;
 }
 
 bool cleared_flags(array_dyn_t<uint8_t> &flags, uint32_t count) {
@@ -106,35 +115,73 @@ bool cleared_flags(array_dyn_t<uint8_t> &flags, uint32_t count) {
 
 }  // namespace
 
-int32_t score_table_u::find_record(const score_u &record) const {
-    for (uint32_t i = 0; i < scores.get_count(); ++i)
-        if (const score_u *entry = get_entry(i); entry && entry->same_record(record)) return int32_t(i);
-    return NO_PLACE;
-}
-
-bool score_table_u::merge(const score_table_u &mine, const entries_t &base) {
+bool score_table_u::merge(const score_table_u &mine, const entries_t &base, int32_t *place) {
     const uint32_t mine_count = mine.get_count(), theirs_count = scores.get_count();
     array_dyn_t<uint8_t> in_base, new_in_mine, gone;
     if (!cleared_flags(in_base, base.get_count()) || !cleared_flags(new_in_mine, mine_count) ||
         !cleared_flags(gone, theirs_count))
         return false;
+    // The entry followed (place): the unit that stands for it in the merged table.
+    const int32_t followed = place ? *place : -1;
+    int32_t followed_base = -1;
+    const unit_base_t *follows = nullptr;
     // What mine added: its entries that base does not hold.
-    for (uint32_t i = 0; i < mine_count; ++i)
-        if (const score_u *entry = mine.get_entry(i)) new_in_mine[i] = match_entry(base, in_base, *entry) < 0;
-    // What mine took away: base's entries left unmatched, taken out of this table.
-    for (uint32_t i = 0; i < base.get_count(); ++i)
-        if (const score_u *entry = unit_cast<score_u>(base[i].get()); entry && !in_base[i])
-            match_entry(scores, gone, *entry);
-    entries_t merged;
-    for (uint32_t i = 0; i < theirs_count; ++i)
-        if (!gone[i] && !merged.append(std::move(scores[i]))) return false;
     for (uint32_t i = 0; i < mine_count; ++i) {
-        score_u *entry = mine.get_entry(i);
-        if (!entry || !new_in_mine[i]) continue;
-        owner_ptr_t<unit_base_t> copy(entry->clone());
+        const score_u *entry = mine.get_entry(i);
+        if (!entry) continue;
+        const int32_t in = nearest_entry(base, in_base, *entry, i, true);
+        new_in_mine[i] = in < 0;
+        if (int32_t(i) == followed) followed_base = in;
+    }
+    // What mine took away: base's entries left unmatched, taken out of this table (of
+    // equal entries the one nearest to where it stood in base). One that mine holds
+    // changed takes its place there: the entry of mine paired with it (by every value
+    // but the name) stands where it stood.
+    array_dyn_t<int32_t> in_place_of;  // for each entry of this table, the entry of mine that replaces it
+    array_dyn_t<uint8_t> paired;
+    if (!in_place_of.set_size(theirs_count) || !cleared_flags(paired, mine_count)) return false;
+    for (uint32_t i = 0; i < theirs_count; ++i) in_place_of[i] = -1;
+    for (uint32_t i = 0; i < base.get_count(); ++i) {
+        const score_u *entry = unit_cast<score_u>(base[i].get());
+        if (!entry || in_base[i]) continue;
+        const int32_t at = nearest_entry(scores, gone, *entry, i, true);
+        if (at < 0) continue;
+        for (uint32_t m = 0; m < mine_count; ++m) {
+            if (!new_in_mine[m] || paired[m] || !mine.get_entry(m)->same_but_name(*entry)) continue;
+            paired[m] = 1;
+            in_place_of[uint32_t(at)] = int32_t(m);
+            break;
+        }
+    }
+    const auto copy_of = [&](uint32_t m, owner_ptr_t<unit_base_t> &copy) {
+        score_u *entry = mine.get_entry(m);
+        copy = entry->clone();
         score_u *copied = unit_cast<score_u>(copy.get());
-        if (!copied) return false;
-        copied->not_stored = entry->not_stored;
+        if (copied) copied->not_stored = entry->not_stored;
+        if (int32_t(m) == followed) follows = copied;
+        return copied != nullptr;
+    };
+    // An entry mine kept is this table's equal one nearest to its place in base.
+    if (followed_base >= 0) {
+        const int32_t at = nearest_entry(scores, gone, *unit_cast<score_u>(base[uint32_t(followed_base)].get()),
+                                         uint32_t(followed_base), false);
+        if (at >= 0) follows = scores[uint32_t(at)].get();
+    }
+    entries_t merged;
+    for (uint32_t i = 0; i < theirs_count; ++i) {
+        if (!gone[i]) {
+            if (!merged.append(std::move(scores[i]))) return false;
+            continue;
+        }
+        owner_ptr_t<unit_base_t> copy;
+        if (in_place_of[i] >= 0 && (!copy_of(uint32_t(in_place_of[i]), copy) || !merged.append(std::move(copy))))
+            return false;
+    }
+    for (uint32_t i = 0; i < mine_count; ++i) {
+        const score_u *entry = mine.get_entry(i);
+        if (!entry || !new_in_mine[i] || paired[i]) continue;
+        owner_ptr_t<unit_base_t> copy;
+        if (!copy_of(i, copy)) return false;
         // After the entries of an equal score, as a new high score enters.
         uint32_t at = 0;
         while (at < merged.get_count() && unit_cast<score_u>(merged[at].get())->score >= entry->score) ++at;
@@ -143,6 +190,11 @@ bool score_table_u::merge(const score_table_u &mine, const entries_t &base) {
     }
     while (merged.get_count() > mine_count) merged.remove(merged.get_count() - 1);
     scores = std::move(merged);
+    if (place) {
+        *place = NO_PLACE;
+        for (uint32_t i = 0; follows && i < scores.get_count(); ++i)
+            if (scores[i].get() == follows) *place = int32_t(i);
+    }
     return true;
 }
 

@@ -32,6 +32,8 @@ public:
     // Every stored value equal (the name byte for byte): the same entry, as another
     // program's copy of a table holds it.
     bool same_record(const score_u &other) const;
+    // Every stored value but the name equal: the same game's entry, named since.
+    bool same_but_name(const score_u &other) const;
 
     mstring_dyn_t player_name;     // may hold markup and localisation keys
     uint32_t fever_points = 0;     // toward the fever bonus (level = points × 0.2)
@@ -73,13 +75,17 @@ public:
 
     // This table, as found on the disk, takes what another copy of it (mine) changed
     // since both were base: entries of base that mine no longer holds leave, and those
-    // mine holds that base did not (a new high score, a name given) enter, each by its
-    // score, after the equal ones; the table is then cut to mine's length. Entries are
-    // matched by every value, each once. Entries taken from mine are clones that keep
-    // its mark. False without memory: the table is then not whole.
-    bool merge(const score_table_u &mine, const array_dyn_t<owner_ptr_t<unit_base_t>> &base);
-    // The index of the first entry with the record's values, or NO_PLACE.
-    int32_t find_record(const score_u &record) const;
+    // mine holds that base did not enter. An entry mine changed (a name given: every
+    // other value the same as one that left) takes the place of the one it was, so
+    // that equal scores keep the order they were first stored in; a new one (a new high
+    // score) enters by its score, after the equal ones. The table is then cut to mine's
+    // length. Entries are matched by every value, each once. Entries taken from mine
+    // are clones that keep its mark. place, when given, names an entry of mine (its
+    // index) and gets where that entry stands in the merged table, NO_PLACE when it
+    // left it: equal records (two games' entries under one name) are told apart. False
+    // without memory: the table is then not whole.
+    bool merge(const score_table_u &mine, const array_dyn_t<owner_ptr_t<unit_base_t>> &base,
+               int32_t *place = nullptr);
 
     array_dyn_t<owner_ptr_t<unit_base_t>> scores;  // score_u entries, best first
 };

@@ -1959,8 +1959,9 @@ std::string named_round_script(const program_copy_t &program, const std::string 
 // Three games at once by one player, each the README's round with a high score, in a
 // table with room for all: each store finds the others' table on the disk (each
 // waiting for the one storing) and joins it, so every score stands in the table the
-// next start reads once, each under its name; nothing is kept aside, no game is told
-// of a store that failed, and no temporary file is left.
+// next start reads once, each under its name, the equal scores in the order they were
+// first stored (as each game was told its place); nothing is kept aside, no game is
+// told of a store that failed, and no temporary file is left.
 TEST(scripted_run, games_at_once_each_keep_their_scores_in_one_table) {
     constexpr size_t GAMES = 3;
     std::vector<std::unique_ptr<program_copy_t>> programs;
@@ -2022,6 +2023,17 @@ TEST(scripted_run, games_at_once_each_keep_their_scores_in_one_table) {
         bottom.push_back(stored[i].player_name);
         EXPECT_EQ(stored[i].score, 1030u) << i;
     }
+    // The equal scores stand in the order they were stored: each where its game was
+    // told it stood as its name entry opened.
+    std::vector<std::string> by_place(3);
+    for (size_t i = 0; i < GAMES; ++i) {
+        const std::vector<int> places = numbers_between(runs[i].log, "[ui.handler.ingame.roster:roster] [game] A new "
+                                                                     "high score: place ", ", 1030 points");
+        ASSERT_EQ(places.size(), 1u) << names[i];
+        ASSERT_TRUE(places[0] >= 13 && places[0] <= 15) << names[i] << " at " << places[0];
+        by_place[size_t(places[0] - 13)] = names[i];
+    }
+    EXPECT_EQ(bottom, by_place);
     std::sort(bottom.begin(), bottom.end());
     EXPECT_EQ(bottom, (std::vector<std::string>{"ann", "bo", "cy"}));
     EXPECT_EQ(names_in(first.home_file("")), (std::vector<std::string>{"config.cfg", "scores.unit", "screenshots"}));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -321,6 +322,91 @@ TEST_F(front_end_session, games_storing_one_table_at_once_each_keep_their_entry_
             EXPECT_EQ(std::count(names.begin(), names.end(), "G" + std::to_string(game)), 1) << game;
         EXPECT_EQ(names[10], "G3") << "best first";
         EXPECT_EQ(table.get_entry(14)->score, 1u) << "one low entry of the five is left";
+        EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+    }
+}
+
+// Games over one home that end with equal scores: each enters its points and stores
+// them as its name entry opens, one after another, and gives its name later, in any
+// order. The equal entries stand in the order they were first stored, each game's
+// place as it was told at its entry, however the names come.
+TEST_F(front_end_session, equal_scores_of_games_at_once_stand_in_the_order_they_were_stored) {
+    // The defaults, the last five entries made low enough for any game to pass.
+    std::string base = read_file(test_source_dir() + "/data/builtin/script/scores.unit");
+    for (const char *score : {"score: 10000 ", "score: 8000 ", "score: 5000 ", "score: 3000 ", "score: 1000 "}) {
+        const size_t at = base.find(score);
+        ASSERT_NE(at, std::string::npos) << score;
+        base.replace(at, strlen(score), "score: 1 ");
+    }
+    const struct {
+        const char *name;
+        std::vector<int> naming;  // the games, by the order of their entries, in the order they are named
+    } cases[] = {
+        {"two games, named in the order they entered", {0, 1}},
+        {"two games, the later named first", {1, 0}},
+        {"three games, named backwards", {2, 1, 0}},
+        {"three games, the first named last", {1, 2, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int games = int(c.naming.size());
+        ASSERT_TRUE(write_file(home_file("scores.unit"), base));
+        start_session();
+        // Per game a pipe that tells it to go on and one on which it answers its place.
+        std::vector<std::array<int, 2>> go(static_cast<size_t>(games)), told(static_cast<size_t>(games));
+        std::vector<pid_t> pids;
+        for (int game = 0; game < games; ++game) {
+            ASSERT_EQ(pipe(go[size_t(game)].data()), 0);
+            ASSERT_EQ(pipe(told[size_t(game)].data()), 0);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const auto wait_for_go = [&] {
+                    char step;
+                    if (read(go[size_t(game)][0], &step, 1) != 1) _exit(3);
+                };
+                const auto tell = [&](int32_t place) {
+                    if (write(told[size_t(game)][1], &place, sizeof place) != sizeof place) _exit(4);
+                };
+                wait_for_go();
+                data().start_game(1, false);
+                data().add_points(2000);
+                tell(session->enter_final_score());
+                wait_for_go();
+                tell(session->name_final_score(("G" + std::to_string(game)).c_str()) ? data().final_place : -2);
+                _exit(0);
+            }
+            ASSERT_GT(pid, 0);
+            pids.push_back(pid);
+        }
+        const auto step = [&](int game) {
+            EXPECT_EQ(write(go[size_t(game)][1], "g", 1), 1);
+            int32_t place = -3;
+            EXPECT_EQ(read(told[size_t(game)][0], &place, sizeof place), ssize_t(sizeof place));
+            return place;
+        };
+        std::vector<int32_t> entered, named(static_cast<size_t>(games));
+        for (int game = 0; game < games; ++game) entered.push_back(step(game));
+        for (const int game : c.naming) named[size_t(game)] = step(game);
+        for (const pid_t pid : pids) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        for (int game = 0; game < games; ++game) {
+            for (int end = 0; end < 2; ++end) {
+                close(go[size_t(game)][end]);
+                close(told[size_t(game)][end]);
+            }
+            EXPECT_EQ(entered[size_t(game)], 10 + game) << "G" << game << " entered after the games before it";
+            EXPECT_EQ(named[size_t(game)], 10 + game) << "G" << game << " keeps its place when named";
+        }
+        start_session();  // what the next start reads
+        const score_table_u &table = *session->get_high_scores();
+        ASSERT_EQ(table.get_count(), 15u);
+        for (int game = 0; game < games; ++game) {
+            EXPECT_EQ(std::string(table.get_entry(uint32_t(10 + game))->player_name.c_str()), "G" + std::to_string(game));
+            EXPECT_EQ(table.get_entry(uint32_t(10 + game))->score, 2000u);
+        }
         EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
     }
 }

@@ -76,22 +76,28 @@ TEST_F(score, a_round_record_adds_its_counters_and_keeps_the_higher_round) {
 
 // Another copy of the table (another game's, found on the disk) takes what this one
 // changed since both were the base: its entries that left go, new ones enter after the
-// equal scores, also at the end, and the table is cut to this one's length. Entries
-// are matched by their values, each once, so two equal records are two entries.
+// equal scores, also at the end, one named since takes the place of the entry it was
+// (before another game's equal score stored meanwhile), and the table is cut to this
+// one's length. Entries are matched by their values, each once, so two equal records
+// are two entries; an entry followed through the merge is found where it went.
 TEST_F(score, a_table_found_on_the_disk_takes_what_this_one_changed_since_the_base) {
     struct case_t {
         const char *what;
         std::vector<std::pair<uint32_t, const char *>> base, mine, theirs, after;
+        int32_t followed;  // where mine's second entry stands after the merge
     } cases[] = {
         {"both entered a score", {{50, "a"}, {20, "b"}, {10, "c"}}, {{50, "a"}, {30, "me"}, {20, "b"}},
-         {{50, "a"}, {30, "you"}, {20, "b"}}, {{50, "a"}, {30, "you"}, {30, "me"}}},
+         {{50, "a"}, {30, "you"}, {20, "b"}}, {{50, "a"}, {30, "you"}, {30, "me"}}, 2},
         {"a name given since", {{50, "a"}, {30, "Hunter"}, {20, "b"}}, {{50, "a"}, {30, "Bo"}, {20, "b"}},
-         {{50, "a"}, {30, "Hunter"}, {25, "x"}}, {{50, "a"}, {30, "Bo"}, {25, "x"}}},
-        {"a new score last of all, where an entry of the base left",
+         {{50, "a"}, {30, "Hunter"}, {25, "x"}}, {{50, "a"}, {30, "Bo"}, {25, "x"}}, 1},
+        {"a name given to the later of two equal entries",
          {{50, "a"}, {30, "Hunter"}, {30, "Hunter"}}, {{50, "a"}, {30, "Hunter"}, {30, "Ann"}},
-         {{50, "a"}, {30, "Hunter"}, {30, "Hunter"}}, {{50, "a"}, {30, "Hunter"}, {30, "Ann"}}},
+         {{50, "a"}, {30, "Hunter"}, {30, "Hunter"}}, {{50, "a"}, {30, "Hunter"}, {30, "Ann"}}, 1},
+        {"a name given to an entry before another game's equal one",
+         {{50, "a"}, {30, "Hunter"}, {20, "b"}}, {{50, "a"}, {30, "Ann"}, {20, "b"}},
+         {{50, "a"}, {30, "Hunter"}, {30, "Bo"}}, {{50, "a"}, {30, "Ann"}, {30, "Bo"}}, 1},
         {"nothing changed here", {{50, "a"}, {20, "b"}}, {{50, "a"}, {20, "b"}}, {{60, "n"}, {50, "a"}},
-         {{60, "n"}, {50, "a"}}},
+         {{60, "n"}, {50, "a"}}, score_table_u::NO_PLACE},
     };
     const auto make = [this](const std::vector<std::pair<uint32_t, const char *>> &entries) {
         owner_ptr_ret_t<score_table_u> t = score_table_u::create();
@@ -102,16 +108,19 @@ TEST_F(score, a_table_found_on_the_disk_takes_what_this_one_changed_since_the_ba
         SCOPED_TRACE(c.what);
         owner_ptr_t<score_table_u> base(make(c.base)), mine(make(c.mine)), theirs(make(c.theirs));
         mine->get_entry(1)->not_stored = true;
-        ASSERT_TRUE(theirs->merge(*mine, base->scores));
+        int32_t followed = 1;
+        ASSERT_TRUE(theirs->merge(*mine, base->scores, &followed));
         std::vector<std::pair<uint32_t, std::string>> after;
         for (uint32_t i = 0; i < theirs->get_count(); ++i)
             after.emplace_back(theirs->get_entry(i)->score, theirs->get_entry(i)->player_name.c_str());
         std::vector<std::pair<uint32_t, std::string>> expected;
         for (const auto &[points, name] : c.after) expected.emplace_back(points, name);
         EXPECT_EQ(after, expected);
-        const int32_t mine_new = theirs->find_record(*mine->get_entry(1));
-        if (mine_new >= 0) {
-            EXPECT_EQ(theirs->get_entry(uint32_t(mine_new))->not_stored, !mine->get_entry(1)->same_record(*base->get_entry(1)))
+        EXPECT_EQ(followed, c.followed);
+        if (followed >= 0) {
+            EXPECT_TRUE(theirs->get_entry(uint32_t(followed))->same_record(*mine->get_entry(1)));
+            EXPECT_EQ(theirs->get_entry(uint32_t(followed))->not_stored,
+                      !mine->get_entry(1)->same_record(*base->get_entry(1)))
                 << "a new entry keeps its mark";
         }
     }
