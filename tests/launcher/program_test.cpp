@@ -254,7 +254,8 @@ TEST_F(launcher_run, quiet_configuration_and_screensaver_refuse_a_configuration_
 
 // The built launcher as the test's own user, the superuser where the tests run as
 // root: "/q" writes no "config.cfg" that has no write bit, and names the home folder
-// that cannot be made, with the system's reason.
+// that cannot be made, with the system's reason; over such a home no game is started,
+// and the refusal says that its folder cannot be made.
 TEST_F(launcher_run, quiet_configuration_leaves_alone_what_the_game_leaves_alone) {
     namespace fs = std::filesystem;
     const std::string docs = dir.file("docs"), config = user_file("config.cfg");
@@ -299,7 +300,7 @@ TEST_F(launcher_run, quiet_configuration_leaves_alone_what_the_game_leaves_alone
             if (*start_switch) args.push_back(start_switch);
             EXPECT_EQ(wait_for(start(args)), 1);
             const std::string refused = test::read_file(output());
-            EXPECT_NE(refused.find("Harlstock 3D: " + load_resource_string(116) + "\n\nError was:  [" + c.why + "]\n"),
+            EXPECT_NE(refused.find("Harlstock 3D: " + load_resource_string(117) + "\n\nError was:  [" + c.why + "]\n"),
                       std::string::npos)
                 << refused;
             EXPECT_EQ(test_support::what_lies_at(docs) + " | " + test_support::what_lies_at(config), before)

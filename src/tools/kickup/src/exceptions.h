@@ -41,6 +41,8 @@ KICKUP_EXCEPTION(config_file_read_exception_t);
 KICKUP_EXCEPTION(config_file_access_exception_t);
 KICKUP_EXCEPTION(config_file_size_exception_t);
 KICKUP_EXCEPTION(config_file_damaged_exception_t);
+// The game's folder in the documents folder (its home) cannot be made.
+KICKUP_EXCEPTION(user_folder_exception_t);
 KICKUP_EXCEPTION(settings_file_exception_t);
 KICKUP_EXCEPTION(settings_read_exception_t);
 KICKUP_EXCEPTION(settings_fetch_exception_t);

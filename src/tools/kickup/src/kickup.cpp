@@ -135,6 +135,9 @@ int launcher_app_t::run_dialog(uint64_t parent) {
 int launcher_app_t::start_game() {
     try {
         state().start_game();
+    } catch (const user_folder_exception_t &e) {
+        report_exception(e, load_resource_string(117));
+        return 1;
     } catch (const config_file_access_exception_t &e) {
         report_exception(e, load_resource_string(116));
         return 1;

@@ -54,7 +54,8 @@ public:
     // Does the task of the command line. 0, or 1 when it was not done: the task needs
     // the display and none opens (a line on standard error), "/q" wrote no
     // "config.cfg", or the game was not started because "config.cfg" is something it
-    // would take no settings from (reported with string 116).
+    // would take no settings from (reported with string 116) or its home cannot be made
+    // (string 117).
     int run();
 
     // The launcher state, created on first use (it throws when the game is missing).
@@ -72,7 +73,8 @@ public:
 private:
     int do_task(const launcher_command_t &command);
     // launcher_state_t::start_game; a "config.cfg" the game would take no settings
-    // from is reported (string 116 and why) and gives 1.
+    // from (string 116 and why) or a home that cannot be made (string 117 and why) is
+    // reported and gives 1.
     int start_game();
     int no_display(const char *what);
 

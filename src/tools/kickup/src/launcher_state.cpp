@@ -120,7 +120,7 @@ void launcher_state_t::create_specs() {
 
 void launcher_state_t::start_game() {
     // Over a home that is not there nothing the game does would be kept.
-    if (!m_user_folder_refusal.empty()) KICKUP_THROW(config_file_access_exception_t, m_user_folder_refusal);
+    if (!m_user_folder_refusal.empty()) KICKUP_THROW(user_folder_exception_t, m_user_folder_refusal);
     refuse_config_out_of_reach(config_path());
     std::vector<std::string> argv = {m_game};
     if (m_screensaver) {
@@ -198,7 +198,7 @@ void launcher_state_t::set_cvars(config_file_t &file, const std::string &device,
 }
 
 void launcher_state_t::check_config_writable() const {
-    if (!m_user_folder_refusal.empty()) KICKUP_THROW(config_file_access_exception_t, m_user_folder_refusal);
+    if (!m_user_folder_refusal.empty()) KICKUP_THROW(user_folder_exception_t, m_user_folder_refusal);
     refuse_unwritable_config(config_path());
 }
 

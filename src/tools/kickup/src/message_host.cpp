@@ -34,6 +34,7 @@ void show_error_string(int id) { show_error(load_resource_string(id)); }
 
 bool config_file_refusal(const base_exception_t &e) {
     return dynamic_cast<const config_file_access_exception_t *>(&e) ||
+           dynamic_cast<const user_folder_exception_t *>(&e) ||
            dynamic_cast<const config_file_size_exception_t *>(&e) ||
            dynamic_cast<const config_file_damaged_exception_t *>(&e);
 }

@@ -35,6 +35,10 @@ constexpr entry_t TABLE[] = {
     {115, "Die Einstellungen für Harlstock 3D können nicht gespeichert werden.\n"
           "Harlstock 3D wird nicht mit anderen als den gewählten Einstellungen gestartet."},
     {116, "Harlstock 3D wird nicht gestartet: Seine Einstellungsdatei kann nicht gelesen werden."},
+    // The game's own folder in the documents folder cannot be made; the system's
+    // reason follows.
+    {117, "Harlstock 3D wird nicht gestartet: Sein Ordner für Einstellungen, Spielstände und die Bestenliste kann "
+          "nicht angelegt werden."},
     {132, "Ihr Grafikkarten-Treiber verursacht Probleme oder ist veraltet.\n"
           "Sie können zwar spielen ,aber Sie sollten neue Treiber herunterladen und\n"
           "installieren, um möglichst reibungslos spielen zu können"},
