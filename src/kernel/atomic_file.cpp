@@ -1,5 +1,6 @@
 #include "kernel/atomic_file.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "kernel/kernel_files.h"
@@ -186,11 +187,20 @@ store_lock_t::store_lock_t(const char *path) {
         return;
     }
     if (held_count == HELD_LOCKS_MAX) return;
-    // A folder not there yet has nothing in it to guard; one that cannot be locked is
-    // written all the same.
-    auto *lock = new platform::file_lock_t(folder, platform::file_lock_t::LOCK_FOLDER);
+    // A folder not there yet has nothing in it to guard; one that cannot be locked for
+    // another reason is written all the same. Only a holder that keeps it keeps this
+    // store out.
+    auto *lock = new platform::file_lock_t(folder, platform::file_lock_t::LOCK_FOLDER, STORE_LOCK_WAIT_MS);
     if (!lock->held()) {
+        m_busy = lock->busy();
         delete lock;
+        if (m_busy) {
+            last_failure.error = EWOULDBLOCK;
+            last_failure.file.copy(folder);
+            error("[file] Another program has held the folder '%s' for %u ms while it writes there: '%s' is not stored "
+                  "now.",
+                  folder, STORE_LOCK_WAIT_MS, path);
+        }
         return;
     }
     held_lock_t &entry = held_locks[held_count];
@@ -219,8 +229,7 @@ atomic_write_result_t write_temp_file(const char *path, temp_file_t &temp, atomi
     if (!store_target_of(path, target, true)) return ATOMIC_WRITE_REFUSED;
     temp.realm = target.realm;
     if (!new_temp_path(temp.path, target.file.c_str())) return ATOMIC_WRITE_NOT_CREATED;
-    auto_ptr_t<file_t> file = target.realm == FS_REALM_VIRTUAL ? kernel_file_open(temp.path, KERNEL_FILE_WRITE)
-                                                               : fs_create(temp.path, FS_REALM_SYSTEM);
+    auto_ptr_t<file_t> file = kernel_file_create_new(temp.path, target.realm, target.file);
     if (!file) {
         note_failure(temp.path.c_str(), target.realm);
         return ATOMIC_WRITE_NOT_CREATED;
@@ -257,6 +266,7 @@ void remove_temp_file(const temp_file_t &temp) {
 
 atomic_write_result_t write_file_atomically(const char *path, atomic_writer_t writer, void *context) {
     const store_lock_t lock(path);
+    if (lock.busy()) return ATOMIC_WRITE_BUSY;
     temp_file_t temp;
     const atomic_write_result_t written = write_temp_file(path, temp, writer, context);
     if (written != ATOMIC_WRITE_DONE) return written;
@@ -273,7 +283,7 @@ bool copy_file_atomically(const char *to, const char *from) {
     }
     const atomic_write_result_t result =
         write_file_atomically(to, [&](auto_ptr_t<file_t> &target) { return fs_copy(*target, *source); });
-    if (result == ATOMIC_WRITE_NOT_CREATED || result == ATOMIC_WRITE_NOT_WRITTEN)
+    if (result == ATOMIC_WRITE_NOT_CREATED || result == ATOMIC_WRITE_NOT_WRITTEN || result == ATOMIC_WRITE_BUSY)
         error("[file] The file '%s' could not be copied to '%s'.", from, to);
     return result == ATOMIC_WRITE_DONE;
 }

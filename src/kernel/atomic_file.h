@@ -25,6 +25,7 @@ enum atomic_write_result_t {
     ATOMIC_WRITE_NOT_WRITTEN,   // the writer failed
     ATOMIC_WRITE_NOT_REPLACED,  // the written file could not take the old one's place (logged)
     ATOMIC_WRITE_REFUSED,       // what lies there is the player's to keep (check_store; logged)
+    ATOMIC_WRITE_BUSY,          // another program kept the folder's lock throughout the wait (store_lock_t; logged)
 };
 
 // What a store of the file at path (realm 1) would meet: where names, as the system
@@ -55,27 +56,39 @@ void for_each_stale_temp_file(const char *path, F &&each);
 // Removes them.
 void remove_stale_temp_files(const char *path);
 
+// A store waits this long at most for another program's store in the same folder
+// to end: a holder that never lets go (a program stopped in the middle of its store)
+// fails the store instead of freezing the game.
+inline constexpr unsigned STORE_LOCK_WAIT_MS = 2000;
+
 // Holds the lock of the folder a store of path writes in while it lives
 // (platform::file_lock_t), so that another program's read, merge and write of the
 // same file waits for this one's; within the program a lock taken again while held
 // is the same lock. A file with no place in the system, or a folder that is not
-// there, takes none.
+// there, takes none. Reading a store needs none: every write puts a whole file in
+// place.
 class store_lock_t {
 public:
     explicit store_lock_t(const char *path);
     ~store_lock_t();
     store_lock_t(const store_lock_t &) = delete;
     store_lock_t &operator=(const store_lock_t &) = delete;
+    // Another program held the folder's lock throughout STORE_LOCK_WAIT_MS: the store
+    // must not go on. It is logged, and last_write_failure() names the folder with the
+    // error EWOULDBLOCK, which the callers tell as any failed store.
+    bool busy() const { return m_busy; }
 
 private:
     int m_held = -1;  // the held folder's entry in the program's table, or -1
+    bool m_busy = false;
 };
 
-// Why the last store of this thread failed (write_temp_file, replace_with_temp_file and
-// what calls them): the system's error number (0 when the system gave none, as for a
-// writer that gave up) and the file of the system that could not be made, written or
-// moved (the temporary file; "" when it has no place in the system). Cleared as each
-// store begins; the callers tell it to the player with the file they store.
+// Why the last store of this thread failed (write_temp_file, replace_with_temp_file,
+// store_lock_t and what calls them): the system's error number (0 when the system gave
+// none, as for a writer that gave up; EWOULDBLOCK for a lock another program kept) and
+// the file of the system that could not be made, written or moved (the temporary file;
+// the folder of a lock; "" when it has no place in the system). Cleared as each store
+// begins; the callers tell it to the player with the file they store.
 struct write_failure_t {
     int error = 0;
     mstring_dyn_t file;

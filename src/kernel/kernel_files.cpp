@@ -13,6 +13,16 @@ auto_ptr_t<file_t>::ret_t kernel_file_open(const string &path, kernel_file_mode_
     return mode == KERNEL_FILE_READ ? fs_open(path, FS_REALM_VIRTUAL) : fs_create(path, FS_REALM_VIRTUAL);
 }
 
+auto_ptr_t<file_t>::ret_t kernel_file_create_new(const string &path, fs_realm_t realm, const string &like) {
+    fs_device_t *device = fs_get_device(realm);
+    if (!device) return nullptr;
+    // Its folder, as a store's first file there makes it ("/home/screenshots").
+    device->create_parent_directory(path);
+    auto_ptr_t<file_t> file = device->create_new(path, like);
+    if (file) file->set_fs_realm(realm);
+    return file;
+}
+
 bool kernel_file_replace(const string &from, const string &to) {
     const size_t to_len = to.length();
     if (from.length() <= to_len || strncmp(from.c_str(), to.c_str(), to_len) != 0) return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "qrncore/qrnutils/ufs/file.h"
+#include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/strings/mstring.h"
 #include "qrncore/strings/string.h"
 #include "qrncore/system/auto_ptr.h"
@@ -17,6 +18,13 @@ enum kernel_file_mode_t {
 
 // The file at path, or null (the file system logs why).
 auto_ptr_t<file_t>::ret_t kernel_file_open(const string &path, kernel_file_mode_t mode);
+// Creates the file at path (realm), a name of this program's own beside the file at
+// like (a temporary file of a store of like), for writing: only where nothing is and
+// never through a link, with like's permissions and, where the system allows, its
+// owner, or as a new file of its folder (fs_device_t::create_new); its folder is made
+// when missing. Null, with the system's reason in platform::file_last_error for a
+// file of the system, when it cannot be.
+auto_ptr_t<file_t>::ret_t kernel_file_create_new(const string &path, fs_realm_t realm, const string &like);
 // Puts the file at from, which must be to with a suffix ("/home/config.cfg.tmp"), in
 // place of the file at to. A file in a folder of the operating system is moved over
 // the old one in one step that lasts (platform::file_replace), never copied over it:

@@ -19,6 +19,19 @@ namespace quarn::platform {
 
 namespace {
 
+// The owner a new file or folder at path takes: the process's own, or for the
+// superuser that of the folder it lies in, when that is another user's (uid and gid
+// are left as they are otherwise).
+void new_entry_owner(const char *path, uid_t &uid, gid_t &gid) {
+    if (geteuid() != 0) return;
+    const char *slash = strrchr(path, '/');
+    const std::string folder = !slash ? std::string(".") : slash == path ? std::string("/") : std::string(path, slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || st.st_uid == 0) return;
+    uid = st.st_uid;
+    gid = st.st_gid;
+}
+
 file_info_t info_of(const struct stat &st) {
     file_info_t info;
     info.kind = S_ISREG(st.st_mode) ? FILE_KIND_REGULAR : S_ISDIR(st.st_mode) ? FILE_KIND_DIRECTORY : FILE_KIND_OTHER;
@@ -85,7 +98,7 @@ bool native_file_t::open(const char *path, unsigned flags) {
     // Opening a pipe would wait for its other end: look first, without blocking.
     if (flags & FILE_DISK_ONLY) oflags |= O_NONBLOCK;
     do {
-        m_fd = ::open(path, oflags, 0644);
+        m_fd = ::open(path, oflags, 0666);
     } while (m_fd < 0 && errno == EINTR);
     if (m_fd < 0) return failed();
     struct stat st {};
@@ -101,6 +114,43 @@ bool native_file_t::open(const char *path, unsigned flags) {
             return failed();
         }
         fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    return true;
+}
+
+bool native_file_t::create_new(const char *path, const char *like) {
+    close();
+    struct stat old {};
+    const bool replaces = ::stat(like, &old) == 0 && S_ISREG(old.st_mode);
+    // Readable by its user alone until it has the permissions of the file it replaces.
+    do {
+        m_fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
+        // What stands at the name is told as a folder in the way, the one a player can
+        // mend; anything else there is the name taken.
+        struct stat there {};
+        if (errno == EEXIST && ::lstat(path, &there) == 0 && S_ISDIR(there.st_mode)) errno = EISDIR;
+        return failed();
+    }
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (replaces) {
+        uid = old.st_uid;
+        gid = old.st_gid;
+    } else {
+        new_entry_owner(path, uid, gid);
+    }
+    // Only the superuser may give a file away: a user's own file stays the user's, and
+    // a group the user is not in stays the user's own group.
+    if ((uid != geteuid() || gid != getegid()) && fchown(m_fd, uid, gid) != 0 && gid != getegid())
+        (void)!fchown(m_fd, uid_t(-1), gid);
+    if (replaces && fchmod(m_fd, old.st_mode & 07777) != 0) {
+        const int code = errno;
+        close();
+        ::unlink(path);
+        errno = code;
+        return failed();
     }
     return true;
 }
@@ -191,6 +241,8 @@ bool native_file_t::stat(file_info_t *out) const {
 // Writes go straight to the system, so a crash of the process loses nothing that a
 // write reported as done; there is no buffer of ours to flush.
 bool native_file_t::flush() { return m_fd >= 0; }
+
+bool native_file_t::sync() { return (m_fd >= 0 && ::fsync(m_fd) == 0) || failed(); }
 
 bool file_stat(const char *path, file_info_t *out) {
     struct stat st {};
@@ -326,8 +378,21 @@ bool file_link_loops(const char *path) {
     return ::stat(path, &st) != 0 && errno == ELOOP;
 }
 
-bool dir_create(const char *path) {
-    if (::mkdir(path, 0755) == 0) return true;
+bool dir_create(const char *path, unsigned mode) {
+    if (::mkdir(path, mode_t(mode)) == 0) {
+        uid_t uid = geteuid();
+        gid_t gid = getegid();
+        new_entry_owner(path, uid, gid);
+        if (uid != geteuid() || gid != getegid()) {
+            // Given away through the folder itself, never through a link put in its place.
+            const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)!fchown(fd, uid, gid);
+                ::close(fd);
+            }
+        }
+        return true;
+    }
     if (errno != EEXIST) return false;
     struct stat st {};
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);

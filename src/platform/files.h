@@ -40,7 +40,18 @@ public:
     native_file_t &operator=(native_file_t &&other) noexcept;
 
     // Opens a path with file_open_flags_t; false (and closed) on failure, errno kept.
+    // A file it creates takes the user's usual permissions (0666 less the umask).
     bool open(const char *path, unsigned flags);
+    // Creates path for reading and writing, exclusively: never where anything is, and
+    // never through a symbolic link, so that no file of another's is written in its
+    // place. Before a byte is written it takes the permissions and, where the system
+    // allows, the owner of the regular file at like (links followed): the file a write
+    // through path is to replace. When like names no file it keeps the user's usual
+    // permissions and, made by the superuser in a folder of another user's, becomes
+    // that user's (a game run as root over a player's home leaves the player's files
+    // the player's). False (nothing left) on failure, errno kept: EISDIR for a folder
+    // at path, EEXIST for anything else there.
+    bool create_new(const char *path, const char *like);
     void close();
     bool is_open() const { return m_fd >= 0; }
 
@@ -53,6 +64,8 @@ public:
     int64_t tell() const;
     int64_t size() const;
     bool flush();
+    // Every byte written on the disk (fsync); false on an error, errno kept.
+    bool sync();
 
     // Exactly len bytes at offset, without moving the position; false when fewer
     // could be moved (the end of the file reached, or an error).
@@ -115,8 +128,10 @@ QRN_PLATFORM_API void file_size_limit_fails_writes();
 QRN_PLATFORM_API bool file_write_protected(const char *path);
 // True when the symbolic links at path lead round in a loop and so to no file.
 QRN_PLATFORM_API bool file_link_loops(const char *path);
-// Makes one directory; true also when a directory is already there.
-QRN_PLATFORM_API bool dir_create(const char *path);
+// Makes one directory, with the user's usual permissions (mode less the umask) and,
+// made by the superuser in a folder of another user's, as that user's; true also when
+// a directory is already there.
+QRN_PLATFORM_API bool dir_create(const char *path, unsigned mode = 0777);
 // Removes an empty directory; false on failure.
 QRN_PLATFORM_API bool dir_remove(const char *path);
 

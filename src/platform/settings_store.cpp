@@ -205,7 +205,7 @@ bool make_dirs(const std::string &dir) {
     for (size_t pos = 1; pos <= dir.size(); ++pos) {
         if (pos < dir.size() && dir[pos] != '/') continue;
         const std::string part = dir.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (!dir_create(part.c_str(), 0700)) return false;
     }
     return true;
 }
@@ -228,6 +228,14 @@ bool store_file(std::string &path) {
     return true;
 }
 
+// Why the store's lock was not had, for the warning.
+std::string lock_refusal(const std::string &path, const file_lock_t &lock) {
+    if (lock.busy())
+        return path + ": not written: another program has held its lock (" + path + ".lock) for " +
+               std::to_string(SETTINGS_LOCK_WAIT_MS) + " ms and is writing it";
+    return path + ".lock: cannot be locked: " + strerror(lock.error());
+}
+
 std::string text_of(const std::vector<line_t> &lines) {
     std::string text;
     for (const line_t &l : lines) text += l.text + "\n";
@@ -242,8 +250,8 @@ bool rewrite(edit_t &&edit) {
     last_store_error = 0;
     std::string path;
     if (!store_file(path)) return false;
-    file_lock_t lock((path + ".lock").c_str(), file_lock_t::LOCK_FILE);
-    if (!lock.held()) return refuse(lock.error(), path + ".lock: cannot be locked: " + strerror(lock.error()));
+    const file_lock_t lock((path + ".lock").c_str(), file_lock_t::LOCK_FILE, SETTINGS_LOCK_WAIT_MS);
+    if (!lock.held()) return refuse(lock.error(), lock_refusal(path, lock));
     std::vector<line_t> lines;
     if (!load(path, &lines, true)) return false;
     if (!edit(lines)) return true;  // nothing to change
@@ -362,7 +370,7 @@ bool settings_store_can_write(int *error) {
         if (error) *error = last_store_error;
         return false;
     }
-    file_lock_t lock((path + ".lock").c_str(), file_lock_t::LOCK_FILE);
+    const file_lock_t lock((path + ".lock").c_str(), file_lock_t::LOCK_FILE, SETTINGS_LOCK_WAIT_MS);
     std::vector<line_t> lines;
     if (!lock.held()) last_store_error = lock.error();
     if (!lock.held() || !load(path, &lines, true)) {

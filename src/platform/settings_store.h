@@ -45,8 +45,13 @@ QRN_PLATFORM_API bool settings_write_string(const char *key, const char *name, c
 // Removes a value; true when it is gone afterwards (also when it never existed).
 QRN_PLATFORM_API bool settings_delete_value(const char *key, const char *name);
 
+// A write waits this long at most for another program's write of the store to end
+// (its lock); a holder that never lets go fails the write with EWOULDBLOCK.
+inline constexpr unsigned SETTINGS_LOCK_WAIT_MS = 2000;
+
 // Why this thread's last write (or delete) failed: the system's error number, 0 when
-// it gave none (a key or name that cannot be stored, no folder for the store).
+// it gave none (a key or name that cannot be stored, no folder for the store), and
+// EWOULDBLOCK when another program held the store's lock throughout the wait.
 QRN_PLATFORM_API int settings_store_last_error();
 // Whether a write would be taken now: a file the store's size and a value more is
 // written beside it and removed (platform/whole_file.h, file_try_write). False, with

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace quarn::platform {
 
 namespace {
@@ -29,7 +31,7 @@ bool is_dir(const char *path) {
 // also when something that is no folder stands in its place (EEXIST).
 bool make_dir(const char *path) {
     if (is_dir(path)) return true;
-    if (mkdir(path, 0755) == 0) return true;
+    if (dir_create(path)) return true;
     const int why = errno;
     if (why == EEXIST && is_dir(path)) return true;  // made meanwhile by another program
     errno = why;

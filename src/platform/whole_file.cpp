@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -139,17 +140,27 @@ bool write_target(const char *path, std::string &target) {
     return true;
 }
 
-// Makes a temporary file beside target, exclusively; its descriptor, or -1 with errno.
-int make_temp(const std::string &target, char (&temp)[PATH_MAX]) {
+}  // namespace
+
+bool file_create_temp(const char *target, const char *temp, native_file_t &out, int *error) {
+    if (out.create_new(temp, target)) return true;
+    if (error) *error = file_last_error();
+    return false;
+}
+
+namespace {
+
+// Makes this write's temporary file beside target (file_create_temp); false, with
+// errno, when it cannot.
+bool make_temp(const std::string &target, char (&temp)[PATH_MAX], native_file_t &file) {
     if (!file_temp_path(target.c_str(), temp, sizeof temp)) {
         errno = ENAMETOOLONG;
-        return -1;
+        return false;
     }
-    int fd;
-    do {
-        fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    int error = 0;
+    if (file_create_temp(target.c_str(), temp, file, &error)) return true;
+    errno = error;
+    return false;
 }
 
 }  // namespace
@@ -162,31 +173,15 @@ bool file_write_whole(const char *path, const void *data, size_t size, int *erro
     std::string target;
     if (!write_target(path, target)) return fail(errno);
     struct stat old {};
-    const bool had_file = ::stat(target.c_str(), &old) == 0;
-    if (had_file && S_ISDIR(old.st_mode)) return fail(EISDIR);
+    if (::stat(target.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) return fail(EISDIR);
     char temp[PATH_MAX];
-    const int fd = make_temp(target, temp);
-    if (fd < 0) return fail(errno);
-    bool ok = write_all(fd, static_cast<const char *>(data), size);
-    int code = ok ? 0 : errno;
-    if (ok && had_file) {
-        // The new file is the old one's: who may read it does not change with a write.
-        if (fchmod(fd, old.st_mode & 07777) != 0) {
-            ok = false;
-            code = errno;
-        } else if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only the superuser may give a file away: a user's own file stays theirs.
-        }
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        code = errno;
-    }
-    if (ok) {
-        file_clear_error();
-        if (file_replace(temp, target.c_str())) return true;
-        code = file_last_error();
-    }
+    native_file_t file;
+    if (!make_temp(target, temp, file)) return fail(errno);
+    file_clear_error();
+    bool ok = file.write(data, size);
+    file.close();
+    if (ok && file_replace(temp, target.c_str())) return true;
+    const int code = file_last_error();
     ::unlink(temp);
     return fail(code ? code : EIO);
 }
@@ -194,44 +189,69 @@ bool file_write_whole(const char *path, const void *data, size_t size, int *erro
 bool file_try_write(const char *path, size_t size, int *error) {
     std::string target;
     char temp[PATH_MAX];
-    const int fd = write_target(path, target) ? make_temp(target, temp) : -1;
-    if (fd < 0) {
+    native_file_t file;
+    if (!write_target(path, target) || !make_temp(target, temp, file)) {
         if (error) *error = errno;
         return false;
     }
     // Written, not only reserved: a file system that gives blocks as they are written
     // refuses them here as it would refuse the store.
+    file_clear_error();
     std::vector<char> zeros(size < 65536 ? size : 65536, 0);
     bool ok = true;
     for (size_t left = size; ok && left;) {
         const size_t n = left < zeros.size() ? left : zeros.size();
-        ok = write_all(fd, zeros.data(), n);
+        ok = file.write(zeros.data(), n);
         left -= n;
     }
-    ok = ok && ::fsync(fd) == 0;
-    const int code = ok ? 0 : errno;
-    ::close(fd);
+    ok = ok && file.sync();
+    const int code = ok ? 0 : file_last_error();
+    file.close();
     ::unlink(temp);
     if (!ok && error) *error = code ? code : EIO;
     return ok;
 }
 
-file_lock_t::file_lock_t(const char *path, kind_t kind) {
-    const int flags = kind == LOCK_FOLDER ? O_RDONLY | O_DIRECTORY | O_CLOEXEC : O_RDWR | O_CREAT | O_CLOEXEC;
+file_lock_t::file_lock_t(const char *path, kind_t kind, unsigned wait_ms) {
+    // A lock file is made as every new file of its folder is (its folder's owner's,
+    // made by the superuser); one this user can only read takes the lock all the same.
+    if (kind == LOCK_FILE && ::access(path, F_OK) != 0) {
+        native_file_t made;
+        made.create_new(path, path);
+    }
+    const int flags = kind == LOCK_FOLDER ? O_RDONLY | O_DIRECTORY | O_CLOEXEC : O_RDWR | O_CLOEXEC;
     do {
-        m_fd = ::open(path, flags, 0600);
+        m_fd = ::open(path, flags);
     } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0 && kind == LOCK_FILE && errno == EACCES) m_fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (m_fd < 0) {
         m_error = errno;
         return;
     }
-    while (flock(m_fd, LOCK_EX) != 0) {
+    // The holder is asked again at growing steps, up to a fortieth of a second.
+    timespec start {};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const long long wait_us = (long long)wait_ms * 1000;
+    long long step_us = 1000;
+    for (;;) {
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
         if (errno == EINTR) continue;
-        m_error = errno;
-        ::close(m_fd);
-        m_fd = -1;
-        return;
+        if (errno != EWOULDBLOCK) break;
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long left_us = wait_us - ((now.tv_sec - start.tv_sec) * 1000000LL + (now.tv_nsec - start.tv_nsec) / 1000);
+        if (left_us <= 0) {
+            errno = EWOULDBLOCK;
+            break;
+        }
+        const long long sleep_us = left_us < step_us ? left_us : step_us;
+        const timespec pause {time_t(sleep_us / 1000000), long(sleep_us % 1000000) * 1000};
+        nanosleep(&pause, nullptr);
+        step_us = step_us * 2 > 25000 ? 25000 : step_us * 2;
     }
+    m_error = errno;
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 file_lock_t::~file_lock_t() {

@@ -10,9 +10,11 @@
 // count of its own, so no two processes alive at once ever use one name. One whose
 // process is gone is stale (its write was cut short), as is "<file>.tmp", the one
 // name every writer used before.
+#include <cerrno>
 #include <cstddef>
 
 #include "platform/api.h"
+#include "platform/files.h"
 
 namespace quarn::platform {
 
@@ -41,12 +43,23 @@ QRN_PLATFORM_API bool file_stale_temps(const char *path, stale_temp_visitor_t &v
 // Removes them; the number removed.
 QRN_PLATFORM_API unsigned file_remove_stale_temps(const char *path);
 
+// Makes the temporary file temp of a write of the file target (both system paths, in
+// one folder; target where its links lead) and opens it for writing in out. It is
+// created exclusively and never through a link, so no file of another's is ever
+// written in its place; it takes target's permissions and, where the system allows,
+// its owner, before a byte is written, so that who may read the file never changes
+// with a write. A file new to its folder takes the user's usual permissions (0666
+// less the process's umask) and, for a program of the superuser, the owner of the
+// folder it lies in: a game run as root over a player's home leaves the player's files
+// the player's. False, with the system's error number in error (when given) and
+// nothing made, when it cannot.
+QRN_PLATFORM_API bool file_create_temp(const char *target, const char *temp, native_file_t &out, int *error = nullptr);
+
 // Writes size bytes as the whole file at path: a temporary file made beside it
-// (created exclusively, with the old file's permissions and, where the system allows,
-// its owner), every byte on the disk, then put in place by file_replace. A symbolic
-// link at path is followed: the file it leads to takes the bytes and the link stays.
-// On any failure the old file stays byte for byte, no temporary file is left, and
-// error (when given) gets the system's error number. The caller holds the folder's
+// (file_create_temp), every byte on the disk, then put in place by file_replace. A
+// symbolic link at path is followed: the file it leads to takes the bytes and the link
+// stays. On any failure the old file stays byte for byte, no temporary file is left,
+// and error (when given) gets the system's error number. The caller holds the folder's
 // lock when it read what it writes back.
 QRN_PLATFORM_API bool file_write_whole(const char *path, const void *data, size_t size, int *error = nullptr);
 
@@ -59,17 +72,22 @@ QRN_PLATFORM_API bool file_try_write(const char *path, size_t size, int *error =
 // Holds the lock of a folder while it lives: every program that writes a file of the
 // folder whole takes it around what it reads, merges and writes, so that two
 // programs' stores of one file follow each other. A lock is flock(2) on the folder
-// (or, for a lock file, on that file, made when missing); it waits for the holder.
-// Not re-entrant: a second lock of the same folder in one process waits for good.
+// (or, for a lock file, on that file, made when missing). It waits for the holder at
+// most wait_ms milliseconds: a holder that never lets go (a program stopped in the
+// middle of its store) keeps this one out, never waiting for good; busy() then says
+// so. Not re-entrant: a second lock of the same folder in one process is kept out as
+// another program's is.
 class QRN_PLATFORM_API file_lock_t {
 public:
     enum kind_t { LOCK_FOLDER, LOCK_FILE };
-    file_lock_t(const char *path, kind_t kind);
+    file_lock_t(const char *path, kind_t kind, unsigned wait_ms);
     ~file_lock_t();
     file_lock_t(const file_lock_t &) = delete;
     file_lock_t &operator=(const file_lock_t &) = delete;
-    // The lock is held; when not, error() gives the system's reason.
+    // The lock is held; when not, error() gives the system's reason (EWOULDBLOCK: the
+    // wait ran out while another held it).
     bool held() const { return m_fd >= 0; }
+    bool busy() const { return m_error == EWOULDBLOCK; }
     int error() const { return m_error; }
 
 private:

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "launcher_world.h"
+#include "support/held_folder_lock.h"
 #include "tools/kickup/src/dialog_presenter.h"
 #include "tools/kickup/src/exceptions.h"
 #include "tools/kickup/src/string_table.h"
@@ -275,6 +276,30 @@ TEST_F(launcher_dialog, a_failing_choice_is_shown_and_the_dialog_stays_open) {
     EXPECT_EQ(host.shown[0].text, ERROR_112 + "\n\nError was:  [Path id not valid:  [12]]");
     EXPECT_EQ(host.shown[1].text, ERROR_112 + "\nUnknown Error");
     EXPECT_EQ(p.result(), DIALOG_OPEN);
+}
+
+// While another program keeps the home folder's lock (a game stopped in the middle of
+// its store) the dialog's OK waits a moment, then is refused with the folder and why:
+// nothing is written and the dialog stays open. Once the lock goes, OK writes.
+TEST_F(launcher_dialog, ok_over_a_home_another_program_keeps_locked_is_refused_and_the_dialog_stays) {
+    world.write_config("uset g_player_name \"Red Fox\"\r\n");
+    const std::string before = world.config_text();
+    dialog_presenter_t &p = open();
+    const std::string folder = world.user_folder().substr(0, world.user_folder().size() - 1);
+    {
+        const test::held_folder_lock_t other(folder);
+        ASSERT_TRUE(other.held());
+        p.react([&] { p.ok(); });
+    }
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].text, load_resource_string(115) + "\n\nError was:  ['" + folder +
+                                      "' is locked by another program that writes in it (the game or another launcher), "
+                                      "which did not let it go within 3 seconds: nothing is written]");
+    EXPECT_EQ(p.result(), DIALOG_OPEN);
+    EXPECT_EQ(world.config_text(), before);
+    p.react([&] { p.ok(); });
+    EXPECT_EQ(p.result(), DIALOG_OK);
+    EXPECT_NE(world.config_text(), before);
 }
 
 }  // namespace

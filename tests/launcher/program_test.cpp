@@ -21,6 +21,7 @@
 #include "platform/settings_store.h"
 #include "support/env_guard.h"
 #include "support/file_size_limit.h"
+#include "support/held_folder_lock.h"
 #include "support/installation_copy.h"
 #include "support/next_temp_files.h"
 #include "support/small_file_system.h"
@@ -363,6 +364,34 @@ TEST_F(launcher_run, quiet_configuration_that_cannot_be_written_whole_keeps_the_
         EXPECT_EQ(test::temp_files_in(user_file("")), std::vector<std::string>()) << "no temporary file left";
         if (disk) fs::remove(user_file("filler"));
     }
+}
+
+// "/q" while another program keeps the home folder's lock and never lets go (a game
+// or a launcher stopped in the middle of its store): the launcher waits a few seconds,
+// not for good, then refuses, naming the folder and why; "config.cfg" stays byte for
+// byte and nothing is left beside it. Once the lock goes, "/q" writes.
+TEST_F(launcher_run, quiet_configuration_over_a_home_another_program_keeps_locked_refuses_in_a_few_seconds) {
+    const std::string config = user_file("config.cfg"), folder = dir.file("docs/Fernwold");
+    std::filesystem::create_directories(folder);
+    test::write_file(config, "uset g_player_name \"Red Fox\"\r\n");
+    std::string said;
+    {
+        const test::held_folder_lock_t other(folder);
+        ASSERT_TRUE(other.held());
+        EXPECT_EQ(wait_for(start({BIN + "/launcher", "/q"})), 1);
+        said = test::read_file(output());
+    }
+    EXPECT_NE(said.find("Harlstock 3D: " + load_resource_string(115) + "\n\nError was:  ['" + folder +
+                        "' is locked by another program that writes in it (the game or another launcher), which did "
+                        "not let it go within 3 seconds: nothing is written]\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(test::read_file(config), "uset g_player_name \"Red Fox\"\r\n");
+    EXPECT_EQ(test::temp_files_in(user_file("")), std::vector<std::string>());
+    std::filesystem::remove(output());
+    EXPECT_EQ(wait_for(start({BIN + "/launcher", "/q"})), 0) << test::read_file(output());
+    EXPECT_NE(test::read_file(config).find("Red Fox"), std::string::npos);
+    EXPECT_NE(test::read_file(config).find("r_mode"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -244,6 +247,24 @@ TEST_F(settings_store, a_trial_and_a_failed_write_tell_the_systems_reason) {
         beside.push_back(e.path().filename().string());
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"registry", "registry.lock"}));
+
+    // Another program that holds the store's lock and never lets it go (stopped in the
+    // middle of its write): the wait ends, and the write and the trial fail with why.
+    {
+        const int held = open((store_file() + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+        EXPECT_FALSE(settings_write_string(KEY, "SaveMeasure", "beef0003"));
+        EXPECT_EQ(settings_store_last_error(), EWOULDBLOCK);
+        EXPECT_FALSE(settings_store_can_write(&error));
+        EXPECT_EQ(error, EWOULDBLOCK);
+        EXPECT_NE(std::find_if(warnings.begin(), warnings.end(),
+                               [](const std::string &w) { return w.find("another program has held its lock") != std::string::npos; }),
+                  warnings.end());
+        close(held);
+    }
+    EXPECT_EQ(text(), before);
+    EXPECT_TRUE(settings_write_string(KEY, "SaveMeasure", "beef0004"));
 
     // A file where the store's folder belongs.
     test::write_file(dir.path() + "/blocked", "x");

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -135,7 +137,7 @@ TEST(whole_file, a_write_that_fails_keeps_the_old_file_byte_for_byte_and_leaves_
         int error;
     } cases[] = {
         {"a write past the file size limit", SIZE_LIMIT, EFBIG},
-        {"a folder in the temporary file's place", TEMP_BLOCKED, EEXIST},
+        {"a folder in the temporary file's place", TEMP_BLOCKED, EISDIR},
         {"a folder in the file's place", FOLDER_IN_PLACE, EISDIR},
     };
     for (const auto &c : cases) {
@@ -208,14 +210,144 @@ TEST(whole_file, a_folder_lock_keeps_other_programs_out_until_it_goes) {
     test::temp_dir_t dir;
     EXPECT_TRUE(another_process_could_lock(dir.path()));
     {
-        file_lock_t lock(dir.path().c_str(), file_lock_t::LOCK_FOLDER);
+        file_lock_t lock(dir.path().c_str(), file_lock_t::LOCK_FOLDER, 0);
         ASSERT_TRUE(lock.held());
         EXPECT_FALSE(another_process_could_lock(dir.path()));
     }
     EXPECT_TRUE(another_process_could_lock(dir.path()));
-    file_lock_t nowhere(dir.file("nowhere").c_str(), file_lock_t::LOCK_FOLDER);
+    file_lock_t nowhere(dir.file("nowhere").c_str(), file_lock_t::LOCK_FOLDER, 0);
     EXPECT_FALSE(nowhere.held());
+    EXPECT_FALSE(nowhere.busy());
     EXPECT_EQ(nowhere.error(), ENOENT);
+}
+
+// Another process holds the lock of path and sends a byte on ready once it has it; it
+// lets go when the test closes release's writing end.
+pid_t hold_in_another_process(const std::string &path, int (&ready)[2], int (&release)[2]) {
+    EXPECT_EQ(pipe(ready), 0);
+    EXPECT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(release[1]);
+        close(ready[0]);
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "h", 1) != 1) _exit(1);
+        char ignored;
+        while (read(release[0], &ignored, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char held = 0;
+    EXPECT_EQ(read(ready[0], &held, 1), 1);
+    close(ready[0]);
+    return child;
+}
+
+// A holder that keeps the lock (a program stopped in the middle of its store) keeps a
+// waiter out for its wait and no longer: the waiter is told the lock is busy. One that
+// lets go within the wait is waited for. Lock files the same.
+TEST(whole_file, a_lock_waits_for_its_holder_no_longer_than_it_was_told) {
+    test::temp_dir_t dir;
+    for (const file_lock_t::kind_t kind : {file_lock_t::LOCK_FOLDER, file_lock_t::LOCK_FILE}) {
+        SCOPED_TRACE(kind == file_lock_t::LOCK_FOLDER ? "a folder" : "a lock file");
+        const std::string path = kind == file_lock_t::LOCK_FOLDER ? dir.path() : dir.file("registry.lock");
+        if (kind == file_lock_t::LOCK_FILE) test::write_file(path, "");
+        int ready[2], release[2];
+        const pid_t holder = hold_in_another_process(path, ready, release);
+        {
+            const file_lock_t kept_out(path.c_str(), kind, 50);
+            EXPECT_FALSE(kept_out.held());
+            EXPECT_TRUE(kept_out.busy());
+            EXPECT_EQ(kept_out.error(), EWOULDBLOCK);
+        }
+        // Let go while the next lock waits, or before it starts: that lock has it.
+        std::thread letting_go([&] { close(release[1]); });
+        const file_lock_t waited(path.c_str(), kind, 60000);
+        letting_go.join();
+        EXPECT_TRUE(waited.held());
+        int status = 0;
+        waitpid(holder, &status, 0);
+    }
+}
+
+// The file a whole write puts in place is the old one's as to who owns and reads it;
+// a new one takes the user's usual permissions (the umask's), and one made by the
+// superuser in a folder of another user's (a game run with sudo over a player's home)
+// is that user's, as are the folders it makes there. The superuser's cases run only
+// as root.
+TEST(whole_file, a_written_file_keeps_its_owner_and_permissions_and_a_new_one_is_the_folders_owners) {
+    test::temp_dir_t dir;
+    const auto mode_of = [](const std::string &path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    const auto owner_of = [](const std::string &path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+        return std::pair<uid_t, gid_t>(st.st_uid, st.st_gid);
+    };
+    for (const mode_t mode : {0600u, 0640u, 0604u, 0664u}) {
+        SCOPED_TRACE(mode);
+        const std::string file = dir.file("config.cfg");
+        test::write_file(file, "old");
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        ASSERT_TRUE(file_write_whole(file.c_str(), "new", 3));
+        EXPECT_EQ(mode_of(file), mode);
+        fs::remove(file);
+    }
+    for (const mode_t mask : {022u, 077u, 002u}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = umask(mask);
+        const std::string file = dir.file("scores.unit");
+        const bool written = file_write_whole(file.c_str(), "new", 3);
+        ASSERT_TRUE(dir_create(dir.file("screenshots").c_str()));
+        umask(before);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(mode_of(file), 0666u & ~mask);
+        EXPECT_EQ(mode_of(dir.file("screenshots")), 0777u & ~mask);
+        fs::remove(file);
+        fs::remove(dir.file("screenshots"));
+    }
+    if (geteuid() != 0) GTEST_SKIP() << "giving files away needs the superuser";
+    constexpr uid_t PLAYER = 65534;
+    const std::string home = dir.file("home");
+    ASSERT_TRUE(fs::create_directory(home));
+    ASSERT_EQ(chown(home.c_str(), PLAYER, PLAYER), 0);
+    const std::string kept = home + "/config.cfg";
+    test::write_file(kept, "the player's");
+    ASSERT_EQ(chown(kept.c_str(), PLAYER, PLAYER), 0);
+    ASSERT_EQ(chmod(kept.c_str(), 0600), 0);
+    ASSERT_TRUE(file_write_whole(kept.c_str(), "root's store", 12));
+    EXPECT_EQ(owner_of(kept), (std::pair<uid_t, gid_t>(PLAYER, PLAYER)));
+    EXPECT_EQ(mode_of(kept), 0600u);
+    const std::string made = home + "/scores.unit";
+    ASSERT_TRUE(file_write_whole(made.c_str(), "new", 3));
+    EXPECT_EQ(owner_of(made), (std::pair<uid_t, gid_t>(PLAYER, PLAYER)));
+    ASSERT_TRUE(dir_create((home + "/screenshots").c_str()));
+    EXPECT_EQ(owner_of(home + "/screenshots"), (std::pair<uid_t, gid_t>(PLAYER, PLAYER)));
+    // The superuser's own folders stay the superuser's.
+    ASSERT_TRUE(file_write_whole(dir.file("own.cfg").c_str(), "x", 1));
+    EXPECT_EQ(owner_of(dir.file("own.cfg")).first, 0u);
+}
+
+// A temporary file is made only where nothing is: a link put at its name (by another
+// user, to a file of the writer's) is never written through, and the write fails.
+TEST(whole_file, a_temporary_file_is_never_made_through_a_link) {
+    test::temp_dir_t dir;
+    const std::string file = dir.file("config.cfg"), victim = dir.file("victim");
+    test::write_file(file, "old");
+    test::write_file(victim, "not the store's");
+    const std::string temp = file + ".4242.1.tmp";
+    fs::create_symlink(victim, temp);
+    native_file_t made;
+    int error = 0;
+    EXPECT_FALSE(file_create_temp(file.c_str(), temp.c_str(), made, &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(test::read_file(victim), "not the store's");
+    EXPECT_EQ(test::read_file(file), "old");
 }
 
 }  // namespace

@@ -227,8 +227,11 @@ bool settings_file_t::store() {
     // From the read of the player's changes to the write: the launcher or another game
     // writing the file meanwhile waits, and its lines are not written over.
     const store_lock_t lock(get_path());
-    take_changes_on_disk();
-    const cvar_store_result_t stored = cvar_store_settings(get_path());
+    cvar_store_result_t stored = CVAR_STORE_FAILED;  // another program kept the lock: as a failed write
+    if (!lock.busy()) {
+        take_changes_on_disk();
+        stored = cvar_store_settings(get_path());
+    }
     if (stored == CVAR_STORE_FAILED) {
         m_write_problem = write_failure_of(STORE_SETTINGS, get_path());
         log_store_problem(m_write_problem);

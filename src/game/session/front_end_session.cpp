@@ -49,10 +49,17 @@ void front_end_session_t::load_high_scores() { m_table = load_unit_tree<score_ta
 void front_end_session_t::open_high_scores() {
     const string home(SCORES_HOME_PATH);
     const store_problem_t store = check_store_of(STORE_SCORES, SCORES_HOME_PATH);
+    // Why the defaults cannot serve from the file: what stands in its way, else the
+    // write that failed (the copy of the defaults, or of the damaged table aside).
+    const auto not_stored = [&]() -> store_problem_t {
+        return store.reason != STORE_REASON_NONE ? store : write_failure_of(STORE_SCORES, SCORES_HOME_PATH);
+    };
     // The first start: the defaults become the player's table. A link to nothing is
     // the player's and stays.
-    if (!fs_stat(home, nullptr, FS_REALM_VIRTUAL) && store.reason == STORE_REASON_NONE)
-        copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH);
+    store_problem_t copy_failed;
+    if (!fs_stat(home, nullptr, FS_REALM_VIRTUAL) && store.reason == STORE_REASON_NONE &&
+        !copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH))
+        copy_failed = not_stored();
     fs_stat_t there;
     const bool found = fs_stat(home, &there, FS_REALM_VIRTUAL);
     if (found && there.type == FS_TYPE_FILE) load_high_scores();
@@ -67,10 +74,7 @@ void front_end_session_t::open_high_scores() {
     if (!found || there.type != FS_TYPE_FILE) {
         // No file to read (the defaults could not be made one) or something else in its
         // place: the defaults serve, in memory.
-        mstring_dyn_t shown;
-        kernel_file_system_name(home, shown);
-        if (store.reason != STORE_REASON_NONE) load_default_scores(store.reason, store.where.c_str());
-        else load_default_scores(STORE_REASON_WRITE_FAILED, shown.c_str());
+        load_default_scores(copy_failed.reason != STORE_REASON_NONE ? copy_failed : not_stored());
         return;
     }
     // The player's table does not read. Left as it is, no score could ever enter it;
@@ -80,10 +84,7 @@ void front_end_session_t::open_high_scores() {
         error("[game] The high scores in %s do not read and cannot be kept aside: the file stays as it is, and a "
               "table from the defaults is kept until the game ends.",
               SCORES_HOME_PATH);
-        mstring_dyn_t shown;
-        kernel_file_system_name(home, shown);
-        load_default_scores(store.reason != STORE_REASON_NONE ? store.reason : STORE_REASON_WRITE_FAILED,
-                            store.reason != STORE_REASON_NONE ? store.where.c_str() : shown.c_str());
+        load_default_scores(not_stored());
         return;
     }
     error("[game] The high scores in %s do not read: the file is kept as %s, and a new table starts from the "
@@ -92,7 +93,7 @@ void front_end_session_t::open_high_scores() {
     post_notice(NOTICE_SCORES_DAMAGED);
     m_table.reset();
     if (store.reason != STORE_REASON_NONE) {
-        load_default_scores(store.reason, store.where.c_str());
+        load_default_scores(store);
         return;
     }
     if (copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH)) load_high_scores();
@@ -100,17 +101,14 @@ void front_end_session_t::open_high_scores() {
         remember_scores_file();
         return;
     }
-    mstring_dyn_t shown;
-    kernel_file_system_name(home, shown);
-    load_default_scores(STORE_REASON_WRITE_FAILED, shown.c_str());
+    load_default_scores(not_stored());
 }
 
-void front_end_session_t::load_default_scores(store_reason_t why, const char *where) {
+void front_end_session_t::load_default_scores(const store_problem_t &why) {
     m_table.reset();
     m_table = load_unit_tree<score_table_u>(SCORES_DEFAULT_PATH);
+    m_scores_problem = why;
     m_scores_problem.what = STORE_SCORES;
-    m_scores_problem.reason = why;
-    m_scores_problem.where.copy(where);
     log_store_problem(m_scores_problem);
 }
 
@@ -240,9 +238,9 @@ bool front_end_session_t::save_high_scores() {
     // Another game's store of the table waits from this one's read to its write, so
     // neither writes over what the other has just stored.
     const store_lock_t lock(SCORES_HOME_PATH);
-    if (scores_file_changed() && !take_changed_scores()) return false;
+    if (!lock.busy() && scores_file_changed() && !take_changed_scores()) return false;
     score_table_u *table = get_high_scores();
-    if (!save_unit_tree(table, SCORES_HOME_PATH, UNIT_TRAVERSE_OWNED_SYSTEM)) {
+    if (lock.busy() || !save_unit_tree(table, SCORES_HOME_PATH, UNIT_TRAVERSE_OWNED_SYSTEM)) {
         // The old file is whole and the table lives on in memory, its new entries
         // marked until a save succeeds.
         m_scores_problem = write_failure_of(STORE_SCORES, SCORES_HOME_PATH);

@@ -159,8 +159,8 @@ private:
     // aside and replaced by them.
     void open_high_scores();
 
-    // The table of the defaults, in memory: the file cannot take a table.
-    void load_default_scores(store_reason_t why, const char *where);
+    // The table of the defaults, in memory: the file cannot take a table, as why says.
+    void load_default_scores(const store_problem_t &why);
     // The bytes of "/home/scores.unit" as the session last read or wrote them, and the
     // table's entries then (the base another program's changes are merged against).
     void remember_scores_file();

@@ -125,21 +125,37 @@ void keep_damaged_save() {
 // under its temporary name: it is put in place now. Temporary files of a game still
 // running are its own and are not looked at. The valid save, from wherever it was
 // found, or null; moved says whether it now lies at SAVEGAME_PATH.
+//
+// Looking needs no lock, since every write puts a whole file in place; keeping a
+// damaged save aside and putting a save in place write, under the folder's lock, after
+// a second look. When another program keeps that lock the save found is answered
+// where it lies (moved false) and nothing is settled: the next look tries again.
 owner_ptr_ret_t<savegame_u> settle_save(bool &moved) {
-    const store_lock_t lock(SAVEGAME_PATH);
     moved = true;
     bool damaged = false;
     owner_ptr_ret_t<savegame_u> save = load_bound_save(SAVEGAME_PATH, damaged);
     if (save) return save;
-    if (damaged) keep_damaged_save();
     // A temporary file that does not read is a save that stopped before its value was
     // stored: no save, and it goes once a save is put in place.
     // (Beside the file its links lead to, when the save is reached through links.)
     temp_file_t found;
-    for_each_stale_temp_file(SAVEGAME_PATH, [&](const temp_file_t &temp) {
-        bool ignored = false;
-        if (!save && (save = load_bound_save(temp.path.c_str(), ignored, temp.realm))) found = temp;
-    });
+    const auto find_left_save = [&] {
+        for_each_stale_temp_file(SAVEGAME_PATH, [&](const temp_file_t &temp) {
+            bool ignored = false;
+            if (!save && (save = load_bound_save(temp.path.c_str(), ignored, temp.realm))) found = temp;
+        });
+    };
+    find_left_save();
+    if (!save && !damaged) return save;
+    const store_lock_t lock(SAVEGAME_PATH);
+    if (lock.busy()) {
+        moved = false;
+        return save;
+    }
+    save = load_bound_save(SAVEGAME_PATH, damaged);
+    if (save) return save;
+    if (damaged) keep_damaged_save();
+    find_left_save();
     if (!save) return save;
     moved = replace_with_temp_file(SAVEGAME_PATH, found);
     if (moved) message("[savegame_u] The save stored last is put in place of %s.", SAVEGAME_PATH);
@@ -264,6 +280,10 @@ bool savegame_write() {
     // the file in place and the value stored are always one save's.
     const store_lock_t lock(SAVEGAME_PATH);
     last_save_failure = store_problem_t();
+    if (lock.busy()) {
+        last_save_failure = write_failure_of(STORE_SAVE, SAVEGAME_PATH);
+        return false;
+    }
     const bool was_continued = is_continued();
     owner_ptr_t<savegame_u> save;
     temp_file_t temp;
@@ -328,8 +348,14 @@ bool savegame_resume() {
 
 void savegame_forget_continued() {
     if (!is_continued()) return;
-    set_continued(false);
     const store_lock_t lock(SAVEGAME_PATH);
+    // Removed while another game saves into the folder, the save could be that game's
+    // new one: it stays continued, and the next end without a save tries again.
+    if (lock.busy()) {
+        error("[savegame_u] %s is not removed now: another program is writing in its folder.", SAVEGAME_PATH);
+        return;
+    }
+    set_continued(false);
     // The save may lie under a temporary name alone, when it could not be moved.
     if (fs_file_exists(string(SAVEGAME_PATH), FS_REALM_VIRTUAL) && !kernel_file_remove(string(SAVEGAME_PATH)))
         error("[savegame_u] failed to remove %s", SAVEGAME_PATH);
@@ -349,6 +375,10 @@ bool savegame_can_write(store_problem_t &why) {
         if (why.reason != STORE_REASON_NONE) return false;
     }
     const store_lock_t lock(SAVEGAME_PATH);
+    if (lock.busy()) {
+        why = write_failure_of(STORE_SAVE, SAVEGAME_PATH);
+        return false;
+    }
     owner_ptr_t<savegame_u> save;
     temp_file_t temp;
     trying = true;

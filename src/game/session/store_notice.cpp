@@ -32,7 +32,10 @@ void log_reason(const store_problem_t &problem, mstring_t &out) {
     case STORE_REASON_FOLDER_LOCKED: out.printf("the game cannot write in the folder %s", where); break;
     default:
         out.printf("%s could not be written", where);
-        if (problem.error && !problem.failed_file.is_empty())
+        if (problem.error == EWOULDBLOCK)
+            out.printf_append(" (another program kept the lock of %s while it wrote there)",
+                              problem.failed_file.is_empty() ? "its folder" : problem.failed_file.c_str());
+        else if (problem.error && !problem.failed_file.is_empty())
             out.printf_append(" (%s: %s)", problem.failed_file.c_str(), strerror(problem.error));
         else if (problem.error)
             out.printf_append(" (%s)", strerror(problem.error));
@@ -41,7 +44,8 @@ void log_reason(const store_problem_t &problem, mstring_t &out) {
 }
 
 // Why the system refused a write, in the player's words; the file it failed on (markup,
-// escaped) fills the sentence of a folder in its way. False for an error without words
+// escaped) fills the sentence of a folder in its way, or of a folder another program
+// kept locked. False for an error without words
 // of its own (the system's text then serves).
 bool error_text(int error, const char *file, mstring_t &out) {
     const char *key = nullptr;
@@ -54,6 +58,8 @@ bool error_text(int error, const char *file, mstring_t &out) {
     case EPERM: key = "@@ui_write_error_refused@@"; break;
     case EIO: key = "@@ui_write_error_disk@@"; break;
     case EISDIR: key = *file ? "@@ui_write_error_folder@@" : nullptr; break;
+    // Another program kept the lock of the folder (file) throughout the store's wait.
+    case EWOULDBLOCK: key = *file ? "@@ui_write_error_busy_folder@@" : "@@ui_write_error_busy@@"; break;
     default: break;
     }
     if (!key) return false;

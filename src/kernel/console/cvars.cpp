@@ -248,6 +248,7 @@ cvar_store_result_t cvar_store_settings(const char *path) {
     // What another program writes into the file meanwhile is neither lost under these
     // settings nor written over them half-way.
     const store_lock_t lock(path);
+    if (lock.busy()) return CVAR_STORE_FAILED;
     mstring_dyn_t old_text;
     const cmd_file_check_t old = cmd_file_read(path, old_text);
     // A file that "exec" refuses for its size was never read: it is the player's, kept

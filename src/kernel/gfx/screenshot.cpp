@@ -143,16 +143,11 @@ auto_ptr_t<file_t>::ret_t create_screenshot(const char *name, const char *temp) 
         error("Unable to create screenshot file '%s' (%s): %s.", name, check.where.c_str(), why);
         return nullptr;
     }
-    // Through the device itself: the file system's own line would tell the same
+    // Through the devices themselves: the file system's own line would tell the same
     // failure a second time, without the reason.
-    fs_device_t *root = fs_get_device(FS_REALM_VIRTUAL);
     errno = 0;
-    auto_ptr_t<file_t> file;
-    if (root) file = root->create(string(temp));
-    if (file) {
-        file->set_fs_realm(FS_REALM_VIRTUAL);
-        return file;
-    }
+    auto_ptr_t<file_t> file = kernel_file_create_new(string(temp), FS_REALM_VIRTUAL, string(name));
+    if (file) return file;
     const int code = errno;
     mstring_dyn_t shown;
     kernel_file_system_name(string(name), shown);

@@ -36,6 +36,7 @@
 #include "kernel/program_run.h"
 #include "picture.h"
 #include "picture_checks.h"
+#include "support/held_folder_lock.h"
 #include "support/next_temp_files.h"
 #include "support/small_file_system.h"
 #include "support/child_process.h"
@@ -1738,8 +1739,10 @@ program_result_t run_with_temp_files_blocked(program_copy_t &program, const std:
 // question, which promises no save; the log says the continued game's save stays. The
 // files stay as the run before left them (its save bound, continued by the next start),
 // and no temporary file is left. The failures: a folder where each temporary file goes,
-// a file size limit, a small file system that fills once the menu shows, and (for the
-// quit question) a home the game may not write in.
+// a file size limit, a small file system that fills once the menu shows, another
+// program that holds the home folder's lock from before the start and never lets go
+// (each store waits a moment for it, never for good; the start needs no lock), and
+// (for the quit question) a home the game may not write in.
 TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_data_shows_and_keep_the_last_copy) {
     // The player has a name: the save is bound to it, and the name entry offers it.
     const std::string named = "uset g_player_name \"Hunter\"\r\n";
@@ -1753,7 +1756,7 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
     const std::vector<std::string> kept = {"config.cfg", "scores.unit", "savegame"};
     ASSERT_NE(stored_binding(saved), "");
 
-    enum failure_t { FOLDERS, LIMIT, FULL, LOCKED };
+    enum failure_t { FOLDERS, LIMIT, FULL, BUSY, LOCKED };
     const struct {
         const char *name;
         failure_t failure;
@@ -1765,6 +1768,7 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
         {"a file size limit, SIGTERM", LIMIT, "SIGTERM"},
         {"a disk that fills, the quit question", FULL, "question"},
         {"a disk that fills, SIGTERM", FULL, "SIGTERM"},
+        {"another program holding the home folder's lock, the quit question", BUSY, "question"},
         {"a home the game cannot write in, the quit question", LOCKED, "question"},
     };
     constexpr size_t COUNT = std::size(cases);
@@ -1817,7 +1821,10 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
             if (cases[i].failure == FOLDERS) runs[i] = run_with_temp_files_blocked(p, kept, variables, args);
             else if (cases[i].failure == LIMIT) runs[i] = p.run_with_file_size_limit(64, variables, args);
             else if (cases[i].failure == LOCKED) runs[i] = p.run_unprivileged(variables, args);
-            else runs[i] = p.run_with(variables, args);
+            else if (cases[i].failure == BUSY) {
+                const held_folder_lock_t other(without_slash(p.home_file("")));
+                if (other.held()) runs[i] = p.run_with(variables, args);
+            } else runs[i] = p.run_with(variables, args);
         }
     };
     std::vector<std::thread> threads;
@@ -1843,6 +1850,7 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
             case FOLDERS: return file + " could not be written (a folder stands in its way at " + file + ".PID.N.tmp)";
             case LIMIT: return file + " could not be written (the file would pass the size limit set for your files)";
             case FULL: return file + " could not be written (the disk is full)";
+            case BUSY: return file + " could not be written (another program is writing in the folder " + home + ")";
             case LOCKED: return "The game cannot write in the folder " + home;
             }
             return "";
@@ -1899,6 +1907,93 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_TRUE(lines_in_order(r.log, {"[director] the play menu offers to continue", "quit"}));
         break;
+    }
+}
+
+// Every store the game makes while it runs (the settings on the options' "ok", the
+// high scores at the name entry, the savegame at the quit question) puts its file in
+// place as the player's: with the permissions it had and its owner, also when the game
+// runs as the superuser over a player's home (as with sudo), after which the player's
+// own game finds the files as it left them. A file new to the home (the high scores
+// made from the defaults) takes the player's usual permissions, the umask's, and its
+// folder's owner.
+TEST(scripted_run, stores_keep_each_files_owner_and_permissions) {
+    namespace fs = std::filesystem;
+    constexpr uid_t PLAYER = 65534;
+    const struct {
+        const char *name;
+        bool unprivileged;
+    } cases[] = {
+        {"the superuser's game over a player's files", false},
+        {"the player's own game", true},
+    };
+    constexpr size_t COUNT = std::size(cases);
+    const std::vector<std::string> variables = {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC};
+    // The player's files, each of permissions of its own; a new one takes the umask's.
+    const std::map<std::string, mode_t> modes = {{"config.cfg", 0600}, {"scores.unit", 0640}, {"savegame", 0604}};
+    const mode_t umask_before = umask(027);
+    std::string skipped[COUNT];
+    program_result_t runs[COUNT];
+    std::map<std::string, std::string> before[COUNT];
+    std::vector<std::unique_ptr<program_copy_t>> programs;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < COUNT; ++i) {
+        programs.push_back(std::make_unique<program_copy_t>(director_program(), reach_t::everyone));
+        skipped[i] = cases[i].unprivileged ? program_copy_t::why_not_unprivileged()
+                     : geteuid() != 0      ? "the superuser's game needs the tests run as root"
+                                           : "";
+        if (!skipped[i].empty()) continue;
+        threads.emplace_back([&, i] {
+            program_copy_t &p = *programs[i];
+            p.add_build_plugins();
+            p.fresh_user_folders();
+            const auto run = [&](std::vector<std::string> args) {
+                args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
+                return cases[i].unprivileged ? p.run_unprivileged(variables, args) : p.run_with(variables, args);
+            };
+            runs[i] = run({"-director", "save", "-lenv", "g_player_name=Hunter"});
+            if (!runs[i].started || runs[i].exit_code != 0) return;
+            for (const auto &[name, mode] : modes) {
+                const std::string file = p.home_file(name);
+                if (!cases[i].unprivileged && chown(file.c_str(), PLAYER, PLAYER) != 0) return;
+                chmod(file.c_str(), mode);
+                before[i][name] = file_bytes(file);
+            }
+            if (!cases[i].unprivileged) {
+                // A new table in the player's home, made from the defaults at the start.
+                if (chown(without_slash(p.home_file("")).c_str(), PLAYER, PLAYER) != 0) return;
+                fs::remove(p.home_file("scores.unit"));
+            }
+            runs[i] = run({"-director", "stores", "question"});
+        });
+    }
+    for (std::thread &t : threads) t.join();
+    umask(umask_before);
+    for (size_t i = 0; i < COUNT; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (!skipped[i].empty()) {
+            std::cerr << "not run: " << cases[i].name << ": " << skipped[i] << "\n";
+            continue;
+        }
+        const program_copy_t &p = *programs[i];
+        const program_result_t &r = runs[i];
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(lines_in_order(r.log, {"[director] the main menu after the options: its notice does not show",
+                                           "[director] the name entry's save shows the high scores",
+                                           "[director] the quit question says Quit Fernwold? Your game is saved at "
+                                           "round ",
+                                           "quit", "[sys] process shutdown"}));
+        const uid_t owner = !cases[i].unprivileged || geteuid() == 0 ? PLAYER : geteuid();
+        for (const auto &[name, mode] : modes) {
+            SCOPED_TRACE(name);
+            struct stat st {};
+            ASSERT_EQ(stat(p.home_file(name).c_str(), &st), 0);
+            EXPECT_NE(file_bytes(p.home_file(name)), before[i][name]) << "stored anew";
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            EXPECT_EQ(st.st_uid, owner);
+        }
+        EXPECT_EQ(temporary_regular_files(p), std::vector<std::string>());
     }
 }
 

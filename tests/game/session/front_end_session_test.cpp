@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/session/session_fixture.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "support/held_folder_lock.h"
 #include "support/next_temp_files.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -412,19 +414,24 @@ TEST_F(front_end_session, equal_scores_of_games_at_once_stand_in_the_order_they_
 }
 
 // A store the system refuses after the start found nothing in its way: a folder where
-// its temporary file goes, a file size limit. The old file stays whole and no
-// temporary file is left; the entry stays in the table, marked as not stored, and the
-// reason names the file and what the system said. The next save that succeeds stores
-// it and clears the mark.
+// its temporary file goes, a file size limit, another program that keeps the home
+// folder's lock and never lets go (the store waits for it a moment, not for good). The
+// old file stays whole and no temporary file is left; the entry stays in the table,
+// marked as not stored, and the reason names the file and what the system said (the
+// folder another program is writing in). The next save that succeeds stores it and
+// clears the mark.
 TEST_F(front_end_session, a_store_that_fails_keeps_the_old_table_and_marks_the_entry_with_why) {
     namespace fs = std::filesystem;
+    enum way_t { FOLDER, LIMIT, BUSY };
+    const std::string home = dir.file("home");
     const struct {
         const char *name;
-        bool folder;  // else a file size limit
+        way_t way;
         const char *said;
     } cases[] = {
-        {"a folder where its temporary file goes", true, "Is a directory"},
-        {"a file size limit", false, "File too large"},
+        {"a folder where its temporary file goes", FOLDER, "Is a directory"},
+        {"a file size limit", LIMIT, "File too large"},
+        {"another program holding the home folder's lock", BUSY, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,17 +443,24 @@ TEST_F(front_end_session, a_store_that_fails_keeps_the_old_table_and_marks_the_e
         // The store's temporary file: the next name the game draws.
         const std::string temp = next_temp_files(home_file("scores.unit"), 1)[0];
         {
-            blocked_temp_files_t blocked(home_file("scores.unit"), c.folder ? 8 : 0);
-            const std::unique_ptr<file_size_limit_t> limit(c.folder ? nullptr : new file_size_limit_t(100));
+            blocked_temp_files_t blocked(home_file("scores.unit"), c.way == FOLDER ? 8 : 0);
+            const std::unique_ptr<file_size_limit_t> limit(c.way == LIMIT ? new file_size_limit_t(100) : nullptr);
             ASSERT_TRUE(!limit || limit->in_force());
+            std::optional<held_folder_lock_t> other;
+            if (c.way == BUSY) {
+                other.emplace(home);
+                ASSERT_TRUE(other->held());
+            }
             EXPECT_EQ(session->enter_final_score(), 13) << "the points keep their place";
         }
         const store_problem_t &why = session->scores_store_problem();
         EXPECT_EQ(why.reason, STORE_REASON_WRITE_FAILED);
         EXPECT_EQ(std::string(why.where.c_str()), home_file("scores.unit"));
-        EXPECT_EQ(std::string(why.failed_file.c_str()), temp);
+        EXPECT_EQ(std::string(why.failed_file.c_str()), c.way == BUSY ? home : temp);
+        const std::string because = c.way == BUSY ? "another program kept the lock of " + home + " while it wrote there"
+                                                  : temp + ": " + c.said;
         EXPECT_TRUE(log.contains("[game] The high scores cannot be stored: " + home_file("scores.unit") +
-                                 " could not be written (" + temp + ": " + c.said +
+                                 " could not be written (" + because +
                                  ") - new high scores are kept only until the game ends."));
         EXPECT_EQ(read_file(home_file("scores.unit")), roomy_defaults());
         EXPECT_EQ(temp_files_in(home_file("")), std::vector<std::string>());

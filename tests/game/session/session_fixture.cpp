@@ -76,8 +76,13 @@ failing_dir_t::~failing_dir_t() { delete m_inner; }
 
 auto_ptr_t<file_t>::ret_t failing_dir_t::open(const string &path) { return m_inner->open(path); }
 
-auto_ptr_t<file_t>::ret_t failing_dir_t::create(const string &path) {
-    auto_ptr_t<file_t> file = m_inner->create(path);
+auto_ptr_t<file_t>::ret_t failing_dir_t::create(const string &path) { return limited(path, m_inner->create(path)); }
+
+auto_ptr_t<file_t>::ret_t failing_dir_t::create_new(const string &path, const string &like) {
+    return limited(path, m_inner->create_new(path, like));
+}
+
+auto_ptr_t<file_t>::ret_t failing_dir_t::limited(const string &path, auto_ptr_t<file_t> file) {
     if (!file || write_limit < 0 || !is_temporary(path)) return file;
     return auto_ptr_t<file_t>(new limited_file_t(file, uint64_t(write_limit)));
 }

@@ -55,6 +55,7 @@ public:
     auto_ptr_t<file_t>::ret_t open(const string &path) override;
     auto_ptr_t<file_t>::ret_t create(const string &path) override;
     auto_ptr_t<file_t>::ret_t append(const string &path) override;
+    auto_ptr_t<file_t>::ret_t create_new(const string &path, const string &like) override;
     bool remove(const string &path) override;
     bool stat(const string &path, fs_stat_t *out) override;
     bool get_system_path(mstring_t &out, const string &path) override;
@@ -64,6 +65,9 @@ public:
     int64_t write_limit = -1;
 
 private:
+    // A temporary file made by the inner device, failing its writes past write_limit.
+    auto_ptr_t<file_t>::ret_t limited(const string &path, auto_ptr_t<file_t> file);
+
     fs_device_t *m_inner;
 };
 

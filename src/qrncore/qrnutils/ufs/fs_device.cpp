@@ -29,6 +29,10 @@ fs_device_t::~fs_device_t() = default;
 auto_ptr_t<file_t>::ret_t fs_device_t::open(const string &) { return nullptr; }
 auto_ptr_t<file_t>::ret_t fs_device_t::create(const string &) { return nullptr; }
 auto_ptr_t<file_t>::ret_t fs_device_t::append(const string &) { return nullptr; }
+auto_ptr_t<file_t>::ret_t fs_device_t::create_new(const string &path, const string &) {
+    fs_stat_t there;
+    return stat(path, &there) ? nullptr : create(path);
+}
 bool fs_device_t::remove(const string &) { return false; }
 bool fs_device_t::stat(const string &, fs_stat_t *) { return false; }
 bool fs_device_t::mkdir(const string &) { return false; }

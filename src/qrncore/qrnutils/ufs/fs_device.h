@@ -69,6 +69,11 @@ public:
     virtual auto_ptr_t<file_t>::ret_t create(const string &path);
     // An existing or new file for writing, positioned at 0, or null.
     virtual auto_ptr_t<file_t>::ret_t append(const string &path);
+    // A new file for writing that a store of the file at like (a path of this device)
+    // puts in like's place, or null: made only where nothing is (never through a link),
+    // with like's permissions and owner where the source keeps them. The base creates
+    // it where stat finds nothing, for sources without links or owners.
+    virtual auto_ptr_t<file_t>::ret_t create_new(const string &path, const string &like);
     virtual bool remove(const string &path);
     virtual bool stat(const string &path, fs_stat_t *out);
     // root + path into out (just path for an empty root); false, logged, when it

@@ -106,6 +106,14 @@ auto_ptr_t<file_t>::ret_t os_dir_device_t::append(const string &path) {
     return open_file(path, platform::FILE_READ | platform::FILE_WRITE | platform::FILE_CREATE);
 }
 
+auto_ptr_t<file_t>::ret_t os_dir_device_t::create_new(const string &path, const string &like) {
+    fs_path_t system_path, system_like;
+    if (!get_system_path(system_path, path) || !get_system_path(system_like, like)) return nullptr;
+    platform::native_file_t file;
+    if (!file.create_new(system_path.c_str(), system_like.c_str())) return nullptr;
+    return auto_ptr_t<file_t>(new os_file_t(path, system_path, std::move(file)));
+}
+
 bool os_dir_device_t::remove(const string &path) {
     fs_path_t system_path;
     return get_system_path(system_path, path) && platform::file_remove(system_path.c_str());

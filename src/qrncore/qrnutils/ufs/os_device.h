@@ -19,6 +19,9 @@ public:
     // Both make the parent directory first; create empties an existing file.
     auto_ptr_t<file_t>::ret_t create(const string &path) override;
     auto_ptr_t<file_t>::ret_t append(const string &path) override;
+    // Made exclusively by the system (platform::native_file_t::create_new), taking
+    // like's permissions and owner; makes no parent directory.
+    auto_ptr_t<file_t>::ret_t create_new(const string &path, const string &like) override;
     bool remove(const string &path) override;
     bool stat(const string &path, fs_stat_t *out) override;
     // True for ""; otherwise makes every missing directory along the path (failures

@@ -124,6 +124,17 @@ auto_ptr_t<file_t>::ret_t fs_root_device_t::walk_file(walk_t what, const string 
     return nullptr;
 }
 
+auto_ptr_t<file_t>::ret_t fs_root_device_t::create_new(const string &path, const string &like) {
+    if (!check_path(path) || !check_path(like)) return nullptr;
+    for (const fs_mount_t &m : m_mounts) {
+        const char *rest = below(path, m.mount_point);
+        const char *like_rest = below(like, m.mount_point);
+        if (!rest || !like_rest || m.device->is_read_only()) continue;
+        if (auto_ptr_t<file_t> file = m.device->create_new(rest, like_rest)) return file;
+    }
+    return nullptr;
+}
+
 template <class F>
 bool fs_root_device_t::walk_bool(const string &path, const fs_window_t &window, F &&op) {
     if (!check_path(path)) return false;

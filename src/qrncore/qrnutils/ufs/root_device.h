@@ -48,6 +48,8 @@ public:
     auto_ptr_t<file_t>::ret_t open(const string &path) override { return open_in(path, fs_window_t{}); }
     auto_ptr_t<file_t>::ret_t create(const string &path) override { return create_in(path, fs_window_t{}); }
     auto_ptr_t<file_t>::ret_t append(const string &path) override { return append_in(path, fs_window_t{}); }
+    // From the first writable mount holding both paths that makes it.
+    auto_ptr_t<file_t>::ret_t create_new(const string &path, const string &like) override;
     bool remove(const string &path) override { return remove_in(path, fs_window_t{}); }
     bool stat(const string &path, fs_stat_t *out) override { return stat_in(path, out, fs_window_t{}); }
     bool mkdir(const string &path) override { return mkdir_in(path, fs_window_t{}); }

@@ -148,9 +148,15 @@ std::string write_disk_file(const std::string &path, const std::string &text) {
     return "";
 }
 
-disk_folder_lock_t::disk_folder_lock_t(const std::string &path)
-    : m_lock(new platform::file_lock_t(fs::path(write_target(path)).parent_path().c_str(),
-                                        platform::file_lock_t::LOCK_FOLDER)) {}
+disk_folder_lock_t::disk_folder_lock_t(const std::string &path) {
+    const std::string folder = fs::path(write_target(path)).parent_path().string();
+    m_lock = std::make_unique<platform::file_lock_t>(folder.c_str(), platform::file_lock_t::LOCK_FOLDER,
+                                                     DISK_LOCK_WAIT_MS);
+    if (m_lock->busy())
+        m_refusal = quoted(folder) + " is locked by another program that writes in it (the game or another launcher), " +
+                    "which did not let it go within " + std::to_string(DISK_LOCK_WAIT_MS / 1000) +
+                    " seconds: nothing is written";
+}
 
 disk_folder_lock_t::~disk_folder_lock_t() = default;
 

@@ -41,18 +41,27 @@ std::string disk_file_write_refusal(const std::string &path);
 // what it writes back.
 std::string write_disk_file(const std::string &path, const std::string &text);
 
+// How long the launcher waits at most for another program's store in the folder it
+// writes in (a game storing its settings or scores, a second launcher).
+inline constexpr unsigned DISK_LOCK_WAIT_MS = 3000;
+
 // Holds the lock of the folder the file at path is written in (where its links lead)
 // while it lives, as the game holds it from its read of a store to its write: the two
-// programs' writes of one file follow each other.
+// programs' writes of one file follow each other. It waits DISK_LOCK_WAIT_MS at most.
 class disk_folder_lock_t {
 public:
     explicit disk_folder_lock_t(const std::string &path);
     ~disk_folder_lock_t();
     disk_folder_lock_t(const disk_folder_lock_t &) = delete;
     disk_folder_lock_t &operator=(const disk_folder_lock_t &) = delete;
+    // Why nothing may be written now, naming the folder: another program kept its lock
+    // throughout the wait. "" when the lock is held, and when it cannot be had for
+    // another reason (no folder): the write then says what stands in its way.
+    const std::string &refusal() const { return m_refusal; }
 
 private:
     std::unique_ptr<platform::file_lock_t> m_lock;
+    std::string m_refusal;
 };
 
 }  // namespace quarn::kickup

@@ -216,6 +216,7 @@ void launcher_state_t::save_config_cvars() {
     if (!m_specs) return;
     check_config_writable();
     const disk_folder_lock_t lock(config_path());
+    if (!lock.refusal().empty()) KICKUP_THROW(config_file_access_exception_t, lock.refusal());
     reload_config();
     const device_specs_t &s = *m_specs;
     config_file_t copy;
@@ -230,6 +231,7 @@ void launcher_state_t::save_config_cvars() {
 void launcher_state_t::write_default_config() {
     check_config_writable();
     const disk_folder_lock_t lock(config_path());
+    if (!lock.refusal().empty()) KICKUP_THROW(config_file_access_exception_t, lock.refusal());
     reload_config();
     config_file_t copy;
     copy.merge(m_config);
