@@ -25,6 +25,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <sstream>
 #include <regex>
@@ -547,7 +548,33 @@ struct store_case_t {
 TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left_as_it_is) {
     const std::string why_not = program_copy_t::why_not_unprivileged();
     const std::string scores_tail = "new high scores are kept only until the game ends.";
+    // The locks of home folders held as another program holds them, until the end.
+    std::mutex held_mutex;
+    std::vector<std::unique_ptr<held_folder_lock_t>> held;
     const store_case_t cases[] = {
+        {"a first start while another program keeps the home folder's lock", false,
+         [&](program_copy_t &p) {
+             std::filesystem::create_directories(p.home_file(""));
+             const std::lock_guard<std::mutex> guard(held_mutex);
+             held.push_back(std::make_unique<held_folder_lock_t>(without_slash(p.home_file(""))));
+             EXPECT_TRUE(held.back()->held());
+         },
+         [scores_tail](const program_copy_t &p, int) {
+             return p.home_file("scores.unit") + " could not be written (another program is writing in the folder " +
+                    without_slash(p.home_file("")) + "): " + scores_tail;
+         },
+         [](const program_copy_t &p, int) {
+             return std::vector<std::string>{"[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                                                 " could not be written (another program kept the lock of " +
+                                                 without_slash(p.home_file("")) +
+                                                 " while it wrote there) - new high scores are kept only until the "
+                                                 "game ends.",
+                                             "menu", "quit"};
+         },
+         [](const program_copy_t &p, int) {
+             EXPECT_FALSE(std::filesystem::exists(p.home_file("scores.unit")));
+             EXPECT_FALSE(std::filesystem::exists(p.home_file("config.cfg"))) << "the settings wait for the lock too";
+         }},
         {"a home the game cannot write in", true,
          [](program_copy_t &p) {
              p.set_home_config("uset g_player_name \"Red Fox\"\r\n");
@@ -1931,22 +1958,25 @@ TEST(scripted_run, stores_keep_each_files_owner_and_permissions) {
     const std::vector<std::string> variables = {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC};
     // The player's files, each of permissions of its own; a new one takes the umask's.
     const std::map<std::string, mode_t> modes = {{"config.cfg", 0600}, {"scores.unit", 0640}, {"savegame", 0604}};
-    const mode_t umask_before = umask(027);
     std::string skipped[COUNT];
     program_result_t runs[COUNT];
     std::map<std::string, std::string> before[COUNT];
     std::vector<std::unique_ptr<program_copy_t>> programs;
-    std::vector<std::thread> threads;
     for (size_t i = 0; i < COUNT; ++i) {
         programs.push_back(std::make_unique<program_copy_t>(director_program(), reach_t::everyone));
+        programs[i]->add_build_plugins();
+        programs[i]->fresh_user_folders();
         skipped[i] = cases[i].unprivileged ? program_copy_t::why_not_unprivileged()
                      : geteuid() != 0      ? "the superuser's game needs the tests run as root"
                                            : "";
+    }
+    // The games' umask, once the copies every user reaches are made.
+    const mode_t umask_before = umask(027);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < COUNT; ++i) {
         if (!skipped[i].empty()) continue;
         threads.emplace_back([&, i] {
             program_copy_t &p = *programs[i];
-            p.add_build_plugins();
-            p.fresh_user_folders();
             const auto run = [&](std::vector<std::string> args) {
                 args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
                 return cases[i].unprivileged ? p.run_unprivileged(variables, args) : p.run_with(variables, args);
