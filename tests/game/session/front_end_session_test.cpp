@@ -39,6 +39,16 @@ protected:
         EXPECT_TRUE(session->name_final_score("Ann"));
         return read_file(home_file("scores.unit"));
     }
+    // The defaults, the last five entries made low enough for any game to pass.
+    static std::string low_defaults() {
+        std::string base = read_file(test_source_dir() + "/data/builtin/script/scores.unit");
+        for (const char *score : {"score: 10000 ", "score: 8000 ", "score: 5000 ", "score: 3000 ", "score: 1000 "}) {
+            const size_t at = base.find(score);
+            EXPECT_NE(at, std::string::npos) << score;
+            if (at != std::string::npos) base.replace(at, strlen(score), "score: 1 ");
+        }
+        return base;
+    }
 };
 
 const std::string broken_table = "RozErere\n{\nscore_table : .t { scores: 1 scores[0]: .gone }\n";
@@ -276,13 +286,7 @@ TEST_F(front_end_session, entries_joined_at_a_save_that_failed_are_not_counted_a
 // each takes its turn from its read of the table to its write, so every game's entry
 // stands in the table once, and each game that was told its score is stored is right.
 TEST_F(front_end_session, games_storing_one_table_at_once_each_keep_their_entry_once) {
-    // The defaults, the last five entries made low enough for any game to pass.
-    std::string base = read_file(test_source_dir() + "/data/builtin/script/scores.unit");
-    for (const char *score : {"score: 10000 ", "score: 8000 ", "score: 5000 ", "score: 3000 ", "score: 1000 "}) {
-        const size_t at = base.find(score);
-        ASSERT_NE(at, std::string::npos) << score;
-        base.replace(at, strlen(score), "score: 1 ");
-    }
+    const std::string base = low_defaults();
     constexpr int GAMES = 4, TIMES = 12;
     for (int time = 0; time < TIMES; ++time) {
         SCOPED_TRACE(time);
@@ -333,13 +337,7 @@ TEST_F(front_end_session, games_storing_one_table_at_once_each_keep_their_entry_
 // order. The equal entries stand in the order they were first stored, each game's
 // place as it was told at its entry, however the names come.
 TEST_F(front_end_session, equal_scores_of_games_at_once_stand_in_the_order_they_were_stored) {
-    // The defaults, the last five entries made low enough for any game to pass.
-    std::string base = read_file(test_source_dir() + "/data/builtin/script/scores.unit");
-    for (const char *score : {"score: 10000 ", "score: 8000 ", "score: 5000 ", "score: 3000 ", "score: 1000 "}) {
-        const size_t at = base.find(score);
-        ASSERT_NE(at, std::string::npos) << score;
-        base.replace(at, strlen(score), "score: 1 ");
-    }
+    const std::string base = low_defaults();
     const struct {
         const char *name;
         std::vector<int> naming;  // the games, by the order of their entries, in the order they are named
