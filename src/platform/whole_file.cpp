@@ -58,20 +58,6 @@ bool process_gone(unsigned long pid) {
     return kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-bool write_all(int fd, const char *data, size_t size) {
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool file_folder_of(const char *path, char *out, size_t size) {
