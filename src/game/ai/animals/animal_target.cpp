@@ -375,8 +375,9 @@ void animal_target_u::advance(float s) {
     m_tint_level = t * m_tint_target + (1.0f - t) * m_tint_level;
     update_run_sound(s);
     m_slow_down.remaining -= s;
-    // A frame of no time has no speed: the last one stays.
-    if (s > 0.0f) m_speed = (m_speed + d / s) * 0.5f;
+    // A frame of no time has no speed: the last one stays. An animal that sets off from
+    // rest goes at its first step's pace at once, not at half of it.
+    if (s > 0.0f) m_speed = m_speed > 0.0f ? (m_speed + d / s) * 0.5f : d / s;
 }
 
 void animal_target_u::update_run_sound(float s) {
