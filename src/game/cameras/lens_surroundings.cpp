@@ -17,6 +17,7 @@
 #include "game/visuals/models/posed_bounds.h"
 #include "game/world/environment.h"
 #include "game/world/grass.h"
+#include "game/world/trail.h"
 
 namespace quarn {
 
@@ -56,6 +57,7 @@ void lens_surroundings_t::refresh(const void *self, const vec3_t &subject, const
     const uint32_t previous_count = m_count;
     for (uint32_t i = 0; i < previous_count; ++i) previous[i] = {m_neighbours[i].who, m_neighbours[i].position};
     m_count = 0;
+    m_source_count = 0;
     base_ctrl_u *ctrl = get_current_ctrl();
     if (!ctrl || !self) return;
     const float range2 = range * range;
@@ -94,6 +96,12 @@ void lens_surroundings_t::refresh(const void *self, const vec3_t &subject, const
     round_logic_u *round = hunt ? hunt->get_round() : nullptr;
     for (uint32_t t = 0, trails = round ? round->get_trail_count() : 0; t < trails; ++t) {
         const trail_use_u *use = round->get_trail(t);
+        const trail_u *trail = use ? use->get_trail() : nullptr;
+        if (trail && trail->get_node_count() > 0 && m_source_count < MAX_SOURCES) {
+            const vec3_t &start = trail->get_position(0);
+            if (length_squared(start - subject) <= range2 || length_squared(start - eye) <= range2)
+                m_sources[m_source_count++] = start;
+        }
         for (uint32_t a = 0, n = use ? use->get_animal_count() : 0; a < n; ++a) {
             auto *target = unit_cast<animal_target_u>(use->get_animal(a));
             animal_model_inst_u *model = target ? target->get_model() : nullptr;
@@ -115,7 +123,13 @@ vec3_t lens_surroundings_t::neighbour_t::moved(float t) const {
     return way[WAY_POINTS - 1];
 }
 
-bool lens_surroundings_t::clear_of(const vec3_t &eye, float t, float share) const {
+bool lens_surroundings_t::clear_of(const vec3_t &eye, float t, float share, bool sources) const {
+    // An animal coming onto its trail stands about its start, its feet on the ground.
+    const vec3_t half{0.5f * SOURCE_REACH, 0.0f, 0.5f * SOURCE_REACH};
+    for (uint32_t i = 0; sources && i < m_source_count; ++i)
+        if (box_distance(eye, aabox_t(m_sources[i] - half, m_sources[i] + half + vec3_t{0.0f, SOURCE_REACH, 0.0f})) <
+            share * SOURCE_REACH)
+            return false;
     for (uint32_t i = 0; i < m_count; ++i) {
         const neighbour_t &n = m_neighbours[i];
         const vec3_t move = n.moved(t);
@@ -124,8 +138,9 @@ bool lens_surroundings_t::clear_of(const vec3_t &eye, float t, float share) cons
     return true;
 }
 
-uint32_t lens_surroundings_t::covered_points(const vec3_t &eye, const vec3_t *points, uint32_t count,
-                                             float t) const {
+uint32_t lens_surroundings_t::covered_points(const vec3_t &eye, const vec3_t *points, uint32_t count, float t,
+                                             bool *covered_out) const {
+    for (uint32_t i = 0; covered_out && i < count; ++i) covered_out[i] = false;
     if (count == 0) return 0;
     aabox_t lines(eye, eye);
     for (uint32_t i = 0; i < count; ++i) lines.enlarge(points[i]);
@@ -140,6 +155,7 @@ uint32_t lens_surroundings_t::covered_points(const vec3_t &eye, const vec3_t *po
         for (uint32_t i = 0; i < asked; ++i)
             if (!hidden[i] && n.bounds.segment_meets(eye - move, points[i] - move)) hidden[i] = true, ++covered;
     }
+    for (uint32_t i = 0; covered_out && i < asked; ++i) covered_out[i] = hidden[i];
     return covered;
 }
 
@@ -165,9 +181,13 @@ bool lens_surroundings_t::blade_on_line(const vec3_t &from, const vec3_t &to) {
 }
 
 uint32_t lens_surroundings_t::bladed_lines(const vec3_t &from, const vec3_t *to, uint32_t count, uint32_t enough,
-                                          const aabox_t *apart) {
+                                          const aabox_t *apart, bool *crossed) {
     const grass_u *grass = scene_grass();
-    return grass ? grass->bladed_segments(from, to, count, enough, apart) : 0;
+    if (!grass) {
+        for (uint32_t i = 0; crossed && i < count; ++i) crossed[i] = false;
+        return 0;
+    }
+    return grass->bladed_segments(from, to, count, enough, apart, crossed);
 }
 
 }  // namespace quarn

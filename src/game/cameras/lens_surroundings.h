@@ -48,18 +48,31 @@ public:
     void refresh(const void *self, const vec3_t &subject, const vec3_t &eye, float range, float step,
                  float fallback_height);
     // Forgets every animal: the next refresh measures no velocities.
-    void forget() { m_count = 0; }
+    void forget() {
+        m_count = 0;
+        m_source_count = 0;
+    }
     uint32_t get_count() const { return m_count; }
     const neighbour_t &get(uint32_t i) const { return m_neighbours[i]; }
     // No animal, each moved on t seconds along its way, within share of its length of
-    // the eye.
-    bool clear_of(const vec3_t &eye, float t, float share) const;
+    // the eye; with sources, nor the place an animal comes onto its trail from (the
+    // start of a trail of the round, where one may appear any moment) within share of
+    // a large animal's length.
+    bool clear_of(const vec3_t &eye, float t, float share, bool sources = false) const;
+    // The starts of the round's trails near the subject or the eye, and the length of
+    // the largest animal that may come from one.
+    static constexpr uint32_t MAX_SOURCES = 16;
+    static constexpr float SOURCE_REACH = 3.2f;
+    uint32_t get_source_count() const { return m_source_count; }
+    const vec3_t &get_source(uint32_t i) const { return m_sources[i]; }
     // How many of the points some animal, moved on t seconds along its way, stands
     // before, seen from the eye (their bounds as posed meet the lines to them). Only
     // animals whose boxes meet the box around the eye and the points are asked, and
     // only the first MAX_POINTS points.
+    // Each point covered is marked in covered when given (count entries).
     static constexpr uint32_t MAX_POINTS = 16;
-    uint32_t covered_points(const vec3_t &eye, const vec3_t *points, uint32_t count, float t) const;
+    uint32_t covered_points(const vec3_t &eye, const vec3_t *points, uint32_t count, float t,
+                            bool *covered = nullptr) const;
 
     // How far the eye stands off the box, and its largest extent (an animal's length).
     static float box_distance(const vec3_t &eye, const aabox_t &box);
@@ -76,11 +89,13 @@ public:
     // boxes meet apart (those an animal stands in) left out.
     static bool blade_on_line(const vec3_t &from, const vec3_t &to);
     static uint32_t bladed_lines(const vec3_t &from, const vec3_t *to, uint32_t count, uint32_t enough,
-                                 const aabox_t *apart = nullptr);
+                                 const aabox_t *apart = nullptr, bool *crossed = nullptr);
 
 private:
     neighbour_t m_neighbours[MAX_NEIGHBOURS];
     uint32_t m_count = 0;
+    vec3_t m_sources[MAX_SOURCES];
+    uint32_t m_source_count = 0;
 };
 
 }  // namespace quarn

@@ -219,9 +219,12 @@ bool grass_u::plant_meets_box(const aabox_t &box) const {
 bool grass_u::blade_on_segment(const vec3_t &p0, const vec3_t &p1) const { return bladed_segments(p0, &p1, 1, 1) > 0; }
 
 uint32_t grass_u::bladed_segments(const vec3_t &p0, const vec3_t *p1, uint32_t count, uint32_t enough,
-                                  const aabox_t *apart) const {
+                                  const aabox_t *apart, bool *crossed_out) const {
     constexpr uint32_t MOST = 64;  // segments asked at once; further ones are not asked
-    bool crossed[MOST] = {};
+    bool mine[MOST] = {};
+    if (crossed_out)
+        for (uint32_t i = 0; i < count; ++i) crossed_out[i] = false;
+    bool *crossed = crossed_out ? crossed_out : mine;
     count = std::min(count, MOST);
     aabox_t span(p0, p0);
     for (uint32_t i = 0; i < count; ++i) span.enlarge(p1[i]);

@@ -90,9 +90,10 @@ public:
     bool blade_on_segment(const vec3_t &p0, const vec3_t &p1) const;
     // How many of the segments from p0 to the points (a fan from an eye) some blade
     // crosses, counted no further than `enough`; the plants whose boxes meet `apart`
-    // (the ones an animal stands in) left out.
+    // (the ones an animal stands in) left out. Each one crossed is marked in `crossed`
+    // when given (count entries, all written); no more than 64 are asked.
     uint32_t bladed_segments(const vec3_t &p0, const vec3_t *p1, uint32_t count, uint32_t enough = UINT32_MAX,
-                             const aabox_t *apart = nullptr) const;
+                             const aabox_t *apart = nullptr, bool *crossed = nullptr) const;
     float tallest_plant_in_box(const aabox_t &box) const;
 
     uint32_t get_set_count() const { return m_sets.get_count(); }

@@ -154,6 +154,9 @@ public:
     // an animal's body): true when one of them is blocked. The terrain is readied and
     // the chunks' bodies found once for them all.
     bool sight_blocked(const vec3_t &p0, const vec3_t *p1, uint32_t count);
+    // The same, line by line: each segment something of the map stands on is marked in
+    // blocked (count entries, all written); how many are.
+    uint32_t sight_blocked_lines(const vec3_t &p0, const vec3_t *p1, uint32_t count, bool *blocked);
     // Ground height, surface, colour and triangle under p, and the water over it; false
     // when there is no ground.
     bool get_ground_probe(ground_probe_t &probe, const vec3_t &p);
@@ -206,6 +209,8 @@ protected:
 private:
     void teardown();
     void release_units();
+    // The fan's search: each blocked segment marked in blocked (when given), how many.
+    uint32_t blocked_lines(const vec3_t &p0, const vec3_t *p1, uint32_t count, bool *blocked);
 
     int32_t m_physics_server_choice = 0;
     owner_ptr_t<landscape_u> m_landscape;

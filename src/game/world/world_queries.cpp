@@ -53,26 +53,44 @@ bool segment_ray(const vec3_t &p0, const vec3_t &p1, vec3_t &direction, float &l
 bool world_u::sight_blocked(const vec3_t &p0, const vec3_t &p1) { return sight_blocked(p0, &p1, 1); }
 
 bool world_u::sight_blocked(const vec3_t &p0, const vec3_t *p1, uint32_t count) {
-    if (!m_landscape) return false;
+    return blocked_lines(p0, p1, count, nullptr) > 0;
+}
+
+uint32_t world_u::sight_blocked_lines(const vec3_t &p0, const vec3_t *p1, uint32_t count, bool *blocked) {
+    for (uint32_t i = 0; i < count; ++i) blocked[i] = false;
+    return blocked_lines(p0, p1, count, blocked);
+}
+
+// Without marks the first blocked segment ends the search.
+uint32_t world_u::blocked_lines(const vec3_t &p0, const vec3_t *p1, uint32_t count, bool *blocked) {
+    if (!m_landscape) return 0;
     // Segments of no length see nothing in the way.
     vec3_t ends[SIGHT_FAN];
+    uint32_t index[SIGHT_FAN];
     uint32_t n = 0;
     aabox_t fan(p0, p0);
     for (uint32_t i = 0; i < count && n < SIGHT_FAN; ++i) {
         vec3_t direction;
         float length = 0.0f;
         if (!segment_ray(p0, p1[i], direction, length)) continue;
+        index[n] = i;
         ends[n++] = p1[i];
         fan.enlarge(p1[i]);
     }
-    if (n == 0) return false;
+    if (n == 0) return 0;
+    uint32_t marked = 0;
+    const auto mark = [&](uint32_t k) {
+        if (!blocked) return true;
+        if (!blocked[index[k]]) blocked[index[k]] = true, ++marked;
+        return false;
+    };
     if (m_scene) m_landscape->prepare_region(fan, MASK_TERRAIN);
     for (uint32_t i = 0; m_scene && i < n; ++i) {
         vec3_t direction;
         float length = 0.0f;
         segment_ray(p0, ends[i], direction, length);
         physics_ray_hit_t ground;
-        if (m_scene->ray_first_hit_world(MASK_TERRAIN, p0, direction, length, &ground)) return true;
+        if (m_scene->ray_first_hit_world(MASK_TERRAIN, p0, direction, length, &ground) && mark(i)) return 1;
     }
     array_dyn_t<landscape_chunk_u *> chunks;
     m_landscape->find_chunks(fan, chunks);
@@ -83,12 +101,12 @@ bool world_u::sight_blocked(const vec3_t &p0, const vec3_t *p1, uint32_t count) 
                                                             : chunk->get_plant(i - chunk->get_body_count());
             if (!body || !body->get_world_box().intersects(fan)) continue;
             for (uint32_t k = 0; k < n; ++k)
-                if (segment_meets_box(p0, ends[k] - p0, body->get_world_box()) &&
-                    body->test_segment_world(hit, p0, ends[k]))
-                    return true;
+                if ((!blocked || !blocked[index[k]]) && segment_meets_box(p0, ends[k] - p0, body->get_world_box()) &&
+                    body->test_segment_world(hit, p0, ends[k]) && mark(k))
+                    return 1;
         }
     }
-    return false;
+    return marked;
 }
 
 bool world_u::find_ground(physics_ray_hit_t &hit, const vec3_t &p, int mask) {

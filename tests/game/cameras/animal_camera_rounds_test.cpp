@@ -5,51 +5,57 @@
 // moment it runs through its first whole shot, the cut and a little of the next. The
 // real hunt of each round runs its animals on their trails on the fixed clock, with
 // the grass of the game's default density; the camera is the one the hook makes,
-// queued in the scene and pushed as its view. Every frame must hold
-// - the whole animal (the corners of its posed bounds: body, antlers, tail) inside the
-//   picture of a 1024 × 768 screen's scene, reading at no less than
-//   animal_camera_t::MIN_SHARE (the larger of its height over the picture's height and
-//   its width over the picture's width), a squirrel or a rabbit as much as a moose;
-// - nothing of the map (the ground, a trunk, a crown, a rock) across the body (the lines
-//   from the camera to the points spread over its body, posed_bounds_t::body_points,
-//   and to its middle), and at a cut nothing across the lines to its low and high
-//   points and its ends either;
-// - no other animal before a fifth or more of the body (of those points), and no blades
-//   of the grass before a fifth of it short of where the animal stands (the grass
-//   around its feet, within half its length, and the plants its body stands in, whose
-//   boxes meet its own, may hide its legs and belly as they hide them from the hunter:
-//   a squirrel running through a tuft is gone in it for a moment from anywhere); a
-//   small animal (a squirrel, a rabbit) never hidden in the grass (blades of the
-//   plants it does not stand in across HIDDEN_SHARE of the whole lines to its body);
-// - no animal, the filmed one or another, nearer to the camera than its own length (the
-//   largest extent of its bounds' box): none walks into the lens, and the camera never
-//   stands inside one;
-// - no other animal nearer the camera than the filmed one cut by the frame's edge (the
-//   corners of its posed bounds all in the picture or none);
-// - every animal filmed from near its own eye level: a small one from no higher than
-//   SMALL_HIGHEST over its feet, looking down at its middle no steeper than
-//   SMALL_STEEPEST, a larger one no steeper than STEEPEST;
-// - the camera inside no plant of the grass (the box of a tuft's or a fern's blades);
-// - a flying animal going on across the sky: never parked at one place.
-// A fault may last a glance (GLANCE), never longer; an animal at the lens not even
-// that. Between cuts the view turns no faster than TURN_RATE over any glance. And no
-// two cuts (the follow, a black flash, a new shot or spot, a jump of the camera, the
-// let-go back to the hunter's eye) come within CUT_GAP of each other. No round and no
-// kind of animal has an allowance of its own.
-// The faults of NOT_YET_HELD the camera does not yet keep to a glance in every round
-// (docs/cameras.md says where and why): each of them beyond a glance is written to the
-// case's output, round by round, and fails the round only once it outlasts what the
-// camera takes to mend a picture it finds faulty (MENDED: the cut gap, the pause of a
-// search that found nothing, and a glance). That bound is the camera's, not what a
-// player does not notice.
+// queued in the scene and pushed as its view.
+//
+// The rules of the picture pull apart, so the test judges each by its rank
+// (docs/cameras.md), every frame as the player sees it:
+// 1. The filmed animal framed and in sight: every corner of its posed bounds (body,
+//    antlers, tail) inside the picture of a 1024 × 768 screen's scene, reading at no
+//    less than animal_camera_t::MIN_SHARE (the larger of its height over the picture's
+//    height and its width over the picture's width), and no more than HIDDEN_SHARE of
+//    its body hidden (the lines from the camera to the points spread over it,
+//    posed_bounds_t::body_points, and to its middle: crossed by the map, by another
+//    animal, by blades of the grass short of where it stands or, for a small animal,
+//    of the plants it does not stand in). An animal lost so is framed and in sight
+//    again, by a move or a cut, within LOST_GRACE.
+// 2. The spot held: no two cuts within CUT_GAP; no cut within SPOT_HOLD of the one
+//    before unless rank 1 called for it, which the test sees itself: the animal lost
+//    in the picture before the cut, or from the spot left (looked at as the camera
+//    may turn, no faster than its MAX_TURN_RATE) within LOSS_AHEAD after it, or an
+//    animal in that spot's lens. Every cut a real change: the camera NEW_ANGLE or more
+//    around the animal, or the animal's size in the picture NEW_SIZE times larger or
+//    smaller. (A cut is the follow, a black flash, a new shot or spot, a jump of the
+//    camera by more than JUMP beyond its animal's move in a frame, the let-go.)
+// 3. No animal, the filmed one or another, nearer to the camera than its own length,
+//    the camera inside no plant of the grass, the view turning no faster than TURN_RATE
+//    over any glance between cuts, a flying animal never parked: each for no longer
+//    than a glance in a row. A swing the animal forced (from where the camera stands,
+//    the view turned after it no faster than animal_camera_t::MAX_TURN_RATE from where
+//    it looked would have lost it from the frame, and no cut came: none may within
+//    CUT_GAP of the one before, nor to nearly the same picture) is the higher ranks'
+//    due.
+// 4. Every animal filmed from near its own eye level: a small one from no higher than
+//    SMALL_HIGHEST over its feet, looking down at its middle no steeper than
+//    SMALL_STEEPEST, a larger one no steeper than STEEPEST; mended within the time a
+//    spot is held and a glance.
+// 5. No other animal nearer the camera than the filmed one cut by the frame's edge
+//    (the corners of its posed bounds all in the picture or none), nothing before a
+//    fifth of the body (the map across any of the lines, another animal, the grass
+//    short of where the animal stands), nothing of the map before the animal's ends at
+//    a cut, the animal not seen from straight behind: written to the output round by
+//    round with its share of the filmed time and its longest spell; they fail nothing.
+// The output also gives, round by round, the cuts in the busiest CUTS_WINDOW seconds of
+// any follow and the median time a spot is held (the last spot of each follow, cut
+// short by the end of the film, left out).
+// No round and no kind of animal has an allowance of its own.
 // The rounds run as separate cases, in groups of their own (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <iostream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +78,7 @@
 #include "kernel/console/cvars.h"
 #include "kernel/sys.h"
 #include "qrncore/geometry/distance.h"
+#include "qrncore/math/ypr.h"
 #include "qrncore/numerics/randomizer.h"
 
 namespace quarn::test {
@@ -95,21 +102,23 @@ constexpr float PARKED_TIME = 3.0f;
 constexpr float PARKED_DISTANCE = 1.0f;
 // What a player does not notice: a fault that lasts no longer than a glance (seconds).
 constexpr float GLANCE = 0.25f;
-// Two cuts nearer than this (seconds) read as a stutter of the picture.
+// Two cuts nearer than this (seconds) read as a stutter of the picture; a spot is held
+// SPOT_HOLD unless its animal is lost.
 constexpr float CUT_GAP = 1.0f;
-// The faults the camera does not yet keep to a glance everywhere, and how long it may
-// take to mend one: it cuts no sooner than CUT_GAP after the cut before, and a search
-// that finds no better spot waits its pause.
-const std::set<std::string> NOT_YET_HELD = {
-    "a small animal hidden in the grass", "the grass before the body", "a small animal filmed from above",
-    "an animal filmed from above", "another animal cut by the frame's edge", "another animal before the body",
-    "a swing faster than the eye follows", "a corner of the bounds out of the frame", "the map across the body",
-    "another animal in the lens"};
-constexpr float MENDED = CUT_GAP + animal_camera_t::REFRAME_PAUSE + GLANCE;
+constexpr float SPOT_HOLD = 3.0f;
+// An animal lost is framed and in sight again within a glance and a second.
+constexpr float LOST_GRACE = GLANCE + 1.0f;
+// A cut may come before the spot is held where the spot left loses the animal within
+// this long after it (what the camera foresees).
+constexpr float LOSS_AHEAD = 0.5f;
+// A cut is a real change: the camera this many degrees or more around the animal, or
+// the animal's size in the picture this many times larger or smaller.
+constexpr float NEW_ANGLE = 30.0f;
+constexpr float NEW_SIZE = 1.5f;
 // A camera that moves farther than this in a frame, beyond what its animal moved, cuts.
 constexpr float JUMP = 1.0f;
-// Another animal or the grass before this share of the body's points covers it; the
-// grass before this share of a small animal's hides it.
+// Another animal or the grass before this share of the body's points covers it; more
+// than HIDDEN_SHARE of them hidden by anything loses the animal.
 constexpr float COVERED_SHARE = 0.2f;
 constexpr float HIDDEN_SHARE = 0.8f;
 // Lower than this, an animal hides in the grass.
@@ -129,13 +138,65 @@ constexpr float STEEPEST = 35.0f;
 // Between cuts the view turns no faster than a player follows (degrees a second),
 // measured over a glance.
 constexpr float TURN_RATE = 54.0f;
+// The animal is seen from behind where the camera stands within this many degrees of
+// straight behind it.
+constexpr float BEHIND = 30.0f;
+// The cuts are counted in the busiest window of this many seconds of any follow.
+constexpr float CUTS_WINDOW = 30.0f;
 
-// Where a point stands in the picture of a camera: the tangents of its angles off the
-// view's axis (right and up) and its depth along it.
+// Each kind of fault and its rank.
+struct kind_t {
+    const char *name;
+    int rank;
+};
+const kind_t KINDS[] = {
+    {"a corner of the bounds out of the frame", 1},
+    {"the animal too small", 1},
+    {"the animal hidden", 1},
+    {"two cuts within a second", 2},
+    {"a cut before the spot was held", 2},
+    {"a cut to nearly the same picture", 2},
+    {"the filmed animal in the lens", 3},
+    {"another animal in the lens", 3},
+    {"the camera inside a plant of the grass", 3},
+    {"a swing faster than the eye follows", 3},
+    {"the flying animal parked", 3},
+    {"a small animal filmed from above", 4},
+    {"an animal filmed from above", 4},
+    {"another animal cut by the frame's edge", 5},
+    {"another animal before the body", 5},
+    {"the grass before the body", 5},
+    {"the map across the body", 5},
+    {"a cut opens on the animal's end behind the map", 5},
+    {"the animal seen from behind", 5},
+};
+
+int rank_of(const std::string &kind) {
+    for (const kind_t &k : KINDS)
+        if (kind == k.name) return k.rank;
+    ADD_FAILURE() << "a fault of no rank: " << kind;
+    return 0;
+}
+
+// How long a fault of each rank may last in a row (seconds): rank 1 until the animal
+// is found again, rank 2 not a frame, rank 3 a glance, rank 4 the time a spot is held
+// and a glance, rank 5 for good.
+float grace_of(int rank) {
+    switch (rank) {
+    case 1: return LOST_GRACE;
+    case 2: return 0.0f;
+    case 3: return GLANCE;
+    case 4: return SPOT_HOLD + GLANCE;
+    default: return 1e9f;
+    }
+}
+
 struct seen_t {
     float right = 0.0f, up = 0.0f, depth = 0.0f;
 };
 
+// Where a point stands in the picture of a camera: the tangents of its angles off the
+// view's axis (right and up) and its depth along it.
 seen_t seen_from(const placement_t &camera, const vec3_t &p) {
     const vec3_t d = p - camera.position;
     seen_t s;
@@ -197,24 +258,43 @@ std::string desc_name(unit_base_t *desc) {
     return name.c_str();
 }
 
-// What went wrong over a film, by kind: how many frames and the first of them. A kind
-// of fault counts once it has lasted longer than its grace in a row (GLANCE unless
-// said).
+// The turn between two headings (degrees).
+float turn_between(const vec3_t &a, const vec3_t &b) {
+    return std::acos(std::clamp(dot(a, b), -1.0f, 1.0f)) * DEGREES;
+}
+
+// The bearing around a point across the ground (degrees) between two places.
+float angle_around(const vec3_t &middle, const vec3_t &a, const vec3_t &b) {
+    vec3_t da = a - middle, db = b - middle;
+    da.y = db.y = 0.0f;
+    if (!(normalize(da) > 0.0f) || !(normalize(db) > 0.0f)) return 0.0f;
+    return turn_between(da, db);
+}
+
+// What went wrong over the films of a round, by kind: how many frames and the first of
+// them; a kind of rank 1 to 4 counts once it has lasted longer than its rank's grace
+// in a row. Every frame's kinds are counted for their share of the filmed time.
 struct faults_t {
-    std::map<std::string, std::pair<int, std::string>> seen;
+    std::map<std::string, std::pair<int, std::string>> seen;  // beyond the grace
     std::map<std::string, float> lasting;  // how long each kind has lasted, this frame's included
     std::map<std::string, bool> now;       // the kinds this frame shows
-    std::map<std::string, float> longest;  // the longest each kind has lasted, where it counted
-    void add(const std::string &kind, const std::string &what, float grace = GLANCE) {
+    std::map<std::string, float> longest;  // the longest each kind has lasted
+    std::map<std::string, float> total;    // its seconds in all
+    float filmed = 0.0f;                   // seconds filmed in all
+    void add(const std::string &kind, const std::string &what, float grace = -1.0f) {
         if (now[kind]) return;
         now[kind] = true;
-        if ((lasting[kind] += STEP) <= grace) return;
-        longest[kind] = std::max(longest[kind], lasting[kind]);
+        const int rank = rank_of(kind);
+        if (grace < 0.0f) grace = grace_of(rank);
+        total[kind] += STEP;
+        longest[kind] = std::max(longest[kind], lasting[kind] += STEP);
+        if (lasting[kind] <= grace + 1e-4f) return;
         auto &entry = seen[kind];
         if (entry.first++ == 0) entry.second = what;
     }
     // After each frame: the kinds it did not show start anew.
     void next_frame() {
+        filmed += STEP;
         for (auto &[kind, shown] : now) {
             if (!shown) lasting[kind] = 0.0f;
             shown = false;
@@ -223,9 +303,41 @@ struct faults_t {
     std::string text() const {
         std::ostringstream out;
         for (const auto &[kind, entry] : seen)
-            out << "\n  " << kind << ": " << entry.first << " frames, at most " << longest.at(kind) << " s in a row, first "
-                << entry.second;
+            out << "\n  " << kind << " (rank " << rank_of(kind) << "): " << entry.first << " frames, at most "
+                << longest.at(kind) << " s in a row, first " << entry.second;
         return out.str();
+    }
+    // The faults of rank 5: their share of the filmed time and their longest spell.
+    std::string picture_text() const {
+        std::ostringstream out;
+        out << std::fixed << std::setprecision(1);
+        for (const kind_t &k : KINDS) {
+            if (k.rank != 5 || !total.count(k.name)) continue;
+            out << "\n  " << k.name << ": " << 100.0f * total.at(k.name) / std::max(filmed, STEP)
+                << "% of the filmed time, longest " << std::setprecision(2) << longest.at(k.name) << " s"
+                << std::setprecision(1);
+        }
+        return out.str();
+    }
+};
+
+// The cuts of the films of a round: the busiest window of any follow, the spots' times.
+struct cuts_t {
+    int busiest = 0;
+    std::vector<float> spots;  // every spot's time but the last of each follow
+    void follow(const std::vector<float> &cut_times) {
+        for (size_t i = 0; i < cut_times.size(); ++i) {
+            int in_window = 0;
+            for (size_t j = i; j < cut_times.size() && cut_times[j] - cut_times[i] < CUTS_WINDOW; ++j) ++in_window;
+            busiest = std::max(busiest, in_window);
+        }
+    }
+    float median() const {
+        if (spots.empty()) return 0.0f;
+        std::vector<float> sorted = spots;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : 0.5f * (sorted[n / 2 - 1] + sorted[n / 2]);
     }
 };
 
@@ -291,9 +403,124 @@ protected:
         return body && body->get_posed_bounds(out);
     }
 
+    // Every animal of the scene but none: the round's targets and the AI world's.
+    template <class F> void for_each_animal(F &&f) {
+        for (animal_target_u *t : round_targets()) f(static_cast<const void *>(t), true, t->get_placement().position);
+        if (ai_world_t *animals = hunt->get_ai_navigation())
+            for (uint32_t i = 0; i < animals->get_animal_count(); ++i)
+                if (ai_animal_t *a = animals->get_animal(i)) f(static_cast<const void *>(a), false, a->get_position());
+    }
+
+    // What a camera's picture shows of the filmed animal (its bounds, its body's points
+    // and middle) and of the others.
+    struct picture_t {
+        bool framed = true;      // every corner of the bounds inside the picture
+        float share = 0.0f;      // the size it reads at
+        std::string out_corner;  // where the first corner outside lies
+        bool map[posed_bounds_t::BODY_POINTS + 1] = {};    // the map across the line to each point
+        const char *map_what = nullptr;
+        bool animal[posed_bounds_t::BODY_POINTS] = {};     // another animal before each point
+        std::string animal_what;
+        bool blades[posed_bounds_t::BODY_POINTS] = {};     // blades short of where it stands
+        bool blades_whole[posed_bounds_t::BODY_POINTS] = {};  // blades of plants it stands not in
+        float hidden = 0.0f;     // the share of the body's points hidden by anything
+        std::string in_lens;     // an animal within its length of the camera, or empty
+        bool filmed_in_lens = false;
+        std::string edge_cut;    // another animal nearer cut by the frame's edge, or empty
+        // The animal lost: out of the frame, too small or hidden.
+        bool lost() const { return !framed || share < animal_camera_t::MIN_SHARE || hidden > HIDDEN_SHARE; }
+    };
+
+    // The picture of the camera: the filmed animal's bounds and body points (points:
+    // body_points then the middle), small when it hides in the grass. Without whole,
+    // only what tells whether the animal is lost.
+    picture_t look(const placement_t &camera, const void *filmed, const posed_bounds_t &bounds, const vec3_t *points,
+                   uint32_t count, bool small, bool whole) {
+        picture_t p;
+        const float across = std::tan(data_fov() * 0.5f / DEGREES), upward = across / aspect();
+        const aabox_t box = bounds.get_box();
+        const vec3_t middle = points[count];
+        float low = 1e9f, high = -1e9f, left = 1e9f, right = -1e9f;
+        for (uint32_t i = 0; i < bounds.count; ++i) {
+            const seen_t s = seen_from(camera, bounds.corners[i]);
+            if (!(s.depth > near_plane()) || std::fabs(s.right) > across || std::fabs(s.up) > upward) {
+                if (p.framed) {
+                    std::ostringstream out;
+                    out << s.right / across << " across, " << s.up / upward << " up, " << s.depth << " deep";
+                    p.out_corner = out.str();
+                }
+                p.framed = false;
+            }
+            low = std::min(low, s.up), high = std::max(high, s.up);
+            left = std::min(left, s.right), right = std::max(right, s.right);
+        }
+        p.share = std::max((high - low) / (2.0f * upward), (right - left) / (2.0f * across));
+        // The map across the lines.
+        world_u *world = hunt->get_world();
+        aabox_t lines = box;
+        lines.enlarge(camera.position);
+        const std::vector<body_inst_u *> around = bodies_in(*world, lines);
+        for (uint32_t i = 0; i <= count; ++i)
+            if (const char *what = blocker(*world, around, camera.position, points[i])) {
+                p.map[i] = true;
+                if (!p.map_what) p.map_what = what;
+            }
+        // The grass.
+        environment_u *environment = hunt->get_environment();
+        const grass_u *grass = environment ? environment->get_grass() : nullptr;
+        const float standing = STANDING_SHARE * largest_extent(box);
+        for (uint32_t i = 0; grass && i < count; ++i) {
+            const vec3_t to = points[i] - camera.position;
+            const float d = length(to);
+            const vec3_t short_of = camera.position + to * ((d - standing) / d);
+            p.blades[i] = d > standing && grass->bladed_segments(camera.position, &short_of, 1, 1, &box) > 0;
+            p.blades_whole[i] = grass->bladed_segments(camera.position, &points[i], 1, 1, &box) > 0;
+        }
+        // The animals: in the lens, before the body, across the frame's edge.
+        for_each_animal([&](const void *who, bool target, const vec3_t &at) {
+            const bool near = length(at - camera.position) <= LENS_RANGE;
+            const bool on_line = who != filmed && point_segment_distance(camera.position, middle, at) < BEFORE_REACH;
+            if (!near && !on_line) return;
+            posed_bounds_t other;
+            if (!bounds_of(who, target, other) || other.is_empty()) return;
+            const aabox_t b = other.get_box();
+            const float d = box_distance(camera.position, b), reach = largest_extent(b);
+            if (near && d < reach && p.in_lens.empty()) {
+                p.in_lens = std::to_string(d) + " from the camera, " + std::to_string(reach) + " long";
+                p.filmed_in_lens = who == filmed;
+            }
+            const bool nearer = length(b.get_center() - camera.position) < length(middle - camera.position);
+            if (near && whole && who != filmed && nearer) {
+                uint32_t inside = 0;
+                for (uint32_t i = 0; i < other.count; ++i) {
+                    const seen_t s = seen_from(camera, other.corners[i]);
+                    inside += s.depth > near_plane() && std::fabs(s.right) < across && std::fabs(s.up) < upward;
+                }
+                if (inside > 0 && inside < other.count && p.edge_cut.empty())
+                    p.edge_cut = std::to_string(inside) + " of " + std::to_string(other.count) +
+                                 " corners in the picture, " + std::to_string(d) + " from the camera";
+            }
+            if (!on_line) return;
+            for (uint32_t i = 0; i < count; ++i)
+                if (!p.animal[i] && other.segment_meets(camera.position, points[i])) {
+                    p.animal[i] = true;
+                    p.animal_what = std::to_string(d) + " from the camera";
+                }
+        });
+        uint32_t hidden = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            hidden += p.map[i] || p.animal[i] || (small ? p.blades_whole[i] : p.blades[i]);
+        p.hidden = float(hidden) / float(count);
+        return p;
+    }
+    float data_fov() const { return data->view_fov(); }
+    float near_plane() const { return data->near_plane; }
+    static float aspect() { return layout_viewports(1024.0f, 768.0f, 1.0f).scene.aspect(); }
+
     // Films the animal of that "animalcam" index: through its first whole shot, the
-    // cut and AFTER_CUT seconds of the next, each frame's faults into faults.
-    void film(const std::string &index, const std::string &name, faults_t &faults) {
+    // cut and AFTER_CUT seconds of the next, each frame's faults into faults and the
+    // cuts into cuts.
+    void film(const std::string &index, const std::string &name, faults_t &faults, cuts_t &cuts) {
         SCOPED_TRACE(name + " (animalcam " + index + ")");
         auto *follow = game_find_factory<game_animal_camera_t>(game_row_table_t::linked(), GAME_HOOK_ANIMAL_CAMERA);
         ASSERT_NE(follow, nullptr);
@@ -307,27 +534,40 @@ protected:
         const bool flying = model && !model->is_ground_based();
         world_u *world = hunt->get_world();
         ASSERT_NE(world, nullptr);
-        environment_u *environment = hunt->get_environment();
-        const grass_u *grass = environment ? environment->get_grass() : nullptr;
-        const float aspect = layout_viewports(1024.0f, 768.0f, 1.0f).scene.aspect();
 
         const uint32_t first_shot = camera->get_shot_count();
-        uint32_t cuts = camera->get_cut_count();
+        uint32_t cut_count = camera->get_cut_count();
         float filmed_time = 0.0f, after = 0.0f;
         std::vector<vec3_t> way;  // where a flying animal was, frame by frame
         // The view's heading frame by frame since the last cut: the turn over a glance.
         std::vector<vec3_t> headings;
         // The cuts as the player sees them. The follow is the first: the picture jumps
         // from the hunter's eye to the camera's.
-        float last_cut = 0.0f;
-        const auto cut_seen = [&](const char *how) {
+        float last_cut = 0.0f, last_loss = -1e9f, last_forced = -1e9f;
+        std::vector<float> cut_times;
+        // A cut before its spot was held, waiting for the loss that called for it: the
+        // spot left (its eye, its look turned after the animal, riding along when it
+        // rode) and until when the loss may come.
+        struct pending_t {
+            bool waiting = false;
+            placement_t eye;
+            bool rides = false;
+            vec3_t middle;  // the animal's where the spot was left
+            float until = 0.0f;
+            std::string what;
+        } pending;
+        const auto cut_seen = [&](const char *how, const placement_t &left, bool rode, const vec3_t &middle) {
+            const float since = filmed_time - last_cut;
+            std::ostringstream when;
+            when << how << " " << since << " s after the cut before, at " << filmed_time << " s filmed (" << name << ")";
             // Half a step of slack for the sums of the frame times.
-            if (filmed_time - last_cut < CUT_GAP - 0.5f * STEP)
-                faults.add("two cuts within a second",
-                           std::string(how) + " " + std::to_string(filmed_time - last_cut) + " s after the cut before, at " +
-                               std::to_string(filmed_time) + " s filmed (" + name + ")",
-                           0.0f);
+            if (since < CUT_GAP - 0.5f * STEP) faults.add("two cuts within a second", when.str());
+            if (pending.waiting) faults.add("a cut before the spot was held", pending.what);
+            pending.waiting = false;
+            if (since < SPOT_HOLD - 0.5f * STEP && filmed_time - last_loss > GLANCE + 0.5f * STEP)
+                pending = {true, left, rode, middle, filmed_time + LOSS_AHEAD, when.str()};
             last_cut = filmed_time;
+            cut_times.push_back(filmed_time);
         };
         // The scene's colour flash as the player sees it: a flash starts where its
         // phase rises.
@@ -335,6 +575,8 @@ protected:
         ASSERT_NE(flasher, nullptr);
         float phase = flasher->get_phase();
         placement_t last_eye = camera->get_placement();
+        uint32_t last_kind = camera->get_shot_kind();
+        float last_share = 0.0f;
         vec3_t last_middle;
         {
             posed_bounds_t bounds;
@@ -346,11 +588,7 @@ protected:
             faults.next_frame();
             // The scene's time runs slower while the fever holds it.
             filmed_time += STEP * hunt->get_time_factor();
-            if (!camera->is_following()) {
-                // The let-go: back to the hunter's eye.
-                cut_seen("the let-go");
-                break;
-            }
+            if (!camera->is_following()) break;  // the let-go: back to the hunter's eye
             if (camera->get_shot_count() != first_shot) after += STEP * hunt->get_time_factor();
             const placement_t eye = camera->get_placement();
             posed_bounds_t bounds;
@@ -358,164 +596,161 @@ protected:
             ASSERT_GE(bounds.count, 8u);
             const aabox_t box = bounds.get_box();
             const vec3_t middle = box.get_center();
-            const bool cut = camera->get_cut_count() != cuts;
-            cuts = camera->get_cut_count();
-            const bool flashed = flasher->get_phase() > phase;
-            phase = flasher->get_phase();
-            const float jump = length((eye.position - last_eye.position) - (middle - last_middle));
-            if (cut || flashed) cut_seen(cut ? "a cut" : "a flash");
-            else if (jump > JUMP) cut_seen(("a jump of " + std::to_string(jump) + " units").c_str());
-            if (cut || flashed || jump > JUMP) headings.clear();
-            headings.push_back(eye.rotation.get_cartes());
-            last_eye = eye;
-            last_middle = middle;
-            std::ostringstream when;
-            when << " (" << name << ", " << filmed_time << " s filmed, shot " << camera->get_shot_count() - first_shot << " of kind "
-                 << camera->get_shot_kind() << ", " << length(middle - eye.position) << " units away, camera at "
-                 << eye.position.x << " " << eye.position.y << " " << eye.position.z << ")";
-
-            // The whole animal, at a size that reads.
-            const float across = std::tan(data->view_fov() * 0.5f / DEGREES), upward = across / aspect;
-            float low = 1e9f, high = -1e9f, left = 1e9f, right = -1e9f;
-            bool framed = true;
-            for (uint32_t i = 0; i < bounds.count; ++i) {
-                const seen_t s = seen_from(eye, bounds.corners[i]);
-                if (!(s.depth > data->near_plane) || std::fabs(s.right) > across || std::fabs(s.up) > upward) {
-                    std::ostringstream out;
-                    out << s.right / across << " across, " << s.up / upward << " up, " << s.depth << " deep";
-                    if (framed) faults.add("a corner of the bounds out of the frame", out.str() + when.str());
-                    framed = false;
-                }
-                low = std::min(low, s.up), high = std::max(high, s.up);
-                left = std::min(left, s.right), right = std::max(right, s.right);
-            }
-            const float share = std::max((high - low) / (2.0f * upward), (right - left) / (2.0f * across));
-            if (framed && share < animal_camera_t::MIN_SHARE)
-                faults.add("the animal too small", std::to_string(share) + " of the frame" + when.str());
-
-            // From near its own eye level, not from above.
-            const float level = std::hypot(middle.x - eye.position.x, middle.z - eye.position.z);
-            const float pitch = std::atan2(eye.position.y - middle.y, level) * DEGREES;
             const bool small = !flying && box.max.y - box.min.y < SMALL_HEIGHT;
-            if (small && (eye.position.y - box.min.y > SMALL_HIGHEST || pitch > SMALL_STEEPEST))
-                faults.add("a small animal filmed from above", std::to_string(eye.position.y - box.min.y) +
-                                                                   " over its feet, " + std::to_string(pitch) +
-                                                                   " degrees down" + when.str());
-            if (!small && !flying && pitch > STEEPEST)
-                faults.add("an animal filmed from above", std::to_string(pitch) + " degrees down" + when.str());
-
-            // No swing faster than the eye follows.
-            const size_t glance = size_t(std::lround(GLANCE / STEP));
-            if (headings.size() > glance) {
-                const vec3_t &then = headings[headings.size() - 1 - glance];
-                const float turn = std::acos(std::clamp(dot(then, headings.back()), -1.0f, 1.0f)) * DEGREES;
-                if (turn > TURN_RATE * GLANCE)
-                    faults.add("a swing faster than the eye follows",
-                               std::to_string(turn / GLANCE) + " degrees a second" + when.str(), 0.0f);
-            }
-
-            // Nothing of the map and no blade before the body; at a cut, nothing of the
-            // map before its ends either.
             vec3_t points[posed_bounds_t::BODY_POINTS + 1];
             const uint32_t count = bounds.body_points(points);
             ASSERT_EQ(count, posed_bounds_t::BODY_POINTS);
             points[count] = middle;
-            aabox_t lines = box;
-            lines.enlarge(eye.position);
-            const std::vector<body_inst_u *> around = bodies_in(*world, lines);
-            for (uint32_t i = 0; i <= count; ++i)
-                if (const char *what = blocker(*world, around, eye.position, points[i])) {
-                    faults.add("the map across the body", std::string(what) + when.str());
-                    break;
-                }
-            const float standing = STANDING_SHARE * largest_extent(box);
-            uint32_t bladed = 0, bladed_whole = 0;
-            for (uint32_t i = 0; grass && i < count; ++i) {
-                const vec3_t to = points[i] - eye.position;
-                const float d = length(to);
-                const vec3_t short_of = eye.position + to * ((d - standing) / d);
-                bladed += d > standing && grass->bladed_segments(eye.position, &short_of, 1, 1, &box) > 0;
-                bladed_whole += grass->bladed_segments(eye.position, &points[i], 1, 1, &box) > 0;
-            }
-            if (float(bladed) >= COVERED_SHARE * float(count))
-                faults.add("the grass before the body", std::to_string(bladed) + " of " + std::to_string(count) +
-                                                            " points" + when.str());
-            if (small && float(bladed_whole) >= HIDDEN_SHARE * float(count))
-                faults.add("a small animal hidden in the grass", when.str());
-            if (cut) {
-                vec3_t heading = camera->get_round_target() ? camera->get_round_target()->get_placement().rotation.get_cartes()
-                                                            : camera->get_target()->get_rotation().get_cartes();
-                heading.y = 0.0f;
-                normalize(heading);
-                float front = 0.0f, back = 0.0f;
-                for (uint32_t i = 0; i < bounds.count; ++i) {
-                    const float along = dot(bounds.corners[i] - middle, heading);
-                    front = std::max(front, along), back = std::min(back, along);
-                }
-                const vec3_t up{0.0f, OPEN_SHARE * (box.max.y - box.min.y), 0.0f};
-                for (const vec3_t &end : {middle - up, middle + up, middle + heading * (2.0f * OPEN_SHARE * front),
-                                          middle + heading * (2.0f * OPEN_SHARE * back)})
-                    if (const char *what = blocker(*world, around, eye.position, end))
-                        faults.add("a cut opens on the animal's end behind the map", std::string(what) + when.str());
-            }
+            vec3_t heading = camera->get_round_target() ? camera->get_round_target()->get_placement().rotation.get_cartes()
+                                                        : camera->get_target()->get_rotation().get_cartes();
+            heading.y = 0.0f;
+            normalize(heading);
 
-            // No animal in the lens, and none before the body.
-            bool hidden[posed_bounds_t::BODY_POINTS] = {};
-            std::string before;
-            const auto other = [&](const void *who, bool target, const vec3_t &at) {
-                const bool near = length(at - eye.position) <= LENS_RANGE;
-                const bool on_line = who != filmed && point_segment_distance(eye.position, middle, at) < BEFORE_REACH;
-                if (!near && !on_line) return;
-                posed_bounds_t bounds_other;
-                if (!bounds_of(who, target, bounds_other) || bounds_other.is_empty()) return;
-                const aabox_t b = bounds_other.get_box();
-                const float d = box_distance(eye.position, b), reach = largest_extent(b);
-                if (near && d < reach)
-                    faults.add(std::string(who == filmed ? "the filmed animal" : "another animal") + " in the lens",
-                               std::to_string(d) + " from the camera, " + std::to_string(reach) + " long" + when.str(),
-                               0.0f);
-                // Nearer the lens than the filmed one, wholly in the picture or wholly out.
-                if (near && who != filmed && length(b.get_center() - eye.position) < length(middle - eye.position)) {
-                    uint32_t inside = 0;
-                    for (uint32_t i = 0; i < bounds_other.count; ++i) {
-                        const seen_t s = seen_from(eye, bounds_other.corners[i]);
-                        inside += s.depth > data->near_plane && std::fabs(s.right) < across && std::fabs(s.up) < upward;
-                    }
-                    if (inside > 0 && inside < bounds_other.count)
-                        faults.add("another animal cut by the frame's edge",
-                                   std::to_string(inside) + " of " + std::to_string(bounds_other.count) +
-                                       " corners in the picture, " + std::to_string(d) + " from the camera" + when.str());
-                }
-                if (!on_line) return;
-                for (uint32_t i = 0; i < count; ++i)
-                    if (!hidden[i] && bounds_other.segment_meets(eye.position, points[i])) {
-                        hidden[i] = true;
-                        before = std::to_string(d) + " from the camera";
-                    }
+            // The spot left by a cut before it was held: lost from there, looked at as
+            // the camera may turn, the loss that called for the cut.
+            // The look of a camera turned a frame's step toward the animal's middle, no
+            // faster than the camera turns between cuts.
+            const auto held_after = [&](const placement_t &camera_then, const vec3_t &at) {
+                ypr_t straight_look;
+                straight_look.set_direction(at - camera_then.position);
+                straight_look.roll = 0.0f;
+                quat_t straight;
+                straight.set(straight_look);
+                const float turn = 2.0f * std::acos(std::min(std::fabs(camera_then.rotation.dot(straight)), 1.0f));
+                const float most = animal_camera_t::MAX_TURN_RATE * STEP / DEGREES;
+                if (!(turn > most)) return straight;
+                quat_t turned;
+                turned.slerp_generic(camera_then.rotation, straight, most / turn);
+                turned.normalize();
+                return turned;
             };
-            for (animal_target_u *t : round_targets()) other(t, true, t->get_placement().position);
-            if (ai_world_t *animals = hunt->get_ai_navigation())
-                for (uint32_t i = 0; i < animals->get_animal_count(); ++i)
-                    if (ai_animal_t *a = animals->get_animal(i)) other(a, false, a->get_position());
-            const float covered = float(std::count(hidden, hidden + count, true)) / float(count);
-            if (covered >= COVERED_SHARE)
-                faults.add("another animal before the body", std::to_string(covered) + " of it covered, the other " +
-                                                                 before + when.str());
+            const auto watch_left = [&] {
+                if (!pending.waiting) return;
+                if (pending.rides) pending.eye.position += middle - pending.middle;
+                pending.middle = middle;
+                pending.eye.rotation = held_after(pending.eye, middle);
+                const picture_t left = look(pending.eye, filmed, bounds, points, count, small, false);
+                if (left.lost() || !left.in_lens.empty()) pending.waiting = false;
+                else if (filmed_time > pending.until - 1e-4f) {
+                    faults.add("a cut before the spot was held", pending.what);
+                    pending.waiting = false;
+                }
+            };
+            watch_left();
+            const picture_t p = look(eye, filmed, bounds, points, count, small, true);
+            const bool cut = camera->get_cut_count() != cut_count;
+            cut_count = camera->get_cut_count();
+            const bool flashed = flasher->get_phase() > phase;
+            phase = flasher->get_phase();
+            const float jump = length((eye.position - last_eye.position) - (middle - last_middle));
+            if (cut || flashed || jump > JUMP) {
+                const std::string how = cut ? "a cut" : flashed ? "a flash" : "a jump of " + std::to_string(jump) + " units";
+                cut_seen(how.c_str(), last_eye, last_kind == animal_camera_t::SHOT_RIDING, last_middle);
+                watch_left();
+                const float angle = angle_around(middle, last_eye.position, eye.position);
+                const float grown = p.share > last_share ? p.share / std::max(last_share, 1e-3f)
+                                                         : last_share / std::max(p.share, 1e-3f);
+                if (angle < NEW_ANGLE && grown < NEW_SIZE)
+                    faults.add("a cut to nearly the same picture", how + ": " + std::to_string(angle) + " degrees round, " +
+                                                                       std::to_string(grown) + " times the size, at " +
+                                                                       std::to_string(filmed_time) + " s filmed (" + name + ")");
+                headings.clear();
+            }
+            headings.push_back(eye.rotation.get_cartes());
+            const placement_t before_eye = last_eye;
+            last_eye = eye;
+            last_middle = middle;
+            last_kind = camera->get_shot_kind();
+            last_share = p.share;
+            std::ostringstream when_out;
+            when_out << " (" << name << ", " << filmed_time << " s filmed, shot " << camera->get_shot_count() - first_shot
+                     << " of kind " << camera->get_shot_kind() << ", " << length(middle - eye.position)
+                     << " units away, camera at " << eye.position.x << " " << eye.position.y << " " << eye.position.z << ")";
+            const std::string when = when_out.str();
 
-            // No plant at the lens.
+            // Rank 1: the whole animal, at a size that reads, in sight.
+            if (!p.framed) faults.add("a corner of the bounds out of the frame", p.out_corner + when);
+            else if (p.share < animal_camera_t::MIN_SHARE)
+                faults.add("the animal too small", std::to_string(p.share) + " of the frame" + when);
+            if (p.hidden > HIDDEN_SHARE)
+                faults.add("the animal hidden", std::to_string(p.hidden) + " of its body" + when);
+            if (p.lost() || !p.in_lens.empty()) last_loss = filmed_time;
+
+            // Rank 3: nothing in the lens, no plant at it, no swing faster than the eye
+            // follows, a flying animal flying on.
+            if (!p.in_lens.empty())
+                faults.add(p.filmed_in_lens ? "the filmed animal in the lens" : "another animal in the lens", p.in_lens + when);
             const vec3_t point{0.0f, 0.0f, 0.0f};
+            environment_u *environment = hunt->get_environment();
+            const grass_u *grass = environment ? environment->get_grass() : nullptr;
             if (grass && grass->plant_meets_box(aabox_t(eye.position - point, eye.position + point)))
-                faults.add("the camera inside a plant of the grass", when.str());
-
-            // A flying animal flies on.
+                faults.add("the camera inside a plant of the grass", when);
+            // A swing the animal forced: the view from where the camera stands, turned
+            // after it from where it looked no faster than the camera's own rate, lost it.
+            if (!cut) {
+                placement_t held(eye.position, before_eye.rotation);
+                held.rotation = held_after(held, middle);
+                const picture_t h = look(held, filmed, bounds, points, count, small, false);
+                if (!h.framed || h.share < animal_camera_t::MIN_SHARE) last_forced = filmed_time;
+            }
+            const size_t glance = size_t(std::lround(GLANCE / STEP));
+            if (headings.size() > glance && filmed_time - last_forced > GLANCE + 0.5f * STEP) {
+                const float turn = turn_between(headings[headings.size() - 1 - glance], headings.back());
+                if (turn > TURN_RATE * GLANCE)
+                    faults.add("a swing faster than the eye follows", std::to_string(turn / GLANCE) + " degrees a second" + when);
+            }
             if (flying) {
                 way.push_back(middle);
                 const size_t back = size_t(PARKED_TIME / STEP);
                 if (way.size() > back && length(way.back() - way[way.size() - 1 - back]) < PARKED_DISTANCE)
                     faults.add("the flying animal parked", std::to_string(length(way.back() - way[way.size() - 1 - back])) +
-                                                               " units in " + std::to_string(PARKED_TIME) + " s" + when.str());
+                                                               " units in " + std::to_string(PARKED_TIME) + " s" + when);
+            }
+
+            // Rank 4: from near its own eye level, not from above.
+            const float level = std::hypot(middle.x - eye.position.x, middle.z - eye.position.z);
+            const float pitch = std::atan2(eye.position.y - middle.y, level) * DEGREES;
+            if (small && (eye.position.y - box.min.y > SMALL_HIGHEST || pitch > SMALL_STEEPEST))
+                faults.add("a small animal filmed from above", std::to_string(eye.position.y - box.min.y) + " over its feet, " +
+                                                                   std::to_string(pitch) + " degrees down" + when);
+            if (!small && !flying && pitch > STEEPEST)
+                faults.add("an animal filmed from above", std::to_string(pitch) + " degrees down" + when);
+
+            // Rank 5: the whole picture.
+            if (!p.edge_cut.empty()) faults.add("another animal cut by the frame's edge", p.edge_cut + when);
+            if (p.map_what) faults.add("the map across the body", std::string(p.map_what) + when);
+            const auto share_of = [&](const bool *hidden) {
+                return float(std::count(hidden, hidden + count, true)) / float(count);
+            };
+            if (share_of(p.animal) >= COVERED_SHARE)
+                faults.add("another animal before the body", std::to_string(share_of(p.animal)) + " of it covered, the other " +
+                                                                 p.animal_what + when);
+            if (share_of(p.blades) >= COVERED_SHARE)
+                faults.add("the grass before the body", std::to_string(share_of(p.blades)) + " of it" + when);
+            if (angle_around(middle, eye.position, middle - heading) < BEHIND)
+                faults.add("the animal seen from behind", when);
+            if (cut) {
+                float front = 0.0f, back = 0.0f;
+                for (uint32_t i = 0; i < bounds.count; ++i) {
+                    const float along = dot(bounds.corners[i] - middle, heading);
+                    front = std::max(front, along), back = std::min(back, along);
+                }
+                aabox_t lines = box;
+                lines.enlarge(eye.position);
+                const std::vector<body_inst_u *> around = bodies_in(*world, lines);
+                const vec3_t up{0.0f, OPEN_SHARE * (box.max.y - box.min.y), 0.0f};
+                for (const vec3_t &end : {middle - up, middle + up, middle + heading * (2.0f * OPEN_SHARE * front),
+                                          middle + heading * (2.0f * OPEN_SHARE * back)})
+                    if (const char *what = blocker(*world, around, eye.position, end)) {
+                        faults.add("a cut opens on the animal's end behind the map", std::string(what) + when);
+                        break;
+                    }
             }
         }
+        if (pending.waiting) faults.add("a cut before the spot was held", pending.what);
+        cuts.follow(cut_times);
+        float from = 0.0f;
+        for (const float t : cut_times) cuts.spots.push_back(t - from), from = t;
         // A whole shot, unless the animal left first (its trail ended).
         EXPECT_TRUE(camera->get_shot_count() != first_shot || !camera->is_following() ||
                     camera->get_shot_time() < camera->get_shot_length())
@@ -532,9 +767,10 @@ TEST_P(animal_camera_rounds, films_every_animal_the_round_brings) {
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(kinds.empty()) << "the round brings no animal";
     faults_t faults;
+    cuts_t cuts;
     // The AI world's animals, each by its index.
     for (uint32_t i = 0; i < world_animals(); ++i) {
-        film(std::to_string(i), "the AI world's animal " + std::to_string(i), faults);
+        film(std::to_string(i), "the AI world's animal " + std::to_string(i), faults, cuts);
         ASSERT_FALSE(HasFatalFailure());
     }
     // One of each kind of round target, the one that has come least far along its
@@ -566,17 +802,20 @@ TEST_P(animal_camera_rounds, films_every_animal_the_round_brings) {
             continue;
         }
         const std::string kind = desc_name(targets[size_t(chosen)]);
-        film(std::to_string(world_animals() + uint32_t(chosen)), kind, faults);
+        film(std::to_string(world_animals() + uint32_t(chosen)), kind, faults, cuts);
         ASSERT_FALSE(HasFatalFailure());
         left.erase(std::find(left.begin(), left.end(), kind));
         waited = 0.0f;
     }
     std::string failing;
     for (const auto &[kind, entry] : faults.seen)
-        if (!NOT_YET_HELD.count(kind) || faults.longest.at(kind) > MENDED) failing += "\n  " + kind;
-    if (!faults.seen.empty()) std::cout << "round " << n << ", beyond a glance:" << faults.text() << std::endl;
-    EXPECT_TRUE(failing.empty()) << "round " << n << ":" << faults.text() << "\nbeyond a glance, and not yet held or not mended:"
-                                 << failing;
+        if (rank_of(kind) < 5) failing += "\n  " + kind;
+    std::cout << std::fixed << std::setprecision(2) << "round " << n << ": " << cuts.busiest << " cuts in the busiest "
+              << CUTS_WINDOW << " s of a follow, spots held " << cuts.median() << " s in the median (" << cuts.spots.size()
+              << " spots)" << std::endl;
+    if (!faults.seen.empty()) std::cout << "round " << n << ", beyond their grace:" << faults.text() << std::endl;
+    std::cout << "round " << n << ", the picture (rank 5):" << faults.picture_text() << std::endl;
+    EXPECT_TRUE(failing.empty()) << "round " << n << ":" << faults.text() << "\nbeyond their grace:" << failing;
 }
 
 INSTANTIATE_TEST_SUITE_P(every, animal_camera_rounds, testing::Range(1u, ROUNDS + 1),

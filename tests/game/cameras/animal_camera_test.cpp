@@ -8,6 +8,7 @@
 
 #include "camera_fixture.h"
 #include "game/cameras/animal_camera.h"
+#include "game/cameras/cut_decision.h"
 #include "game/game_data.h"
 #include "game/scene/current_ctrl.h"
 #include "game/world/environment.h"
@@ -91,7 +92,9 @@ TEST_F(animal_camera, a_zooming_shot_closes_toward_45_degrees_and_gives_the_view
         {1.0f / 30.0f, 30, 54.06f, 0.05f},  // 1 s at 30 frames a second
         {1.0f / 30.0f, 3000, 45.0f, 1e-3f},  // 100 s
         {0.0f, 1, 60.0f, 0.0f},              // no time, no zoom
-        {5.0f, 1, 45.0f, 0.0f},              // a step longer than two seconds stops at 45
+        // A step longer than two seconds closes at once, to 45 or as near as leaves the
+        // deer its room in the picture (it comes nearer the camera in that step).
+        {5.0f, 1, 45.0f, 1.0f},
     };
     for (const auto &k : cases) {
         data.fov = 60.0f;
@@ -174,33 +177,10 @@ TEST_F(animal_camera, the_sun_follows_every_cut) {
     camera.shot_min_time = camera.shot_max_time = 1.0f;
     follow(camera);
     for (int cut = 0; cut < 12; ++cut) {
-        ASSERT_GT(steps_to_cut(camera, 0.25f, 10), 0);
+        ASSERT_GT(steps_to_cut(camera, 0.25f, 20), 0);
         expect_sun_behind(camera);
     }
     EXPECT_EQ(camera.flashes, 12);
-}
-
-// Shots a tenth of a second long: each ends only once the cut before it (the follow
-// first) is CUT_GAP old, so the picture jumps no more often than that, and each cut
-// flashes.
-TEST_F(animal_camera, cuts_come_no_nearer_than_a_second) {
-    counting_camera_t camera;
-    camera.shot_min_time = camera.shot_max_time = 0.1f;
-    follow(camera);
-    constexpr float DT = 0.04f;
-    float since = 0.0f;  // the follow is a cut
-    uint32_t cuts = camera.get_cut_count();
-    for (int i = 0; i < 150; ++i) {
-        camera.update(DT);
-        since += DT;
-        if (camera.get_cut_count() == cuts) continue;
-        EXPECT_EQ(camera.get_cut_count(), cuts + 1) << "two cuts in one frame";
-        EXPECT_GE(since, animal_camera_t::CUT_GAP - 1e-4f) << "at frame " << i;
-        cuts = camera.get_cut_count();
-        since = 0.0f;
-    }
-    EXPECT_GE(camera.get_shot_count(), 6u) << "shots end as soon as the gap allows";
-    EXPECT_EQ(uint32_t(camera.flashes), camera.get_cut_count() - 1) << "every cut but the follow flashes";
 }
 
 TEST_F(animal_camera, a_riding_shot_takes_its_side_and_offset_from_the_draws) {
@@ -250,10 +230,11 @@ TEST_F(animal_camera, with_no_ground_around_the_animal_the_spot_picking_ends) {
     sys_reset_random();
     follow(camera);
     EXPECT_EQ(camera.get_shot_position(), (vec3_t{500, 4, 500}));
-    // The pick's three draws (its probes spread from them), then the shot's length.
+    // The pick's three draws (its probes spread from them), the riding offsets' four
+    // it then asks for, then the shot's length.
     const float after = sys_rand();
     sys_reset_random();
-    for (int i = 0; i < 3 + 1; ++i) sys_rand();
+    for (int i = 0; i < 3 + 4 + 1; ++i) sys_rand();
     EXPECT_EQ(after, sys_rand());
     for (int i = 0; i < 20; ++i) camera.update(0.1f);
     const placement_t p = camera.get_placement();
@@ -299,6 +280,50 @@ in_picture_t in_picture(const animal_camera_t &camera, float fov, const vec3_t &
     seen.across = dot(d, eye.rotation.rotate(vec3_t{1, 0, 0})) / across;
     seen.up = dot(d, eye.rotation.rotate(vec3_t{0, 1, 0})) * scene_aspect / across;
     return seen;
+}
+
+// Shots a tenth of a second long: each ends only once its spot (the follow's first)
+// has been held cut_decision_t::SPOT_HOLD, so the picture changes no more often than
+// that, each cut flashes, and each goes to a real change of the picture: the camera
+// spot_finder_t::NEW_ANGLE or more around the deer, or the deer NEW_SIZE times larger
+// or smaller.
+TEST_F(animal_camera, a_spot_is_held_before_the_next_shot) {
+    counting_camera_t camera;
+    camera.shot_min_time = camera.shot_max_time = 0.1f;
+    follow(camera);
+    constexpr float DT = 0.04f;
+    float since = 0.0f;  // the follow is a cut
+    uint32_t cuts = camera.get_cut_count();
+    const auto size = [&] {
+        float low = 1e9f, high = -1e9f;
+        for (uint32_t i = 0; i < camera.get_bounds().count; ++i) {
+            const in_picture_t seen = in_picture(camera, 60.0f, camera.get_bounds().corners[i]);
+            low = std::min(low, seen.up), high = std::max(high, seen.up);
+        }
+        return high - low;
+    };
+    vec3_t eye = camera.get_placement().position;
+    float was = size();
+    for (int i = 0; i < 300; ++i) {
+        camera.update(DT);
+        since += DT;
+        if (camera.get_cut_count() == cuts) {
+            eye = camera.get_placement().position, was = size();
+            continue;
+        }
+        EXPECT_EQ(camera.get_cut_count(), cuts + 1) << "two cuts in one frame";
+        EXPECT_GE(since, cut_decision_t::SPOT_HOLD - 1e-4f) << "at frame " << i;
+        vec3_t from = eye - deer->position, to = camera.get_placement().position - deer->position;
+        from.y = to.y = 0.0f;
+        const float angle = std::acos(std::clamp(dot(normalized(from), normalized(to)), -1.0f, 1.0f)) * 57.29578f;
+        const float grown = std::max(size() / was, was / size());
+        EXPECT_TRUE(angle >= 30.0f || grown >= 1.5f) << angle << " degrees round, " << grown << " times the size";
+        eye = camera.get_placement().position, was = size();
+        cuts = camera.get_cut_count();
+        since = 0.0f;
+    }
+    EXPECT_GE(camera.get_shot_count(), 4u) << "shots end as soon as the spot was held";
+    EXPECT_EQ(uint32_t(camera.flashes), camera.get_cut_count() - 1) << "every cut but the follow flashes";
 }
 
 // The ground's directions seen from the camera's spot toward a point: ahead to it,

@@ -1,0 +1,220 @@
+#pragma once
+// Where the animal camera stands next: spots around the filmed animal, each judged over
+// the seconds it would be held as the animals go their ways, and the best of them.
+//
+// spot_score_t is what a spot promises: when it would lose the animal, and how much of
+// the coming seconds each lesser fault of the picture would spoil. spot_finder_t probes
+// spots and riding offsets around the animal and ranks them by it.
+#include <cfloat>
+#include <cstdint>
+
+#include "game/cameras/picture_faults.h"
+
+namespace quarn {
+
+// The settings a spot is drawn from (the camera's), scaled for the animal and the lens.
+struct spot_settings_t {
+    float min_distance = 5.0f;
+    float max_distance = 10.0f;
+    float yaw_spread = 90.0f;  // degrees off the animal's heading
+    float min_height = 1.0f;   // above the ground
+    float height_range = 1.0f;
+    // The factor of the distances: the animal's size over REFERENCE_HEIGHT, times
+    // tan(REFERENCE_FOV / 2) / tan(fov / 2); and of the heights (no more than 1).
+    float distance_scale = 1.0f;
+    float height_scale = 1.0f;
+};
+
+// What a spot promises over the seconds it would be held, as the animals go their ways.
+// The loss of the animal is a veto: a spot that loses it sooner ranks below one that
+// loses it later, whatever else. Every other fault of the picture spoils the share of
+// the coming seconds it lasts, weighed by its rank; the worth is what is left.
+struct spot_score_t {
+    // Seconds until the spot loses the animal: out of its frame even looked at
+    // straight, a speck, more than HIDDEN_SHARE of it hidden, an animal in its lens;
+    // THROUGHOUT when it never does.
+    float lost = 0.0f;
+    // The shares of the coming seconds that the faults of the picture spoil: the
+    // animal near the frame's edge or small in it (the margins of rank 1), an animal
+    // near the lens, the eye among the blades or a turn faster than the eye follows
+    // (rank 3), a look from above (rank 4), a companion cut by the frame's edge or
+    // something before part of the body (rank 5), the animal seen over its tail.
+    float tight = 0.0f;
+    float lens = 0.0f;
+    float level = 0.0f;
+    float picture = 0.0f;
+    float behind = 0.0f;
+    // Faults of the cut itself: it opens on an end of the animal behind the map; the
+    // animal will pass it nearer than the shot's nearest distance (the shot would end).
+    bool opening_hidden = false;
+    bool passed_near = false;
+    // The animal's size in the picture as the spot opens (looked at straight).
+    float size = 0.0f;
+    // The spot's worth: 1 for a picture clean throughout, less by each fault's share
+    // times its rank's weight.
+    float worth() const;
+    // It keeps the animal over all the seconds it was judged for.
+    bool keeps() const;
+    // It keeps the animal well inside the frame throughout, worth GOOD_WORTH or more: a
+    // pick need look no further.
+    bool good() const;
+};
+
+class spot_finder_t {
+public:
+    // A spot is judged over HOLD_TIME seconds of the animals' ways: every HOLD_FINE
+    // seconds up to SURE_TIME (a tuft the animal passes hides it for less than a
+    // second), then every HOLD_STEP; a spot that holds throughout scores THROUGHOUT.
+    static constexpr float HOLD_TIME = 3.0f;
+    static constexpr float HOLD_STEP = 1.0f;
+    static constexpr float HOLD_FINE = 0.125f;
+    static constexpr float SURE_TIME = 1.25f;
+    static constexpr float THROUGHOUT = HOLD_TIME + HOLD_STEP;
+    // The distance settings are those of an animal REFERENCE_HEIGHT high filmed with a
+    // REFERENCE_FOV field of view.
+    static constexpr float REFERENCE_FOV = 60.0f;
+    // A probe that the animal passes nearer than NEAR_SHARE × the nearest distance within
+    // MIN_NEAR_SHOT_TIME seconds is not preferred (the shot would end there).
+    static constexpr float NEAR_SHARE = 0.9f;
+    static constexpr float MIN_NEAR_SHOT_TIME = 4.0f;
+    // Spots probed by one pass of a pick; a pass nearer probes spots between
+    // NEARER_SHARE of the nearest distance and it. A pick makes at most PASSES passes,
+    // for a small animal SMALL_PASSES, while none is good enough.
+    static constexpr int SPOT_TRIES = 16;
+    static constexpr int PASSES = 8;
+    static constexpr int SMALL_PASSES = 12;
+    static constexpr float NEARER_SHARE = 0.6f;
+    // A small animal's eye stands no lower than LEAST_EYE_HEIGHT above the ground (the
+    // grass would fill a lower one's frame), near its own height, looking down on its
+    // middle at a slope drawn between SMALL_LOOK_LOW and SMALL_LOOK_HIGH; where none
+    // sees it over the blades, from the steeper range up to SMALL_LOOK_STEEP.
+    static constexpr float LEAST_EYE_HEIGHT = 0.8f;
+    static constexpr float SMALL_LOOK_LOW = 0.1f;
+    static constexpr float SMALL_LOOK_HIGH = 0.3f;
+    // Blades before a small animal raise a probe by the least of these that sees it
+    // longer (also the rises of the eye over the blades between cuts).
+    static constexpr float SIGHT_RISES[] = {0.25f, 0.5f, 1.0f, 1.5f, 2.0f, 3.0f};
+    // A spot keeps another animal nearer the lens within EDGE_HOLD_INNER of the
+    // picture's half extents or beyond EDGE_HOLD_OUTER (the look at a spot is the
+    // straight one, the shot's aim turns it a little).
+    static constexpr float EDGE_HOLD_INNER = 0.92f;
+    static constexpr float EDGE_HOLD_OUTER = 1.1f;
+    // From a fixed spot the look turned after the animal at this share of
+    // MAX_TURN_RATE must keep it framed.
+    static constexpr float SPOT_TURN_SHARE = 0.7f;
+    static constexpr float MAX_TURN_RATE = 45.0f;
+    // A flying animal's eye stands level with its middle or up to this share of its
+    // distance above or below it: (draw − FLY_LEVEL) × FLY_RISE_SHARE.
+    static constexpr float FLY_LEVEL = 0.3f;
+    static constexpr float FLY_RISE_SHARE = 0.4f;
+    // An eye that goes with the animal keeps over the plants along its way this many
+    // seconds ahead.
+    static constexpr float LIFT_AHEAD = 1.0f;
+
+    // The weight of a fault's share in a spot's worth, by its rank: from rank 3 on, the
+    // lower the rank the less it weighs. Of rank 1 only the margins weigh (the animal
+    // near the frame's edge or small in it, where the spot still keeps it; its loss
+    // is a veto). Of rank 5, the animal seen over its tail weighs BEHIND_WEIGHT, the
+    // cut's own faults CUT_WEIGHT each.
+    static constexpr float weight(picture_rank_t rank) {
+        return rank == RANK_ANIMAL ? 1.0f : rank <= RANK_LENS ? 3.0f : rank == RANK_LEVEL ? 0.6f : 0.3f;
+    }
+    static constexpr float BEHIND_WEIGHT = 0.15f;
+    static constexpr float CUT_WEIGHT = 0.1f;
+    // The animal is seen over its tail where the eye stands within BEHIND_ANGLE of
+    // straight behind it.
+    static constexpr float BEHIND_ANGLE = 30.0f;
+    // A pick takes the first spot worth GOOD_WORTH that keeps the animal; it probes on,
+    // pass after pass, while its best keeps it for less than SURE_TIME or is worth less
+    // than ENOUGH_WORTH.
+    static constexpr float GOOD_WORTH = 0.95f;
+    static constexpr float ENOUGH_WORTH = 0.85f;
+    // Between spots of about equal worth, one on the side of the animal's way the
+    // camera filmed it from before wins: it goes on crossing the picture the same way.
+    static constexpr float SIDE_WORTH = 0.05f;
+    // A cut is a real change of the picture: the camera NEW_ANGLE or more around the
+    // animal, or the animal NEW_SIZE times larger or smaller in the picture.
+    static constexpr float NEW_ANGLE = 33.0f;
+    static constexpr float NEW_SIZE = 1.6f;
+
+    // Whether a probe's score beats the best's so far: a later loss, then a higher
+    // worth (with the side's, when given).
+    static bool beats(const spot_score_t &probe, float probe_side, const spot_score_t &best, float best_side);
+
+    // The judge of the pictures, the lens a spot is seen through, the point the shot
+    // aims at, and the settings.
+    spot_finder_t(const picture_judge_t &judge, const lens_t &lens, const vec3_t &aim_point,
+                  const spot_settings_t &settings)
+        : m_judge(judge), m_lens(lens), m_aim(aim_point), m_settings(settings) {}
+
+    // The distance and height factors for the animal through that lens (its field of
+    // view, degrees), into the settings.
+    static void scale(spot_settings_t &settings, const filmed_animal_t &animal, float fov);
+
+    // The picture a cut leaves: the spots and offsets picked from now on are a real
+    // change from it (its eye, and the animal's size in it).
+    void leave(const vec3_t &eye, float size) {
+        m_leaving = true;
+        m_left_eye = eye;
+        m_left_size = size;
+    }
+    // A spot whose eye stands there, the animal that large in its picture, is a real
+    // change from the picture left (any is, when none is left).
+    bool real_change(const vec3_t &eye, float size) const;
+    // The animal's size in the picture from the eye looking straight at it.
+    float size_from(const vec3_t &eye) const;
+
+    // What the spot promises over HOLD_TIME seconds of the animals' ways, the eye riding
+    // along with the animal when rides. With opening (a spot to cut to), the faults of
+    // the cut itself and its first frame too. A probe worth no more than beat is given
+    // up as soon as that is sure (its score is then no better than beat).
+    spot_score_t score(const vec3_t &eye, bool rides, bool opening = true, float beat = -FLT_MAX) const;
+
+    // A spot around the animal into eye, its height above the ground (a flying
+    // animal's: above its middle) into raise and its rise over the grass into lift, and
+    // its score into best; false, all untouched, when no probe found ground.
+    bool pick_spot(vec3_t &eye, float &raise, float &lift, spot_score_t &best) const;
+
+    // A riding offset (yaw, distance, height), drawn as the shot's rules say, then drawn
+    // again while it does not hold the animal for HOLD_TIME: the best into ride and its
+    // score into best; false, both untouched, when every offset was ruled out.
+    struct ride_t {
+        float yaw = 0.0f, distance = 0.0f, height = 0.0f;
+    };
+    bool pick_ride(ride_t &ride, spot_score_t &best) const;
+
+    // The eye of a riding offset over the ground (lifted over the grass at once, into
+    // lift) or, for a flying animal, in the air; false, eye untouched, for a ground-based
+    // animal's offset over no ground.
+    bool riding_eye(const ride_t &ride, float sight_lift, vec3_t &eye, float &lift) const;
+
+    // The height above the ground of an eye for a draw in [0, 1): min_height plus that
+    // share of the height range, times the height factor, but not below
+    // LEAST_EYE_HEIGHT (nor min_height, when that is lower).
+    float eye_height(float draw) const;
+    // A small animal's eye height over its middle at that distance across it; from the
+    // steep range when steep.
+    static float small_eye_height(float distance, float draw, bool steep = false);
+
+private:
+    bool place_eye(vec3_t &spot, float draw, float &raise, float &lift, bool steep) const;
+    // How near the animal, going on its way, comes to the point within the next
+    // MIN_NEAR_SHOT_TIME seconds, across the ground.
+    float clearance(const vec3_t &spot) const;
+    // The spot looks at the middle of the animal more steeply than its steepest look.
+    bool too_steep(const vec3_t &spot) const;
+
+    const picture_judge_t &m_judge;
+    lens_t m_lens;
+    vec3_t m_aim;
+    spot_settings_t m_settings;
+    // The worth a spot gains on the side of the animal's way the picture left filmed it
+    // from.
+    float side_worth(const vec3_t &eye) const;
+
+    bool m_leaving = false;
+    vec3_t m_left_eye;
+    float m_left_size = 0.0f;
+};
+
+}  // namespace quarn
