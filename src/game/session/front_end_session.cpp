@@ -361,8 +361,17 @@ void front_end_session_t::store_at_end(const char *typed) {
     if (!keep_final_score(typed)) store_scores_again();
 }
 
-bool front_end_session_t::reset_high_scores() {
-    if (!copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH)) return false;
+bool front_end_session_t::reset_high_scores(store_problem_t *why) {
+    if (why) *why = store_problem_t();
+    if (!copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH)) {
+        // What lies there refused it, else the write failed (another program's lock
+        // among the rest): the player is told, and may ask again.
+        if (why) {
+            *why = check_store_of(STORE_SCORES, SCORES_HOME_PATH);
+            if (why->reason == STORE_REASON_NONE) *why = write_failure_of(STORE_SCORES, SCORES_HOME_PATH);
+        }
+        return false;
+    }
     // The old table goes first: the loaded one is made while it is released.
     m_table.reset();
     load_high_scores();

@@ -103,9 +103,10 @@ public:
     // so (nothing to do, or stored now), false (logged) when the save fails again.
     bool store_scores_again();
     // Puts the defaults in place of "/home/scores.unit" and makes them the table.
-    // False when the copy fails (the table and the file stay) or the defaults do not
-    // load (the session is then without a table).
-    bool reset_high_scores();
+    // False when the copy fails (the table and the file stay; why, when given, says
+    // what kept it out) or the defaults do not load (the session is then without a
+    // table; why's reason stays STORE_REASON_NONE).
+    bool reset_high_scores(store_problem_t *why = nullptr);
 
     // ---- the finished game's score ----
     // The game data's running record enters the table where it earns a place (a clone:

@@ -288,7 +288,18 @@ void menu_highscore_handler_t::watch_reset_dialog() {
     show_item(ITEM_WHOLE, true);
     if (!confirm_result) return;
     front_end_session_t *session = get_front_end_session();
-    if (session) session->reset_high_scores();
+    store_problem_t why;
+    if (session && session->reset_high_scores(&why)) {
+        // What the notice told was of the table that went.
+        show_item(ITEM_SCORES_DAMAGED, false);
+    } else if (why.reason != STORE_REASON_NONE) {
+        // Refused, the table stays as it was: the player asked, and hears why.
+        mstring_dyn_t reason, text;
+        store_reason_text(why, reason);
+        lcl_format(text, "@@ui_scores_not_reset@@", {reason.c_str()});
+        set_item_text(ITEM_SCORES_DAMAGED, text.c_str());
+        show_item(ITEM_SCORES_DAMAGED, true);
+    }
     fill_table();
 }
 
