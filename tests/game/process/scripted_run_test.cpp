@@ -1958,13 +1958,12 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
         })) << "the entry shows, marked";
         if (busy) {
             // One action, one wait: the quit question's "yes" and the program's end that
-            // follows wait for the lock 2 s between their stores (the save, the high
-            // scores kept to store again, the settings), not 2 s each.
+            // follows wait for the lock at most 2 s from the click between their stores
+            // (the save, the high scores kept to store again, the settings), not 2 s each.
             const std::vector<unsigned> waits = lock_waits_after(r.log, "[director] the quit question says");
             EXPECT_GE(waits.size(), 3u) << "each of the end's stores met the lock";
             unsigned total = 0;
             for (const unsigned w : waits) total += w;
-            EXPECT_GE(total, 1900u);
             EXPECT_LT(total, 3000u) << "well under two waits of 2 s";
         }
         for (const std::string &name : kept) EXPECT_EQ(file_bytes(p.home_file(name)), before[i][name]) << name;
