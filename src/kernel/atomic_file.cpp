@@ -193,13 +193,16 @@ store_lock_t::store_lock_t(const char *path) {
     auto *lock = new platform::file_lock_t(folder, platform::file_lock_t::LOCK_FOLDER, STORE_LOCK_WAIT_MS);
     if (!lock->held()) {
         m_busy = lock->busy();
+        const unsigned waited_ms = lock->waited_ms();
         delete lock;
         if (m_busy) {
             last_failure.error = EWOULDBLOCK;
             last_failure.file.copy(folder);
-            error("[file] Another program has held the folder '%s' for %u ms while it writes there: '%s' is not stored "
-                  "now.",
-                  folder, STORE_LOCK_WAIT_MS, path);
+            // The time waited, which the action's one bound may have cut short
+            // (platform::lock_wait_bound_t).
+            error("[file] Another program keeps the folder '%s' locked while it writes there: '%s' is not stored now "
+                  "(waited %u ms).",
+                  folder, path, waited_ms);
         }
         return;
     }

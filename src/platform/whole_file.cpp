@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,51 @@ bool file_try_write(const char *path, size_t size, int *error) {
     return ok;
 }
 
+namespace {
+
+long long monotonic_us() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000000LL + now.tv_nsec / 1000;
+}
+
+// The ends of the bounds alive in this process (a few at most: an action's, and the
+// program end's it was handed to).
+std::mutex bounds_mutex;
+std::vector<long long> bound_ends;
+
+// The earliest end of a live bound, or LLONG_MAX without one.
+long long earliest_bound_end_us() {
+    const std::lock_guard<std::mutex> guard(bounds_mutex);
+    long long earliest = LLONG_MAX;
+    for (const long long end : bound_ends) earliest = end < earliest ? end : earliest;
+    return earliest;
+}
+
+void add_bound_end(long long end_us) {
+    const std::lock_guard<std::mutex> guard(bounds_mutex);
+    bound_ends.push_back(end_us);
+}
+
+}  // namespace
+
+lock_wait_bound_t::lock_wait_bound_t(unsigned wait_ms) : m_end_us(monotonic_us() + (long long)wait_ms * 1000) {
+    add_bound_end(m_end_us);
+}
+
+lock_wait_bound_t::lock_wait_bound_t(const lock_wait_bound_t &other) : m_end_us(other.m_end_us) {
+    add_bound_end(m_end_us);
+}
+
+lock_wait_bound_t::~lock_wait_bound_t() {
+    const std::lock_guard<std::mutex> guard(bounds_mutex);
+    for (size_t i = 0; i < bound_ends.size(); ++i) {
+        if (bound_ends[i] != m_end_us) continue;
+        bound_ends.erase(bound_ends.begin() + std::ptrdiff_t(i));
+        return;
+    }
+}
+
 file_lock_t::file_lock_t(const char *path, kind_t kind, unsigned wait_ms) {
     // A lock file is made as every new file of its folder is (its folder's owner's,
     // made by the superuser); one this user can only read takes the lock all the same.
@@ -214,18 +260,25 @@ file_lock_t::file_lock_t(const char *path, kind_t kind, unsigned wait_ms) {
         m_error = errno;
         return;
     }
-    // The holder is asked again at growing steps, up to a fortieth of a second.
-    timespec start {};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const long long wait_us = (long long)wait_ms * 1000;
+    // The holder is asked again at growing steps, up to a fortieth of a second, until
+    // the wait or the bound of the action it belongs to runs out.
+    const long long start_us = monotonic_us();
+    const long long bound_us = earliest_bound_end_us();
+    const long long own_us = start_us + (long long)wait_ms * 1000;
+    const long long end_us = bound_us < own_us ? bound_us : own_us;
+    const auto note_wait = [&] {
+        const long long waited_us = monotonic_us() - start_us;
+        m_waited_ms = unsigned(waited_us > 0 ? waited_us / 1000 : 0);
+    };
     long long step_us = 1000;
     for (;;) {
-        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            note_wait();
+            return;
+        }
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) break;
-        timespec now {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long left_us = wait_us - ((now.tv_sec - start.tv_sec) * 1000000LL + (now.tv_nsec - start.tv_nsec) / 1000);
+        const long long left_us = end_us - monotonic_us();
         if (left_us <= 0) {
             errno = EWOULDBLOCK;
             break;
@@ -236,6 +289,7 @@ file_lock_t::file_lock_t(const char *path, kind_t kind, unsigned wait_ms) {
         step_us = step_us * 2 > 25000 ? 25000 : step_us * 2;
     }
     m_error = errno;
+    note_wait();
     ::close(m_fd);
     m_fd = -1;
 }

@@ -89,10 +89,33 @@ public:
     bool held() const { return m_fd >= 0; }
     bool busy() const { return m_error == EWOULDBLOCK; }
     int error() const { return m_error; }
+    // How long it waited for the holder, in milliseconds (0 when it got the lock at
+    // once or never asked for it).
+    unsigned waited_ms() const { return m_waited_ms; }
 
 private:
     int m_fd = -1;
     int m_error = 0;
+    unsigned m_waited_ms = 0;
+};
+
+// One bound on the waits of one action of the player: the stores it makes (the quit
+// question's "yes" saves the game, then the program's end stores the high scores and
+// the settings) wait for another program's lock once, not once each. While a bound
+// lives, every file_lock_t of this process gives up at the bound's end, whatever its
+// own wait: the first store that meets a holder waits what is left, and those after
+// it, once the bound has run out, ask once and do not wait. A copy ends when the
+// original does (the question hands its bound to the program's end); of bounds that
+// overlap, the earliest end holds.
+class QRN_PLATFORM_API lock_wait_bound_t {
+public:
+    explicit lock_wait_bound_t(unsigned wait_ms);
+    lock_wait_bound_t(const lock_wait_bound_t &other);
+    ~lock_wait_bound_t();
+    lock_wait_bound_t &operator=(const lock_wait_bound_t &) = delete;
+
+private:
+    long long m_end_us;  // on the monotonic clock
 };
 
 // The folder a file at path lies in ("." for a bare name, "/" at the root); false when

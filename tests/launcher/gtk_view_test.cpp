@@ -2,16 +2,21 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "launcher_world.h"
 #include "platform/process.h"
 #include "platform/user_dirs.h"
 #include "support/env_guard.h"
+#include "support/held_folder_lock.h"
 #include "tools/kickup/src/gtk/gtk_desktop.h"
 #include "tools/kickup/src/gtk/gtk_dialog_view.h"
+#include "tools/kickup/src/string_table.h"
 
 namespace quarn::kickup {
 namespace {
@@ -90,48 +95,76 @@ TEST(launcher_gtk_view, the_dialog_mirrors_the_presenter_and_closes_on_ok) {
     EXPECT_TRUE(host.shown.empty());
 }
 
-// "start" over a "config.cfg" that cannot be written is refused and the dialog stays
-// on screen with the choices made; once the file is mended, "start" closes it.
+// "start" refused keeps the dialog on screen with the choices made; once what was in
+// the way is gone, "start" closes it: a "config.cfg" that cannot be written (said as
+// the dialog opens, and again), and another program that keeps the home folder's lock
+// (a game stopped in the middle of its store, a process of its own), after which
+// "start" is refused within a few seconds, naming the folder.
 TEST(launcher_gtk_view, a_refused_start_keeps_the_dialog_open) {
     if (rerun_under_xvfb()) return;
-    fakes::launcher_world_t world;
-    fakes::recording_host_t host;
-    const std::string config = world.user_folder() + "config.cfg";
-    ASSERT_TRUE(std::filesystem::create_directories(config));
-    auto state = world.state();
-    dialog_presenter_t presenter(*state);
-    ASSERT_TRUE(presenter.open());
-    ASSERT_EQ(host.shown.size(), 1u);  // said as it opens
     gtk_desktop_t desktop;
     ASSERT_TRUE(desktop.open_display());
-    struct play_t {
-        gtk_dialog_view_t *view;
-        std::string config;
-    } play{nullptr, config};
-    desktop.on_shown = [&](gtk_dialog_view_t &view) {
-        gtk_notebook_set_current_page(view.notebook(), 1);
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(view.widget(ID_QUALITY_0 + 2)), TRUE);
-        gtk_button_clicked(GTK_BUTTON(view.widget(ID_OK)));
-        EXPECT_EQ(presenter.result(), DIALOG_OPEN);
-        EXPECT_EQ(host.shown.size(), 2u);
-        // The next time the dialog waits, the player has mended the file and starts.
-        play.view = &view;
-        g_idle_add(
-            [](gpointer data) -> gboolean {
-                auto *p = static_cast<play_t *>(data);
-                EXPECT_TRUE(gtk_widget_get_visible(p->view->dialog()));
-                EXPECT_EQ(gtk_notebook_get_current_page(p->view->notebook()), 1);
-                std::filesystem::remove(p->config);
-                gtk_button_clicked(GTK_BUTTON(p->view->widget(ID_OK)));
-                return G_SOURCE_REMOVE;
-            },
-            &play);
-    };
-    desktop.run_dialog(presenter, 0);
-    EXPECT_EQ(presenter.result(), DIALOG_OK);
-    EXPECT_NE(world.config_text().find("uset g_quality \"2\""), std::string::npos) << "the choices made before";
-    ASSERT_EQ(host.shown.size(), 2u);
-    EXPECT_EQ(host.shown[1].text, host.shown[0].text);
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "the home folder locked by another program" : "config.cfg a folder");
+        fakes::launcher_world_t world;
+        fakes::recording_host_t host;
+        const std::string config = world.user_folder() + "config.cfg";
+        const std::string folder = world.user_folder().substr(0, world.user_folder().size() - 1);
+        std::optional<test::folder_locked_elsewhere_t> other;
+        if (locked) {
+            std::filesystem::create_directories(folder);
+            other.emplace(folder);
+            ASSERT_TRUE(other->held());
+        } else {
+            ASSERT_TRUE(std::filesystem::create_directories(config));
+        }
+        auto state = world.state();
+        dialog_presenter_t presenter(*state);
+        ASSERT_TRUE(presenter.open());
+        const size_t opened = host.shown.size();
+        ASSERT_EQ(opened, locked ? 0u : 1u);  // what cannot be written is said as it opens
+        struct play_t {
+            gtk_dialog_view_t *view;
+            std::function<void()> mend;
+        } play{nullptr, [&] {
+                   if (locked) other.reset();
+                   else std::filesystem::remove(config);
+               }};
+        desktop.on_shown = [&](gtk_dialog_view_t &view) {
+            gtk_notebook_set_current_page(view.notebook(), 1);
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(view.widget(ID_QUALITY_0 + 2)), TRUE);
+            const auto started = std::chrono::steady_clock::now();
+            gtk_button_clicked(GTK_BUTTON(view.widget(ID_OK)));
+            const auto refused_after = std::chrono::steady_clock::now() - started;
+            EXPECT_EQ(presenter.result(), DIALOG_OPEN);
+            ASSERT_EQ(host.shown.size(), opened + 1);
+            if (locked) {
+                EXPECT_EQ(host.shown.back().text, load_resource_string(115) + "\n\nError was:  ['" + folder +
+                                                      "' is locked by another program that writes in it (the game or "
+                                                      "another launcher), which did not let it go within 3 seconds: "
+                                                      "nothing is written]");
+                EXPECT_LT(refused_after, std::chrono::seconds(10)) << "refused within a few seconds";
+            } else {
+                EXPECT_EQ(host.shown.back().text, host.shown.front().text);
+            }
+            // The next time the dialog waits, the player has mended it and starts.
+            play.view = &view;
+            g_idle_add(
+                [](gpointer data) -> gboolean {
+                    auto *p = static_cast<play_t *>(data);
+                    EXPECT_TRUE(gtk_widget_get_visible(p->view->dialog()));
+                    EXPECT_EQ(gtk_notebook_get_current_page(p->view->notebook()), 1);
+                    p->mend();
+                    gtk_button_clicked(GTK_BUTTON(p->view->widget(ID_OK)));
+                    return G_SOURCE_REMOVE;
+                },
+                &play);
+        };
+        desktop.run_dialog(presenter, 0);
+        EXPECT_EQ(presenter.result(), DIALOG_OK);
+        EXPECT_NE(world.config_text().find("uset g_quality \"2\""), std::string::npos) << "the choices made before";
+        EXPECT_EQ(host.shown.size(), opened + 1);
+    }
 }
 
 }  // namespace

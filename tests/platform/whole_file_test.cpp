@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/whole_file.h"
 #include "support/file_size_limit.h"
+#include "support/held_folder_lock.h"
 #include "support/next_temp_files.h"
 #include "support/temp_dir.h"
 
@@ -270,6 +273,37 @@ TEST(whole_file, a_lock_waits_for_its_holder_no_longer_than_it_was_told) {
         int status = 0;
         waitpid(holder, &status, 0);
     }
+}
+
+// The locks of one action share one bound: under it, a lock told to wait a minute for
+// a holder that keeps it gives up at the bound's end, and one taken after the bound
+// has run out asks once and waits no more. A copy of the bound ends when it does, after
+// the original is gone (the quit question hands its bound to the program's end). With
+// no bound alive a lock waits its own time again.
+TEST(whole_file, locks_within_one_bound_wait_for_a_holder_once_between_them) {
+    test::temp_dir_t dir;
+    const test::folder_locked_elsewhere_t holder(dir.path());
+    ASSERT_TRUE(holder.held());
+    const auto started = std::chrono::steady_clock::now();
+    std::optional<lock_wait_bound_t> handed;
+    {
+        const lock_wait_bound_t bound(300);
+        const file_lock_t first(dir.path().c_str(), file_lock_t::LOCK_FOLDER, 60000);
+        EXPECT_TRUE(first.busy());
+        EXPECT_GE(first.waited_ms(), 150u) << "it waits what is left of the bound";
+        const file_lock_t second(dir.path().c_str(), file_lock_t::LOCK_FOLDER, 60000);
+        EXPECT_TRUE(second.busy());
+        EXPECT_LT(second.waited_ms(), 150u) << "the bound has run out: it asks once";
+        handed.emplace(bound);
+    }
+    const file_lock_t after(dir.path().c_str(), file_lock_t::LOCK_FOLDER, 60000);
+    EXPECT_TRUE(after.busy()) << "the copy holds the bound's end";
+    EXPECT_LT(after.waited_ms(), 150u);
+    handed.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "no lock waited its minute";
+    const file_lock_t own(dir.path().c_str(), file_lock_t::LOCK_FOLDER, 200);
+    EXPECT_TRUE(own.busy());
+    EXPECT_GE(own.waited_ms(), 150u) << "without a bound, its own wait";
 }
 
 // The file a whole write puts in place is the old one's as to who owns and reads it;

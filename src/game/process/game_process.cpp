@@ -188,10 +188,22 @@ void game_process_t::init() {
 }
 
 void game_process_t::store_settings() {
-    if (m_settings.store_changes() || !m_session) return;
+    if (!m_session) {
+        m_settings.store_changes();
+        return;
+    }
+    if (m_settings.store_changes()) {
+        // Stored now: a failure not shown yet no longer holds.
+        m_session->take_notice(NOTICE_SETTINGS_NOT_STORED);
+        return;
+    }
+    // Tried again when the options next close and at the end: what another program's
+    // lock refused is stored once it is done.
+    const store_problem_t &problem = m_settings.write_problem();
     mstring_dyn_t reason, text;
-    store_reason_text(m_settings.write_problem(), reason);
-    lcl_format(text, "@@ui_settings_not_stored@@", {reason.c_str()});
+    store_reason_text(problem, reason);
+    lcl_format(text, store_refused_by_lock(problem) ? "@@ui_settings_not_stored_busy@@" : "@@ui_settings_not_stored@@",
+               {reason.c_str()});
     m_session->post_notice(NOTICE_SETTINGS_NOT_STORED, text.c_str());
 }
 
@@ -340,6 +352,10 @@ void game_process_t::system() {
 }
 
 void game_process_t::shutdown() {
+    // The last stores (the high scores when no "quit" ran, the settings) share the
+    // end's one wait.
+    begin_end_wait();
+    store_scores_at_end();
     // Whatever scene is still up goes before the devices it draws and sounds on.
     if (get_current_ctrl()) set_current_ctrl(nullptr);
     m_controller_running = false;
@@ -348,6 +364,7 @@ void game_process_t::shutdown() {
     delete m_session;
     m_session = nullptr;
     m_settings.store();
+    m_end_wait.reset();
     if (m_devices_open) {
         shutdown_gfx2();
         snd_device_shutdown();

@@ -9,6 +9,7 @@
 // stop; the first shutdown pass stores "/home/config.cfg", shuts the devices down and
 // unmounts the data. docs/game-process.md.
 #include <cstdint>
+#include <optional>
 
 #include "game/process/settings_file.h"
 #include "game/process/viewport.h"
@@ -18,6 +19,7 @@
 #include "outside/qrnshared/cmd_queue.h"
 #include "outside/qrnshared/common_proc.h"
 #include "outside/qrnshared/def_pool.h"
+#include "platform/whole_file.h"
 #include "qrncore/collections/arrays/array_dyn.h"
 #include "qrncore/collections/data_cache.h"
 #include "qrncore/qrnutils/ufs/std_mount.h"
@@ -166,6 +168,9 @@ public:
     // The settings changed on a screen are stored now (when any changed); a store
     // that fails is told on the next main menu (NOTICE_SETTINGS_NOT_STORED).
     void store_settings() override;
+    // "quit", its stores and those of the shutdown that follows waiting within the
+    // bound of the action that asked for it (the quit question's "yes").
+    void quit(const platform::lock_wait_bound_t &within) override;
     // Appends the 1-based numbers of the rounds played on the map; true when the
     // progression holds any round.
     bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const override;
@@ -225,6 +230,14 @@ private:
     // keep_final_score, under the name typed into the name entry so far), whatever
     // takes its scene away: "quit", or a command typed in the console ("menu").
     void keep_game_over_score();
+    // What the name entry holds so far ("" when it is not up).
+    const char *typed_name() const;
+    // The program ends: the session's last save of the high scores (store_at_end).
+    void store_scores_at_end();
+    // The stores of the program's end wait once between them: from the first of the
+    // quit question's "yes" and "quit" (or the shutdown, when no "quit" ran) to the
+    // end of the shutdown.
+    void begin_end_wait();
     // A hunt of the mission (name: its file, or MISSION_NAME), as "start" runs it.
     int start_hunt(const def_pool_t &mission, const char *name);
     // Map start-up of the controller's scene from the mission (path names it); false,
@@ -279,6 +292,7 @@ private:
     // "quit" has looked at the game to save (it may run again while the scene is busy).
     bool m_quit_saved = false;
     bool m_game_saved = false;  // the single game's round is saved (save_game)
+    std::optional<platform::lock_wait_bound_t> m_end_wait;  // the end's one wait (begin_end_wait)
 };
 
 // The game process while it lives, else null.

@@ -18,6 +18,7 @@
 #include "game/session/savegame.h"
 #include "game/session/window_desc.h"
 #include "game/ui/menus/grosterhdl.h"
+#include "kernel/atomic_file.h"
 #include "game/world/environment.h"
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
@@ -309,10 +310,27 @@ int game_process_t::leave_screensaver() {
     return DONE;
 }
 
+const char *game_process_t::typed_name() const {
+    ingame_roster_handler_t *roster = m_session ? ingame_roster_of(m_session->find_window(WINDOW_GAME_ROSTER)) : nullptr;
+    return roster ? roster->typed_name() : "";
+}
+
 void game_process_t::keep_game_over_score() {
     if (!m_session || !is_game_over()) return;
-    ingame_roster_handler_t *roster = ingame_roster_of(m_session->find_window(WINDOW_GAME_ROSTER));
-    m_session->keep_final_score(roster ? roster->typed_name() : "");
+    m_session->keep_final_score(typed_name());
+}
+
+void game_process_t::store_scores_at_end() {
+    if (m_session) m_session->store_at_end(typed_name());
+}
+
+void game_process_t::begin_end_wait() {
+    if (!m_end_wait) m_end_wait.emplace(STORE_LOCK_WAIT_MS);
+}
+
+void game_process_t::quit(const platform::lock_wait_bound_t &within) {
+    if (!m_end_wait) m_end_wait.emplace(within);
+    cmd_execute("quit");
 }
 
 bool game_process_t::save_game() {
@@ -337,9 +355,14 @@ int game_process_t::cmd_quit(const cmd_context_t &) {
     // signal, Left Alt + F4, the console), a single game's round is saved first: the
     // player's game is never lost by an orderly end (a continued one's save stays on
     // the disk until the new one is whole). A game that is over is not saved: the
-    // points it earned go into the high scores, as the name entry would put them.
+    // points it earned go into the high scores, as the name entry would put them. The
+    // stores of the end wait for another program's lock once between them.
+    begin_end_wait();
     if (!m_quit_saved) {
         m_quit_saved = true;
+        // The high scores' last save first: a game over's entry, and what another
+        // program's lock kept out before, in one store.
+        store_scores_at_end();
         save_game();
     }
     if (!release_controller()) return AGAIN;

@@ -19,8 +19,10 @@
 // write in is the store problem the game tells with the others (store_problem).
 //
 // The settings are stored when a screen that changes them closes (store_changes) and
-// at the end. A store the system refuses (a full disk) keeps the file as it was and is
-// told on the next main menu (NOTICE_SETTINGS_NOT_STORED, posted by the game process).
+// at the end. A store the system refuses (a full disk, another program that keeps the
+// home folder's lock) keeps the file as it was and the settings in memory, is tried
+// again when the screen next closes and at the end, and is told on the next main menu
+// (NOTICE_SETTINGS_NOT_STORED, posted by the game process).
 // A file another program changed while the game ran (the player's editor) is read
 // back first: each setting it changed that the game did not takes the file's value,
 // and the player's other lines stay (cvar_store_settings).
@@ -53,7 +55,8 @@ public:
     bool store();
     // The same, only when a stored setting is not what was last read or stored, and
     // nothing found at the start stands in the way (which the start told; the end
-    // tries again).
+    // tries again). A store that fails here is tried again by the next one and at the
+    // end, and is logged so.
     bool store_changes();
     // The stored settings' values and the file's bytes now, as the game starts (every
     // variable registered, the file read): what the game has not changed when the file
@@ -78,6 +81,8 @@ private:
     void keep_instead(session_notice_t why);
     // Settings with nowhere to go: nothing is stored at the end.
     void keep_nowhere();
+    // store; a failure is logged as tried again (again) or as the last.
+    bool write(bool again);
     // A setting differs from what was remembered.
     bool changed_since() const;
     // The file changed on the disk since it was remembered: its settings that the game

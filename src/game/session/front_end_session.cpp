@@ -67,7 +67,7 @@ void front_end_session_t::open_high_scores() {
         remember_scores_file();
         if (store.reason != STORE_REASON_NONE) {
             m_scores_problem = store;
-            log_store_problem(m_scores_problem);
+            log_scores_problem();
         }
         return;
     }
@@ -109,7 +109,11 @@ void front_end_session_t::load_default_scores(const store_problem_t &why) {
     m_table = load_unit_tree<score_table_u>(SCORES_DEFAULT_PATH);
     m_scores_problem = why;
     m_scores_problem.what = STORE_SCORES;
-    log_store_problem(m_scores_problem);
+    log_scores_problem();
+}
+
+void front_end_session_t::log_scores_problem() const {
+    log_store_problem(m_scores_problem, store_refused_by_lock(m_scores_problem) && !m_ending);
 }
 
 namespace {
@@ -172,6 +176,17 @@ bool front_end_session_t::has_scores_not_stored() const {
     return false;
 }
 
+bool front_end_session_t::scores_kept_to_store() const {
+    return store_refused_by_lock(m_scores_problem) && has_scores_not_stored();
+}
+
+bool front_end_session_t::store_scores_again() {
+    if (!scores_kept_to_store()) return true;
+    if (!save_high_scores()) return false;
+    message("[game] The high scores another program kept out are stored in %s.", SCORES_HOME_PATH);
+    return true;
+}
+
 bool front_end_session_t::take_changed_scores() {
     // The base of the next merge is the table as read now: what this game adds after
     // it, and only that, counts as its own, whether the store that follows succeeds or
@@ -231,7 +246,7 @@ bool front_end_session_t::save_high_scores() {
         const store_problem_t now = check_store_of(STORE_SCORES, SCORES_HOME_PATH);
         if (now.reason != STORE_REASON_NONE) {
             m_scores_problem = now;
-            log_store_problem(now);
+            log_scores_problem();
             return false;
         }
     }
@@ -244,7 +259,7 @@ bool front_end_session_t::save_high_scores() {
         // The old file is whole and the table lives on in memory, its new entries
         // marked until a save succeeds.
         m_scores_problem = write_failure_of(STORE_SCORES, SCORES_HOME_PATH);
-        log_store_problem(m_scores_problem);
+        log_scores_problem();
         return false;
     }
     for (uint32_t i = 0; i < table->get_count(); ++i) table->get_entry(i)->not_stored = false;
@@ -297,8 +312,9 @@ bool front_end_session_t::name_final_score(const char *name) {
     }
     give_final_name(*entry, name);
     // Named, the entry is the player's for the rest of the run, stored or not: a store
-    // that failed is shown where the table is (marked, with the reason), and trying
-    // again at the end would tell nothing new.
+    // that failed is shown where the table is (marked, with the reason), and one
+    // another program's lock refused is kept to store again with the table
+    // (scores_kept_to_store).
     data.final_score = game_data_t::FINAL_KEPT;
     return save_high_scores();
 }
@@ -315,24 +331,47 @@ void front_end_session_t::final_name(const char *typed, mstring_t &name) {
     }
 }
 
-void front_end_session_t::keep_final_score(const char *typed) {
+bool front_end_session_t::keep_final_score(const char *typed) {
     game_data_t &data = m_game_data;
-    if (!data.is_game_over() || data.final_score == game_data_t::FINAL_KEPT) return;
-    if (data.final_score == game_data_t::FINAL_NOT_ENTERED && insert_final_score() == score_table_u::NO_PLACE) return;
+    if (!data.is_game_over() || data.final_score == game_data_t::FINAL_KEPT) return false;
+    if (data.final_score == game_data_t::FINAL_NOT_ENTERED && insert_final_score() == score_table_u::NO_PLACE)
+        return false;
     mstring_dyn_t name;
     final_name(typed, name);
     const score_u *running = data.get_running_score();
+    const unsigned points = running ? running->score : 0u;
     if (name_final_score(name.c_str()))
-        message("[game] The game's %u points are kept in the high scores: place %d, under the name '%s'.",
-                running ? running->score : 0u, data.final_place + 1, name.c_str());
+        message("[game] The game's %u points are kept in the high scores: place %d, under the name '%s'.", points,
+                data.final_place + 1, name.c_str());
+    else if (!m_ending && scores_kept_to_store())
+        error("[game] The game's %u points are stored in the high scores once the other program is done: place %d, "
+              "under the name '%s'.",
+              points, data.final_place + 1, name.c_str());
     else
         error("[game] The game's %u points are in the high scores only until the game ends: place %d, under the "
               "name '%s'.",
-              running ? running->score : 0u, data.final_place + 1, name.c_str());
+              points, data.final_place + 1, name.c_str());
+    return true;
 }
 
-bool front_end_session_t::reset_high_scores() {
-    if (!copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH)) return false;
+void front_end_session_t::store_at_end(const char *typed) {
+    // Told as lasting until the game ends from here on: no chance comes after this.
+    m_ending = true;
+    // A game over's save writes the whole table, the entries kept to store with it.
+    if (!keep_final_score(typed)) store_scores_again();
+}
+
+bool front_end_session_t::reset_high_scores(store_problem_t *why) {
+    if (why) *why = store_problem_t();
+    if (!copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH)) {
+        // What lies there refused it, else the write failed (another program's lock
+        // among the rest): the player is told, and may ask again.
+        if (why) {
+            *why = check_store_of(STORE_SCORES, SCORES_HOME_PATH);
+            if (why->reason == STORE_REASON_NONE) *why = write_failure_of(STORE_SCORES, SCORES_HOME_PATH);
+        }
+        return false;
+    }
     // The old table goes first: the loaded one is made while it is released.
     m_table.reset();
     load_high_scores();

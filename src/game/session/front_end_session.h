@@ -93,10 +93,20 @@ public:
     const store_problem_t &scores_store_problem() const { return m_scores_problem; }
     // An entry of the table is not stored (score_u::not_stored).
     bool has_scores_not_stored() const;
+    // Entries are not stored because another program kept the home folder's lock at
+    // the last save (store_refused_by_lock): they are kept to store again at the next
+    // chance, the table's next save (whatever makes it), store_scores_again (when the
+    // high scores close) and store_at_end. A failure of another kind is not tried
+    // again: it is told as lasting until the game ends.
+    bool scores_kept_to_store() const;
+    // Saves the table when entries are kept to store again; true when none is left
+    // so (nothing to do, or stored now), false (logged) when the save fails again.
+    bool store_scores_again();
     // Puts the defaults in place of "/home/scores.unit" and makes them the table.
-    // False when the copy fails (the table and the file stay) or the defaults do not
-    // load (the session is then without a table).
-    bool reset_high_scores();
+    // False when the copy fails (the table and the file stay; why, when given, says
+    // what kept it out) or the defaults do not load (the session is then without a
+    // table; why's reason stays STORE_REASON_NONE).
+    bool reset_high_scores(store_problem_t *why = nullptr);
 
     // ---- the finished game's score ----
     // The game data's running record enters the table where it earns a place (a clone:
@@ -110,11 +120,18 @@ public:
     // and the table is saved. False, logged, when no entry was made or the save fails
     // (the entry then stays to be kept).
     bool name_final_score(const char *name);
-    // At the program's end: a game that is over keeps the score it earned, entered now
-    // when it was not yet, under the first name of: typed (what the name entry holds),
-    // the player's stored name ("g_player_name"), the language's default name
-    // ("ui_default_player_name"). Nothing for a game not over or a score kept.
-    void keep_final_score(const char *typed);
+    // At the program's end, or when a game over's scene goes: a game that is over
+    // keeps the score it earned, entered now when it was not yet, under the first name
+    // of: typed (what the name entry holds), the player's stored name
+    // ("g_player_name"), the language's default name ("ui_default_player_name"), and
+    // the table is saved. Nothing for a game not over or a score kept. True when it
+    // saved the table (whatever came of it).
+    bool keep_final_score(const char *typed);
+    // The program ends: the table's last save, one at most. A game that is over keeps
+    // its score (keep_final_score, typed as there), else the entries kept to store
+    // again are stored. What still cannot be stored is logged as lost, and from now on
+    // nothing is told as tried again.
+    void store_at_end(const char *typed);
 
     // The open window of the row's group and name (letter case ignored), or null.
     c_item_t *find_window(const window_desc_t &row) const;
@@ -178,10 +195,14 @@ private:
     // True when the file's bytes are no longer those remembered (a file gone is no
     // change).
     bool scores_file_changed() const;
+    // The scores' store problem in the log: one another program's lock refused is told
+    // as stored once it is done, unless the program ends.
+    void log_scores_problem() const;
 
     game_data_t m_game_data;
     owner_ptr_t<score_table_u> m_table;
     store_problem_t m_scores_problem;
+    bool m_ending = false;  // store_at_end has run: nothing comes after it
     bool m_scores_known = false;  // the file's bytes are remembered
     uint32_t m_scores_crc = 0;
     uint64_t m_scores_size = 0;

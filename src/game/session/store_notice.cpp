@@ -21,6 +21,15 @@ constexpr const char *LOG_NOT_KEPT[STORE_WHAT_COUNT] = {
     "a hunt quit cannot be continued"};
 constexpr const char *NOT_KEPT_KEY[STORE_WHAT_COUNT] = {"@@ui_not_kept_settings@@", "@@ui_not_kept_scores@@",
                                                        "@@ui_not_kept_save@@"};
+// When what a store did not write is tried again.
+constexpr const char *LOG_AGAIN_WHEN[STORE_WHAT_COUNT] = {
+    "when the options close or at the end", "at the table's next store, when the high scores close or at the end",
+    "as the program ends"};
+// What is kept of them once another program's lock refused their store: the settings
+// and the savegame are checked at the start by looking, so only the high scores (the
+// defaults copied on a first start) meet a lock there.
+constexpr const char *KEPT_FOR_LOCK_KEY[STORE_WHAT_COUNT] = {"@@ui_not_kept_settings@@", "@@ui_kept_scores_busy@@",
+                                                            "@@ui_not_kept_save@@"};
 
 void log_reason(const store_problem_t &problem, mstring_t &out) {
     const char *where = problem.where.c_str();
@@ -113,12 +122,23 @@ store_problem_t check_system_store_of(store_what_t what, const char *system_path
     return problem;
 }
 
-void log_store_problem(const store_problem_t &problem) {
+void log_store_problem(const store_problem_t &problem, bool again) {
     if (problem.reason == STORE_REASON_NONE || problem.what >= STORE_WHAT_COUNT) return;
     mstring_dyn_t reason;
     log_reason(problem, reason);
-    error("[game] %s cannot be stored: %s - %s.", LOG_WHAT[problem.what], reason.c_str(),
-          LOG_NOT_KEPT[problem.what]);
+    if (!again)
+        error("[game] %s cannot be stored: %s - %s.", LOG_WHAT[problem.what], reason.c_str(),
+              LOG_NOT_KEPT[problem.what]);
+    else if (store_refused_by_lock(problem))
+        error("[game] %s cannot be stored: %s - they are stored once the other program is done, %s.",
+              LOG_WHAT[problem.what], reason.c_str(), LOG_AGAIN_WHEN[problem.what]);
+    else
+        error("[game] %s cannot be stored: %s - the game tries again %s.", LOG_WHAT[problem.what],
+              reason.c_str(), LOG_AGAIN_WHEN[problem.what]);
+}
+
+bool store_refused_by_lock(const store_problem_t &problem) {
+    return problem.reason == STORE_REASON_WRITE_FAILED && problem.error == EWOULDBLOCK;
 }
 
 store_problem_t write_failure_of(store_what_t what, const char *path) {
@@ -167,7 +187,8 @@ void store_notice_text(const store_problem_t *problems, uint32_t count, mstring_
             if (k > 0 && k + 1 < n) what.append(string(", "));
             if (k > 0 && k + 1 == n) what.printf_append(" %s ", lcl_translate("ui_list_and"));
             mstring_dyn_t piece;
-            lcl_translate_string(piece, NOT_KEPT_KEY[problems[same[k]].what]);
+            const store_problem_t &one = problems[same[k]];
+            lcl_translate_string(piece, (store_refused_by_lock(one) ? KEPT_FOR_LOCK_KEY : NOT_KEPT_KEY)[one.what]);
             what.append(string(piece.c_str()));
         }
         mstring_dyn_t reason, sentence;

@@ -45,10 +45,17 @@ store_problem_t check_system_store_of(store_what_t what, const char *system_path
 // The store of the file at path (virtual tree) that has just failed, as a problem of
 // what: STORE_REASON_WRITE_FAILED with the system's error (last_write_failure).
 store_problem_t write_failure_of(store_what_t what, const char *path);
+// The write was refused because another program kept the folder's lock past the wait
+// (a second game, the launcher, each in the middle of its own store): what it did not
+// write is kept and stored at the next chance, which comes once that program is done.
+bool store_refused_by_lock(const store_problem_t &problem);
 
 // "[game] The high scores cannot be stored: /x/scores.unit is read-only - new high
-// scores are kept only until the game ends."
-void log_store_problem(const store_problem_t &problem);
+// scores are kept only until the game ends." A store tried again at the next chance
+// (again) says when instead: "... - the game tries again when the options close or at
+// the end", or for one another program's lock refused "... - they are stored once the
+// other program is done, when the options close or at the end".
+void log_store_problem(const store_problem_t &problem, bool again = false);
 // The reason in the player's language, markup with the name escaped: "The game cannot
 // write in the folder X", "X is read-only", "X could not be written: the disk is
 // full", ...

@@ -2,6 +2,7 @@
 
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
+#include "kernel/console/commands.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "qrncore/system/messages.h"
 #include "qrncore/units/unit_bank.h"
@@ -53,6 +54,16 @@ bool screens_save_game() { return installed && installed->save_game(); }
 
 void screens_store_settings() {
     if (installed) installed->store_settings();
+}
+
+void screen_process_t::quit(const platform::lock_wait_bound_t &within) {
+    (void)within;
+    cmd_execute("quit");
+}
+
+void screens_quit(const platform::lock_wait_bound_t &within) {
+    if (installed) installed->quit(within);
+    else cmd_execute("quit");
 }
 
 bool screens_find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) {

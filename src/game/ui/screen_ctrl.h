@@ -15,6 +15,10 @@
 
 #include "qrncore/collections/arrays/array_dyn.h"
 
+namespace quarn::platform {
+class lock_wait_bound_t;
+}
+
 namespace quarn {
 
 class base_ctrl_u;
@@ -65,6 +69,10 @@ public:
     virtual bool save_game() { return false; }
     // The settings a screen changed are stored now; what fails is told later.
     virtual void store_settings() {}
+    // Ends the program ("quit") as part of the player's action whose stores wait within
+    // the bound: the end's stores (the save, the high scores, the settings) wait for
+    // another program's lock no longer than what is left of it. Here: "quit" alone.
+    virtual void quit(const platform::lock_wait_bound_t &within);
     // Appends the 1-based numbers of the rounds of the progression played on the map;
     // true when the progression holds any round at all (the list may stay empty).
     virtual bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds) const {
@@ -99,6 +107,8 @@ bool screens_is_game_over();
 bool screens_save_game();
 // Through the installed process: nothing without one.
 void screens_store_settings();
+// Through the installed process: "quit" alone without one.
+void screens_quit(const platform::lock_wait_bound_t &within);
 // Through the installed process: false, nothing appended, without one.
 bool screens_find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &rounds);
 // Through the installed process; without one the UI splash is cleared and the window

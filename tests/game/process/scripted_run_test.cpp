@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <regex>
@@ -559,16 +560,18 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
              held.push_back(std::make_unique<held_folder_lock_t>(without_slash(p.home_file(""))));
              EXPECT_TRUE(held.back()->held());
          },
-         [scores_tail](const program_copy_t &p, int) {
+         // Kept out by a lock, the table is kept to store again.
+         [](const program_copy_t &p, int) {
              return p.home_file("scores.unit") + " could not be written (another program is writing in the folder " +
-                    without_slash(p.home_file("")) + "): " + scores_tail;
+                    without_slash(p.home_file("")) + "): new high scores will be stored when the other program is done.";
          },
          [](const program_copy_t &p, int) {
              return std::vector<std::string>{"[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
                                                  " could not be written (another program kept the lock of " +
                                                  without_slash(p.home_file("")) +
-                                                 " while it wrote there) - new high scores are kept only until the "
-                                                 "game ends.",
+                                                 " while it wrote there) - they are stored once the other program is "
+                                                 "done, at the table's next store, when the high scores close or at "
+                                                 "the end.",
                                              "menu", "quit"};
          },
          [](const program_copy_t &p, int) {
@@ -1758,6 +1761,34 @@ program_result_t run_with_temp_files_blocked(program_copy_t &program, const std:
     return result;
 }
 
+// The time each store another program's lock refused waited, as the log tells it
+// ("... is not stored now (waited N ms)."), from the first line that begins with from on.
+std::vector<unsigned> lock_waits_after(const std::vector<std::string> &log, const std::string &from) {
+    std::vector<unsigned> waits;
+    bool after = false;
+    const std::string lead = "[file] Another program keeps the folder '", mark = " is not stored now (waited ";
+    for (const std::string &line : log) {
+        after = after || line.rfind(from, 0) == 0;
+        const size_t at = line.find(mark);
+        if (!after || line.rfind(lead, 0) != 0 || at == std::string::npos) continue;
+        waits.push_back(unsigned(std::stoul(line.substr(at + mark.size()))));
+    }
+    return waits;
+}
+
+// The player's hunt saved at round 2 under the name "Hunter" (the save is bound to it,
+// and the name entry offers it), in fresh folders: what the "stores" scenarios
+// continue.
+::testing::AssertionResult save_a_hunt(program_copy_t &saved) {
+    saved.add_build_plugins();
+    saved.fresh_user_folders();
+    saved.set_home_config("uset g_player_name \"Hunter\"\r\n");
+    const program_result_t first = run_directed(saved, {"save"}, false);
+    if (!first.started) return ::testing::AssertionFailure() << "the saving run did not start";
+    if (first.exit_code != 0) return ::testing::AssertionFailure() << first.err;
+    return ::testing::AssertionSuccess();
+}
+
 // Every store the game makes while it runs, failing after the start found nothing in
 // its way: the settings on the options' "ok", the high scores on the name entry and its
 // "save", the savegame on the quit question or at a signal's end (SIGTERM). Each
@@ -1771,15 +1802,8 @@ program_result_t run_with_temp_files_blocked(program_copy_t &program, const std:
 // (each store waits a moment for it, never for good; the start needs no lock), and
 // (for the quit question) a home the game may not write in.
 TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_data_shows_and_keep_the_last_copy) {
-    // The player has a name: the save is bound to it, and the name entry offers it.
-    const std::string named = "uset g_player_name \"Hunter\"\r\n";
     program_copy_t saved(director_program());
-    saved.add_build_plugins();
-    saved.fresh_user_folders();
-    saved.set_home_config(named);
-    const program_result_t first = run_directed(saved, {"save"}, false);
-    ASSERT_TRUE(first.started);
-    ASSERT_EQ(first.exit_code, 0) << first.err;
+    ASSERT_TRUE(save_a_hunt(saved));
     const std::vector<std::string> kept = {"config.cfg", "scores.unit", "savegame"};
     ASSERT_NE(stored_binding(saved), "");
 
@@ -1882,7 +1906,11 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
             }
             return "";
         };
-        const std::string stays = ": your score stays in the high scores only until the game ends.";
+        // Another program's lock keeps a store out only for a while: what it refused is
+        // told as stored once that program is done.
+        const bool busy = cases[i].failure == BUSY;
+        const std::string stays = busy ? ": your score will be stored when the other program is done."
+                                       : ": your score stays in the high scores only until the game ends.";
         std::vector<std::string> road = {"[director] the menu"};
         if (cases[i].failure == FULL) road.push_back("[director] the disk is full");
         road.push_back("[director] the main menu shows");
@@ -1894,21 +1922,30 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
         } else {
             road.insert(road.end(), {"[director] the main menu at the start: its notice does not show",
                                      "[director] the main menu after the options: its notice says Your settings "
-                                     "could not be stored: " + why("config.cfg") +
-                                         ". The file keeps the settings stored before, and your changes last only "
-                                         "until the game ends."});
+                                     "could not be stored" + std::string(busy ? " yet: " : ": ") + why("config.cfg") +
+                                         (busy ? ". They will be stored when the other program is done: the game "
+                                                 "tries again when you close the options and when it ends."
+                                               : ". The file keeps the settings stored before, and the game tries "
+                                                 "again to store your changes when you close the options and when it "
+                                                 "ends.")});
         }
         road.insert(road.end(),
                     {"[director] the name entry's notice says " + why("scores.unit") + stays,
                      "[director] the name entry's save shows the high scores",
-                     "[director] the high scores' notice says The scores marked * are not stored: " + why("scores.unit") +
-                         ". They stay in the high scores only until the game ends.",
+                     "[director] the high scores' notice says The scores marked * are not stored" +
+                         std::string(busy ? " yet: " : ": ") + why("scores.unit") +
+                         (busy ? ". They will be stored when the other program is done: the game tries again when "
+                                 "you leave the high scores and when it ends."
+                               : ". They stay in the high scores only until the game ends."),
                      "[director] the high scores' place ", "[director] the main menu again: its notice does not show",
                      "[director] the play menu offers to continue", "[director] the game continues at round 2 with "});
         if (std::string(cases[i].way) == "question")
-            road.push_back("[director] the quit question says Quit Fernwold? Your game cannot be saved: " +
-                           why("savegame") +
-                           ". If you quit, the save you continued it from stays, and you can continue from there.");
+            road.push_back("[director] the quit question says Quit Fernwold? Your game cannot be saved" +
+                           std::string(busy ? " yet: " : ": ") + why("savegame") +
+                           (busy ? ". If you quit, it is saved if the other program is done by then; otherwise the "
+                                   "save you continued it from stays, and you can continue from there."
+                                 : ". If you quit, the save you continued it from stays, and you can continue from "
+                                   "there."));
         else road.push_back("[sys] stop requested (SIGTERM)");
         road.insert(road.end(), {"quit",
                                  "[game] The game is not saved: the save it was continued from stays, and the next "
@@ -1919,6 +1956,16 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
             return line.rfind("[director] the high scores' place ", 0) == 0 &&
                    line.ends_with(" holds Hunter, marked as not stored");
         })) << "the entry shows, marked";
+        if (busy) {
+            // One action, one wait: the quit question's "yes" and the program's end that
+            // follows wait for the lock at most 2 s from the click between their stores
+            // (the save, the high scores kept to store again, the settings), not 2 s each.
+            const std::vector<unsigned> waits = lock_waits_after(r.log, "[director] the quit question says");
+            EXPECT_GE(waits.size(), 3u) << "each of the end's stores met the lock";
+            unsigned total = 0;
+            for (const unsigned w : waits) total += w;
+            EXPECT_LT(total, 3000u) << "well under two waits of 2 s";
+        }
         for (const std::string &name : kept) EXPECT_EQ(file_bytes(p.home_file(name)), before[i][name]) << name;
         EXPECT_NE(bindings[i], "");
         EXPECT_EQ(stored_binding(p), bindings[i]) << "the save stays bound";
@@ -1934,6 +1981,92 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_TRUE(lines_in_order(r.log, {"[director] the play menu offers to continue", "quit"}));
         break;
+    }
+}
+
+// Another program keeps the home folder's lock from the start, as a second game or the
+// launcher keeps it for a moment in the middle of its store: the options' "ok" and the
+// name entry's stores are refused, the main menu, the name entry and the high scores
+// say what is kept and that it will be stored when the other program is done. The lock
+// let go a second after the high scores open, leaving them stores the score; let go
+// only after that, before the quit, the program's end stores it. Either way the end
+// stores the settings, and the quit question, the lock gone, promises the save and
+// makes it.
+TEST(scripted_run, stores_that_fail_for_another_programs_lock_are_stored_once_it_is_done) {
+    program_copy_t saved(director_program());
+    ASSERT_TRUE(save_a_hunt(saved));
+    const struct {
+        const char *name;
+        const char *free_at;   // the director's step that waits for the lock to go
+        const char *let_go;    // the line after which the test lets it go
+        const char *stored_by; // the line the score is stored before
+    } cases[] = {
+        {"let go a second after the high scores open", "highscores", "[director] the high scores' place ",
+         "[director] the main menu again"},
+        {"let go before the end", "quit", "[director] the game continues at ", "[sys] process shutdown"},
+    };
+    constexpr size_t COUNT = std::size(cases);
+    std::vector<std::unique_ptr<program_copy_t>> programs;
+    child_process_t games[COUNT];
+    bool let_go[COUNT] = {};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < COUNT; ++i) {
+        programs.push_back(std::make_unique<program_copy_t>(director_program()));
+        programs[i]->add_build_plugins();
+        copy_user_folders(saved, *programs[i]);
+        threads.emplace_back([&, i] {
+            program_copy_t &p = *programs[i];
+            std::optional<held_folder_lock_t> other(std::in_place, without_slash(p.home_file("")));
+            if (!other->held()) return;
+            std::vector<std::string> args = {"-director", "stores", "question", "-free", cases[i].free_at};
+            args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
+            if (!p.start_with(games[i], {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, args)) return;
+            using steady = std::chrono::steady_clock;
+            for (const auto deadline = steady::now() + std::chrono::minutes(15);
+                 !games[i].ended() && steady::now() < deadline && !lines_in_order(p.log(), {cases[i].let_go});)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            let_go[i] = !games[i].ended();
+            other.reset();
+            games[i].wait_until(steady::now() + std::chrono::minutes(15));
+        });
+    }
+    for (std::thread &t : threads) t.join();
+
+    for (size_t i = 0; i < COUNT; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const program_copy_t &p = *programs[i];
+        ASSERT_TRUE(let_go[i]) << "the game ended before the lock was let go: " << read_file(p.file("err.txt"));
+        EXPECT_EQ(games[i].exit_code, 0) << read_file(p.file("err.txt"));
+        const std::string home = without_slash(p.home_file(""));
+        const auto why = [&](const std::string &name) {
+            return p.home_file(name) + " could not be written (another program is writing in the folder " + home + ")";
+        };
+        const std::vector<std::string> log = p.log();
+        EXPECT_TRUE(lines_in_order(
+            log, {"[director] the main menu after the options: its notice says Your settings could not be stored yet: " +
+                      why("config.cfg") +
+                      ". They will be stored when the other program is done: the game tries again when you close the "
+                      "options and when it ends.",
+                  "[director] the name entry's notice says " + why("scores.unit") +
+                      ": your score will be stored when the other program is done.",
+                  "[director] the high scores' notice says The scores marked * are not stored yet: " +
+                      why("scores.unit") +
+                      ". They will be stored when the other program is done: the game tries again when you leave the "
+                      "high scores and when it ends.",
+                  "[director] the other program is done",
+                  "[game] The high scores another program kept out are stored in /home/scores.unit.",
+                  cases[i].stored_by}));
+        EXPECT_TRUE(lines_in_order(log, {"[director] the quit question says Quit Fernwold? Your game is saved at round 2",
+                                         "[game] The game is saved at round 2.", "[sys] process shutdown"}));
+        const std::vector<score_entry_t> table = score_table(p.home_file("scores.unit"));
+        EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const score_entry_t &e) {
+            return e.player_name == "Hunter";
+        })) << "the game's score is in scores.unit at the end";
+        EXPECT_NE(file_bytes(p.home_file("config.cfg")).find("uset m_invert \"1\"\r\n"), std::string::npos)
+            << "the end stores the settings";
+        EXPECT_EQ(temporary_regular_files(p), std::vector<std::string>());
+        EXPECT_FALSE(std::filesystem::exists(p.file("quarn3d.crash")));
     }
 }
 
@@ -2033,12 +2166,7 @@ TEST(scripted_run, stores_keep_each_files_owner_and_permissions) {
 // "yes" the save the game came from stays, file and value.
 TEST(scripted_run, stores_that_fail_a_full_settings_disk_is_named_by_the_quit_question) {
     program_copy_t saved(director_program());
-    saved.add_build_plugins();
-    saved.fresh_user_folders();
-    saved.set_home_config("uset g_player_name \"Hunter\"\r\n");
-    const program_result_t first = run_directed(saved, {"save"}, false);
-    ASSERT_TRUE(first.started);
-    ASSERT_EQ(first.exit_code, 0) << first.err;
+    ASSERT_TRUE(save_a_hunt(saved));
 
     program_copy_t p(director_program());
     p.add_build_plugins();

@@ -11,7 +11,9 @@
 #include "kernel/console/cvars.h"
 #include "outside/qrnshared/cvar.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "platform/whole_file.h"
 #include "support/file_size_limit.h"
+#include "support/held_folder_lock.h"
 #include "support/next_temp_files.h"
 #include "support/message_capture.h"
 #include "support/temp_dir.h"
@@ -34,6 +36,13 @@ protected:
     }
 
     std::string config() const { return read_file(dir.file("config.cfg")); }
+    // The file holds text as the game starts, and the options then switch m_invert on.
+    void open_and_change(settings_file_t &settings, const std::string &text) {
+        ASSERT_TRUE(write_file(dir.file("config.cfg"), text));
+        settings.open();
+        settings.remember();
+        invert.set("1");
+    }
 
     temp_dir_t dir;  // mounted at "/home"
     fs_device_t *mount = nullptr;
@@ -77,11 +86,8 @@ TEST_F(settings_file, a_file_changed_while_the_game_runs_is_read_back_and_the_pl
 TEST_F(settings_file, a_store_that_fails_keeps_the_old_file_and_says_why) {
     namespace fs = std::filesystem;
     const std::string old = "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n";
-    ASSERT_TRUE(write_file(dir.file("config.cfg"), old));
     settings_file_t settings;
-    settings.open();
-    settings.remember();
-    invert.set("1");
+    open_and_change(settings, old);
     blocked_temp_files_t blocked(dir.file("config.cfg"));
     EXPECT_FALSE(settings.store_changes());
     EXPECT_EQ(settings.write_problem().reason, STORE_REASON_WRITE_FAILED);
@@ -101,6 +107,35 @@ TEST_F(settings_file, a_store_that_fails_keeps_the_old_file_and_says_why) {
 
     EXPECT_TRUE(settings.store_changes());
     EXPECT_EQ(settings.write_problem().reason, STORE_REASON_NONE);
+    EXPECT_NE(config().find("uset m_invert \"1\""), std::string::npos);
+}
+
+// Another program keeps the home folder's lock (its wait cut short here by a bound):
+// the settings stay in memory, and the log says when they are tried again: as the
+// options close, once that program is done, or at the end. The end's store is the
+// last: still refused there, they are not kept. Once the lock goes, the next store
+// stores them.
+TEST_F(settings_file, a_store_another_programs_lock_refuses_is_told_as_stored_once_it_is_done) {
+    const std::string old = "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n";
+    settings_file_t settings;
+    open_and_change(settings, old);
+    const std::string said = "[game] The settings cannot be stored: " + dir.file("config.cfg") +
+                             " could not be written (another program kept the lock of " + dir.path() +
+                             " while it wrote there) - ";
+    {
+        const held_folder_lock_t other(dir.path());
+        ASSERT_TRUE(other.held());
+        const platform::lock_wait_bound_t quick(10);
+        EXPECT_FALSE(settings.store_changes());
+        EXPECT_TRUE(store_refused_by_lock(settings.write_problem()));
+        EXPECT_TRUE(log.contains(said + "they are stored once the other program is done, when the options close or "
+                                        "at the end."));
+        EXPECT_FALSE(settings.store());
+        EXPECT_TRUE(log.contains(said + "changes to the settings are not kept."));
+    }
+    EXPECT_EQ(config(), old);
+    EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());
+    EXPECT_TRUE(settings.store_changes());
     EXPECT_NE(config().find("uset m_invert \"1\""), std::string::npos);
 }
 

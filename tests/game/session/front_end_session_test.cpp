@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/session/session_fixture.h"
+#include "platform/whole_file.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "support/held_folder_lock.h"
 #include "support/next_temp_files.h"
@@ -457,9 +458,14 @@ TEST_F(front_end_session, a_store_that_fails_keeps_the_old_table_and_marks_the_e
         EXPECT_EQ(std::string(why.failed_file.c_str()), c.way == BUSY ? home : temp);
         const std::string because = c.way == BUSY ? "another program kept the lock of " + home + " while it wrote there"
                                                   : temp + ": " + c.said;
+        // What another program's lock kept out is stored at the next chance; the rest is
+        // not tried again.
         EXPECT_TRUE(log.contains("[game] The high scores cannot be stored: " + home_file("scores.unit") +
-                                 " could not be written (" + because +
-                                 ") - new high scores are kept only until the game ends."));
+                                 " could not be written (" + because + ") - " +
+                                 (c.way == BUSY ? "they are stored once the other program is done, at the table's "
+                                                  "next store, when the high scores close or at the end."
+                                                : "new high scores are kept only until the game ends.")));
+        EXPECT_EQ(session->scores_kept_to_store(), c.way == BUSY);
         EXPECT_EQ(read_file(home_file("scores.unit")), roomy_defaults());
         EXPECT_EQ(temp_files_in(home_file("")), std::vector<std::string>());
         EXPECT_TRUE(session->get_high_scores()->get_entry(13)->not_stored);
@@ -470,6 +476,70 @@ TEST_F(front_end_session, a_store_that_fails_keeps_the_old_table_and_marks_the_e
         EXPECT_FALSE(session->has_scores_not_stored());
         start_session();
         EXPECT_EQ(bottom_names(*session->get_high_scores())[1], "Ann 1030");
+    }
+}
+
+// A game's entry that another program's lock kept out (the name entry's "save" meeting
+// a second game or the launcher in the middle of its store) stays kept to store again,
+// and is stored at the next chance once the lock goes: as the high scores close, or at
+// the program's end; the mark goes with the store. Still kept out at the end, it is
+// logged as lost there. A failure of another kind (a file size limit) is not tried
+// again. Each refused wait is cut short by a bound.
+TEST_F(front_end_session, what_another_programs_lock_kept_out_is_stored_at_the_next_chance) {
+    enum chance_t { CLOSE, END, HELD_TO_THE_END, LIMIT };
+    const struct {
+        const char *name;
+        chance_t chance;
+    } cases[] = {
+        {"the lock gone as the high scores close", CLOSE},
+        {"the lock gone before the end", END},
+        {"the lock held to the end", HELD_TO_THE_END},
+        {"a file size limit, gone before the end", LIMIT},
+    };
+    const std::string home = dir.file("home");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file(home_file("scores.unit"), roomy_defaults()));
+        start_session();
+        data().start_game(1, false);
+        data().add_points(1030);
+        {
+            std::optional<held_folder_lock_t> other;
+            const std::unique_ptr<file_size_limit_t> limit(c.chance == LIMIT ? new file_size_limit_t(100) : nullptr);
+            if (c.chance != LIMIT) other.emplace(home);
+            const platform::lock_wait_bound_t quick(10);
+            EXPECT_EQ(session->enter_final_score(), 13);
+            EXPECT_FALSE(session->name_final_score("Ann"));
+        }
+        EXPECT_EQ(session->scores_kept_to_store(), c.chance != LIMIT);
+        EXPECT_TRUE(session->has_scores_not_stored());
+        switch (c.chance) {
+        case CLOSE:
+            EXPECT_TRUE(session->store_scores_again());
+            EXPECT_TRUE(log.contains("[game] The high scores another program kept out are stored in /home/scores.unit."));
+            EXPECT_FALSE(session->has_scores_not_stored()) << "the mark goes";
+            session->store_at_end("");
+            break;
+        case END:
+        case LIMIT:
+            session->store_at_end("");
+            break;
+        case HELD_TO_THE_END: {
+            const held_folder_lock_t other(home);
+            const platform::lock_wait_bound_t quick(10);
+            session->store_at_end("");
+            EXPECT_TRUE(log.contains("[game] The high scores cannot be stored: " + home_file("scores.unit") +
+                                     " could not be written (another program kept the lock of " + home +
+                                     " while it wrote there) - new high scores are kept only until the game ends."));
+            break;
+        }
+        }
+        const bool stored = c.chance == CLOSE || c.chance == END;
+        EXPECT_EQ(read_file(home_file("scores.unit")) == roomy_defaults(), !stored);
+        EXPECT_EQ(session->has_scores_not_stored(), !stored);
+        start_session();  // the table read back
+        EXPECT_EQ(bottom_names(*session->get_high_scores())[1] == "Ann 1030", stored);
+        EXPECT_EQ(temp_files_in(home_file("")), std::vector<std::string>());
     }
 }
 

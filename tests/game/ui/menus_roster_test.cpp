@@ -14,6 +14,8 @@
 #include "game/ui/menus/mmainhdl.h"
 #include "game/ui/controls/input_line.h"
 #include "menus_fixture.h"
+#include "platform/whole_file.h"
+#include "support/held_folder_lock.h"
 #include "support/next_temp_files.h"
 #include "outside/qrnshared/ui/ui.h"
 
@@ -175,6 +177,42 @@ TEST_F(menus_roster, a_store_that_fails_is_named_on_the_name_entry_and_marked_in
     step();
     EXPECT_FALSE(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible);
     EXPECT_NE(("," + texts() + ",").find(",2.,Anna,70,"), std::string::npos) << texts();
+}
+
+// Another program keeps the home folder's lock as the name entry opens and saves (its
+// waits cut short here): the name entry and the high scores say the score will be
+// stored when that program is done, and leaving the high scores once it is stores it,
+// the mark gone.
+TEST_F(menus_roster, a_score_another_programs_lock_kept_out_is_stored_as_the_high_scores_close) {
+    errors_expected = true;  // the stores refused are logged
+    table_of({{100, 1}, {50, 1}, {20, 1}});
+    ASSERT_TRUE(session->save_high_scores());
+    const std::string before = scores_file();
+    const std::string home = dir.file("home");
+    const std::string why = home + "/scores.unit could not be written (another program is writing in the folder " +
+                            home + ")";
+    {
+        const held_folder_lock_t other(home);
+        ASSERT_TRUE(other.held());
+        const platform::lock_wait_bound_t quick(10);
+        ASSERT_NE(finish_with(70), nullptr);
+        EXPECT_EQ(shown(ingame_roster_handler_t::ITEM_NOT_STORED),
+                  why + ": your score will be stored when the other program is done.");
+        type_name("Anna");
+        EXPECT_TRUE(click(ingame_roster_handler_t::BUTTON_SAVE));
+        session->close_all_windows();
+        ASSERT_NE(open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES), nullptr);
+        step();
+        EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
+                  "The scores marked * are not stored yet: " + why +
+                      ". They will be stored when the other program is done: the game tries again when you leave "
+                      "the high scores and when it ends.");
+        EXPECT_NE(("," + texts() + ",").find(",2.,Anna ,*,70,"), std::string::npos) << texts();
+    }
+    EXPECT_EQ(scores_file(), before) << "nothing stored while the lock was held";
+    EXPECT_TRUE(click(menu_highscore_handler_t::BUTTON_BACK));
+    EXPECT_NE(scores_file().find("Anna"), std::string::npos) << "stored as the high scores close";
+    EXPECT_FALSE(session->has_scores_not_stored());
 }
 
 // What the font shows is taken as typed, shown and stored; what it lacks is refused.

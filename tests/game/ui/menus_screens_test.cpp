@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "game/game_data.h"
 #include "game/session/savegame.h"
@@ -11,6 +12,8 @@
 #include "game/ui/menus/mstarthdl.h"
 #include "game/ui/controls/portal_control.h"
 #include "menus_fixture.h"
+#include "platform/whole_file.h"
+#include "support/held_folder_lock.h"
 #include "support/next_temp_files.h"
 
 namespace quarn::test {
@@ -89,9 +92,9 @@ TEST_F(menus_screens, help_links_scroll_the_page_to_their_target) {
 // with the points the game had when it began, not those the round shows now, when the
 // save can be written (tried as the question shows); else why not, and that the hunt
 // cannot be continued. A party or a mission is not saved; a game that is over has
-// nothing to save and the question says nothing of one. Yes saves the game as
-// promised, then runs "quit"; a save that fails after all is told, and the next yes
-// runs "quit".
+// nothing to save and the question says nothing of one. A save another program's lock
+// refuses is told as tried once more by yes. Yes saves the game as promised, then runs
+// "quit"; a save that fails after all is told, and the next yes runs "quit".
 TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_saves_and_runs_quit) {
     errors_expected = true;  // the saves that cannot be written are logged
     const std::string home = dir.file("home/");
@@ -99,22 +102,30 @@ TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_saves_a
     const std::string no_save = "Quit Fernwold? Your game cannot be saved: " + home +
                                 "savegame could not be written (a folder stands in its way at BLOCKED). If you quit, "
                                 "this hunt cannot be continued.";
+    const std::string folder = dir.file("home");
+    const std::string busy_save = "Quit Fernwold? Your game cannot be saved yet: " + home +
+                                  "savegame could not be written (another program is writing in the folder " + folder +
+                                  "). If you quit, it is saved if the other program is done by then; otherwise this "
+                                  "hunt cannot be continued.";
     struct case_t {
         const char *what;
         ctrl_kind_t ctrl;
         bool saved_game, game_over, blocked, saves;
         std::string text;
         std::vector<std::string> calls;  // the process's, after yes
+        bool busy;  // another program keeps the home folder's lock (its waits cut short)
     };
     const case_t cases[] = {
         {"a single game", ctrl_kind_t::HUNT, true, false, false, true,
          "Quit Fernwold? Your game is saved at round 4: you will play this round again, with the 1020 points you had "
          "before it.",
-         {"save"}},
-        {"a single game whose save cannot be written", ctrl_kind_t::HUNT, true, false, true, true, no_save, {}},
-        {"a party or a mission", ctrl_kind_t::HUNT, false, false, false, true, "@@ui_quit_text3@@", {}},
-        {"a game that is over", ctrl_kind_t::HUNT, false, true, false, true, "@@ui_quit_text@@", {}},
-        {"the menu", ctrl_kind_t::MENU, false, false, false, true, "@@ui_quit_text@@", {}},
+         {"save"}, false},
+        {"a single game whose save cannot be written", ctrl_kind_t::HUNT, true, false, true, true, no_save, {}, false},
+        {"a single game whose save another program's lock refuses", ctrl_kind_t::HUNT, true, false, false, true,
+         busy_save, {}, true},
+        {"a party or a mission", ctrl_kind_t::HUNT, false, false, false, true, "@@ui_quit_text3@@", {}, false},
+        {"a game that is over", ctrl_kind_t::HUNT, false, true, false, true, "@@ui_quit_text@@", {}, false},
+        {"the menu", ctrl_kind_t::MENU, false, false, false, true, "@@ui_quit_text@@", {}, false},
     };
     game_data_t &data = session->get_game_data();
     data.round_index = 4;
@@ -131,6 +142,12 @@ TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_saves_a
         test::blocked_temp_files_t blocked(home + "savegame", c.blocked ? 8 : 0);
         std::string text = c.text;
         if (c.blocked) text.replace(text.find("BLOCKED"), 7, blocked.first());
+        std::optional<held_folder_lock_t> other;
+        std::optional<platform::lock_wait_bound_t> quick;
+        if (c.busy) {
+            other.emplace(folder);
+            quick.emplace(10);
+        }
         auto *quit = open_row<menu_quit_handler_t>(WINDOW_QUIT);
         ASSERT_NE(quit, nullptr);
         EXPECT_EQ(shown(50), text);
@@ -141,6 +158,7 @@ TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_saves_a
         EXPECT_EQ(process.calls, c.calls);
         EXPECT_EQ(commands, std::vector<std::string>{"quit"});
         blocked.clear();
+        other.reset();
         EXPECT_FALSE(std::filesystem::exists(home + "savegame")) << "the question itself saves nothing";
         session->close_all_windows();
         EXPECT_FALSE(process.paused);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "game/ui/menus/mmainhdl.h"
 #include "game/ui/controls/portal_control.h"
 #include "menus_fixture.h"
+#include "platform/whole_file.h"
+#include "support/held_folder_lock.h"
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/ui.h"
 
@@ -176,15 +179,25 @@ TEST_F(menus_title, a_long_table_rests_where_its_top_meets_the_portal_top) {
 }
 
 TEST_F(menus_title, the_reset_question_keeps_or_resets_the_table) {
+    errors_expected = true;  // the reset refused is logged
     table_of({{77, 2}});
     auto *table = open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES);
     ASSERT_NE(table, nullptr);
     struct case_t {
         int32_t answer;
         const char *first_row;
+        bool locked;  // another program keeps the home folder's lock (its wait cut short)
     };
-    // Cancel keeps the table; confirm puts the defaults back.
-    for (const case_t c : {case_t{20, "1|77|2|P1"}, case_t{10, nullptr}}) {
+    const std::string home = dir.file("home");
+    // Cancel keeps the table; confirm puts the defaults back, unless the store is
+    // refused: the table stays, and the screen says why.
+    for (const case_t c : {case_t{20, "1|77|2|P1", false}, case_t{10, "1|77|2|P1", true}, case_t{10, nullptr, false}}) {
+        std::optional<held_folder_lock_t> other;
+        std::optional<platform::lock_wait_bound_t> quick;
+        if (c.locked) {
+            other.emplace(home);
+            quick.emplace(10);
+        }
         EXPECT_TRUE(click(menu_highscore_handler_t::BUTTON_RESET));
         EXPECT_TRUE(table->holds_reset_dialog());
         c_item_t *dialog = ui_wget("dialog", "resetscore");
@@ -203,6 +216,12 @@ TEST_F(menus_title, the_reset_question_keeps_or_resets_the_table) {
         EXPECT_TRUE(get<ui_view_t>(100)->visible);
         if (c.first_row) EXPECT_EQ(rows(), c.first_row);
         else EXPECT_EQ(rows().rfind("1|40000|--|", 0), 0u) << "the defaults are back: " << rows();
+        EXPECT_EQ(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible, c.locked);
+        if (c.locked)
+            EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
+                      "The high scores were not reset: " + home +
+                          "/scores.unit could not be written (another program is writing in the folder " + home +
+                          "). They stay as they were, and you can reset them again.");
     }
 }
 

@@ -54,7 +54,10 @@ void ingame_roster_handler_t::on_wcreate() {
     if (store.reason != STORE_REASON_NONE) {
         mstring_dyn_t reason, notice;
         store_reason_text(store, reason);
-        lcl_format(notice, "@@ui_roster_not_stored@@", {reason.c_str()});
+        // What another program's lock refused is stored once it is done; the rest
+        // stays in memory until the game ends.
+        lcl_format(notice, store_refused_by_lock(store) ? "@@ui_roster_not_stored_busy@@" : "@@ui_roster_not_stored@@",
+                   {reason.c_str()});
         set_item_text(ITEM_NOT_STORED, notice.c_str());
     }
     show_item(ITEM_NOT_STORED, store.reason != STORE_REASON_NONE);

@@ -199,7 +199,8 @@ void menu_highscore_handler_t::show_scores_notice() {
         // alone.
         mstring_dyn_t reason, text;
         store_reason_text(session->scores_store_problem(), reason);
-        lcl_format(text, "@@ui_scores_not_stored@@", {reason.c_str()});
+        lcl_format(text, session->scores_kept_to_store() ? "@@ui_scores_not_stored_busy@@" : "@@ui_scores_not_stored@@",
+                   {reason.c_str()});
         if (!shown.is_empty()) shown.append(string("<ret>"));
         shown.append(string(text.c_str()));
     }
@@ -287,15 +288,34 @@ void menu_highscore_handler_t::watch_reset_dialog() {
     show_item(ITEM_WHOLE, true);
     if (!confirm_result) return;
     front_end_session_t *session = get_front_end_session();
-    if (session) session->reset_high_scores();
+    store_problem_t why;
+    if (session && session->reset_high_scores(&why)) {
+        // What the notice told was of the table that went.
+        show_item(ITEM_SCORES_DAMAGED, false);
+    } else if (why.reason != STORE_REASON_NONE) {
+        // Refused, the table stays as it was: the player asked, and hears why.
+        mstring_dyn_t reason, text;
+        store_reason_text(why, reason);
+        lcl_format(text, "@@ui_scores_not_reset@@", {reason.c_str()});
+        set_item_text(ITEM_SCORES_DAMAGED, text.c_str());
+        show_item(ITEM_SCORES_DAMAGED, true);
+    }
     fill_table();
+}
+
+void menu_highscore_handler_t::leave() {
+    // The entries another program's lock kept out are stored as the player leaves the
+    // table that showed them marked, once that program is done (a wait of the store's
+    // at most, while it is not).
+    if (front_end_session_t *session = get_front_end_session()) session->store_scores_again();
+    open(WINDOW_MAIN_MENU);
 }
 
 bool menu_highscore_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) {
     const bool base = menu_screen_handler_t::handle(view, type, param);
     if (!window_shown()) return base;
     if (is_escape(type, param)) {
-        open(WINDOW_MAIN_MENU);
+        leave();
         return true;
     }
     if (!view) return base;
@@ -306,7 +326,7 @@ bool menu_highscore_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_par
     if (type != UI_ACT_ACTIVATE) return base;
     switch (view->id) {
     case BUTTON_BACK:
-        open(WINDOW_MAIN_MENU);
+        leave();
         return true;
     case BUTTON_ONLINE:
         // The scores are a page of the web: when no browser takes it, the screen

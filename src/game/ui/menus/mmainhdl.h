@@ -84,6 +84,8 @@ private:
     ui_portal_t *portal();
     ui_list_t *list();
     void watch_reset_dialog();
+    // Back to the main menu (back, Escape), the entries kept to store again stored first.
+    void leave();
     void scroll(float dt);
     void place_list();
 

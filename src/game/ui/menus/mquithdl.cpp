@@ -5,7 +5,8 @@
 #include "game/session/store_notice.h"
 #include "game/ui/screen_ctrl.h"
 #include "game/ui/ui_classes.h"
-#include "kernel/console/commands.h"
+#include "kernel/atomic_file.h"
+#include "platform/whole_file.h"
 #include "outside/qrnshared/ui/lcl.h"
 #include "qrncore/strings/string_dyn.h"
 
@@ -41,7 +42,12 @@ void menu_quit_handler_t::on_wshow() {
 void menu_quit_handler_t::tell_not_saved(const store_problem_t &why) {
     mstring_dyn_t reason, text;
     store_reason_text(why, reason);
-    lcl_format(text, savegame_is_continued() ? "@@ui_quit_text5@@" : "@@ui_quit_text4@@", {reason.c_str()});
+    // "yes" tries the save once more: what another program's lock refused may be
+    // stored by then, and the question says so.
+    const bool busy = store_refused_by_lock(why);
+    const char *key = savegame_is_continued() ? (busy ? "@@ui_quit_text5_busy@@" : "@@ui_quit_text5@@")
+                                              : (busy ? "@@ui_quit_text4_busy@@" : "@@ui_quit_text4@@");
+    lcl_format(text, key, {reason.c_str()});
     set_item_text(ITEM_TEXT, text.c_str());
 }
 
@@ -53,6 +59,10 @@ bool menu_quit_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t 
         return true;
     }
     if (is_click(view, type, BUTTON_YES)) {
+        // One action, one wait: the save made here and the stores of the program's end
+        // that follows (the high scores, the settings) wait for another program's lock
+        // no longer, together, than one store would.
+        const platform::lock_wait_bound_t wait(STORE_LOCK_WAIT_MS);
         // The save promised is made before the program goes; one that fails after all
         // is told, and the next "yes" runs "quit", which tries it once more.
         if (m_promised && !screens_save_game()) {
@@ -65,7 +75,7 @@ bool menu_quit_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t 
         }
         // "quit" saves a single game's round before the program goes, however it is
         // asked for (nothing more once saved here).
-        cmd_execute("quit");
+        screens_quit(wait);
         return true;
     }
     if (type == UI_ACT_ACTIVATE) return false;

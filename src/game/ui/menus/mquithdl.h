@@ -5,9 +5,11 @@
 // and the points before it (game_data_t::save_point), when the save can be written
 // (savegame_can_write, tried as the question shows), else why it cannot and that the
 // hunt cannot be continued (for a continued game: that the save it came from stays);
-// of a party or a mission nothing. Yes (10) saves the game as promised (one that fails
-// after all is told on the question, and the next yes runs "quit", which tries it
-// once more) and runs "quit"; no (20) and Escape go back: to the main menu over a
+// of a party or a mission nothing; a save another program's lock refused is told as
+// tried once more by "yes". Yes (10) saves the game as promised (one that fails after
+// all is told on the question, and the next yes runs "quit", which tries it once more)
+// and runs "quit", the save and the end's stores waiting for another program's lock
+// once between them (screens_quit); no (20) and Escape go back: to the main menu over a
 // menu controller, else the question hides. A layout without the question's items
 // shows what it has and logs the rest.
 #include <cstdint>
