@@ -105,7 +105,7 @@ private:
 // lives, every file_lock_t of this process gives up at the bound's end, whatever its
 // own wait: the first store that meets a holder waits what is left, and those after
 // it, once the bound has run out, ask once and do not wait. A copy ends when the
-// original does (the question hands its bound to the program's end); of bounds that
+// bound it was copied from does (the question hands its bound to the program's end); of bounds that
 // overlap, the earliest end holds.
 class QRN_PLATFORM_API lock_wait_bound_t {
 public:

@@ -278,7 +278,8 @@ TEST(whole_file, a_lock_waits_for_its_holder_no_longer_than_it_was_told) {
 // The locks of one action share one bound: under it, a lock told to wait a minute for
 // a holder that keeps it gives up at the bound's end, and one taken after the bound
 // has run out asks once and waits no more. A copy of the bound ends when it does, after
-// the original is gone (the quit question hands its bound to the program's end). With
+// the bound it was copied from is gone (the quit question hands its bound to the
+// program's end). With
 // no bound alive a lock waits its own time again.
 TEST(whole_file, locks_within_one_bound_wait_for_a_holder_once_between_them) {
     test::temp_dir_t dir;
