@@ -105,8 +105,8 @@ private:
 // lives, every file_lock_t of this process gives up at the bound's end, whatever its
 // own wait: the first store that meets a holder waits what is left, and those after
 // it, once the bound has run out, ask once and do not wait. A copy ends when the
-// bound it was copied from does (the question hands its bound to the program's end); of bounds that
-// overlap, the earliest end holds.
+// bound it was copied from does (the question hands its bound to the program's end);
+// of bounds that overlap, the earliest end holds.
 class QRN_PLATFORM_API lock_wait_bound_t {
 public:
     explicit lock_wait_bound_t(unsigned wait_ms);

@@ -19,15 +19,6 @@
 
 namespace quarn {
 
-namespace {
-
-float yaw_of(const quat_t &rotation) { return rotation.get_ypr().yaw; }
-
-// a at draw 0, b at draw 1; exactly a when both are equal.
-float between(float a, float b, float draw) { return a + draw * (b - a); }
-
-}  // namespace
-
 animal_camera_t::~animal_camera_t() { stop(); }
 
 void animal_camera_t::stop() {
@@ -225,7 +216,7 @@ void animal_camera_t::cut(bool flash) {
     sun_u *sun = environment ? environment->get_sun() : nullptr;
     // The sun's direction is the yaw -azimuth (sun_u::recompute): the camera's bearing
     // is its yaw turned the other way.
-    if (sun) sun->set_azimuth(SUN_OFFSET - yaw_of(m_rig.placement.rotation));
+    if (sun) sun->set_azimuth(SUN_OFFSET - m_rig.placement.rotation.get_ypr().yaw);
     refresh_frustum();
 }
 

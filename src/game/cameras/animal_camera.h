@@ -48,7 +48,6 @@ class animal_camera_t : public updatable_t, public scene_view_t {
 public:
     QRN_GAME_ALLOC
 
-    using shot_kind_t = camera_rig_t::shot_kind_t;
     static constexpr uint32_t SHOT_TRACKING = camera_rig_t::SHOT_TRACKING;
     static constexpr uint32_t SHOT_ZOOMING = camera_rig_t::SHOT_ZOOMING;
     static constexpr uint32_t SHOT_RIDING = camera_rig_t::SHOT_RIDING;
@@ -59,9 +58,7 @@ public:
     static constexpr float MIN_SHARE = picture_judge_t::MIN_SHARE;
     static constexpr float LENS_SHARE = picture_judge_t::LENS_SHARE;
     static constexpr float MAX_TURN_RATE = spot_moves_t::MAX_TURN_RATE;
-    static constexpr float SURE_TIME = spot_finder_t::SURE_TIME;
     static constexpr float CUT_GAP = cut_decision_t::CUT_GAP;
-    static constexpr float REFRAME_PAUSE = cut_decision_t::REFRAME_PAUSE;
     // Degrees between the view's heading and the sun's, seen from above.
     static constexpr float SUN_OFFSET = 150.0f;
     // A small animal is filmed through a longer lens, this share of the saved field of

@@ -13,12 +13,6 @@
 
 namespace quarn {
 
-namespace {
-
-float yaw_of(const quat_t &rotation) { return rotation.get_ypr().yaw; }
-
-}  // namespace
-
 void filmed_animal_t::set(ai_animal_t *animal, animal_target_u *target) {
     m_animal = animal;
     m_target = animal ? nullptr : target;
@@ -36,7 +30,7 @@ quat_t filmed_animal_t::rotation() const {
     return m_animal ? m_animal->get_rotation() : m_target->get_placement().rotation;
 }
 
-float filmed_animal_t::heading() const { return yaw_of(rotation()); }
+float filmed_animal_t::heading() const { return rotation().get_ypr().yaw; }
 
 vec3_t filmed_animal_t::head() const {
     if (!m_animal) return m_middle;
@@ -99,14 +93,14 @@ void filmed_animal_t::measure() {
 
 void filmed_animal_t::predict_way() {
     const placement_t now = m_target ? m_target->get_placement() : placement_t(position(), rotation());
-    const float yaw_now = yaw_of(now.rotation);
+    const float yaw_now = now.rotation.get_ypr().yaw;
     for (uint32_t k = 0; k < WAY_SAMPLES; ++k) {
         const float t = float(k) * WAY_STEP;
         way_point_t &w = m_way[k];
         if (m_target) {
             const placement_t ahead = m_target->get_placement_ahead(t);
             w.shift = ahead.position - now.position;
-            float turn = yaw_of(ahead.rotation) - yaw_now;
+            float turn = ahead.rotation.get_ypr().yaw - yaw_now;
             turn -= 360.0f * std::floor((turn + 180.0f) / 360.0f);
             w.turn = turn;
         } else {

@@ -5,8 +5,9 @@
 //   their largest extents (an animal's length), their velocities from where they
 //   stood at the refresh before, and where they go over the next seconds: a round's
 //   target along its trail at its pace (animal_target_u::get_placement_ahead), an
-//   animal of the AI world, whose plans are its own, at its velocity. The camera keeps a share of each one's length off its
-//   box, and tells by their bounds how much of its animal they stand before.
+//   animal of the AI world, whose plans are its own, at its velocity. The camera keeps
+//   a share of each one's length off its box, and tells by their bounds how much of
+//   its animal they stand before.
 // - The grass, asked of the cells near a point or a line (grass_u's bins), never of
 //   every blade: whether the eye stands among plants, how high it must stand to clear
 //   them, whether a blade crosses a line.
@@ -59,12 +60,10 @@ public:
     // start of a trail of the round, where one may appear any moment) within share of
     // a large animal's length.
     bool clear_of(const vec3_t &eye, float t, float share, bool sources = false) const;
-    // The starts of the round's trails near the subject or the eye, and the length of
-    // the largest animal that may come from one.
+    // At most MAX_SOURCES starts of the round's trails near the subject or the eye are
+    // heeded; SOURCE_REACH is the length of the largest animal that may come from one.
     static constexpr uint32_t MAX_SOURCES = 16;
     static constexpr float SOURCE_REACH = 3.2f;
-    uint32_t get_source_count() const { return m_source_count; }
-    const vec3_t &get_source(uint32_t i) const { return m_sources[i]; }
     // How many of the points some animal, moved on t seconds along its way, stands
     // before, seen from the eye (their bounds as posed meet the lines to them). Only
     // animals whose boxes meet the box around the eye and the points are asked, and

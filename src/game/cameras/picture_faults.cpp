@@ -13,17 +13,19 @@ namespace quarn {
 
 namespace {
 
-world_u *scene_world() {
-    base_ctrl_u *ctrl = get_current_ctrl();
-    return ctrl ? ctrl->get_world() : nullptr;
-}
-
 // Above and below the eye, the plants whose tops it must clear.
 constexpr float GRASS_COLUMN = 5.0f;
 
 uint32_t at_least(float share, uint32_t n) { return uint32_t(std::ceil(share * float(n) - 1e-4f)); }
 
 }  // namespace
+
+world_u *scene_world() {
+    base_ctrl_u *ctrl = get_current_ctrl();
+    return ctrl ? ctrl->get_world() : nullptr;
+}
+
+vec3_t yaw_direction(float yaw) { return ypr_t(yaw, 0.0f, 0.0f).get_direction(); }
 
 float across_ground(const vec3_t &a, const vec3_t &b) { return std::hypot(b.x - a.x, b.z - a.z); }
 
@@ -42,7 +44,7 @@ picture_extent_t picture_extent(const placement_t &camera, float fov, float aspe
                                 const vec3_t *points, uint32_t count, const vec3_t &shift) {
     picture_extent_t e;
     if (count == 0) return e;
-    const float tangent = std::tan(fov * 0.5f * DEGREES);
+    const float tangent = std::tan(fov * 0.5f * DEG_TO_RAD);
     e.left = e.bottom = FLT_MAX;
     e.right = e.top = -FLT_MAX;
     for (uint32_t i = 0; i < count; ++i) {
@@ -127,7 +129,7 @@ bool picture_judge_t::in_lens(const vec3_t &eye, float t, float share, bool sour
 
 bool picture_judge_t::edges_clear(const placement_t &camera, const lens_t &l, float t, float inner, float outer) const {
     const float own = length(m_animal.middle() + m_animal.way_shift(t) - camera.position);
-    const float tangent = std::tan(l.fov * 0.5f * DEGREES);
+    const float tangent = std::tan(l.fov * 0.5f * DEG_TO_RAD);
     for (uint32_t k = 0; k < m_around.get_count(); ++k) {
         const lens_surroundings_t::neighbour_t &n = m_around.get(k);
         const vec3_t move = n.moved(t);

@@ -25,8 +25,11 @@
 #include "game/cameras/filmed_animal.h"
 #include "game/cameras/lens_surroundings.h"
 #include "qrncore/geometry/placement.h"
+#include "qrncore/math/scalar.h"
 
 namespace quarn {
+
+class world_u;
 
 enum picture_rank_t : uint32_t {
     RANK_ANIMAL = 1,
@@ -73,14 +76,17 @@ constexpr float AIM_PITCH_SHARE = -0.09f;
 // With aside, the look turned by that many degrees more (the pan past a companion).
 quat_t aimed_look(const vec3_t &from, const vec3_t &p, float fov, float aside = 0.0f);
 
-// Degrees in a radian's stead, for the turns.
-constexpr float DEGREES = 0.017453292f;  // radians in a degree
-
 // The distance from a to b across the ground.
 float across_ground(const vec3_t &a, const vec3_t &b);
 // The eye moved across the ground toward the point until it is no farther than reach
 // from it; unmoved when it is nearer.
 vec3_t within_reach(const vec3_t &eye, const vec3_t &point, float reach);
+// a at draw 0, b at draw 1; exactly a when both are equal.
+inline float between(float a, float b, float draw) { return a + draw * (b - a); }
+// The horizontal direction of a yaw (degrees).
+vec3_t yaw_direction(float yaw);
+// The world of the scene being filmed (the current controller's); null when none runs.
+world_u *scene_world();
 
 class picture_judge_t {
 public:

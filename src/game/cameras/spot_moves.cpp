@@ -5,8 +5,6 @@
 #include <cmath>
 
 #include "game/game_data.h"
-#include "game/scene/base_ctrl.h"
-#include "game/scene/current_ctrl.h"
 #include "game/visuals/physics/physics_types.h"
 #include "game/world/landscape.h"
 #include "game/world/world.h"
@@ -15,13 +13,6 @@
 namespace quarn {
 
 namespace {
-
-world_u *scene_world() {
-    base_ctrl_u *ctrl = get_current_ctrl();
-    return ctrl ? ctrl->get_world() : nullptr;
-}
-
-vec3_t yaw_direction(float yaw) { return ypr_t(yaw, 0.0f, 0.0f).get_direction(); }
 
 // Halvings of a turn or a lens by which the least that frames the animal is found.
 constexpr int FIT_STEPS = 8;
@@ -47,6 +38,18 @@ quat_t between_looks(const quat_t &from, const quat_t &to, float t) {
     q.slerp_generic(from, to, t);
     q.normalize();
     return q;
+}
+
+// The rotation turned from from toward to by no more than most (radians); to itself
+// when it is nearer.
+quat_t held_toward(const quat_t &from, const quat_t &to, float most) {
+    const float cosine = std::min(std::fabs(from.dot(to)), 1.0f);
+    const float turn = 2.0f * std::acos(cosine);
+    if (!(turn > most)) return to;
+    quat_t held;
+    held.slerp_generic(from, to, most / turn);
+    held.normalize();
+    return held;
 }
 
 }  // namespace
@@ -91,7 +94,7 @@ void spot_moves_t::turn_toward(const quat_t &look, float dt, float fov) {
     rotation.normalize();
     const float cosine = std::min(std::fabs(rotation.dot(look)), 1.0f);
     const float lag = 2.0f * std::acos(cosine);
-    const float max_lag = MAX_LAG_SHARE * fov * DEGREES;
+    const float max_lag = MAX_LAG_SHARE * fov * DEG_TO_RAD;
     if (lag > max_lag) {
         const quat_t eased = rotation;
         rotation.slerp_generic(look, eased, max_lag / lag);
@@ -126,18 +129,6 @@ quat_t spot_moves_t::fit_look(const vec3_t &eye, const quat_t &rotation, const l
     return between_looks(rotation, straight, hi);
 }
 
-// The rotation turned from from toward to by no more than most (radians); to itself
-// when it is nearer.
-quat_t held_toward(const quat_t &from, const quat_t &to, float most) {
-    const float cosine = std::min(std::fabs(from.dot(to)), 1.0f);
-    const float turn = 2.0f * std::acos(cosine);
-    if (!(turn > most)) return to;
-    quat_t held;
-    held.slerp_generic(from, to, most / turn);
-    held.normalize();
-    return held;
-}
-
 bool spot_moves_t::bounds_within(const quat_t &look, const lens_t &l, float share) const {
     const filmed_animal_t &animal = m_judge.animal();
     const placement_t camera(m_rig.placement.position, look);
@@ -157,7 +148,7 @@ bool spot_moves_t::held_turn_frames(const vec3_t &eye, const quat_t &from, const
     if (!(cut_age > 0.0f) || !(dt > 0.0f)) return true;
     const filmed_animal_t &animal = m_judge.animal();
     const quat_t straight = aimed_look(eye, animal.middle() + animal.way_shift(animal.step()), 0.0f);
-    const quat_t look = held_toward(from, straight, MAX_TURN_RATE * dt * DEGREES);
+    const quat_t look = held_toward(from, straight, MAX_TURN_RATE * dt * DEG_TO_RAD);
     const picture_extent_t e = picture_extent(placement_t(eye, look), l.fov, l.aspect, l.near_distance,
                                               animal.bounds().corners, animal.bounds().count, animal.way_shift(animal.step()));
     return e.within(1.0f) && e.size_share() >= picture_judge_t::MIN_SHARE;
@@ -167,7 +158,7 @@ void spot_moves_t::cap_turn(const quat_t &from, const lens_t &l, float dt, float
     if (!(cut_age > 0.0f) || !(dt > 0.0f)) return;
     quat_t &rotation = m_rig.placement.rotation;
     const quat_t wanted = rotation;
-    const float most = MAX_TURN_RATE * dt * DEGREES;
+    const float most = MAX_TURN_RATE * dt * DEG_TO_RAD;
     rotation = held_toward(from, wanted, most);
     // The animal stays whole in the picture all the same: where the held turn would cut
     // it by the frame's edge, it turns toward the animal instead, and where that too
@@ -256,9 +247,6 @@ void spot_moves_t::rise_from_grass(float dt) {
         m_rig.shot_position.y = std::max(m_rig.shot_position.y, lifted(hit.position, m_rig.spot_raise, {}, dt, false));
 }
 
-// Tried from the eye as it stands: the least rise of SIGHT_RISES over it that clears the
-// blades, or one SIGHT_RISES step lower while nothing is in the way there. The eye moves
-// toward the height chosen at SIGHT_RISE_RATE, and the spot and the camera with it.
 bool spot_moves_t::clear_from(const body_view_t *views, uint32_t view_count, const vec3_t &shift) const {
     for (uint32_t i = 0; i < view_count; ++i) {
         const vec3_t eye = views[i].eye + shift;
@@ -269,6 +257,9 @@ bool spot_moves_t::clear_from(const body_view_t *views, uint32_t view_count, con
     return true;
 }
 
+// Tried from the eye as it stands: the least rise of SIGHT_RISES over it that clears the
+// blades, or one SIGHT_RISES step lower while nothing is in the way there. The eye moves
+// toward the height chosen at SIGHT_RISE_RATE, and the spot and the camera with it.
 bool spot_moves_t::lift_over_blades(const body_view_t *views, uint32_t view_count, float dt) {
     const filmed_animal_t &animal = m_judge.animal();
     const vec3_t &middle = animal.middle();
@@ -336,16 +327,16 @@ bool spot_moves_t::side_step(const body_view_t *views, uint32_t view_count, floa
     return false;
 }
 
+float spot_moves_t::glide_speed() const {
+    const float across = across_ground(m_rig.placement.position, m_judge.animal().middle());
+    return std::min(STEP_ASIDE_SPEED, spot_finder_t::SPOT_TURN_SHARE * MAX_TURN_RATE * DEG_TO_RAD * across);
+}
+
 // The eye glides across the ground the shortest way out of every animal's lens: away
 // from the nearest box, or along one of STEP_ASIDE_WAYS bearings round it where that is
 // shorter (between two animals, straight away from one may lead into the other's), the
 // way it went before where that is about as short, so that it does not swing back and
 // forth between them. The spot (a riding shot's offset) goes with it.
-float spot_moves_t::glide_speed() const {
-    const float across = across_ground(m_rig.placement.position, m_judge.animal().middle());
-    return std::min(STEP_ASIDE_SPEED, spot_finder_t::SPOT_TURN_SHARE * MAX_TURN_RATE * DEGREES * across);
-}
-
 float spot_moves_t::step_aside(float most, const lens_t &l) {
     const filmed_animal_t &animal = m_judge.animal();
     const lens_surroundings_t &around = m_judge.around();
@@ -488,10 +479,8 @@ void spot_moves_t::orbit_to_level(float dt) {
         physics_ray_hit_t hit;
         world_u *world = scene_world();
         if (!world || !world->find_ground(hit, eye, world_u::MASK_GROUND)) return false;
-        const float raise = animal.is_small()
-                                ? std::max(animal.middle().y + m_rig.ride.height - hit.position.y, m_rig.least_eye_height)
-                                : m_rig.ride.height;
-        eye.y = hit.position.y + raise;
+        eye.y = hit.position.y + spot_finder_t::riding_raise(animal, m_rig.ride.height, hit.position.y,
+                                                             m_rig.least_eye_height);
         return m_judge.level_enough(eye, animal.middle(), animal.position().y);
     };
     if (level_at(m_rig.ride.yaw)) return;
@@ -518,11 +507,8 @@ void spot_moves_t::ride_step(float dt, bool at_once) {
         spot.y = animal.middle().y + m_rig.ride.height;
         if (ground) spot.y = std::max(spot.y, hit.position.y + m_rig.least_eye_height);
     } else if (ground) {
-        // A small animal's riding eye keeps its rise over the animal's middle, over
-        // the ground under it.
-        const float raise = animal.is_small()
-                                ? std::max(animal.middle().y + m_rig.ride.height - hit.position.y, m_rig.least_eye_height)
-                                : m_rig.ride.height;
+        const float raise =
+            spot_finder_t::riding_raise(animal, m_rig.ride.height, hit.position.y, m_rig.least_eye_height);
         spot = hit.position + vec3_t{0.0f, raise, 0.0f};
         spot.y = lifted(hit.position, raise, animal.way_shift(spot_finder_t::LIFT_AHEAD), dt, at_once) + m_rig.sight_lift;
     }

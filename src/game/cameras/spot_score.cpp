@@ -4,28 +4,14 @@
 #include <cfloat>
 #include <cmath>
 
-#include "game/scene/base_ctrl.h"
-#include "game/scene/current_ctrl.h"
 #include "game/visuals/physics/physics_types.h"
 #include "game/world/landscape.h"
 #include "game/world/world.h"
 #include "kernel/sys.h"
-#include "qrncore/math/ypr.h"
 
 namespace quarn {
 
 namespace {
-
-world_u *scene_world() {
-    base_ctrl_u *ctrl = get_current_ctrl();
-    return ctrl ? ctrl->get_world() : nullptr;
-}
-
-// The horizontal direction of a yaw (degrees).
-vec3_t yaw_direction(float yaw) { return ypr_t(yaw, 0.0f, 0.0f).get_direction(); }
-
-// a at draw 0, b at draw 1; exactly a when both are equal.
-float between(float a, float b, float draw) { return a + draw * (b - a); }
 
 // A squashed animal (lying flat) still has this height for its spots' distances.
 constexpr float LEAST_HEIGHT = 0.05f;
@@ -65,7 +51,7 @@ void spot_finder_t::scale(spot_settings_t &s, const filmed_animal_t &animal, flo
     const float measure = animal.is_flying() ? reach : animal.height();
     const float size = std::max(measure, LEAST_HEIGHT) / filmed_animal_t::REFERENCE_HEIGHT;
     if (!(fov > 0.0f)) fov = lens_t::NO_DATA_FOV;
-    s.distance_scale = size * std::tan(REFERENCE_FOV * 0.5f * DEGREES) / std::tan(fov * 0.5f * DEGREES);
+    s.distance_scale = size * std::tan(REFERENCE_FOV * 0.5f * DEG_TO_RAD) / std::tan(fov * 0.5f * DEG_TO_RAD);
     // A long, low animal (a bear on all fours) is scaled by its length too: its nearest
     // spots keep it off the lens (LENS_SHARE of its length off its box, about half its
     // length from its middle), where most of the ring around it would be ruled out.
@@ -79,7 +65,7 @@ bool spot_finder_t::real_change(const vec3_t &eye, float size) const {
     vec3_t a = m_left_eye - middle, b = eye - middle;
     a.y = b.y = 0.0f;
     if (normalize(a) > 0.0f && normalize(b) > 0.0f &&
-        std::acos(std::clamp(dot(a, b), -1.0f, 1.0f)) >= NEW_ANGLE * DEGREES)
+        std::acos(std::clamp(dot(a, b), -1.0f, 1.0f)) >= NEW_ANGLE * DEG_TO_RAD)
         return true;
     return size >= NEW_SIZE * m_left_size || size * NEW_SIZE <= m_left_size;
 }
@@ -140,9 +126,9 @@ float spot_finder_t::small_eye_height(float distance, float draw, bool steep) {
 // the camera or past a tree. A probe that the animal, going on at its pace, passes
 // nearer than NEAR_SHARE × the nearest distance within MIN_NEAR_SHOT_TIME seconds, that
 // looks at it more steeply than its steepest look (high up a slope above it), or that
-// opens on an end of it behind the map, is not preferred. Probes rank by how long their
-// picture stays good (spot_rank): the first preferred one good over all of HOLD_TIME is
-// taken, else the best. While none is good through SURE_TIME and preferred, further
+// opens on an end of it behind the map, is not preferred. Probes rank by their score
+// (beats: how long the picture keeps the animal, then its worth): the first preferred
+// one good over all of HOLD_TIME is taken, else the best. While none is good through SURE_TIME and preferred, further
 // passes of SPOT_TRIES probe all round the animal (the way ahead lies behind trees,
 // another animal stands beside it), all round nearer, for a small animal (it stands in
 // a thick tuft) all round from higher up, looking down more steeply, and then again so
@@ -270,6 +256,10 @@ bool spot_finder_t::too_steep(const vec3_t &spot) const {
     return std::fabs(middle.y - spot.y) > m_judge.steepest_rise(across_ground(spot, middle));
 }
 
+float spot_finder_t::riding_raise(const filmed_animal_t &animal, float height, float ground, float least) {
+    return animal.is_small() ? std::max(animal.middle().y + height - ground, least) : height;
+}
+
 bool spot_finder_t::riding_eye(const ride_t &ride, float sight_lift, vec3_t &out, float &lift) const {
     const filmed_animal_t &animal = m_judge.animal();
     vec3_t eye = animal.position() + yaw_direction(ride.yaw) * ride.distance;
@@ -281,10 +271,7 @@ bool spot_finder_t::riding_eye(const ride_t &ride, float sight_lift, vec3_t &out
         eye.y = animal.middle().y + ride.height;
         if (ground) eye.y = std::max(eye.y, hit.position.y + eye_height(0.0f));
     } else if (ground) {
-        // A small animal's riding eye keeps its rise over the animal's middle, over
-        // the ground under it.
-        const float raise = animal.is_small() ? std::max(animal.middle().y + ride.height - hit.position.y, eye_height(0.0f))
-                                              : ride.height;
+        const float raise = riding_raise(animal, ride.height, hit.position.y, eye_height(0.0f));
         const vec3_t move = animal.way_shift(LIFT_AHEAD);
         lift = std::max(picture_judge_t::grass_clearance(hit.position, move) - hit.position.y - raise, 0.0f);
         eye = hit.position + vec3_t{0.0f, raise + lift + sight_lift, 0.0f};
@@ -347,7 +334,6 @@ spot_score_t spot_finder_t::score(const vec3_t &eye, bool rides, bool opening, f
     const lens_t &l = m_lens;
     spot_score_t s;
     s.lost = THROUGHOUT;
-    float spoiled = 0.0f;  // the worth lost so far
     float reach = FLT_MAX;  // a fixed spot's, from the first sample on
     vec3_t points[filmed_animal_t::BODY_SIGHT];
     vec3_t corners[posed_bounds_t::MAX_BOXES * posed_bounds_t::BOX_CORNERS];
@@ -370,7 +356,7 @@ spot_score_t spot_finder_t::score(const vec3_t &eye, bool rides, bool opening, f
         vec3_t straight = middle - at;
         normalize(straight);
         if (rides || t == 0.0f) look = straight;
-        else look = turned_toward(look, straight, SPOT_TURN_SHARE * MAX_TURN_RATE * DEGREES * (t - last_t));
+        else look = turned_toward(look, straight, SPOT_TURN_SHARE * MAX_TURN_RATE * DEG_TO_RAD * (t - last_t));
         last_t = t;
         const placement_t camera(at, aimed_look(at, middle, 0.0f));
         const uint32_t corner_count = animal.moved_corners(corners, t);
@@ -423,22 +409,18 @@ spot_score_t spot_finder_t::score(const vec3_t &eye, bool rides, bool opening, f
                 s.opening_hidden = !m_judge.sees(at, ends[i], false);
         }
         // Seen over its tail: the eye within BEHIND_ANGLE of straight behind it.
-        vec3_t tail = -ypr_t(animal.heading() + animal.way_turn(t), 0.0f, 0.0f).get_direction();
+        vec3_t tail = -yaw_direction(animal.heading() + animal.way_turn(t));
         vec3_t from = at - middle;
         tail.y = from.y = 0.0f;
         const bool behind = normalize(from) > 0.0f && normalize(tail) > 0.0f &&
-                            dot(from, tail) > std::cos(BEHIND_ANGLE * DEGREES);
+                            dot(from, tail) > std::cos(BEHIND_ANGLE * DEG_TO_RAD);
         s.tight += weight * float(tight);
         s.lens += weight * float(lens);
         s.level += weight * float(level);
         s.picture += weight * (float(edge) + float(covered));
         s.behind += weight * float(behind);
-        spoiled += weight * (spot_finder_t::weight(RANK_ANIMAL) * float(tight) +
-                             spot_finder_t::weight(RANK_LENS) * float(lens) +
-                             spot_finder_t::weight(RANK_LEVEL) * float(level) +
-                             spot_finder_t::weight(RANK_PICTURE) * (float(edge) + float(covered)) +
-                             BEHIND_WEIGHT * float(behind));
-        if (1.0f - spoiled <= beat) break;
+        // The worth only falls as the seconds go on.
+        if (s.worth() <= beat) break;
     }
     return s;
 }

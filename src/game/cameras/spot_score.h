@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "game/cameras/cut_decision.h"
 #include "game/cameras/picture_faults.h"
 
 namespace quarn {
@@ -76,7 +77,7 @@ public:
     // A probe that the animal passes nearer than NEAR_SHARE × the nearest distance within
     // MIN_NEAR_SHOT_TIME seconds is not preferred (the shot would end there).
     static constexpr float NEAR_SHARE = 0.9f;
-    static constexpr float MIN_NEAR_SHOT_TIME = 4.0f;
+    static constexpr float MIN_NEAR_SHOT_TIME = cut_decision_t::MIN_NEAR_SHOT_TIME;
     // Spots probed by one pass of a pick; a pass nearer probes spots between
     // NEARER_SHARE of the nearest distance and it. A pick makes at most PASSES passes,
     // for a small animal SMALL_PASSES, while none is good enough.
@@ -187,6 +188,10 @@ public:
     // lift) or, for a flying animal, in the air; false, eye untouched, for a ground-based
     // animal's offset over no ground.
     bool riding_eye(const ride_t &ride, float sight_lift, vec3_t &eye, float &lift) const;
+    // A riding eye's height over the ground there (at height ground) for a ride's
+    // height: a small animal's keeps its rise over the animal's middle, no lower than
+    // least; another's is the ride's height.
+    static float riding_raise(const filmed_animal_t &animal, float height, float ground, float least);
 
     // The height above the ground of an eye for a draw in [0, 1): min_height plus that
     // share of the height range, times the height factor, but not below

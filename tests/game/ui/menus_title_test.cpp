@@ -217,11 +217,12 @@ TEST_F(menus_title, the_reset_question_keeps_or_resets_the_table) {
         if (c.first_row) EXPECT_EQ(rows(), c.first_row);
         else EXPECT_EQ(rows().rfind("1|40000|--|", 0), 0u) << "the defaults are back: " << rows();
         EXPECT_EQ(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible, c.locked);
-        if (c.locked)
+        if (c.locked) {
             EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
                       "The high scores were not reset: " + home +
                           "/scores.unit could not be written (another program is writing in the folder " + home +
                           "). They stay as they were, and you can reset them again.");
+        }
     }
 }
 
