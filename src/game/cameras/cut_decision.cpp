@@ -26,7 +26,7 @@ cut_decision_t::answer_t cut_decision_t::decide(const frame_t &frame, const spot
     }
     // The one reason to cut a spot short: its animal lost. A shot whose length has run
     // out ends there.
-    if (frame.lost || m_hidden_streak > GLANCE) {
+    if (frame.lost || (m_hidden_streak > GLANCE && m_hidden_streak + frame.seen_again > PASSING_HIDE)) {
         a.verdict = frame.shot_time > frame.shot_length ? NEW_SHOT : REFRAME, a.reason = LOST;
         return a;
     }
@@ -44,7 +44,8 @@ bool cut_decision_t::worth_the_cut(reason_t reason, const spot_score_t &candidat
     case LOSS_FORESEEN: return !running || candidate.lost > running->lost;
     case FROM_ABOVE:
         return !running ||
-               (candidate.lost >= std::min(running->lost, SPOT_HOLD) && candidate.worth() > running->worth());
+               (candidate.lost >= std::min(running->lost, SPOT_HOLD) &&
+                (candidate.level < running->level || candidate.worth() > running->worth()));
     default: return running && candidate.keeps() && candidate.worth() >= running->worth() + TRADE_MARGIN;
     }
 }

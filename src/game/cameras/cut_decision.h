@@ -5,8 +5,9 @@
 //
 // - Within CUT_GAP of the cut before nothing cuts (the follow counting as one).
 // - Before SPOT_HOLD only the loss of the animal cuts: out of the frame after the turn
-//   that may keep it, more than HIDDEN_SHARE of its body hidden for more than a glance,
-//   or an animal in the lens that a glide could not leave. Every other fault of the
+//   that may keep it, more than HIDDEN_SHARE of its body hidden for more than a glance
+//   where the spot will not see it again within PASSING_HIDE of the hiding's start, or
+//   an animal in the lens that a glide could not leave. Every other fault of the
 //   picture is mended by moving within the spot and weighed when the next is chosen.
 // - From SPOT_HOLD on, a loss foreseen within the cut gap ends the spot for one that
 //   keeps the animal longer, a look from above that moving has not mended for one worth
@@ -41,8 +42,13 @@ public:
     static constexpr float PICTURE_HOLD = 4.0f;
     // A spot spoiled by lesser faults is left only for one worth this much more.
     static constexpr float TRADE_MARGIN = 0.25f;
-    // The animal hidden for longer than a glance is lost.
+    // The animal hidden for longer than a glance is lost, unless it only passes behind
+    // something (a rabbit through a tuft): a spot that will see it again within
+    // PASSING_HIDE of the hiding's start is held through it, as a film holds its view
+    // while the animal goes by behind the grass. A cut would not show it sooner: from
+    // every spot about it the tuft hides it alike.
     static constexpr float GLANCE = 0.25f;
+    static constexpr float PASSING_HIDE = 1.0f;
     // After a search found no spot better than the one held, the next waits this long;
     // after one for a spot worth more, TRADE_PAUSE.
     static constexpr float REFRAME_PAUSE = 0.25f;
@@ -63,7 +69,8 @@ public:
         LOST = 0,
         // A loss is foreseen: a spot that keeps it longer.
         LOSS_FORESEEN,
-        // A look from above: a spot that keeps it as long, worth more.
+        // A look from above: a spot that keeps it as long, from its level longer or worth
+        // more (the eye level outranks the lesser faults of the picture).
         FROM_ABOVE,
         // The lesser faults: a spot that keeps it, worth TRADE_MARGIN more.
         TRADE,
@@ -89,6 +96,9 @@ public:
         float shot_time = 0.0f;
         float shot_length = 0.0f;
         float hidden_time = 0.0f;  // since the line to its middle was last clear
+        // Seconds from this frame until the spot sees it again (FLT_MAX: not foreseen);
+        // asked only while the hiding has lasted a glance (hiding_past_glance).
+        float seen_again = FLT_MAX;
     };
 
     // A new animal is followed: the running spot is judged at once.
@@ -121,6 +131,9 @@ public:
     }
     // Seconds since the last cut.
     float age() const { return m_age; }
+    // Whether the animal, hidden this frame too, has been hidden for longer than a
+    // glance: whether the spot is to foresee when it sees it again.
+    bool hiding_past_glance(bool hidden) const { return hidden && m_hidden_streak + m_dt > GLANCE; }
 
     // Whether the running spot is to be judged over its coming seconds this frame: every
     // LOOK_AGAIN once it has been held SPOT_HOLD, while it has its animal and a search

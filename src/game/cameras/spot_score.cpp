@@ -322,6 +322,17 @@ bool spot_finder_t::pick_ride(ride_t &best, spot_score_t &best_score) const {
     return found;
 }
 
+float spot_finder_t::seen_again(const vec3_t &eye, bool rides, float after, float within) const {
+    const filmed_animal_t &animal = m_judge.animal();
+    vec3_t points[filmed_animal_t::BODY_SIGHT];
+    for (float t = after + HOLD_FINE; t <= within + 1e-3f; t += HOLD_FINE) {
+        const uint32_t count = animal.body_points(points, t);
+        const vec3_t at = rides ? eye + animal.way_shift(t) : eye;
+        if (m_judge.hidden_share(at, points, count, t) <= picture_judge_t::HIDDEN_SHARE) return t;
+    }
+    return FLT_MAX;
+}
+
 // Sampled every HOLD_FINE seconds up to SURE_TIME (a tuft the animal passes hides it for
 // less than a second), then every HOLD_STEP seconds, each sample standing for the time
 // to the next (the last for HOLD_STEP): the animal's bounds where its way takes it
@@ -364,10 +375,15 @@ spot_score_t spot_finder_t::score(const vec3_t &eye, bool rides, bool opening, f
         if (t == 0.0f) s.size = extent.size_share();
         const uint32_t count = animal.body_points(points, t);
         const picture_judge_t::body_sight_t sight = m_judge.body_sight(at, points, count, t);
-        // The animal lost: every later moment is.
-        if (!extent.within(1.0f) || extent.size_share() < picture_judge_t::MIN_SHARE ||
-            sight.hidden_share() > picture_judge_t::HIDDEN_SHARE || m_judge.in_lens(at, t, 1.0f) ||
-            (opening && t == 0.0f && m_judge.in_lens(at, step, 1.0f))) {
+        // The animal lost: every later moment is. A spot held sees its animal past what
+        // it only passes behind (cut_decision_t::PASSING_HIDE): that hides part of the
+        // picture, but loses nothing; a spot to cut to should not open on such a hiding.
+        const bool hidden = sight.hidden_share() > picture_judge_t::HIDDEN_SHARE;
+        const bool out = !extent.within(1.0f) || extent.size_share() < picture_judge_t::MIN_SHARE ||
+                         m_judge.in_lens(at, t, 1.0f) || (opening && t == 0.0f && m_judge.in_lens(at, step, 1.0f));
+        const bool passing = hidden && !out && !opening &&
+                             seen_again(rides ? eye : at, rides, t, t + cut_decision_t::PASSING_HIDE) < FLT_MAX;
+        if (out || (hidden && !passing)) {
             s.lost = t;
             break;
         }

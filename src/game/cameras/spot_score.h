@@ -167,9 +167,16 @@ public:
 
     // What the spot promises over HOLD_TIME seconds of the animals' ways, the eye riding
     // along with the animal when rides. With opening (a spot to cut to), the faults of
-    // the cut itself and its first frame too. A probe worth no more than beat is given
+    // the cut itself and its first frame too; without (the spot held), the animal hidden
+    // by what it passes behind, seen again within cut_decision_t::PASSING_HIDE, is a
+    // fault of the picture and no loss. A probe worth no more than beat is given
     // up as soon as that is sure (its score is then no better than beat).
     spot_score_t score(const vec3_t &eye, bool rides, bool opening = true, float beat = -FLT_MAX) const;
+
+    // Seconds from now until the eye (riding along with the animal when rides) sees the
+    // hidden animal again, no more than HIDDEN_SHARE of it hidden, looked for every
+    // HOLD_FINE from after up to within; FLT_MAX when it does not by then.
+    float seen_again(const vec3_t &eye, bool rides, float after, float within) const;
 
     // A spot around the animal into eye, its height above the ground (a flying
     // animal's: above its middle) into raise and its rise over the grass into lift, and
