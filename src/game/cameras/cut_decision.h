@@ -10,8 +10,9 @@
 //   an animal in the lens that a glide could not leave. Every other fault of the
 //   picture is mended by moving within the spot and weighed when the next is chosen.
 // - From SPOT_HOLD on, a loss foreseen within the cut gap ends the spot for one that
-//   keeps the animal longer, a look from above that moving has not mended for one worth
-//   more; the shot ends when its length has run out, or when the animal came too near.
+//   keeps the animal longer, a look from above that moving has not mended for one more
+//   level or worth more; the shot ends when its length has run out, or when the animal
+//   came too near.
 // - From PICTURE_HOLD on, the spot's coming seconds, spoiled by the picture's lesser
 //   faults (a companion across the frame's edge, something before part of the body, the
 //   animal's tail), end it for a spot whose coming seconds are worth TRADE_MARGIN more:
