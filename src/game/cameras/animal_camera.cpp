@@ -365,9 +365,8 @@ void animal_camera_t::update(float dt) {
                                 way_out > spot_moves_t::STEP_ASIDE_GLIDE);
     frame.level = judge.level_enough(eye, m_animal.middle(), m_animal.position().y);
     // Hidden for a glance: does it only pass behind something the spot sees past soon?
-    if (m_cuts.hiding_past_glance(frame.hidden))
-        frame.seen_again = finder(judge).seen_again(eye, m_rig.shot_kind == SHOT_RIDING, step,
-                                                    cut_decision_t::PASSING_HIDE);
+    if (const float left = m_cuts.passing_left(frame.hidden); left > 0.0f)
+        frame.seen_again = finder(judge).seen_again(eye, m_rig.shot_kind == SHOT_RIDING, step, left);
     // The running spot's coming seconds, as the animals' ways foretell them.
     spot_score_t running;
     const bool looked = m_cuts.look_again(frame);

@@ -98,7 +98,7 @@ public:
         float shot_length = 0.0f;
         float hidden_time = 0.0f;  // since the line to its middle was last clear
         // Seconds from this frame until the spot sees it again (FLT_MAX: not foreseen);
-        // asked only while the hiding has lasted a glance (hiding_past_glance).
+        // asked only while the hiding has lasted a glance (passing_left).
         float seen_again = FLT_MAX;
     };
 
@@ -132,9 +132,13 @@ public:
     }
     // Seconds since the last cut.
     float age() const { return m_age; }
-    // Whether the animal, hidden this frame too, has been hidden for longer than a
-    // glance: whether the spot is to foresee when it sees it again.
-    bool hiding_past_glance(bool hidden) const { return hidden && m_hidden_streak + m_dt > GLANCE; }
+    // With the animal hidden this frame too and for longer than a glance, the seconds
+    // of PASSING_HIDE left within which the spot is to see it again; 0 when nothing is
+    // to be foreseen (the spot held through the hiding or its time is up).
+    float passing_left(bool hidden) const {
+        const float streak = m_hidden_streak + m_dt;
+        return hidden && streak > GLANCE && streak < PASSING_HIDE ? PASSING_HIDE - streak : 0.0f;
+    }
 
     // Whether the running spot is to be judged over its coming seconds this frame: every
     // LOOK_AGAIN once it has been held SPOT_HOLD, while it has its animal and a search

@@ -128,16 +128,16 @@ float spot_finder_t::small_eye_height(float distance, float draw, bool steep) {
 // looks at it more steeply than its steepest look (high up a slope above it), or that
 // opens on an end of it behind the map, is not preferred. Probes rank by their score
 // (beats: how long the picture keeps the animal, then its worth): the first preferred
-// one good over all of HOLD_TIME is taken, else the best. While none is good through SURE_TIME and preferred, further
-// passes of SPOT_TRIES probe all round the animal (the way ahead lies behind trees,
-// another animal stands beside it), all round nearer, for a small animal (it stands in
-// a thick tuft) all round from higher up, looking down more steeply, and then again so
-// with further draws, up to SMALL_PASSES passes for a small animal (whose spots the
-// grass about it makes scarce) and PASSES for another. A small animal's probe that does
-// not see it over the blades through SURE_TIME rises by the least of SIGHT_RISES that
-// sees it longer, no higher than SMALL_HIGHEST over the ground. Around an animal over
-// open water or beyond the map's edge no probe may ever find ground, so the picking
-// gives up after SPOT_TRIES probes.
+// one good over all of HOLD_TIME is taken, else the best. While none is good through
+// SURE_TIME and preferred, further passes of SPOT_TRIES probe all round the animal (the
+// way ahead lies behind trees, another animal stands beside it), all round nearer, for
+// a small animal (it stands in a thick tuft) all round from higher up, looking down
+// more steeply, and then again so with further draws, up to SMALL_PASSES passes for a
+// small animal (whose spots the grass about it makes scarce) and PASSES for another. A
+// small animal's probe that does not see it over the blades through SURE_TIME rises by
+// the least of SIGHT_RISES that sees it longer, no higher than SMALL_HIGHEST over the
+// ground. Around an animal over open water or beyond the map's edge no probe may ever
+// find ground, so the picking gives up after SPOT_TRIES probes.
 bool spot_finder_t::pick_spot(vec3_t &eye, float &raise, float &lift, spot_score_t &best) const {
     const filmed_animal_t &animal = m_judge.animal();
     const vec3_t position = animal.position();
@@ -350,6 +350,7 @@ spot_score_t spot_finder_t::score(const vec3_t &eye, bool rides, bool opening, f
     vec3_t corners[posed_bounds_t::MAX_BOXES * posed_bounds_t::BOX_CORNERS];
     vec3_t look;  // a fixed spot's, turned no faster than the view may turn
     float last_t = 0.0f;
+    float back_in_sight = -FLT_MAX;  // where the spot held sees past a hiding, once foreseen
     const float feet = animal.position().y;
     const float step = animal.step();
     if (opening && !rides) {
@@ -381,8 +382,9 @@ spot_score_t spot_finder_t::score(const vec3_t &eye, bool rides, bool opening, f
         const bool hidden = sight.hidden_share() > picture_judge_t::HIDDEN_SHARE;
         const bool out = !extent.within(1.0f) || extent.size_share() < picture_judge_t::MIN_SHARE ||
                          m_judge.in_lens(at, t, 1.0f) || (opening && t == 0.0f && m_judge.in_lens(at, step, 1.0f));
-        const bool passing = hidden && !out && !opening &&
-                             seen_again(rides ? eye : at, rides, t, t + cut_decision_t::PASSING_HIDE) < FLT_MAX;
+        if (hidden && !out && !opening && !(t < back_in_sight))
+            back_in_sight = seen_again(rides ? eye : at, rides, t, t + cut_decision_t::PASSING_HIDE);
+        const bool passing = hidden && !out && !opening && t < back_in_sight && back_in_sight < FLT_MAX;
         if (out || (hidden && !passing)) {
             s.lost = t;
             break;

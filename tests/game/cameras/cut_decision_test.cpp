@@ -48,7 +48,7 @@ TEST(cut_decision, a_passing_hiding_holds_the_spot_and_a_long_one_cuts) {
         for (float t = DT; t <= c.hidden + 1e-4f; t += DT) {
             cuts.advance(DT);
             // The camera asks the spot only once the hiding has lasted a glance.
-            frame.seen_again = cuts.hiding_past_glance(true) ? c.seen_again : FLT_MAX;
+            frame.seen_again = cuts.passing_left(true) > 0.0f ? c.seen_again : FLT_MAX;
             answer = cuts.decide(frame, nullptr);
             if (answer.verdict != cut_decision_t::KEEP) break;
         }
