@@ -92,15 +92,31 @@ float animal_camera_t::ride_side(float draw) {
     return 0.0f;
 }
 
-bool animal_camera_t::new_shot(bool flash, bool any_spot) {
+bool animal_camera_t::new_shot(bool flash, cut_decision_t::reason_t reason) {
     base_ctrl_u *ctrl = get_current_ctrl();
-    return begin_shot(ctrl ? ctrl->get_random().rand_u(SHOT_KINDS) : SHOT_TRACKING, flash, any_spot);
+    return begin_shot(ctrl ? ctrl->get_random().rand_u(SHOT_KINDS) : SHOT_TRACKING, flash, reason);
 }
 
-float animal_camera_t::picture_size() const {
+cut_from_t animal_camera_t::left_picture() const {
     const lens_t l = lens();
     const posed_bounds_t &bounds = m_animal.bounds();
-    return picture_extent(m_rig.placement, l.fov, l.aspect, l.near_distance, bounds.corners, bounds.count).size_share();
+    cut_from_t from;
+    from.eye = m_rig.placement.position;
+    from.size = spot_finder_t::cut_size(
+        picture_extent(m_rig.placement, l.fov, l.aspect, l.near_distance, bounds.corners, bounds.count), is_flying());
+    from.heading = yaw_direction(m_animal.heading());
+    from.line = m_animal.line();
+    const vec3_t &middle = m_animal.middle();
+    const float turn = std::cos(spot_finder_t::NEW_LINE_TURN * DEG_TO_RAD);
+    const bool turned = dot(from.line, m_line) < turn || dot(from.heading, m_heading) < turn;
+    const auto along = [&](float angle, bool ahead) {
+        return spot_finder_t::along_line(from.heading, middle, from.eye, angle, ahead);
+    };
+    from.side = turned || along(spot_finder_t::NEUTRAL_ANGLE, true)
+                    ? 0.0f
+                    : spot_finder_t::facing(m_rig.placement.rotation, from.heading);
+    from.tail = along(spot_finder_t::TAIL_ANGLE, false);
+    return from;
 }
 
 // The riding shot's offset or the fixed shot's spot; where its best keeps no good
@@ -117,7 +133,9 @@ bool animal_camera_t::choose(const spot_finder_t &spots, const std::function<boo
     const auto try_fixed = [&] {
         return spots.pick_spot(fixed.eye, fixed.raise, fixed.lift, fixed.score) && takes(fixed.score);
     };
-    const auto good = [](const choice_t &c) { return c.score.keeps() && c.score.worth() >= spot_finder_t::ENOUGH_WORTH; };
+    const auto good = [](const choice_t &c) {
+        return c.score.keeps() && !c.score.crosses && c.score.worth() >= spot_finder_t::ENOUGH_WORTH;
+    };
     choice_t &first = riding ? ride : fixed, &other = riding ? fixed : ride;
     const bool has_first = riding ? try_ride() : try_fixed();
     if (has_first && good(first)) {
@@ -146,13 +164,13 @@ void animal_camera_t::take(const choice_t &choice, spot_moves_t &moves) {
     else moves.aim();
 }
 
-bool animal_camera_t::begin_shot(uint32_t kind, bool flash, bool any_spot) {
+bool animal_camera_t::begin_shot(uint32_t kind, bool flash, cut_decision_t::reason_t reason) {
     if (!is_following()) return false;
     // A cut within the follow goes to a real change of the picture that keeps the
     // animal, or not at all: the running shot then goes on until a search finds one.
     const bool leaving = flash && m_has_spot;
     const camera_rig_t before = m_rig;
-    const float size_before = leaving ? picture_size() : 0.0f;
+    const cut_from_t left = leaving ? left_picture() : cut_from_t{};
     m_rig.shot_kind = kind < SHOT_KINDS ? kind : SHOT_TRACKING;
     m_animal.measure();
     // A zooming shot leaves the field of view narrowed: every shot starts with the
@@ -169,8 +187,10 @@ bool animal_camera_t::begin_shot(uint32_t kind, bool flash, bool any_spot) {
     const picture_judge_t judge(m_animal, m_around);
     spot_moves_t moves(m_rig, judge, get_aim_point());
     spot_finder_t spots = finder(judge);
-    if (leaving) spots.leave(before.placement.position, size_before);
-    const auto takes = [&](const spot_score_t &s) { return !leaving || any_spot || s.lost > 0.0f; };
+    if (leaving) spots.leave(left, cut_decision_t::lost(reason));
+    const auto takes = [&](const spot_score_t &s) {
+        return !leaving || cut_decision_t::worth_the_cut(reason, s, nullptr);
+    };
     choice_t choice;
     bool found = choose(spots, takes, choice);
     if (found) {
@@ -205,6 +225,8 @@ bool animal_camera_t::begin_shot(uint32_t kind, bool flash, bool any_spot) {
 void animal_camera_t::cut(bool flash) {
     if (flash) flash_cut();
     m_cuts.cut();
+    m_line = m_animal.line();
+    m_heading = yaw_direction(m_animal.heading());
     m_rig.sight_lift = 0.0f;
     m_rig.side_shift = {};
     m_rig.aside_way = {};
@@ -231,7 +253,7 @@ vec3_t head_animal_camera_t::get_aim_point() const { return subject_head(); }
 bool animal_camera_t::reframe(cut_decision_t::reason_t reason, const spot_score_t *running) {
     if (!m_cuts.may_search(reason == cut_decision_t::TRADE)) return false;
     const camera_rig_t before = m_rig;
-    const float size_before = picture_size();
+    const cut_from_t left = left_picture();
     scale_spots();
     m_rig.sight_lift = 0.0f;
     m_rig.aim_shift = 0.0f;
@@ -246,7 +268,7 @@ bool animal_camera_t::reframe(cut_decision_t::reason_t reason, const spot_score_
     const picture_judge_t judge(m_animal, m_around);
     spot_moves_t moves(m_rig, judge, get_aim_point());
     spot_finder_t spots = finder(judge);
-    spots.leave(before.placement.position, size_before);
+    spots.leave(left, cut_decision_t::lost(reason));
     const auto worth = [&](const spot_score_t &s) { return cut_decision_t::worth_the_cut(reason, s, running); };
     choice_t choice;
     const bool found = choose(spots, worth, choice);
@@ -318,6 +340,8 @@ void animal_camera_t::update(float dt) {
     // The crane and the glide aside past what comes before the body (a flying animal's
     // eye keeps its height over it).
     if (!is_flying()) moves.lift_over_blades(views, 2, dt);
+    // The glide aside or back from a companion that crowds the picture.
+    moves.clear_crowd(views, 2, lens(), dt);
     // An animal near the lens, or one that comes there LENS_AHEAD on, is glided away
     // from no faster than the view follows; one in the lens already as fast as a glide
     // may go without reading as a cut, and one that glide cannot leave loses the spot
@@ -372,7 +396,7 @@ void animal_camera_t::update(float dt) {
     const bool looked = m_cuts.look_again(frame);
     if (looked) running = finder(judge).score(eye, m_rig.shot_kind == SHOT_RIDING, false);
     const cut_decision_t::answer_t answer = m_cuts.decide(frame, looked ? &running : nullptr);
-    if (answer.verdict == cut_decision_t::NEW_SHOT && m_cuts.may_search() && new_shot(true, answer.any_spot)) return;
+    if (answer.verdict == cut_decision_t::NEW_SHOT && m_cuts.may_search() && new_shot(true, answer.reason)) return;
     if (answer.verdict == cut_decision_t::REFRAME && reframe(answer.reason, looked ? &running : nullptr)) return;
     refresh_frustum();
 }

@@ -106,12 +106,15 @@ public:
 
     // A new shot of a kind drawn from the scene's random source (a tracking shot without
     // a scene), and begin_shot of that kind.
-    bool new_shot(bool flash, bool any_spot = false);
+    bool new_shot(bool flash, cut_decision_t::reason_t reason = cut_decision_t::SHOT_OVER);
     // A new shot of the kind (one out of range is a tracking shot): its spot or offset,
-    // the cut to it, its length, the sun. With flash, while a spot is held, only a real
-    // change of the picture that holds the animal (any, with any_spot) is cut to: false,
-    // the running shot going on, when none is found.
-    bool begin_shot(uint32_t kind, bool flash, bool any_spot = false);
+    // the cut to it, its length, the sun. With flash, while a spot is held, only a cut
+    // that keeps the picture's rules (a real change, the line, no opening on the tail:
+    // cut_from_t) to a spot that holds the animal for the reason
+    // (cut_decision_t::worth_the_cut) is made: false, the running shot going on, when
+    // none is found. Where the reason is the animal's loss, a spot across the line is
+    // taken when none on its side keeps the animal.
+    bool begin_shot(uint32_t kind, bool flash, cut_decision_t::reason_t reason = cut_decision_t::SHOT_OVER);
 
     // updatable_t: only while following; draw is empty.
     void update(float dt) override;
@@ -179,8 +182,11 @@ private:
     lens_t lens() const;
     // The distance and height factors of a spot picked now.
     void scale_spots();
-    // The animal's size in the picture shown.
-    float picture_size() const;
+    // The picture shown, as a cut leaves it: its eye, the animal's size in it
+    // (spot_finder_t::cut_size), the animal's line and the side of it the eye stands
+    // on (either, where the animal has turned since the spot began or the picture looks
+    // along the line), whether it shows the tail.
+    cut_from_t left_picture() const;
     // A spot or offset chosen for a cut.
     struct choice_t {
         uint32_t kind = SHOT_TRACKING;
@@ -227,6 +233,9 @@ private:
     float m_hidden_time = 0.0f;
     float m_saved_fov = 0.0f;
     bool m_has_spot = false;  // a spot was found or kept since following began
+    // The animal's line of action and heading when the running spot began.
+    vec3_t m_line;
+    vec3_t m_heading;
     uint32_t m_shot_count = 0;
     uint32_t m_cut_count = 0;
 };

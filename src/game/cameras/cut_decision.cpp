@@ -21,7 +21,7 @@ cut_decision_t::answer_t cut_decision_t::decide(const frame_t &frame, const spot
     if (frame.hidden_time > HIDDEN_LIMIT ||
         ((frame.too_near || frame.shot_time > frame.shot_length) && m_age >= SPOT_HOLD)) {
         a.verdict = NEW_SHOT;
-        a.any_spot = frame.hidden_time > HIDDEN_LIMIT;
+        a.reason = frame.hidden_time > HIDDEN_LIMIT ? HIDDEN_LONG : SHOT_OVER;
         return a;
     }
     // The one reason to cut a spot short: its animal lost. A shot whose length has run
@@ -31,7 +31,7 @@ cut_decision_t::answer_t cut_decision_t::decide(const frame_t &frame, const spot
         return a;
     }
     if (m_age < SPOT_HOLD || !running) return a;
-    if (running->lost <= CUT_GAP) a.verdict = REFRAME, a.reason = LOSS_FORESEEN;
+    if (running->lost <= LOSS_NEAR) a.verdict = REFRAME, a.reason = LOSS_FORESEEN;
     else if (!frame.level) a.verdict = REFRAME, a.reason = FROM_ABOVE;
     else if (m_age >= PICTURE_HOLD && running->worth() < 1.0f - TRADE_MARGIN && m_trade_wait <= 0.0f)
         a.verdict = REFRAME, a.reason = TRADE;
@@ -41,12 +41,14 @@ cut_decision_t::answer_t cut_decision_t::decide(const frame_t &frame, const spot
 bool cut_decision_t::worth_the_cut(reason_t reason, const spot_score_t &candidate, const spot_score_t *running) {
     switch (reason) {
     case LOST: return candidate.lost > 0.0f;
-    case LOSS_FORESEEN: return !running || candidate.lost > running->lost;
+    case LOSS_FORESEEN: return !running || (candidate.lost > running->lost && candidate.keeps());
     case FROM_ABOVE:
         return !running ||
                (candidate.lost >= std::min(running->lost, SPOT_HOLD) &&
                 (candidate.level < running->level || candidate.worth() > running->worth()));
-    default: return running && candidate.keeps() && candidate.worth() >= running->worth() + TRADE_MARGIN;
+    case TRADE: return running && candidate.keeps() && candidate.worth() >= running->worth() + TRADE_MARGIN;
+    case SHOT_OVER: return candidate.lost > 0.0f;
+    default: return true;
     }
 }
 

@@ -9,7 +9,7 @@
 //   where the spot will not see it again within PASSING_HIDE of the hiding's start, or
 //   an animal in the lens that a glide could not leave. Every other fault of the
 //   picture is mended by moving within the spot and weighed when the next is chosen.
-// - From SPOT_HOLD on, a loss foreseen within the cut gap ends the spot for one that
+// - From SPOT_HOLD on, a loss foreseen within LOSS_NEAR ends the spot for one that
 //   keeps the animal longer, a look from above that moving has not mended for one more
 //   level or worth more; the shot ends when its length has run out, or when the animal
 //   came too near.
@@ -43,6 +43,10 @@ public:
     static constexpr float PICTURE_HOLD = 4.0f;
     // A spot spoiled by lesser faults is left only for one worth this much more.
     static constexpr float TRADE_MARGIN = 0.25f;
+    // From SPOT_HOLD on, a loss the running spot foresees within LOSS_NEAR ends it: the
+    // cut comes just before the animal would be lost, and the spot is held as long as
+    // it keeps it.
+    static constexpr float LOSS_NEAR = 0.5f;
     // The animal hidden for longer than a glance is lost, unless it only passes behind
     // something (a rabbit through a tuft): a spot that will see it again within
     // PASSING_HIDE of the hiding's start is held through it, as a film holds its view
@@ -75,14 +79,21 @@ public:
         FROM_ABOVE,
         // The lesser faults: a spot that keeps it, worth TRADE_MARGIN more.
         TRADE,
+        // The shot's length has run out, or the animal came too near: a new shot.
+        SHOT_OVER,
+        // The animal hidden for longer than HIDDEN_LIMIT: a new shot, any spot will do,
+        // it is seen from none.
+        HIDDEN_LONG,
     };
     struct answer_t {
         verdict_t verdict = KEEP;
         reason_t reason = LOST;
-        // A new shot for an animal hidden for long: any spot will do, it is seen from
-        // none.
-        bool any_spot = false;
     };
+    // The animal is lost from the spot held (rank 1): the cut's own rules (the line, the
+    // opening on the animal's side) yield where no spot that keeps them keeps the
+    // animal. A loss only foreseen does not make them yield: the spot is held on until
+    // a spot that keeps them is found or the loss comes.
+    static bool lost(reason_t reason) { return reason == LOST || reason == HIDDEN_LONG; }
 
     // What the frame shows.
     struct frame_t {

@@ -110,6 +110,13 @@ void filmed_animal_t::predict_way() {
     }
 }
 
+vec3_t filmed_animal_t::line() const {
+    vec3_t way = way_shift(LINE_AHEAD);
+    way.y = 0.0f;
+    if (length(way) >= LINE_LEAST * reach() && normalize(way) > 0.0f) return way;
+    return ypr_t(heading(), 0.0f, 0.0f).get_direction();
+}
+
 vec3_t filmed_animal_t::way_shift(float t) const {
     if (!(t > 0.0f)) return {};
     const float at = t / WAY_STEP;

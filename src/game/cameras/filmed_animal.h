@@ -36,6 +36,10 @@ public:
     // its middle: below and above it, behind and ahead of it along its heading.
     static constexpr float OPEN_SIGHT_SHARE = 0.4f;
     static constexpr uint32_t OPENING_POINTS = 4;
+    // Its line of action is its way over LINE_AHEAD seconds, where that way is
+    // LINE_LEAST of its length or longer.
+    static constexpr float LINE_AHEAD = 2.0f;
+    static constexpr float LINE_LEAST = 0.25f;
 
     // Films the animal of the AI world or the round's target (one of them; both null
     // forgets). The animal must outlive the filming.
@@ -80,6 +84,10 @@ public:
     const vec3_t &velocity() const { return m_velocity; }
     float step() const { return m_step; }
 
+    // Its line of action: the direction across the ground of its way over the next
+    // LINE_AHEAD seconds, or its heading where that way is shorter than LINE_LEAST of
+    // its length (it stands, or grazes on the spot). Of unit length.
+    vec3_t line() const;
     // Where it will have moved t seconds on, and its turn of yaw (degrees) by then.
     vec3_t way_shift(float t) const;
     float way_turn(float t) const;

@@ -127,15 +127,20 @@ bool picture_judge_t::in_lens(const vec3_t &eye, float t, float share, bool sour
     return !m_around.clear_of(eye, t, share, sources);
 }
 
-bool picture_judge_t::edges_clear(const placement_t &camera, const lens_t &l, float t, float inner, float outer) const {
+// Each other animal nearer the lens than the filmed one (moved on t seconds), seen
+// through the lens: f(its corners in the picture, their count, whether one lies at or
+// before the near plane); f returning false stops the walk.
+template <class F>
+void picture_judge_t::for_nearer(const placement_t &camera, const lens_t &l, float t, F &&f) const {
     const float own = length(m_animal.middle() + m_animal.way_shift(t) - camera.position);
     const float tangent = std::tan(l.fov * 0.5f * DEG_TO_RAD);
+    float xs[posed_bounds_t::MAX_BOXES * posed_bounds_t::BOX_CORNERS], ys[posed_bounds_t::MAX_BOXES * posed_bounds_t::BOX_CORNERS];
     for (uint32_t k = 0; k < m_around.get_count(); ++k) {
         const lens_surroundings_t::neighbour_t &n = m_around.get(k);
         const vec3_t move = n.moved(t);
         if (!(length(n.box.get_center() + move - camera.position) < own)) continue;
-        bool behind = false, inside = false, within = true;
-        float left = FLT_MAX, right = -FLT_MAX, bottom = FLT_MAX, top = -FLT_MAX;
+        bool behind = false;
+        uint32_t count = 0;
         for (uint32_t i = 0; i < n.bounds.count; ++i) {
             const vec3_t local = camera.rotation.inverse_rotate(n.bounds.corners[i] + move - camera.position);
             const float depth = -local.z;
@@ -143,15 +148,48 @@ bool picture_judge_t::edges_clear(const placement_t &camera, const lens_t &l, fl
                 behind = true;
                 continue;
             }
-            const float x = local.x / (depth * tangent), y = local.y * l.aspect / (depth * tangent);
+            xs[count] = local.x / (depth * tangent), ys[count++] = local.y * l.aspect / (depth * tangent);
+        }
+        if (!f(xs, ys, count, behind)) return;
+    }
+}
+
+bool picture_judge_t::edges_clear(const placement_t &camera, const lens_t &l, float t, float inner, float outer) const {
+    bool clear = true;
+    for_nearer(camera, l, t, [&](const float *xs, const float *ys, uint32_t count, bool behind) {
+        bool inside = false, within = true;
+        float left = FLT_MAX, right = -FLT_MAX, bottom = FLT_MAX, top = -FLT_MAX;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float x = xs[i], y = ys[i];
             left = std::min(left, x), right = std::max(right, x), bottom = std::min(bottom, y), top = std::max(top, y);
             inside = inside || (std::fabs(x) < outer && std::fabs(y) < outer);
             within = within && std::fabs(x) <= inner && std::fabs(y) <= inner;
         }
         const bool overlaps = !behind && left < outer && right > -outer && bottom < outer && top > -outer;
-        if ((overlaps || inside) && (behind || !within)) return false;
-    }
-    return true;
+        clear = !((overlaps || inside) && (behind || !within));
+        return clear;
+    });
+    return clear;
+}
+
+// A box with a corner at the lens covers what it may: the whole picture, taken so.
+float picture_judge_t::crowding(const placement_t &camera, const lens_t &l, float t) const {
+    float most = 0.0f;
+    for_nearer(camera, l, t, [&](const float *xs, const float *ys, uint32_t count, bool behind) {
+        if (behind) {
+            most = 1.0f;
+            return false;
+        }
+        float left = 1.0f, right = -1.0f, bottom = 1.0f, top = -1.0f;
+        for (uint32_t i = 0; i < count; ++i)
+            left = std::min(left, xs[i]), right = std::max(right, xs[i]), bottom = std::min(bottom, ys[i]),
+            top = std::max(top, ys[i]);
+        const float across = std::max(std::min(right, 1.0f) - std::max(left, -1.0f), 0.0f);
+        const float up = std::max(std::min(top, 1.0f) - std::max(bottom, -1.0f), 0.0f);
+        most = std::max(most, across * up * 0.25f);
+        return true;
+    });
+    return most;
 }
 
 bool picture_judge_t::level_enough(const vec3_t &eye, const vec3_t &middle, float feet) const {

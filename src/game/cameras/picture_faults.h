@@ -171,6 +171,10 @@ public:
     // stands across the frame's edge: each within inner of the picture's half extents
     // or beyond outer.
     bool edges_clear(const placement_t &camera, const lens_t &lens, float t, float inner, float outer) const;
+    // The largest share of the picture that another animal nearer the lens than the
+    // filmed one (each moved on t seconds) covers: the extent of its bounds within the
+    // frame, the whole picture where a corner of them lies at the lens.
+    float crowding(const placement_t &camera, const lens_t &lens, float t) const;
     // The eye looks at the animal's middle from near its own eye level: no steeper
     // than the steepest look, and a small animal's no higher than SMALL_HIGHEST over
     // its feet.
@@ -203,6 +207,8 @@ public:
     static float grass_clearance(const vec3_t &ground, const vec3_t &move);
 
 private:
+    template <class F> void for_nearer(const placement_t &camera, const lens_t &lens, float t, F &&f) const;
+
     const filmed_animal_t &m_animal;
     const lens_surroundings_t &m_around;
 };

@@ -247,30 +247,48 @@ void spot_moves_t::rise_from_grass(float dt) {
         m_rig.shot_position.y = std::max(m_rig.shot_position.y, lifted(hit.position, m_rig.spot_raise, {}, dt, false));
 }
 
-bool spot_moves_t::clear_from(const body_view_t *views, uint32_t view_count, const vec3_t &shift) const {
+bool spot_moves_t::clear_from(const body_view_t *views, uint32_t view_count, const vec3_t &shift, uint32_t what) const {
     for (uint32_t i = 0; i < view_count; ++i) {
         const vec3_t eye = views[i].eye + shift;
-        if (!m_judge.body_in_sight(eye, views[i].points, views[i].count) ||
-            !m_judge.body_uncovered(eye, views[i].points, views[i].count, views[i].t))
+        if (((what & CLEAR_SIGHT) && !m_judge.body_in_sight(eye, views[i].points, views[i].count)) ||
+            ((what & CLEAR_ANIMALS) && !m_judge.body_uncovered(eye, views[i].points, views[i].count, views[i].t)))
             return false;
     }
     return true;
 }
 
+void spot_moves_t::move_spot(const vec3_t &step) {
+    m_rig.shot_position += step;
+    m_rig.placement.position += step;
+    if (m_rig.shot_kind != camera_rig_t::SHOT_RIDING) return;
+    // A riding eye moved keeps its new offset from the animal.
+    const vec3_t offset = m_rig.shot_position - m_judge.animal().position();
+    m_rig.ride.distance = std::hypot(offset.x, offset.z);
+    ypr_t bearing;
+    bearing.set_direction(vec3_t{offset.x, 0.0f, offset.z});
+    if (m_rig.ride.distance > 0.0f) m_rig.ride.yaw = bearing.yaw;
+}
+
 // Tried from the eye as it stands: the least rise of SIGHT_RISES over it that clears the
-// blades, or one SIGHT_RISES step lower while nothing is in the way there. The eye moves
-// toward the height chosen at SIGHT_RISE_RATE, and the spot and the camera with it.
+// map and the blades, or one SIGHT_RISES step lower while nothing is in the way there.
+// The eye moves toward the height chosen at SIGHT_RISE_RATE, and the spot and the camera
+// with it. Another animal before the body is passed by gliding aside, never by craning
+// to look down over it: one near the lens would fill the picture's lower edge, the
+// filmed animal small beyond it.
 bool spot_moves_t::lift_over_blades(const body_view_t *views, uint32_t view_count, float dt) {
     const filmed_animal_t &animal = m_judge.animal();
     const vec3_t &middle = animal.middle();
     float &sight_lift = m_rig.sight_lift;
-    const auto clear_at = [&](float rise) { return clear_from(views, view_count, vec3_t{0.0f, rise, 0.0f}); };
+    const auto clear_at = [&](float rise) {
+        return clear_from(views, view_count, vec3_t{0.0f, rise, 0.0f}, CLEAR_SIGHT);
+    };
     const vec3_t &eye = views[0].eye;
     float highest = middle.y + m_judge.steepest_rise(across_ground(eye, middle)) - (eye.y - sight_lift);
     if (animal.is_small())
         highest = std::min(highest, animal.position().y + picture_judge_t::SMALL_HIGHEST - (eye.y - sight_lift));
     const bool seen = clear_at(0.0f);
-    if (seen && !(sight_lift > 0.0f)) return true;
+    if (seen && dt > 0.0f && !clear_from(views, view_count, {}, CLEAR_ANIMALS)) side_step(views, view_count, dt);
+    if (seen && !(sight_lift > 0.0f)) return clear_from(views, view_count, {}, CLEAR_ANIMALS);
     float target = sight_lift;
     if (!seen) {
         bool cleared = false;
@@ -299,7 +317,7 @@ bool spot_moves_t::lift_over_blades(const body_view_t *views, uint32_t view_coun
     sight_lift = lift;
     m_rig.shot_position.y += delta;
     m_rig.placement.position.y += delta;
-    return delta == 0.0f ? seen : clear_at(delta);
+    return clear_from(views, view_count, vec3_t{0.0f, delta, 0.0f}, CLEAR_SIGHT | CLEAR_ANIMALS);
 }
 
 bool spot_moves_t::side_step(const body_view_t *views, uint32_t view_count, float dt) {
@@ -319,12 +337,62 @@ bool spot_moves_t::side_step(const body_view_t *views, uint32_t view_count, floa
         const float most = std::max(SIDE_STEP_SPEED, SIDE_STEP_SHARE * distance) * dt;
         const float aside = std::fabs(side) * unit;
         const vec3_t step = aside > most ? shift * (most / aside) : shift;
-        m_rig.shot_position += step;
-        m_rig.placement.position += step;
+        move_spot(step);
         m_rig.side_shift += step;
         return aside <= most;
     }
     return false;
+}
+
+// The offsets tried, nearest first: (aside, back) in the side step's units across the
+// line of sight and away from the animal along it.
+constexpr float CROWD_WAYS[][2] = {{1.0f, 0.0f}, {-1.0f, 0.0f}, {0.0f, 1.0f},  {2.0f, 0.0f},  {-2.0f, 0.0f},
+                                   {1.0f, 1.0f}, {-1.0f, 1.0f}, {0.0f, 2.0f},  {3.0f, 0.0f},  {-3.0f, 0.0f},
+                                   {2.0f, 2.0f}, {-2.0f, 2.0f}, {0.0f, 4.0f},  {4.0f, 0.0f},  {-4.0f, 0.0f}};
+// A glide past a crowding companion takes the eye no farther from its spot since the
+// cut than this many side step units.
+constexpr float CROWD_REACH = 4.0f;
+
+void spot_moves_t::clear_crowd(const body_view_t *views, uint32_t view_count, const lens_t &l, float dt) {
+    const filmed_animal_t &animal = m_judge.animal();
+    if (!(dt > 0.0f) || animal.is_flying()) return;
+    const float step = animal.step();
+    const vec3_t eye = m_rig.placement.position;
+    const float fov = m_rig.aim_fov();
+    const auto look_from = [&](const vec3_t &at) { return placement_t(at, aimed_look(at, m_aim, fov, m_rig.aim_shift)); };
+    if (!(m_judge.crowding(look_from(eye), l, step) > spot_finder_t::CROWD_FREE)) return;
+    const vec3_t &middle = animal.middle();
+    vec3_t back = eye - middle;
+    back.y = 0.0f;
+    const float distance = normalize(back);
+    if (!(distance > 0.0f)) return;
+    const vec3_t across{-back.z, 0.0f, back.x};
+    const float unit = std::max(SIDE_STEP, SIDE_STEP_SHARE * distance);
+    world_u *world = scene_world();
+    physics_ray_hit_t below, there;
+    const bool ground = world && world->find_ground(below, eye, world_u::MASK_GROUND);
+    for (const auto &way : CROWD_WAYS) {
+        vec3_t shift = across * (way[0] * unit) + back * (way[1] * unit);
+        if (length(m_rig.side_shift + shift) > CROWD_REACH * unit + 1e-3f) continue;
+        // Over the ground the eye keeps its height above it.
+        if (ground && world->find_ground(there, eye + shift, world_u::MASK_GROUND))
+            shift.y = there.position.y - below.position.y;
+        const vec3_t at = eye + shift;
+        const placement_t camera = look_from(at);
+        if (m_judge.crowding(camera, l, step) > spot_finder_t::CROWD_FREE || !picture_judge_t::out_of_grass(at) ||
+            !m_judge.lens_clear(at, 0.0f) || !m_judge.lens_clear(at, picture_judge_t::LENS_AHEAD) ||
+            !m_judge.level_enough(at, middle, animal.position().y) || !clear_from(views, view_count, shift))
+            continue;
+        // Backed away no farther than the dolly lets it stay.
+        if (picture_extent(camera, l.fov, l.aspect, l.near_distance, animal.bounds().corners, animal.bounds().count)
+                .size_share() < picture_judge_t::FOLLOW_SHARE)
+            continue;
+        const float most = glide_speed() * dt, far = length(shift);
+        const vec3_t move = far > most ? shift * (most / far) : shift;
+        move_spot(move);
+        m_rig.side_shift += move;
+        return;
+    }
 }
 
 float spot_moves_t::glide_speed() const {
@@ -385,15 +453,7 @@ float spot_moves_t::step_aside(float most, const lens_t &l) {
     vec3_t delta = moved - eye;
     // A glide keeps to its pace up a slope too.
     if (length(delta) > most) delta *= most / length(delta);
-    m_rig.placement.position = eye + delta;
-    m_rig.shot_position += delta;
-    if (m_rig.shot_kind == camera_rig_t::SHOT_RIDING) {
-        const vec3_t offset = m_rig.shot_position - animal.position();
-        m_rig.ride.distance = std::hypot(offset.x, offset.z);
-        ypr_t bearing;
-        bearing.set_direction(vec3_t{offset.x, 0.0f, offset.z});
-        if (m_rig.ride.distance > 0.0f) m_rig.ride.yaw = bearing.yaw;
-    }
+    move_spot(delta);
     m_rig.placement.rotation = fit_look(m_rig.placement.position, m_rig.placement.rotation, l);
     return shortest;
 }

@@ -129,14 +129,21 @@ public:
     float lifted(const vec3_t &ground, float raise, const vec3_t &move, float dt, bool at_once);
     // A fixed spot's eye that finds itself among the blades rises over them.
     void rise_from_grass(float dt);
-    // The crane and the glide aside: raises the eye over what comes before the body (in
-    // any of the views: the map, blades, another animal), or lets it sink back once
-    // nothing does; where it may rise no further, glides aside. Moves the spot and the
-    // camera with it. Whether the body is clear in every view from where the eye ends.
+    // The crane and the glide aside: raises the eye over the map or blades that come
+    // before the body (in any of the views), or lets it sink back once nothing does;
+    // where it may rise no further, and past another animal before the body, glides
+    // aside. Moves the spot and the camera with it. Whether the body is clear in every
+    // view from where the eye ends.
     bool lift_over_blades(const body_view_t *views, uint32_t view_count, float dt);
     // Moves the eye toward the nearest of a few offsets across the line of sight from
     // which the body is clear in every view; whether it is there.
     bool side_step(const body_view_t *views, uint32_t view_count, float dt);
+    // A companion nearer the lens that crowds the picture (spot_finder_t::CROWD_FREE) is
+    // passed by gliding aside or backing away from the animal, toward the nearest offset
+    // from which it crowds it no longer while the body, the lens and the eye level stay
+    // clear and the dolly keeps its distance, at the glide's pace: never by craning over
+    // it.
+    void clear_crowd(const body_view_t *views, uint32_t view_count, const lens_t &lens, float dt);
     // How fast the eye may glide aside: STEP_ASIDE_SPEED, and no faster than turns the
     // view after its animal at SPOT_TURN_SHARE of MAX_TURN_RATE (a squirrel a few units
     // off swings the view round at a glide an animal farther off hardly turns it for).
@@ -165,9 +172,16 @@ public:
     void ride_step(float dt, bool at_once);
 
 private:
-    // Nothing stands before the body in any of the views, seen from their eyes moved by
-    // shift: nothing of the map, blades short of where it stands, other animals.
-    bool clear_from(const body_view_t *views, uint32_t view_count, const vec3_t &shift) const;
+    // What clear_from asks: nothing of the map and no blades short of where the animal
+    // stands (the crane's), no other animal (the glide aside's).
+    static constexpr uint32_t CLEAR_SIGHT = 1;
+    static constexpr uint32_t CLEAR_ANIMALS = 2;
+    // Nothing of what is asked stands before the body in any of the views, seen from
+    // their eyes moved by shift.
+    bool clear_from(const body_view_t *views, uint32_t view_count, const vec3_t &shift,
+                    uint32_t what = CLEAR_SIGHT | CLEAR_ANIMALS) const;
+    // Moves the spot and the camera by step; a riding eye keeps its new offset.
+    void move_spot(const vec3_t &step);
     // The look from the camera's place straight at the animal's middle a frame's step
     // ahead.
     quat_t straight_look() const;

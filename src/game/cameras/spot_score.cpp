@@ -8,6 +8,7 @@
 #include "game/world/landscape.h"
 #include "game/world/world.h"
 #include "kernel/sys.h"
+#include "qrncore/math/ypr.h"
 
 namespace quarn {
 
@@ -62,47 +63,91 @@ void spot_finder_t::scale(spot_settings_t &s, const filmed_animal_t &animal, flo
 bool spot_finder_t::real_change(const vec3_t &eye, float size) const {
     if (!m_leaving) return true;
     const vec3_t &middle = m_judge.animal().middle();
-    vec3_t a = m_left_eye - middle, b = eye - middle;
+    vec3_t a = m_from.eye - middle, b = eye - middle;
     a.y = b.y = 0.0f;
     if (normalize(a) > 0.0f && normalize(b) > 0.0f &&
         std::acos(std::clamp(dot(a, b), -1.0f, 1.0f)) >= NEW_ANGLE * DEG_TO_RAD)
         return true;
-    return size >= NEW_SIZE * m_left_size || size * NEW_SIZE <= m_left_size;
+    return size >= NEW_SIZE * m_from.size || size * NEW_SIZE <= m_from.size;
+}
+
+bool spot_finder_t::along_line(const vec3_t &line, const vec3_t &middle, const vec3_t &eye, float angle, bool ahead) {
+    vec3_t from = eye - middle;
+    from.y = 0.0f;
+    if (!(normalize(from) > 0.0f)) return true;
+    return dot(from, line) * (ahead ? 1.0f : -1.0f) >= std::cos(angle * DEG_TO_RAD);
+}
+
+float spot_finder_t::facing(const quat_t &look, const vec3_t &direction) {
+    return dot(direction, look.rotate(vec3_t{1.0f, 0.0f, 0.0f})) > 0.0f ? 1.0f : -1.0f;
+}
+
+// As the shot's aim frames the animal from the spot.
+bool spot_finder_t::keeps_line(const vec3_t &eye) const {
+    if (!m_leaving) return true;
+    const vec3_t &middle = m_judge.animal().middle();
+    if (along_line(m_from.heading, middle, eye, TAIL_ANGLE, false)) return false;
+    if (m_from.side == 0.0f || along_line(m_from.heading, middle, eye, NEUTRAL_ANGLE, true)) return true;
+    const quat_t look = aimed_look(eye, m_aim, m_lens.fov);
+    return facing(look, m_from.heading) == m_from.side && facing(look, m_from.line) == m_from.side;
+}
+
+bool spot_finder_t::tail_to_tail(const vec3_t &eye) const {
+    return m_leaving && m_from.tail && along_line(m_from.heading, m_judge.animal().middle(), eye, TAIL_ANGLE, false);
 }
 
 float spot_finder_t::size_from(const vec3_t &eye) const {
     const filmed_animal_t &animal = m_judge.animal();
     const placement_t camera(eye, aimed_look(eye, animal.middle(), 0.0f));
-    return picture_extent(camera, m_lens.fov, m_lens.aspect, m_lens.near_distance, animal.bounds().corners,
-                          animal.bounds().count)
-        .size_share();
+    return cut_size(picture_extent(camera, m_lens.fov, m_lens.aspect, m_lens.near_distance, animal.bounds().corners,
+                                   animal.bounds().count),
+                    animal.is_flying());
+}
+
+float spot_finder_t::crowd_fault(float cover) {
+    return std::clamp((cover - CROWD_FREE) / (CROWD_FULL - CROWD_FREE), 0.0f, 1.0f);
 }
 
 float spot_score_t::worth() const {
     using f = spot_finder_t;
     return 1.0f - f::weight(RANK_ANIMAL) * tight - f::weight(RANK_LENS) * lens - f::weight(RANK_LEVEL) * level -
-           f::weight(RANK_PICTURE) * picture - f::BEHIND_WEIGHT * behind -
+           f::weight(RANK_PICTURE) * picture - f::CROWD_WEIGHT * crowd - f::BEHIND_WEIGHT * behind -
            f::CUT_WEIGHT * (float(opening_hidden) + float(passed_near));
 }
 
-bool spot_score_t::keeps() const { return lost >= spot_finder_t::THROUGHOUT; }
+bool spot_score_t::keeps() const { return lost >= spot_finder_t::THROUGHOUT && close >= spot_finder_t::THROUGHOUT; }
 
-bool spot_score_t::good() const { return keeps() && !(tight > 0.0f) && worth() >= spot_finder_t::GOOD_WORTH; }
+bool spot_score_t::good() const {
+    return keeps() && !crosses && !(tight > 0.0f) && worth() >= spot_finder_t::GOOD_WORTH;
+}
 
 bool spot_finder_t::beats(const spot_score_t &probe, float probe_side, const spot_score_t &best, float best_side) {
+    const bool probe_holds = !probe.crosses && probe.keeps(), best_holds = !best.crosses && best.keeps();
+    if (probe_holds != best_holds) return probe_holds;
+    const float probe_held = std::min(probe.lost, probe.close), best_held = std::min(best.lost, best.close);
+    if (probe_held != best_held) return probe_held > best_held;
     if (probe.lost != best.lost) return probe.lost > best.lost;
     return probe.worth() + probe_side > best.worth() + best_side;
 }
 
-// The side of the animal's way (its heading) an eye stands on: the sign of the turn
-// from the heading to the eye.
+// The probes of a pass drawn on the other side of the line are turned over it, so that
+// a cut that must keep its side probes as many spots as any; one that may cross it
+// where the animal would be lost probes all round from the SIDE_PASSES-th pass on.
+float spot_finder_t::on_side(float yaw, int pass) const {
+    if (!m_leaving || m_from.side == 0.0f || (m_lost && pass >= SIDE_PASSES)) return yaw;
+    if (facing(aimed_look(yaw_direction(yaw), vec3_t{}, 0.0f), m_from.heading) == m_from.side) return yaw;
+    ypr_t heading;
+    heading.set_direction(m_from.heading);
+    return 2.0f * heading.yaw - yaw;
+}
+
 float spot_finder_t::side_worth(const vec3_t &eye) const {
     if (!m_leaving) return 0.0f;
-    const filmed_animal_t &animal = m_judge.animal();
-    vec3_t heading = animal.rotation().get_cartes();
-    const vec3_t &middle = animal.middle();
-    const auto side = [&](const vec3_t &p) { return heading.z * (p.x - middle.x) - heading.x * (p.z - middle.z); };
-    return side(eye) * side(m_left_eye) > 0.0f ? SIDE_WORTH : 0.0f;
+    const vec3_t &middle = m_judge.animal().middle();
+    const auto side = [&](const vec3_t &p) {
+        return (m_from.heading.z * (p.x - middle.x) - m_from.heading.x * (p.z - middle.z)) > 0.0f;
+    };
+    return side(eye) == side(m_from.eye) ? SIDE_WORTH : 0.0f;
 }
 
 float spot_finder_t::eye_height(float draw) const {
@@ -152,9 +197,11 @@ bool spot_finder_t::pick_spot(vec3_t &eye, float &raise, float &lift, spot_score
         // the fourth does, with further draws of the spread.
         const int pass =
             i / SPOT_TRIES < 4 ? i / SPOT_TRIES : (i / SPOT_TRIES % 2 == 0 ? 1 : (animal.is_small() ? 3 : 2));
-        if (i % SPOT_TRIES == 0 && i > 0 && (!ground || (found && best.keeps() && best.worth() >= ENOUGH_WORTH))) break;
+        if (i % SPOT_TRIES == 0 && i > 0 &&
+            (!ground || (found && best.keeps() && !best.crosses && best.worth() >= ENOUGH_WORTH)))
+            break;
         const float spread = pass == 0 ? m_settings.yaw_spread : 180.0f;
-        const float yaw = heading + (2.0f * spread_draw(draws[0], i, 0) - 1.0f) * spread;
+        const float yaw = on_side(heading + (2.0f * spread_draw(draws[0], i, 0) - 1.0f) * spread, i / SPOT_TRIES);
         const float near = pass == 2 ? NEARER_SHARE * m_settings.min_distance : m_settings.min_distance;
         const float distance =
             between(near, pass == 2 ? m_settings.min_distance : m_settings.max_distance, spread_draw(draws[1], i, 1)) *
@@ -163,12 +210,16 @@ bool spot_finder_t::pick_spot(vec3_t &eye, float &raise, float &lift, spot_score
         float spot_raise = 0.0f, spot_lift = 0.0f;
         if (!place_eye(spot, spread_draw(draws[2], i, 2), spot_raise, spot_lift, pass == 3)) continue;
         ground = true;
-        // No cut goes to nearly the picture it leaves.
-        if (!real_change(spot, size_from(spot))) continue;
+        // No cut goes to nearly the picture it leaves, nor across the line but where the
+        // animal would be lost.
+        if (!real_change(spot, size_from(spot)) || tail_to_tail(spot)) continue;
+        const bool crosses = !keeps_line(spot);
+        if (crosses && (!m_lost || (found && !best.crosses && best.keeps()))) continue;
         const float side = side_worth(spot);
         // A probe worth no more than the best that keeps the animal cannot win.
-        const float beat = found && best.keeps() ? best.worth() + best_side - side : -FLT_MAX;
+        const float beat = found && best.keeps() && best.crosses == crosses ? best.worth() + best_side - side : -FLT_MAX;
         spot_score_t s = score(spot, false, true, beat);
+        s.crosses = crosses;
         // A small animal in the grass is looked at from as little higher as sees it over
         // the blades.
         for (const float rise : SIGHT_RISES) {
@@ -176,7 +227,9 @@ bool spot_finder_t::pick_spot(vec3_t &eye, float &raise, float &lift, spot_score
             const vec3_t higher = spot + vec3_t{0.0f, rise, 0.0f};
             if (!m_judge.level_enough(higher, animal.middle(), position.y) || !real_change(higher, size_from(higher)))
                 break;
-            if (const spot_score_t h = score(higher, false, true, beat); beats(h, side, s, side)) {
+            spot_score_t h = score(higher, false, true, beat);
+            h.crosses = crosses;
+            if (beats(h, side, s, side)) {
                 spot = higher, spot_raise += rise, s = h;
                 break;
             }
@@ -293,12 +346,13 @@ bool spot_finder_t::pick_ride(ride_t &best, spot_score_t &best_score) const {
     float best_side = 0.0f;
     const float draws[4] = {sys_rand(), sys_rand(), sys_rand(), sys_rand()};
     for (int i = 0; i < 2 * SPOT_TRIES; ++i) {
-        if (i == SPOT_TRIES && found && best_score.keeps() && best_score.worth() >= ENOUGH_WORTH) break;
+        if (i == SPOT_TRIES && found && best_score.keeps() && !best_score.crosses && best_score.worth() >= ENOUGH_WORTH)
+            break;
         const float spread = i < SPOT_TRIES ? m_settings.yaw_spread : 180.0f;
         const float draw = spread_draw(draws[0], i, 0);
         const float side = draw < 0.5f ? -1.0f : (draw > 0.5f ? 1.0f : 0.0f);
         ride_t ride;
-        ride.yaw = spread_draw(draws[1], i, 1) * spread * side + heading;
+        ride.yaw = on_side(spread_draw(draws[1], i, 1) * spread * side + heading, i / SPOT_TRIES);
         ride.distance = between(m_settings.min_distance, m_settings.max_distance, spread_draw(draws[2], i, 2)) *
                         m_settings.distance_scale;
         const float height = spread_draw(draws[3], i, 3);
@@ -308,11 +362,17 @@ bool spot_finder_t::pick_ride(ride_t &best, spot_score_t &best_score) const {
         float lift = 0.0f;
         vec3_t eye;
         if (!riding_eye(ride, 0.0f, eye, lift)) continue;
-        // No cut goes to nearly the picture it leaves.
-        if (!real_change(eye, size_from(eye))) continue;
+        // No cut goes to nearly the picture it leaves, nor across the line but where the
+        // animal would be lost.
+        if (!real_change(eye, size_from(eye)) || tail_to_tail(eye)) continue;
+        const bool crosses = !keeps_line(eye);
+        if (crosses && (!m_lost || (found && !best_score.crosses && best_score.keeps()))) continue;
         const float side_bonus = side_worth(eye);
-        const float beat = found && best_score.keeps() ? best_score.worth() + best_side - side_bonus : -FLT_MAX;
-        const spot_score_t s = score(eye, true, true, beat);
+        const float beat = found && best_score.keeps() && best_score.crosses == crosses
+                               ? best_score.worth() + best_side - side_bonus
+                               : -FLT_MAX;
+        spot_score_t s = score(eye, true, true, beat);
+        s.crosses = crosses;
         if (!found || beats(s, side_bonus, best_score, best_side)) {
             best_score = s, best_side = side_bonus, found = true;
             best = ride;
@@ -382,6 +442,12 @@ spot_score_t spot_finder_t::score(const vec3_t &eye, bool rides, bool opening, f
         const bool hidden = sight.hidden_share() > picture_judge_t::HIDDEN_SHARE;
         const bool out = !extent.within(1.0f) || extent.size_share() < picture_judge_t::MIN_SHARE ||
                          m_judge.in_lens(at, t, 1.0f) || (opening && t == 0.0f && m_judge.in_lens(at, step, 1.0f));
+        // A spot to cut to should keep the whole lens margin over the first second,
+        // within which no other cut may come to leave an animal there.
+        if (opening && t < cut_decision_t::CUT_GAP && s.close > t &&
+            (m_judge.in_lens(at, t, picture_judge_t::LENS_SHARE) ||
+             (t == 0.0f && m_judge.in_lens(at, step, picture_judge_t::LENS_SHARE))))
+            s.close = t;
         if (hidden && !out && !opening && !(t < back_in_sight))
             back_in_sight = seen_again(rides ? eye : at, rides, t, t + cut_decision_t::PASSING_HIDE);
         const bool passing = hidden && !out && !opening && t < back_in_sight && back_in_sight < FLT_MAX;
@@ -399,6 +465,9 @@ spot_score_t spot_finder_t::score(const vec3_t &eye, bool rides, bool opening, f
         // past, and a companion beside it comes across the edge.
         const placement_t aimed(at, aimed_look(at, animal.moved_point(m_aim, t), l.fov));
         bool edge = !m_judge.edges_clear(aimed, l, t, EDGE_HOLD_INNER, EDGE_HOLD_OUTER);
+        // A companion nearer the lens weighs by how much of the picture it covers: legs
+        // across the edge little, a body filling a sixth of the picture much.
+        const float cover = m_judge.crowding(aimed, l, t);
         if (!rides && t > 0.0f) {
             const placement_t turned(at, aimed_look(at, at + look, 0.0f));
             edge = edge || !m_judge.edges_clear(turned, l, t, EDGE_HOLD_INNER, EDGE_HOLD_OUTER);
@@ -435,7 +504,8 @@ spot_score_t spot_finder_t::score(const vec3_t &eye, bool rides, bool opening, f
         s.tight += weight * float(tight);
         s.lens += weight * float(lens);
         s.level += weight * float(level);
-        s.picture += weight * (float(edge) + float(covered));
+        s.picture += weight * (float(edge) * std::clamp(cover / CROWD_FULL, EDGE_LEAST, 1.0f) + float(covered));
+        s.crowd += weight * crowd_fault(cover);
         s.behind += weight * float(behind);
         // The worth only falls as the seconds go on.
         if (s.worth() <= beat) break;

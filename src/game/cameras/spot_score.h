@@ -26,6 +26,29 @@ struct spot_settings_t {
     float height_scale = 1.0f;
 };
 
+// The picture a cut leaves, and what the cut keeps of it:
+// - a real change: the camera spot_finder_t::NEW_ANGLE or more around the animal, or the
+//   animal NEW_SIZE times larger or smaller in the picture, by its height (a flying
+//   animal's by its size: its height changes with every beat of its wings);
+// - the line: the new eye on the side of the animal that the picture left stood on, so
+//   that it faces the same way on screen (the side of its heading) and goes on crossing
+//   the picture the same way (the side of its line of action, filmed_animal_t::line).
+//   Either side where the picture left looked at the animal head-on (within
+//   NEUTRAL_ANGLE of its heading: a neutral picture) or the animal has turned its
+//   heading or its way by more than NEW_LINE_TURN since the spot began (a new line); a
+//   neutral spot from either side;
+// - the opening on the animal's side or three quarters, not on its tail (within
+//   TAIL_ANGLE of straight behind its heading) but where no other spot keeps the
+//   animal, and never from its tail to its tail.
+struct cut_from_t {
+    vec3_t eye;
+    float size = 0.0f;  // the animal's height (a flying animal's size) in the picture
+    vec3_t heading;     // the animal's heading and line of action as the cut comes
+    vec3_t line;
+    float side = 0.0f;  // which way the animal faced in it (spot_finder_t::facing), 0 either
+    bool tail = false;  // the picture left showed the animal's tail
+};
+
 // What a spot promises over the seconds it would be held, as the animals go their ways.
 // The loss of the animal is a veto: a spot that loses it sooner ranks below one that
 // loses it later, whatever else. Every other fault of the picture spoils the share of
@@ -35,6 +58,9 @@ struct spot_score_t {
     // straight, a speck, more than HIDDEN_SHARE of it hidden, an animal in its lens;
     // THROUGHOUT when it never does.
     float lost = 0.0f;
+    // Of a spot to cut to, seconds until an animal comes within LENS_SHARE of its
+    // length of the lens within the first CUT_GAP; FLT_MAX when none does.
+    float close = FLT_MAX;
     // The shares of the coming seconds that the faults of the picture spoil: the
     // animal near the frame's edge or small in it (the margins of rank 1), an animal
     // near the lens, the eye among the blades or a turn faster than the eye follows
@@ -45,19 +71,25 @@ struct spot_score_t {
     float level = 0.0f;
     float picture = 0.0f;
     float behind = 0.0f;
+    // The share of the coming seconds another animal nearer the lens crowds the
+    // picture, each moment by how much of it it covers (spot_finder_t::crowd_fault).
+    float crowd = 0.0f;
     // Faults of the cut itself: it opens on an end of the animal behind the map; the
     // animal will pass it nearer than the shot's nearest distance (the shot would end).
     bool opening_hidden = false;
     bool passed_near = false;
+    // The cut to it would cross the animal's line or open on its tail: taken only where
+    // no other spot keeps the animal (cut_from_t).
+    bool crosses = false;
     // The animal's size in the picture as the spot opens (looked at straight).
     float size = 0.0f;
     // The spot's worth: 1 for a picture clean throughout, less by each fault's share
     // times its rank's weight.
     float worth() const;
-    // It keeps the animal over all the seconds it was judged for.
+    // It keeps the animal over all the seconds it was judged for, and its lens margin.
     bool keeps() const;
-    // It keeps the animal well inside the frame throughout, worth GOOD_WORTH or more: a
-    // pick need look no further.
+    // It keeps the animal well inside the frame throughout, worth GOOD_WORTH or more,
+    // and the cut to it keeps the line: a pick need look no further.
     bool good() const;
 };
 
@@ -125,22 +157,47 @@ public:
     // The animal is seen over its tail where the eye stands within BEHIND_ANGLE of
     // straight behind it.
     static constexpr float BEHIND_ANGLE = 30.0f;
+    // A cut opens on no picture from within TAIL_ANGLE of straight behind: BEHIND_ANGLE
+    // and a margin for the turn of a quick animal (a squirrel) as the cut comes.
+    static constexpr float TAIL_ANGLE = 40.0f;
     // A pick takes the first spot worth GOOD_WORTH that keeps the animal; it probes on,
     // pass after pass, while its best keeps it for less than SURE_TIME or is worth less
     // than ENOUGH_WORTH.
     static constexpr float GOOD_WORTH = 0.95f;
     static constexpr float ENOUGH_WORTH = 0.85f;
-    // Between spots of about equal worth, one on the side of the animal's way the
-    // camera filmed it from before wins: it goes on crossing the picture the same way.
+    // Where a cut may cross the line (above), a spot on the side the camera filmed the
+    // animal from before still wins between spots of about equal worth: it goes on
+    // crossing the picture the same way.
     static constexpr float SIDE_WORTH = 0.05f;
+    // A picture looking at the animal within NEUTRAL_ANGLE of head-on is neutral; its
+    // heading or way turned by more than NEW_LINE_TURN since the spot began is a new
+    // line.
+    static constexpr float NEUTRAL_ANGLE = 25.0f;
+    static constexpr float NEW_LINE_TURN = 65.0f;
+    // A cut for an animal lost probes only the side it keeps for this many passes, then
+    // all round.
+    static constexpr int SIDE_PASSES = 2;
+    // Another animal nearer the lens crowds the picture as it covers more of it than
+    // CROWD_FREE: fully from CROWD_FULL (a sixth) on, when its share weighs CROWD_WEIGHT;
+    // a companion cut by the frame's edge weighs by the same share, no less than
+    // EDGE_LEAST of its rank's weight (legs across the edge little, a body much).
+    static constexpr float CROWD_FREE = 1.0f / 24.0f;
+    static constexpr float CROWD_FULL = 1.0f / 6.0f;
+    static constexpr float CROWD_WEIGHT = 0.5f;
+    static constexpr float EDGE_LEAST = 0.2f;
     // A cut is a real change of the picture: the camera NEW_ANGLE or more around the
     // animal, or the animal NEW_SIZE times larger or smaller in the picture.
     static constexpr float NEW_ANGLE = 33.0f;
     static constexpr float NEW_SIZE = 1.6f;
 
-    // Whether a probe's score beats the best's so far: a later loss, then a higher
-    // worth (with the side's, when given).
+    // Whether a probe's score beats the best's so far: one that keeps the line (and
+    // opens on no tail) and the animal throughout beats any that does not; then a later
+    // loss or lens margin broken, a later loss, a higher worth (with the side's, when
+    // given).
     static bool beats(const spot_score_t &probe, float probe_side, const spot_score_t &best, float best_side);
+    // How much another animal covering that share of the picture crowds it: 0 up to
+    // CROWD_FREE, 1 from CROWD_FULL on.
+    static float crowd_fault(float cover);
 
     // The judge of the pictures, the lens a spot is seen through, the point the shot
     // aims at, and the settings.
@@ -153,17 +210,34 @@ public:
     static void scale(spot_settings_t &settings, const filmed_animal_t &animal, float fov);
 
     // The picture a cut leaves: the spots and offsets picked from now on are a real
-    // change from it (its eye, and the animal's size in it).
-    void leave(const vec3_t &eye, float size) {
+    // change from it. With lost (the animal is lost from the spot held: rank 1
+    // outranks the cut's own rules), a spot that crosses the line or opens on the tail
+    // is taken where none that keeps them keeps the animal throughout; without, never.
+    void leave(const cut_from_t &from, bool lost) {
         m_leaving = true;
-        m_left_eye = eye;
-        m_left_size = size;
+        m_from = from;
+        m_lost = lost;
     }
     // A spot whose eye stands there, the animal that large in its picture, is a real
     // change from the picture left (any is, when none is left).
     bool real_change(const vec3_t &eye, float size) const;
-    // The animal's size in the picture from the eye looking straight at it.
+    // A spot whose eye stands there keeps the line and opens on no tail (any does, when
+    // no picture is left).
+    bool keeps_line(const vec3_t &eye) const;
+    // A spot whose eye stands there shows the tail as the picture left did: never cut to.
+    bool tail_to_tail(const vec3_t &eye) const;
+    // Which way a direction across the ground points in the picture of a look: +1 to
+    // the right, -1 to the left.
+    static float facing(const quat_t &look, const vec3_t &direction);
+    // The eye looks at the middle within angle (degrees) of the line, from ahead (head-on)
+    // or from behind.
+    static bool along_line(const vec3_t &line, const vec3_t &middle, const vec3_t &eye, float angle, bool ahead);
+    // The animal's size in the picture from the eye looking straight at it, as a cut
+    // compares it: its height, a flying animal's size.
     float size_from(const vec3_t &eye) const;
+    static float cut_size(const picture_extent_t &extent, bool flying) {
+        return flying ? extent.size_share() : extent.height_share();
+    }
 
     // What the spot promises over HOLD_TIME seconds of the animals' ways, the eye riding
     // along with the animal when rides. With opening (a spot to cut to), the faults of
@@ -223,10 +297,13 @@ private:
     // The worth a spot gains on the side of the animal's way the picture left filmed it
     // from.
     float side_worth(const vec3_t &eye) const;
+    // A probe's yaw (degrees) of a pick's pass, turned over the line onto the side the
+    // cut keeps.
+    float on_side(float yaw, int pass) const;
 
     bool m_leaving = false;
-    vec3_t m_left_eye;
-    float m_left_size = 0.0f;
+    bool m_lost = false;
+    cut_from_t m_from;
 };
 
 }  // namespace quarn

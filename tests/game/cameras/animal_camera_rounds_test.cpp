@@ -23,9 +23,15 @@
 //    in the picture before the cut, or from the spot left (looked at as the camera
 //    may turn, no faster than its MAX_TURN_RATE) within LOSS_AHEAD after it, or an
 //    animal in that spot's lens. Every cut a real change: the camera NEW_ANGLE or more
-//    around the animal, or the animal's size in the picture NEW_SIZE times larger or
-//    smaller. (A cut is the follow, a black flash, a new shot or spot, a jump of the
-//    camera by more than JUMP beyond its animal's move in a frame, the let-go.)
+//    around the animal, or the animal's height in the picture (a flying animal's size)
+//    NEW_SIZE times larger or smaller. Every cut keeps the line: after it the animal
+//    faces the same way on screen, unless it turned (its heading over the first
+//    LINE_TIME of the spot before and over LINE_TIME from the cut more than TURNED
+//    apart), was lost (in the picture before the cut, or from the spot left within
+//    CUT_GAP and a glance), or one of the two pictures looks at it within NEUTRAL of
+//    head-on. No cut goes from its tail to its tail. (A cut is the follow, a black
+//    flash, a new shot or spot, a jump of the camera by more than JUMP beyond its
+//    animal's move in a frame, the let-go.)
 // 3. No animal, the filmed one or another, nearer to the camera than its own length,
 //    the camera inside no plant of the grass, the view turning no faster than TURN_RATE
 //    over any glance between cuts, a flying animal never parked: each for no longer
@@ -41,12 +47,15 @@
 // 5. No other animal nearer the camera than the filmed one cut by the frame's edge
 //    (the corners of its posed bounds all in the picture or none), nothing before a
 //    fifth of the body (the map across any of the lines, another animal, the grass
-//    short of where the animal stands), nothing of the map before the animal's ends at
-//    a cut, the animal not seen from straight behind: written to the output round by
+//    short of where the animal stands), no other animal nearer covering a sixth of the
+//    picture, nothing of the map before the animal's ends at a cut, the animal not seen
+//    from straight behind nor a cut opening on its tail: written to the output round by
 //    round with its share of the filmed time and its longest spell; they fail nothing.
 // The output also gives, round by round, the cuts in the busiest CUTS_WINDOW seconds of
-// any follow and the median time a spot is held (the last spot of each follow, cut
-// short by the end of the film, left out).
+// any follow, the median time a spot is held (the last spot of each follow, cut short
+// by the end of the film, left out), the cuts after which the animal faces the other
+// way with their reasons, and the camera's fastest glide beyond its animal's move over
+// a glance between cuts.
 // No round and no kind of animal has an allowance of its own.
 // The rounds run as separate cases, in groups of their own (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
@@ -143,6 +152,16 @@ constexpr float TURN_RATE = 54.0f;
 constexpr float BEHIND = 30.0f;
 // The cuts are counted in the busiest window of this many seconds of any follow.
 constexpr float CUTS_WINDOW = 30.0f;
+// The animal faces neither way in a picture that looks within NEUTRAL degrees of
+// head-on.
+constexpr float NEUTRAL = 30.0f;
+// A cut after which the animal faces the other way crosses its line of action. It may
+// where the animal turned: its heading over the first LINE_TIME seconds of the spot
+// before and over LINE_TIME seconds from the cut more than TURNED degrees apart.
+constexpr float TURNED = 60.0f;
+constexpr float LINE_TIME = 2.0f;
+// A companion filling this share of the picture crowds it.
+constexpr float CROWDING = 1.0f / 6.0f;
 
 // Each kind of fault and its rank.
 struct kind_t {
@@ -156,6 +175,8 @@ const kind_t KINDS[] = {
     {"two cuts within a second", 2},
     {"a cut before the spot was held", 2},
     {"a cut to nearly the same picture", 2},
+    {"a cut across the line", 2},
+    {"a cut from tail to tail", 2},
     {"the filmed animal in the lens", 3},
     {"another animal in the lens", 3},
     {"the camera inside a plant of the grass", 3},
@@ -164,11 +185,13 @@ const kind_t KINDS[] = {
     {"a small animal filmed from above", 4},
     {"an animal filmed from above", 4},
     {"another animal cut by the frame's edge", 5},
+    {"another animal filling a sixth of the picture", 5},
     {"another animal before the body", 5},
     {"the grass before the body", 5},
     {"the map across the body", 5},
     {"a cut opens on the animal's end behind the map", 5},
     {"the animal seen from behind", 5},
+    {"a cut opens on the animal's tail", 5},
 };
 
 int rank_of(const std::string &kind) {
@@ -271,6 +294,25 @@ float angle_around(const vec3_t &middle, const vec3_t &a, const vec3_t &b) {
     return turn_between(da, db);
 }
 
+// The camera stands within BEHIND of straight behind the animal (its heading across
+// the ground).
+bool seen_behind(const placement_t &camera, const vec3_t &middle, const vec3_t &heading) {
+    return angle_around(middle, camera.position, middle - heading) < BEHIND;
+}
+
+// Which way the animal faces in the camera's picture: +1 to the right, -1 to the left.
+int facing(const placement_t &camera, const vec3_t &heading) {
+    return dot(heading, camera.rotation.rotate(vec3_t{1.0f, 0.0f, 0.0f})) > 0.0f ? 1 : -1;
+}
+
+// The camera looks at the animal within NEUTRAL of head-on: it faces neither way to
+// speak of, and the cut after may show it facing either.
+bool neutral(const placement_t &camera, const vec3_t &middle, const vec3_t &heading) {
+    vec3_t sight = middle - camera.position;
+    sight.y = 0.0f;
+    return !(normalize(sight) > 0.0f) || dot(sight, heading) < -std::cos(NEUTRAL / DEGREES);
+}
+
 // What went wrong over the films of a round, by kind: how many frames and the first of
 // them; a kind of rank 1 to 4 counts once it has lasted longer than its rank's grace
 // in a row. Every frame's kinds are counted for their share of the filmed time.
@@ -325,6 +367,22 @@ struct faults_t {
 struct cuts_t {
     int busiest = 0;
     std::vector<float> spots;  // every spot's time but the last of each follow
+    // The cuts within the follows (the follow itself aside), and those after which the
+    // animal faces the other way, by their reason ("turned", "lost", "neutral", "none").
+    int within = 0;
+    std::map<std::string, int> crossed;
+    // The camera's fastest glide between cuts (units a second over a glance).
+    float fastest_glide = 0.0f;
+    std::string crossing_text() const {
+        int all = 0;
+        std::ostringstream out;
+        for (const auto &[reason, n] : crossed) {
+            all += n;
+            out << (out.tellp() > 0 ? ", " : "") << reason << " " << n;
+        }
+        return std::to_string(all) + " of " + std::to_string(within) + " cuts cross the line" +
+               (all ? " (" + out.str() + ")" : "");
+    }
     void follow(const std::vector<float> &cut_times) {
         for (size_t i = 0; i < cut_times.size(); ++i) {
             int in_window = 0;
@@ -416,6 +474,7 @@ protected:
     struct picture_t {
         bool framed = true;      // every corner of the bounds inside the picture
         float share = 0.0f;      // the size it reads at
+        float height = 0.0f;     // its height as a share of the picture's
         std::string out_corner;  // where the first corner outside lies
         bool map[posed_bounds_t::BODY_POINTS + 1] = {};    // the map across the line to each point
         const char *map_what = nullptr;
@@ -427,6 +486,8 @@ protected:
         std::string in_lens;     // an animal within its length of the camera, or empty
         bool filmed_in_lens = false;
         std::string edge_cut;    // another animal nearer cut by the frame's edge, or empty
+        float fill = 0.0f;       // the largest share of the picture another animal nearer covers
+        std::string fill_what;
         // The animal lost: out of the frame, too small or hidden.
         bool lost() const { return !framed || share < animal_camera_t::MIN_SHARE || hidden > HIDDEN_SHARE; }
     };
@@ -454,7 +515,8 @@ protected:
             low = std::min(low, s.up), high = std::max(high, s.up);
             left = std::min(left, s.right), right = std::max(right, s.right);
         }
-        p.share = std::max((high - low) / (2.0f * upward), (right - left) / (2.0f * across));
+        p.height = (high - low) / (2.0f * upward);
+        p.share = std::max(p.height, (right - left) / (2.0f * across));
         // The map across the lines.
         world_u *world = hunt->get_world();
         aabox_t lines = box;
@@ -492,9 +554,23 @@ protected:
             const bool nearer = length(b.get_center() - camera.position) < length(middle - camera.position);
             if (near && whole && who != filmed && nearer) {
                 uint32_t inside = 0;
+                // The share of the picture its box covers (the whole of it where a corner
+                // lies behind the lens).
+                float x0 = 1.0f, x1 = -1.0f, y0 = 1.0f, y1 = -1.0f;
+                bool behind = false;
                 for (uint32_t i = 0; i < other.count; ++i) {
                     const seen_t s = seen_from(camera, other.corners[i]);
                     inside += s.depth > near_plane() && std::fabs(s.right) < across && std::fabs(s.up) < upward;
+                    behind = behind || !(s.depth > near_plane());
+                    x0 = std::min(x0, s.right / across), x1 = std::max(x1, s.right / across);
+                    y0 = std::min(y0, s.up / upward), y1 = std::max(y1, s.up / upward);
+                }
+                const float fill = behind ? 1.0f
+                                          : std::max(std::min(x1, 1.0f) - std::max(x0, -1.0f), 0.0f) *
+                                                std::max(std::min(y1, 1.0f) - std::max(y0, -1.0f), 0.0f) * 0.25f;
+                if (fill > p.fill) {
+                    p.fill = fill;
+                    p.fill_what = std::to_string(fill) + " of the picture, " + std::to_string(d) + " from the camera";
                 }
                 if (inside > 0 && inside < other.count && p.edge_cut.empty())
                     p.edge_cut = std::to_string(inside) + " of " + std::to_string(other.count) +
@@ -538,24 +614,49 @@ protected:
         const uint32_t first_shot = camera->get_shot_count();
         uint32_t cut_count = camera->get_cut_count();
         float filmed_time = 0.0f, after = 0.0f;
+        bool round_over = false;
         std::vector<vec3_t> way;  // where a flying animal was, frame by frame
         // The view's heading frame by frame since the last cut: the turn over a glance.
         std::vector<vec3_t> headings;
+        // The camera's move beyond its animal's, frame by frame since the last cut.
+        std::vector<float> glides;
         // The cuts as the player sees them. The follow is the first: the picture jumps
         // from the hunter's eye to the camera's.
         float last_cut = 0.0f, last_loss = -1e9f, last_forced = -1e9f;
         std::vector<float> cut_times;
-        // A cut before its spot was held, waiting for the loss that called for it: the
-        // spot left (its eye, its look turned after the animal, riding along when it
-        // rode) and until when the loss may come.
-        struct pending_t {
-            bool waiting = false;
+        // A spot a cut left, watched for the loss that called for the cut: its eye, its
+        // look turned after the animal, riding along when it rode.
+        struct left_spot_t {
             placement_t eye;
             bool rides = false;
             vec3_t middle;  // the animal's where the spot was left
+        };
+        // A cut before its spot was held, waiting for the loss that called for it until
+        // a moment.
+        struct pending_t {
+            bool waiting = false;
+            left_spot_t left;
             float until = 0.0f;
             std::string what;
         } pending;
+        // A cut after which the animal faces the other way, waiting for its reason: the
+        // animal's headings over the first LINE_TIME of the spot before (turned), the spot
+        // left losing it within CUT_GAP and a glance (lost).
+        struct crossing_t {
+            float at = 0.0f;
+            std::vector<vec3_t> before;
+            left_spot_t left;
+            bool turned = false, lost = false;
+            std::string what;
+        };
+        std::vector<crossing_t> crossings;
+        // The animal's headings over the first LINE_TIME of the running spot.
+        std::vector<vec3_t> spot_headings;
+        const auto settle = [&](const crossing_t &c) {
+            const char *reason = c.turned ? "turned" : c.lost ? "lost" : "none";
+            ++cuts.crossed[reason];
+            if (!c.turned && !c.lost) faults.add("a cut across the line", c.what);
+        };
         const auto cut_seen = [&](const char *how, const placement_t &left, bool rode, const vec3_t &middle) {
             const float since = filmed_time - last_cut;
             std::ostringstream when;
@@ -565,7 +666,7 @@ protected:
             if (pending.waiting) faults.add("a cut before the spot was held", pending.what);
             pending.waiting = false;
             if (since < SPOT_HOLD - 0.5f * STEP && filmed_time - last_loss > GLANCE + 0.5f * STEP)
-                pending = {true, left, rode, middle, filmed_time + LOSS_AHEAD, when.str()};
+                pending = {true, {left, rode, middle}, filmed_time + LOSS_AHEAD, when.str()};
             last_cut = filmed_time;
             cut_times.push_back(filmed_time);
         };
@@ -576,12 +677,16 @@ protected:
         float phase = flasher->get_phase();
         placement_t last_eye = camera->get_placement();
         uint32_t last_kind = camera->get_shot_kind();
-        float last_share = 0.0f;
-        vec3_t last_middle;
+        float last_size = 0.0f;
+        vec3_t last_middle, last_heading;
         {
             posed_bounds_t bounds;
             ASSERT_TRUE(bounds_of(filmed, is_target, bounds));
             last_middle = bounds.get_box().get_center();
+            last_heading = camera->get_round_target() ? camera->get_round_target()->get_placement().rotation.get_cartes()
+                                                      : camera->get_target()->get_rotation().get_cartes();
+            last_heading.y = 0.0f;
+            normalize(last_heading);
         }
         while (camera->is_following() && filmed_time < MOST_FILMED && after < AFTER_CUT) {
             frame(STEP);
@@ -589,6 +694,9 @@ protected:
             // The scene's time runs slower while the fever holds it.
             filmed_time += STEP * hunt->get_time_factor();
             if (!camera->is_following()) break;  // the let-go: back to the hunter's eye
+            // The round's time ran out: the scene stands still, and the film ends with it.
+            round_over = hunt->get_state() != hunt_ctrl_u::STATE_RUNNING;
+            if (round_over) break;
             if (camera->get_shot_count() != first_shot) after += STEP * hunt->get_time_factor();
             const placement_t eye = camera->get_placement();
             posed_bounds_t bounds;
@@ -624,19 +732,35 @@ protected:
                 turned.normalize();
                 return turned;
             };
+            // The spot left, moved on a frame: whether it has lost the animal.
+            const auto loses = [&](left_spot_t &left) {
+                if (left.rides) left.eye.position += middle - left.middle;
+                left.middle = middle;
+                left.eye.rotation = held_after(left.eye, middle);
+                const picture_t seen = look(left.eye, filmed, bounds, points, count, small, false);
+                return seen.lost() || !seen.in_lens.empty();
+            };
             const auto watch_left = [&] {
                 if (!pending.waiting) return;
-                if (pending.rides) pending.eye.position += middle - pending.middle;
-                pending.middle = middle;
-                pending.eye.rotation = held_after(pending.eye, middle);
-                const picture_t left = look(pending.eye, filmed, bounds, points, count, small, false);
-                if (left.lost() || !left.in_lens.empty()) pending.waiting = false;
+                if (loses(pending.left)) pending.waiting = false;
                 else if (filmed_time > pending.until - 1e-4f) {
                     faults.add("a cut before the spot was held", pending.what);
                     pending.waiting = false;
                 }
             };
             watch_left();
+            // The crossings of the line waiting for their reason: the animal turned from
+            // its line of the spot before, or lost from the spot left.
+            for (auto c = crossings.begin(); c != crossings.end();) {
+                for (const vec3_t &h : c->before) c->turned = c->turned || turn_between(h, heading) > TURNED;
+                if (!c->lost && filmed_time < c->at + CUT_GAP + GLANCE + 1e-4f) c->lost = loses(c->left);
+                if (filmed_time < c->at + LINE_TIME - 1e-4f) {
+                    ++c;
+                    continue;
+                }
+                settle(*c);
+                c = crossings.erase(c);
+            }
             const picture_t p = look(eye, filmed, bounds, points, count, small, true);
             const bool cut = camera->get_cut_count() != cut_count;
             cut_count = camera->get_cut_count();
@@ -645,23 +769,59 @@ protected:
             const float jump = length((eye.position - last_eye.position) - (middle - last_middle));
             if (cut || flashed || jump > JUMP) {
                 const std::string how = cut ? "a cut" : flashed ? "a flash" : "a jump of " + std::to_string(jump) + " units";
+                const float since = filmed_time - last_cut;
+                const bool lost_before = filmed_time - last_loss <= GLANCE + 0.5f * STEP;
+                const left_spot_t left{last_eye, last_kind == animal_camera_t::SHOT_RIDING, last_middle};
                 cut_seen(how.c_str(), last_eye, last_kind == animal_camera_t::SHOT_RIDING, last_middle);
                 watch_left();
+                const std::string at = " at " + std::to_string(filmed_time) + " s filmed (" + name + ")";
+                // A real change as the picture shows it: the camera around the animal, or
+                // its height in the picture (a flying animal's span: its height changes
+                // with every beat of its wings).
                 const float angle = angle_around(middle, last_eye.position, eye.position);
-                const float grown = p.share > last_share ? p.share / std::max(last_share, 1e-3f)
-                                                         : last_share / std::max(p.share, 1e-3f);
+                const float size = flying ? p.share : p.height;
+                const float grown = size > last_size ? size / std::max(last_size, 1e-3f) : last_size / std::max(size, 1e-3f);
                 if (angle < NEW_ANGLE && grown < NEW_SIZE)
                     faults.add("a cut to nearly the same picture", how + ": " + std::to_string(angle) + " degrees round, " +
-                                                                       std::to_string(grown) + " times the size, at " +
-                                                                       std::to_string(filmed_time) + " s filmed (" + name + ")");
+                                                                       std::to_string(grown) + " times the size," + at);
+                // The line: the animal faces the other way on screen after the cut.
+                ++cuts.within;
+                const bool crossed = facing(last_eye, last_heading) != facing(eye, heading);
+                if (crossed && (neutral(last_eye, last_middle, last_heading) || neutral(eye, middle, heading))) {
+                    ++cuts.crossed["neutral"];
+                } else if (crossed) {
+                    crossing_t c;
+                    c.at = filmed_time;
+                    c.before = spot_headings;
+                    c.left = left;
+                    c.lost = lost_before;
+                    c.what = how + " " + std::to_string(since) + " s after the cut before, " + std::to_string(angle) +
+                             " degrees round," + at;
+                    crossings.push_back(c);
+                }
+                if (seen_behind(last_eye, last_middle, last_heading) && seen_behind(eye, middle, heading))
+                    faults.add("a cut from tail to tail", how + at);
+                if (seen_behind(eye, middle, heading)) faults.add("a cut opens on the animal's tail", how + at);
                 headings.clear();
+                spot_headings.clear();
+                glides.clear();
             }
+            if (filmed_time - last_cut < LINE_TIME + 1e-4f) spot_headings.push_back(heading);
             headings.push_back(eye.rotation.get_cartes());
+            // The camera's glide: its move beyond its animal's over the last glance.
+            glides.push_back(glides.empty() ? 0.0f : jump);
+            if (glides.size() > size_t(std::lround(GLANCE / STEP))) {
+                glides.erase(glides.begin());
+                float moved = 0.0f;
+                for (const float g : glides) moved += g;
+                cuts.fastest_glide = std::max(cuts.fastest_glide, moved / GLANCE);
+            }
             const placement_t before_eye = last_eye;
             last_eye = eye;
             last_middle = middle;
+            last_heading = heading;
             last_kind = camera->get_shot_kind();
-            last_share = p.share;
+            last_size = flying ? p.share : p.height;
             std::ostringstream when_out;
             when_out << " (" << name << ", " << filmed_time << " s filmed, shot " << camera->get_shot_count() - first_shot
                      << " of kind " << camera->get_shot_kind() << ", " << length(middle - eye.position)
@@ -727,8 +887,8 @@ protected:
                                                                  p.animal_what + when);
             if (share_of(p.blades) >= COVERED_SHARE)
                 faults.add("the grass before the body", std::to_string(share_of(p.blades)) + " of it" + when);
-            if (angle_around(middle, eye.position, middle - heading) < BEHIND)
-                faults.add("the animal seen from behind", when);
+            if (seen_behind(eye, middle, heading)) faults.add("the animal seen from behind", when);
+            if (p.fill >= CROWDING) faults.add("another animal filling a sixth of the picture", p.fill_what + when);
             if (cut) {
                 float front = 0.0f, back = 0.0f;
                 for (uint32_t i = 0; i < bounds.count; ++i) {
@@ -748,11 +908,13 @@ protected:
             }
         }
         if (pending.waiting) faults.add("a cut before the spot was held", pending.what);
+        // A crossing whose reason the film ended before: what it saw.
+        for (const crossing_t &c : crossings) settle(c);
         cuts.follow(cut_times);
         float from = 0.0f;
         for (const float t : cut_times) cuts.spots.push_back(t - from), from = t;
-        // A whole shot, unless the animal left first (its trail ended).
-        EXPECT_TRUE(camera->get_shot_count() != first_shot || !camera->is_following() ||
+        // A whole shot, unless the animal left first (its trail ended) or the round did.
+        EXPECT_TRUE(camera->get_shot_count() != first_shot || !camera->is_following() || round_over ||
                     camera->get_shot_time() < camera->get_shot_length())
             << "no cut to a new shot: filmed " << filmed_time << " s";
     }
@@ -812,7 +974,8 @@ TEST_P(animal_camera_rounds, films_every_animal_the_round_brings) {
         if (rank_of(kind) < 5) failing += "\n  " + kind;
     std::cout << std::fixed << std::setprecision(2) << "round " << n << ": " << cuts.busiest << " cuts in the busiest "
               << CUTS_WINDOW << " s of a follow, spots held " << cuts.median() << " s in the median (" << cuts.spots.size()
-              << " spots)" << std::endl;
+              << " spots); " << cuts.crossing_text() << "; the fastest glide " << cuts.fastest_glide
+              << " units a second" << std::endl;
     if (!faults.seen.empty()) std::cout << "round " << n << ", beyond their grace:" << faults.text() << std::endl;
     std::cout << "round " << n << ", the picture (rank 5):" << faults.picture_text() << std::endl;
     EXPECT_TRUE(failing.empty()) << "round " << n << ":" << faults.text() << "\nbeyond their grace:" << failing;

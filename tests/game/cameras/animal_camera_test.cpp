@@ -326,6 +326,49 @@ TEST_F(animal_camera, a_spot_is_held_before_the_next_shot) {
     EXPECT_EQ(uint32_t(camera.flashes), camera.get_cut_count() - 1) << "every cut but the follow flashes";
 }
 
+// A deer walking straight across the meadow, filmed in shots a tenth of a second long:
+// every cut keeps the line, so that the deer faces the same way on screen after it as
+// before (or the picture cut to looks at it head-on, a neutral picture after which
+// either side may follow), and none opens on its tail.
+TEST_F(animal_camera, every_cut_keeps_the_deer_facing_the_same_way) {
+    for (const uint32_t seed : {0u, 1u, 2u}) {
+        SCOPED_TRACE("draws from seed " + std::to_string(seed));
+        sys_reset_random();
+        for (uint32_t i = 0; i < seed * 7; ++i) sys_rand();
+        counting_camera_t camera;
+        camera.shot_min_time = camera.shot_max_time = 0.1f;
+        deer->position = {32, 0, 58};
+        follow(camera);
+        constexpr float DT = 0.04f;
+        const vec3_t heading{0.0f, 0.0f, -1.0f};  // the deer faces -z, and walks so
+        const auto facing = [&] {
+            return dot(heading, camera.get_placement().rotation.rotate(vec3_t{1, 0, 0})) > 0.0f;
+        };
+        // The camera's bearing round the deer from straight ahead of it (degrees).
+        const auto bearing = [&] {
+            vec3_t from = camera.get_placement().position - deer->position;
+            from.y = 0.0f;
+            return std::acos(std::clamp(dot(normalized(from), heading), -1.0f, 1.0f)) * 57.29578f;
+        };
+        uint32_t cuts = camera.get_cut_count(), crossings = 0;
+        bool was = facing();
+        float was_bearing = bearing();
+        for (int i = 0; i < 300; ++i) {
+            deer->position = deer->position + heading * (1.5f * DT);
+            camera.update(DT);
+            const bool now = facing();
+            if (camera.get_cut_count() != cuts) {
+                if (now != was && bearing() > 30.0f && was_bearing > 30.0f) ++crossings;
+                EXPECT_LT(bearing(), 180.0f - spot_finder_t::BEHIND_ANGLE) << "a cut opens on the tail at frame " << i;
+                cuts = camera.get_cut_count();
+            }
+            was = now, was_bearing = bearing();
+        }
+        EXPECT_GE(camera.get_shot_count(), 4u);
+        EXPECT_EQ(crossings, 0u);
+    }
+}
+
 // The ground's directions seen from the camera's spot toward a point: ahead to it,
 // across (to the left of ahead), and the spot at the ground's height 0.
 struct from_spot_t {

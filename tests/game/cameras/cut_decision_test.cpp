@@ -1,6 +1,8 @@
 // When the animal camera cuts: a hiding the spot sees past within PASSING_HIDE of its
 // start holds the spot, a longer one loses the animal; a look from above is left for a
-// spot from the animal's level even where the lesser faults make that one worth less.
+// spot from the animal's level even where the lesser faults make that one worth less; a
+// loss foreseen is left only for a spot that keeps the animal throughout, and only a
+// loss come lets a cut cross the line.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -80,6 +82,35 @@ TEST(cut_decision, a_look_from_above_gives_way_to_a_level_spot) {
         candidate.lost = c.lost, candidate.level = c.level, candidate.picture = c.picture, candidate.behind = c.behind;
         EXPECT_EQ(cut_decision_t::worth_the_cut(cut_decision_t::FROM_ABOVE, candidate, &running), c.taken) << c.name;
     }
+}
+
+// A loss only foreseen is no reason to cut to a spot that soon loses the animal too:
+// the spot is held until the loss comes, when any spot that keeps it will do, across
+// the line where none on its side does.
+TEST(cut_decision, a_loss_foreseen_is_left_only_for_a_spot_that_keeps_the_animal) {
+    spot_score_t running;
+    running.lost = 0.4f;
+    const struct {
+        const char *name;
+        float lost, close;
+        bool foreseen, lost_now;  // taken for a loss foreseen, for a loss come
+    } cases[] = {
+        {"kept throughout", spot_finder_t::THROUGHOUT, FLT_MAX, true, true},
+        {"lost a second later", 1.4f, FLT_MAX, false, true},
+        {"kept, but an animal at its lens at once", spot_finder_t::THROUGHOUT, 0.0f, false, true},
+        {"lost at once", 0.0f, FLT_MAX, false, false},
+    };
+    for (const auto &c : cases) {
+        spot_score_t candidate;
+        candidate.lost = c.lost, candidate.close = c.close;
+        EXPECT_EQ(cut_decision_t::worth_the_cut(cut_decision_t::LOSS_FORESEEN, candidate, &running), c.foreseen) << c.name;
+        EXPECT_EQ(cut_decision_t::worth_the_cut(cut_decision_t::LOST, candidate, nullptr), c.lost_now) << c.name;
+    }
+    for (const auto reason : {cut_decision_t::LOST, cut_decision_t::HIDDEN_LONG})
+        EXPECT_TRUE(cut_decision_t::lost(reason)) << reason;
+    for (const auto reason : {cut_decision_t::LOSS_FORESEEN, cut_decision_t::FROM_ABOVE, cut_decision_t::TRADE,
+                              cut_decision_t::SHOT_OVER})
+        EXPECT_FALSE(cut_decision_t::lost(reason)) << reason;
 }
 
 }  // namespace
