@@ -64,6 +64,9 @@ public:
     void remember();
     // Why the last store failed (reason STORE_REASON_NONE: it did not).
     const store_problem_t &write_problem() const { return m_write_problem; }
+    // A stored setting is not what was last read or stored, and the settings have
+    // somewhere to go: the program's end has them to store.
+    bool has_unstored_changes() const { return m_kept && changed_since(); }
     // Where the settings are stored.
     const char *get_path() const { return m_instead ? INSTEAD_PATH : PATH; }
     bool is_kept() const { return m_kept; }

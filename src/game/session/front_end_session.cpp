@@ -169,11 +169,12 @@ score_table_u *front_end_session_t::get_high_scores() const {
     return m_table && m_table->is_alive() ? m_table.get() : nullptr;
 }
 
-bool front_end_session_t::has_scores_not_stored() const {
+uint32_t front_end_session_t::scores_not_stored() const {
     const score_table_u *table = get_high_scores();
+    uint32_t count = 0;
     for (uint32_t i = 0; table && i < table->get_count(); ++i)
-        if (table->get_entry(i)->not_stored) return true;
-    return false;
+        if (table->get_entry(i)->not_stored) ++count;
+    return count;
 }
 
 bool front_end_session_t::scores_kept_to_store() const {

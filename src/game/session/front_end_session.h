@@ -92,7 +92,9 @@ public:
     // ends, or until a save succeeds.
     const store_problem_t &scores_store_problem() const { return m_scores_problem; }
     // An entry of the table is not stored (score_u::not_stored).
-    bool has_scores_not_stored() const;
+    bool has_scores_not_stored() const { return scores_not_stored() > 0; }
+    // The entries of the table that are not stored.
+    uint32_t scores_not_stored() const;
     // Entries are not stored because another program kept the home folder's lock at
     // the last save (store_refused_by_lock): they are kept to store again at the next
     // chance, the table's next save (whatever makes it), store_scores_again (when the

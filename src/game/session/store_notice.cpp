@@ -8,6 +8,7 @@
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/zml.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 #include "qrncore/system/messages.h"
 
 namespace quarn {
@@ -164,6 +165,28 @@ void store_reason_text(const store_problem_t &problem, mstring_t &out) {
     zml_append_escaped(file, problem.failed_file.c_str());
     if (!error_text(problem.error, file.c_str(), why)) zml_append_escaped(why, strerror(problem.error));
     lcl_format(out, "@@ui_store_failed_because@@", {name.c_str(), why.c_str()});
+}
+
+bool lock_held_elsewhere(store_what_t what, const char *path, store_problem_t &problem) {
+    mstring_dyn_t name;
+    kernel_file_system_name(string(path), name);
+    char folder[FS_PATH_MAX];
+    if (!platform::file_folder_of(name.c_str(), folder, sizeof folder)) return false;
+    const platform::file_lock_t probe(folder, platform::file_lock_t::LOCK_FOLDER, 0);
+    if (!probe.busy()) return false;
+    problem = store_problem_t();
+    problem.what = what;
+    problem.reason = STORE_REASON_WRITE_FAILED;
+    problem.where.copy(name);
+    problem.error = EWOULDBLOCK;
+    problem.failed_file.copy(folder);
+    return true;
+}
+
+void lock_holder_text(const store_problem_t &problem, mstring_t &out) {
+    mstring_dyn_t folder;
+    zml_append_escaped(folder, problem.failed_file.c_str());
+    error_text(EWOULDBLOCK, folder.c_str(), out);
 }
 
 void store_notice_text(const store_problem_t *problems, uint32_t count, mstring_t &out) {

@@ -60,6 +60,15 @@ void log_store_problem(const store_problem_t &problem, bool again = false);
 // write in the folder X", "X is read-only", "X could not be written: the disk is
 // full", ...
 void store_reason_text(const store_problem_t &problem, mstring_t &out);
+// Another program keeps the lock of the folder a store of path (virtual tree) writes
+// in now, asked without waiting (and let go at once when it is free): true, with the
+// problem a store of what would meet (store_refused_by_lock). False when the lock is
+// free, or the file has no folder of the system.
+bool lock_held_elsewhere(store_what_t what, const char *path, store_problem_t &problem);
+// Who keeps a store out that another program's lock refused (store_refused_by_lock),
+// in the player's language, markup with the name escaped: "another program is writing
+// in the folder X".
+void lock_holder_text(const store_problem_t &problem, mstring_t &out);
 // The main menu's sentences, markup: one for each reason and place, saying all that is
 // not kept for it ("The game cannot write in the folder X: changes to your settings
 // are not kept, new high scores are kept only until the game ends and a hunt you quit

@@ -56,6 +56,8 @@ void screens_store_settings() {
     if (installed) installed->store_settings();
 }
 
+bool screens_settings_unstored() { return installed && installed->settings_unstored(); }
+
 void screen_process_t::quit(const platform::lock_wait_bound_t &within) {
     (void)within;
     cmd_execute("quit");

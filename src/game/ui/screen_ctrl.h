@@ -69,6 +69,9 @@ public:
     virtual bool save_game() { return false; }
     // The settings a screen changed are stored now; what fails is told later.
     virtual void store_settings() {}
+    // The settings have changes that are not stored yet: the program's end stores
+    // them.
+    virtual bool settings_unstored() const { return false; }
     // Ends the program ("quit") as part of the player's action whose stores wait within
     // the bound: the end's stores (the save, the high scores, the settings) wait for
     // another program's lock no longer than what is left of it. Here: "quit" alone.
@@ -107,6 +110,8 @@ bool screens_is_game_over();
 bool screens_save_game();
 // Through the installed process: nothing without one.
 void screens_store_settings();
+// Through the installed process: false without one.
+bool screens_settings_unstored();
 // Through the installed process: "quit" alone without one.
 void screens_quit(const platform::lock_wait_bound_t &within);
 // Through the installed process: false, nothing appended, without one.

@@ -1939,11 +1939,17 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
                                : ". They stay in the high scores only until the game ends."),
                      "[director] the high scores' place ", "[director] the main menu again: its notice does not show",
                      "[director] the play menu offers to continue", "[director] the game continues at round 2 with "});
+        // While that program keeps the lock, the question names what the end would
+        // store besides the save.
         if (std::string(cases[i].way) == "question")
             road.push_back("[director] the quit question says Quit Fernwold? Your game cannot be saved" +
                            std::string(busy ? " yet: " : ": ") + why("savegame") +
                            (busy ? ". If you quit, it is saved if the other program is done by then; otherwise the "
-                                   "save you continued it from stays, and you can continue from there."
+                                   "save you continued it from stays, and you can continue from there. Your new "
+                                   "high score and your settings are not stored yet: another program is writing in "
+                                   "the folder " + home + ". If you quit now, they are stored only if that program "
+                                   "is done by then, and lost otherwise; if you stay, the game stores them once "
+                                   "that program is done."
                                  : ". If you quit, the save you continued it from stays, and you can continue from "
                                    "there."));
         else road.push_back("[sys] stop requested (SIGTERM)");
@@ -2065,6 +2071,137 @@ TEST(scripted_run, stores_that_fail_for_another_programs_lock_are_stored_once_it
         })) << "the game's score is in scores.unit at the end";
         EXPECT_NE(file_bytes(p.home_file("config.cfg")).find("uset m_invert \"1\"\r\n"), std::string::npos)
             << "the end stores the settings";
+        EXPECT_EQ(temporary_regular_files(p), std::vector<std::string>());
+        EXPECT_FALSE(std::filesystem::exists(p.file("quarn3d.crash")));
+    }
+}
+
+// Another program takes the home folder's lock as a round's end shows and keeps it (a
+// second game or the launcher stopped with Ctrl+Z): the name entry and the high scores
+// say the score will be stored when it is done, a reset refused says why below that,
+// and the quit question from the main menu names the new high score and the settings
+// ("Played" among the run flags, the name typed), the folder that program writes in
+// and that quitting now stores them only if it is done by then. "yes", the lock kept
+// past the program's end: the end's stores wait once between them and are lost, told
+// in the log, the files as they were. "no", the lock let go, then quit (the question
+// says no more): the score and the settings are stored.
+TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_before_it_is_lost) {
+    const struct {
+        const char *answer;
+        bool stored;
+    } cases[] = {{"yes", false}, {"no", true}};
+    constexpr size_t COUNT = std::size(cases);
+    std::vector<std::unique_ptr<program_copy_t>> programs;
+    child_process_t games[COUNT];
+    bool held[COUNT] = {}, let_go_after[COUNT] = {};
+    std::string scores_before[COUNT], config_before[COUNT];
+    std::vector<std::thread> threads;
+    using steady = std::chrono::steady_clock;
+    for (size_t i = 0; i < COUNT; ++i) {
+        programs.push_back(std::make_unique<program_copy_t>(director_program()));
+        programs[i]->add_build_plugins();
+        programs[i]->fresh_user_folders();
+        threads.emplace_back([&, i] {
+            program_copy_t &p = *programs[i];
+            std::vector<std::string> args = {"-director", "kept", cases[i].answer};
+            args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
+            if (!p.start_with(games[i], {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, args)) return;
+            const auto deadline = steady::now() + std::chrono::minutes(15);
+            const auto wait_for = [&](const std::string &line) {
+                while (!games[i].ended() && steady::now() < deadline && !lines_in_order(p.log(), {line}))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return !games[i].ended();
+            };
+            std::optional<held_folder_lock_t> other;
+            if (wait_for("[director] round 30: won")) {
+                // The game asks for the lock without waiting as it waits for this one: it
+                // may hold it for that moment.
+                while (!games[i].ended() && steady::now() < deadline &&
+                       !other.emplace(without_slash(p.home_file(""))).held())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                held[i] = other->held();
+                scores_before[i] = file_bytes(p.home_file("scores.unit"));
+                config_before[i] = file_bytes(p.home_file("config.cfg"));
+            }
+            if (held[i] && cases[i].stored && wait_for("[director] the quit question's no shows the main menu")) {
+                other.reset();
+                let_go_after[i] = true;
+            }
+            games[i].wait_until(deadline);
+            if (!cases[i].stored) let_go_after[i] = games[i].ended();
+        });
+    }
+    for (std::thread &t : threads) t.join();
+
+    for (size_t i = 0; i < COUNT; ++i) {
+        SCOPED_TRACE(cases[i].answer);
+        const program_copy_t &p = *programs[i];
+        ASSERT_TRUE(held[i]) << "the lock was not taken at the round's end: " << read_file(p.file("err.txt"));
+        EXPECT_TRUE(let_go_after[i]) << (cases[i].stored ? "the lock let go after the no" : "the game ended");
+        EXPECT_EQ(games[i].exit_code, 0) << read_file(p.file("err.txt"));
+        const std::string home = without_slash(p.home_file(""));
+        const std::string busy = "another program is writing in the folder " + home;
+        const std::string why = p.home_file("scores.unit") + " could not be written (" + busy + ")";
+        const std::string logged = "(another program kept the lock of " + home + " while it wrote there)";
+        const std::string question =
+            "[director] the quit question says Quit Fernwold? Your new high score and your settings are not stored "
+            "yet: " + busy + ". If you quit now, they are stored only if that program is done by then, and lost "
+            "otherwise; if you stay, the game stores them once that program is done.";
+        const std::string kept = "The scores marked * are not stored yet: " + why +
+                                 ". They will be stored when the other program is done: the game tries again when you "
+                                 "leave the high scores and when it ends.";
+        const std::vector<std::string> log = p.log();
+        std::vector<std::string> road = {
+            "[director] the run flags are 'Played;'",
+            "[director] round 30: won",
+            "[director] another program writes in the home folder",
+            "[director] the name entry's notice says " + why + ": your score will be stored when the other program is "
+            "done.",
+            "[director] the high scores' notice at first says " + kept,
+            // The refused reset's line joins what still holds.
+            "[director] the high scores' notice after the reset says " + kept +
+                "<ret>The high scores were not reset either, for the same reason: they stay as they were, and you can "
+                "reset them again.",
+            question};
+        // Asked again once that program is done, the question has nothing to fear (its
+        // item holds the plain question's key).
+        const std::string plain = "[director] the quit question says @@ui_quit_text@@";
+        if (cases[i].stored) {
+            EXPECT_EQ(std::count(log.begin(), log.end(), plain), 1) << "the lock let go, the question says no more";
+            road.insert(road.end(), {"[director] the quit question's no shows the main menu",
+                                     "[director] the other program is done", plain, "quit",
+                                     "[game] The high scores another program kept out are stored in /home/scores.unit.",
+                                     "[sys] process shutdown"});
+        } else {
+            road.insert(road.end(), {"quit",
+                                     "[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                                         " could not be written " + logged + " - new high scores are kept only until "
+                                         "the game ends.",
+                                     "[game] The settings cannot be stored: " + p.home_file("config.cfg") +
+                                         " could not be written " + logged + " - changes to the settings are not kept.",
+                                     "[sys] process shutdown"});
+        }
+        EXPECT_TRUE(lines_in_order(log, road));
+        const std::vector<score_entry_t> table = score_table(p.home_file("scores.unit"));
+        const bool hunter = std::any_of(table.begin(), table.end(),
+                                        [](const score_entry_t &e) { return e.player_name == "Hunter"; });
+        const std::string config = file_bytes(p.home_file("config.cfg"));
+        if (cases[i].stored) {
+            EXPECT_TRUE(hunter) << "the game's score is in scores.unit at the end";
+            EXPECT_NE(config.find("uset g_run_flags \"Played;\"\r\n"), std::string::npos) << config;
+            EXPECT_NE(config.find("uset g_player_name \"Hunter\"\r\n"), std::string::npos) << config;
+        } else {
+            EXPECT_EQ(file_bytes(p.home_file("scores.unit")), scores_before[i]);
+            EXPECT_FALSE(hunter);
+            EXPECT_EQ(config, config_before[i]);
+            // One action, one wait: "yes" and the end's stores (the high scores, the
+            // settings) wait for the lock 2 s at most from the click, not 2 s each.
+            const std::vector<unsigned> waits = lock_waits_after(log, question);
+            EXPECT_GE(waits.size(), 2u) << "each of the end's stores met the lock";
+            unsigned total = 0;
+            for (const unsigned w : waits) total += w;
+            EXPECT_LT(total, 3000u) << "well under two waits of 2 s";
+        }
         EXPECT_EQ(temporary_regular_files(p), std::vector<std::string>());
         EXPECT_FALSE(std::filesystem::exists(p.file("quarn3d.crash")));
     }

@@ -2,6 +2,7 @@
 // real layouts.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 
@@ -178,6 +179,84 @@ TEST_F(menus_screens, the_quit_question_says_what_the_save_keeps_and_yes_saves_a
     EXPECT_TRUE(click(menu_quit_handler_t::BUTTON_YES));
     EXPECT_EQ(commands, std::vector<std::string>{"quit"});
     session->close_all_windows();
+}
+
+// While another program keeps the home folder's lock as the question shows, what the
+// program's end would store there (a high score that lock kept out before, the
+// settings' changes) follows what the question says of the game, over the menu and
+// over a hunt alike: which, the folder that program writes in, and that quitting now
+// stores them only if it is done by then. Nothing when the lock was let go since, when
+// nothing waits to be stored, or for a score refused for another reason. "no" keeps
+// them for the next chance.
+TEST_F(menus_screens, the_quit_question_names_what_another_programs_lock_keeps_out) {
+    errors_expected = true;  // the stores refused are logged
+    const std::string folder = dir.file("home");
+    const std::string busy = "another program is writing in the folder " + folder;
+    const auto kept = [&](const char *what, bool one) {
+        return std::string(what) + (one ? " is" : " are") + " not stored yet: " + busy + ". If you quit now, " +
+               (one ? "it is" : "they are") + " stored only if that program is done by then, and lost otherwise; if "
+               "you stay, the game stores " + (one ? "it" : "them") + " once that program is done.";
+    };
+    enum scores_t { NONE, ONE, TWO, REFUSED_OTHERWISE };
+    struct case_t {
+        const char *what;
+        ctrl_kind_t ctrl;
+        bool game_over;
+        scores_t scores;
+        bool settings_changed, locked;
+        std::string text;
+    };
+    const case_t cases[] = {
+        {"the menu, a high score", ctrl_kind_t::MENU, false, ONE, false, true,
+         "Quit Fernwold? " + kept("Your new high score", true)},
+        {"the menu, high scores and the settings", ctrl_kind_t::MENU, false, TWO, true, true,
+         "Quit Fernwold? " + kept("Your new high scores and your settings", false)},
+        {"the menu, the settings", ctrl_kind_t::MENU, false, NONE, true, true,
+         "Quit Fernwold? " + kept("Your settings", false)},
+        {"the menu, the lock let go since", ctrl_kind_t::MENU, false, ONE, true, false, "@@ui_quit_text@@"},
+        {"the menu, nothing to store", ctrl_kind_t::MENU, false, NONE, false, true, "@@ui_quit_text@@"},
+        {"the menu, a high score refused for another reason", ctrl_kind_t::MENU, false, REFUSED_OTHERWISE, false,
+         true, "@@ui_quit_text@@"},
+        {"a single game's round", ctrl_kind_t::HUNT, false, ONE, true, true,
+         "Quit Fernwold? Your game cannot be saved yet: " + folder + "/savegame could not be written (" + busy +
+             "). If you quit, it is saved if the other program is done by then; otherwise this hunt cannot be "
+             "continued. " + kept("Your new high score and your settings", false)},
+        {"a game that is over", ctrl_kind_t::HUNT, true, ONE, false, true,
+         "Quit Fernwold? " + kept("Your new high score", true)},
+    };
+    game_data_t &data = session->get_game_data();
+    data.round_index = 4;
+    data.get_checkpoint_score()->score = 1020;
+    for (const case_t &c : cases) {
+        SCOPED_TRACE(c.what);
+        commands.clear();
+        install_ctrl(c.ctrl);
+        process.saved_game = !c.game_over && c.ctrl == ctrl_kind_t::HUNT;
+        process.game_over = c.game_over;
+        process.settings_changed = c.settings_changed;
+        table_of({{100, 1}, {50, 1}, {20, 1}});
+        for (uint32_t i = 0; i < (c.scores == TWO ? 2u : c.scores == NONE ? 0u : 1u); ++i)
+            session->get_high_scores()->get_entry(i)->not_stored = true;
+        // The other program's waits cut short.
+        const platform::lock_wait_bound_t quick(10);
+        std::optional<held_folder_lock_t> other;
+        if (c.scores != NONE) {
+            // The store refused as the name entry's would be.
+            std::optional<test::blocked_temp_files_t> blocked;
+            if (c.scores == REFUSED_OTHERWISE) blocked.emplace(folder + "/scores.unit");
+            else other.emplace(folder);
+            ASSERT_FALSE(session->save_high_scores());
+        }
+        ASSERT_EQ(session->scores_kept_to_store(), c.scores == ONE || c.scores == TWO);
+        if (c.locked && !other) other.emplace(folder);
+        if (!c.locked) other.reset();
+        ASSERT_NE(open_row<menu_quit_handler_t>(WINDOW_QUIT), nullptr);
+        EXPECT_EQ(shown(50), c.text);
+        EXPECT_TRUE(click(menu_quit_handler_t::BUTTON_NO));
+        EXPECT_TRUE(commands.empty());
+        EXPECT_EQ(session->scores_kept_to_store(), c.scores == ONE || c.scores == TWO) << "kept for the next chance";
+        session->close_all_windows();
+    }
 }
 
 TEST_F(menus_screens, no_goes_back_to_the_menu_or_the_hunt) {

@@ -226,6 +226,60 @@ TEST_F(menus_title, the_reset_question_keeps_or_resets_the_table) {
     }
 }
 
+// A reset refused while the table shows other notices adds its line below them (in few
+// words when the line above gave its reason): what was told once of the table and the
+// scores kept to store again (the mark still there) stay true, and stay said. A reset
+// that succeeds takes them all away.
+TEST_F(menus_title, a_refused_reset_keeps_every_notice_still_true) {
+    errors_expected = true;  // the stores refused are logged
+    const std::string home = dir.file("home");
+    const std::string why =
+        home + "/scores.unit could not be written (another program is writing in the folder " + home + ")";
+    table_of({{77, 2}, {50, 1}});
+    session->get_high_scores()->get_entry(0)->not_stored = true;
+    session->post_notice(NOTICE_SCORES_DAMAGED);
+    std::optional<held_folder_lock_t> other(std::in_place, home);
+    ASSERT_TRUE(other->held());
+    {
+        const platform::lock_wait_bound_t quick(10);
+        ASSERT_FALSE(session->save_high_scores());
+    }
+    auto *table = open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES);
+    ASSERT_NE(table, nullptr);
+    mstring_dyn_t damaged;
+    lcl_translate_string(damaged, "@@ui_scores_damaged@@");
+    const std::string before = std::string(damaged.c_str()) + "<ret>The scores marked * are not stored yet: " + why +
+                               ". They will be stored when the other program is done: the game tries again when you "
+                               "leave the high scores and when it ends.";
+    EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED), before);
+    // The reset question answered yes, the lock held, then let go.
+    const auto reset = [&] {
+        const platform::lock_wait_bound_t quick(10);
+        EXPECT_TRUE(click(menu_highscore_handler_t::BUTTON_RESET));
+        c_item_t *dialog = ui_wget("dialog", "resetscore");
+        ASSERT_NE(dialog, nullptr);
+        c_item_t *self = window_item;
+        window_item = dialog;
+        window = ui_window_of(dialog);
+        screen = handler_of(dialog);
+        EXPECT_TRUE(click(10));
+        window_item = self;
+        window = ui_window_of(self);
+        screen = handler_of(self);
+        step();
+    };
+    reset();
+    EXPECT_EQ(rows(), "1|77|2|P1@@ui_score_not_stored_mark@@ / 2|50|1|P2") << "the table and its mark stay";
+    EXPECT_TRUE(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible);
+    EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
+              before + "<ret>The high scores were not reset either, for the same reason: they stay as they were, and "
+                       "you can reset them again.");
+    other.reset();
+    reset();
+    EXPECT_EQ(rows().rfind("1|40000|--|", 0), 0u) << "the defaults are back: " << rows();
+    EXPECT_FALSE(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible);
+}
+
 TEST_F(menus_title, the_main_menu_opens_help_first_then_the_play_menu) {
     open_row<menu_main_handler_t>(WINDOW_MAIN_MENU);
     set_var("g_run_flags", "Tipped;");

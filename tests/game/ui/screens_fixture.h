@@ -77,6 +77,7 @@ public:
         return saves;
     }
     void store_settings() override { calls.push_back("store settings"); }
+    bool settings_unstored() const override { return settings_changed; }
     bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &found) const override {
         if (rounds_map == map_name)
             for (uint32_t r : rounds) found.append(r);
@@ -88,6 +89,7 @@ public:
     bool saved_game = false;  // what is_saved_game answers
     bool game_over = false;   // what is_game_over answers
     bool saves = true;        // what save_game answers
+    bool settings_changed = false;  // what settings_unstored answers
     std::string rounds_map;         // the map find_rounds_on_map knows
     std::vector<uint32_t> rounds;   // its rounds
     std::vector<std::string> calls;

@@ -177,23 +177,34 @@ void menu_highscore_handler_t::on_wshow() {
     show_item(ITEM_CONTROLS, !menu_attract_mode);
     show_item(ITEM_ONLINE_FAILED, false);
     // Told when the player looks at the table, not while it runs by itself.
-    if (menu_attract_mode) show_item(ITEM_SCORES_DAMAGED, false);
-    else show_scores_notice();
+    m_told_once.copy("");
+    if (menu_attract_mode) {
+        show_item(ITEM_SCORES_DAMAGED, false);
+    } else {
+        take_table_notices();
+        show_scores_notice();
+    }
     ui_pshow(menu_attract_mode ? -1 : 0);
 }
 
-void menu_highscore_handler_t::show_scores_notice() {
+void menu_highscore_handler_t::take_table_notices() {
     front_end_session_t *session = get_front_end_session();
-    mstring_dyn_t shown;
-    if (session && session->take_notice(NOTICE_SCORES_DAMAGED)) lcl_translate_string(shown, "@@ui_scores_damaged@@");
-    if (session && session->take_notice(NOTICE_SCORES_CHANGED)) {
+    if (!session) return;
+    if (session->take_notice(NOTICE_SCORES_DAMAGED)) lcl_translate_string(m_told_once, "@@ui_scores_damaged@@");
+    if (session->take_notice(NOTICE_SCORES_CHANGED)) {
         // The copy's name is the system's: shown as it is, never read as markup.
         mstring_dyn_t name, text;
         zml_append_escaped(name, session->notice_named(NOTICE_SCORES_CHANGED));
         lcl_format(text, "@@ui_scores_changed@@", {name.c_str()});
-        if (!shown.is_empty()) shown.append(string("<ret>"));
-        shown.append(string(text.c_str()));
+        if (!m_told_once.is_empty()) m_told_once.append(string("<ret>"));
+        m_told_once.append(string(text.c_str()));
     }
+}
+
+void menu_highscore_handler_t::show_scores_notice(const char *also) {
+    const front_end_session_t *session = get_front_end_session();
+    mstring_dyn_t shown;
+    shown.copy(m_told_once);
     if (session && session->has_scores_not_stored()) {
         // Told every time the table shows, while it lasts: the marked rows are in memory
         // alone.
@@ -203,6 +214,10 @@ void menu_highscore_handler_t::show_scores_notice() {
                    {reason.c_str()});
         if (!shown.is_empty()) shown.append(string("<ret>"));
         shown.append(string(text.c_str()));
+    }
+    if (also && *also) {
+        if (!shown.is_empty()) shown.append(string("<ret>"));
+        shown.append(string(also));
     }
     if (!shown.is_empty()) set_item_text(ITEM_SCORES_DAMAGED, shown.c_str());
     show_item(ITEM_SCORES_DAMAGED, !shown.is_empty());
@@ -291,14 +306,20 @@ void menu_highscore_handler_t::watch_reset_dialog() {
     store_problem_t why;
     if (session && session->reset_high_scores(&why)) {
         // What the notice told was of the table that went.
-        show_item(ITEM_SCORES_DAMAGED, false);
+        m_told_once.copy("");
+        show_scores_notice();
     } else if (why.reason != STORE_REASON_NONE) {
-        // Refused, the table stays as it was: the player asked, and hears why.
-        mstring_dyn_t reason, text;
+        // Refused, the table stays as it was, and so does all that was told of it: the
+        // player asked, and hears why below the rest, in few words when the line above
+        // gave the same reason.
+        mstring_dyn_t reason, text, kept_reason;
         store_reason_text(why, reason);
-        lcl_format(text, "@@ui_scores_not_reset@@", {reason.c_str()});
-        set_item_text(ITEM_SCORES_DAMAGED, text.c_str());
-        show_item(ITEM_SCORES_DAMAGED, true);
+        if (session->has_scores_not_stored()) store_reason_text(session->scores_store_problem(), kept_reason);
+        if (!kept_reason.is_empty() && kept_reason == reason.c_str())
+            lcl_translate_string(text, "@@ui_scores_not_reset_same@@");
+        else
+            lcl_format(text, "@@ui_scores_not_reset@@", {reason.c_str()});
+        show_scores_notice(text.c_str());
     }
     fill_table();
 }

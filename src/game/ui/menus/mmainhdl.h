@@ -71,8 +71,11 @@ public:
 
     // The table's rows into the list; scrolling starts again at the stop point.
     void fill_table();
-    // The notice 46: a table that did not read, one changed by another program (once each).
-    void show_scores_notice();
+    // The notice 46, every line of it still true: a table that did not read and one
+    // changed by another program (told once, while that table shows), the entries not
+    // stored and why (while they are not), then also (a reset refused; null: none).
+    // Hidden when it has nothing to say.
+    void show_scores_notice(const char *also = nullptr);
     float get_position() const { return m_position; }
     float get_stop_point() const { return m_stop; }
     float get_end() const { return m_end; }
@@ -84,6 +87,9 @@ private:
     ui_portal_t *portal();
     ui_list_t *list();
     void watch_reset_dialog();
+    // The session's notices told once of the table (NOTICE_SCORES_DAMAGED,
+    // NOTICE_SCORES_CHANGED), taken into m_told_once.
+    void take_table_notices();
     // Back to the main menu (back, Escape), the entries kept to store again stored first.
     void leave();
     void scroll(float dt);
@@ -95,6 +101,7 @@ private:
     float m_end = 0.0f;
     uint32_t m_passes = 0;
     c_item_ptr_t m_reset_dialog;
+    mstring_dyn_t m_told_once;  // the table's notices taken as the screen showed, markup
 };
 
 class menu_credits_handler_t : public menu_screen_handler_t {

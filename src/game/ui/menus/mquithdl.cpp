@@ -1,6 +1,7 @@
 #include "game/ui/menus/mquithdl.h"
 
 #include "game/game_data.h"
+#include "game/session/front_end_session.h"
 #include "game/session/savegame.h"
 #include "game/session/store_notice.h"
 #include "game/ui/screen_ctrl.h"
@@ -26,13 +27,11 @@ void menu_quit_handler_t::on_wshow() {
     uint32_t round = 0, points = 0;
     store_problem_t why;
     if (menu || screens_is_game_over()) {
-        set_item_text(ITEM_TEXT, "@@ui_quit_text@@");
+        set_question("@@ui_quit_text@@");
     } else if (!screens_is_saved_game() || !data || !data->save_point(round, points)) {
-        set_item_text(ITEM_TEXT, "@@ui_quit_text3@@");
+        set_question("@@ui_quit_text3@@");
     } else if (savegame_can_write(why)) {
-        mstring_dyn_t text;
-        lcl_format(text, "@@ui_quit_text2@@", {round, points});
-        set_item_text(ITEM_TEXT, text.c_str());
+        set_question("@@ui_quit_text2@@", {round, points});
         m_promised = true;
     } else {
         tell_not_saved(why);
@@ -40,15 +39,58 @@ void menu_quit_handler_t::on_wshow() {
 }
 
 void menu_quit_handler_t::tell_not_saved(const store_problem_t &why) {
-    mstring_dyn_t reason, text;
+    mstring_dyn_t reason;
     store_reason_text(why, reason);
     // "yes" tries the save once more: what another program's lock refused may be
     // stored by then, and the question says so.
     const bool busy = store_refused_by_lock(why);
     const char *key = savegame_is_continued() ? (busy ? "@@ui_quit_text5_busy@@" : "@@ui_quit_text5@@")
                                               : (busy ? "@@ui_quit_text4_busy@@" : "@@ui_quit_text4@@");
-    lcl_format(text, key, {reason.c_str()});
+    set_question(key, {reason.c_str()});
+}
+
+void menu_quit_handler_t::set_question(const char *key, std::initializer_list<format_arg_t> args) {
+    mstring_dyn_t kept;
+    tell_kept_out(kept);
+    if (kept.is_empty() && args.size() == 0) {
+        set_item_text(ITEM_TEXT, key);
+        return;
+    }
+    mstring_dyn_t text;
+    lcl_format(text, key, args);
+    if (!kept.is_empty()) {
+        text.append(string(" "));
+        text.append(string(kept.c_str()));
+    }
     set_item_text(ITEM_TEXT, text.c_str());
+}
+
+void menu_quit_handler_t::tell_kept_out(mstring_t &out) {
+    out.copy("");
+    // What the program's end stores in the home folder while another program keeps its
+    // lock now: the high scores kept to store again (what that lock refused before) and
+    // the settings' changes (both files lie in the home folder). "yes" stores them only
+    // if that program lets go within the quit's one wait; "no" keeps them for the next
+    // chance. Asked as the question shows: a lock let go since a store met it leaves
+    // nothing to fear, and one taken since keeps out what no store has met it with yet.
+    const front_end_session_t *session = get_front_end_session();
+    const uint32_t scores = session && session->scores_kept_to_store() ? session->scores_not_stored() : 0;
+    const bool settings = screens_settings_unstored();
+    store_problem_t busy;
+    if ((!scores && !settings) || !lock_held_elsewhere(STORE_SCORES, SCORES_HOME_PATH, busy)) return;
+    mstring_dyn_t what, holder;
+    const char *score_key = scores > 1 ? "@@ui_kept_scores@@" : "@@ui_kept_score@@";
+    if (scores && settings) {
+        mstring_dyn_t score;
+        lcl_translate_string(score, score_key);
+        lcl_format(what, "@@ui_kept_and_settings@@", {score.c_str()});
+    } else {
+        lcl_translate_string(what, scores ? score_key : "@@ui_kept_settings@@");
+    }
+    lock_holder_text(busy, holder);
+    // A single score is one thing kept; the settings are many.
+    lcl_format(out, scores == 1 && !settings ? "@@ui_quit_kept_one@@" : "@@ui_quit_kept_many@@",
+               {what.c_str(), holder.c_str()});
 }
 
 bool menu_quit_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) {

@@ -6,16 +6,23 @@
 // (savegame_can_write, tried as the question shows), else why it cannot and that the
 // hunt cannot be continued (for a continued game: that the save it came from stays);
 // of a party or a mission nothing; a save another program's lock refused is told as
-// tried once more by "yes". Yes (10) saves the game as promised (one that fails after
-// all is told on the question, and the next yes runs "quit", which tries it once more)
-// and runs "quit", the save and the end's stores waiting for another program's lock
-// once between them (screens_quit); no (20) and Escape go back: to the main menu over a
-// menu controller, else the question hides. A layout without the question's items
-// shows what it has and logs the rest.
+// tried once more by "yes". Over the menu and over a hunt alike, while another
+// program keeps the home folder's lock as the question shows, what the program's end
+// would store there (a high score that lock kept out before, the settings' changes)
+// follows the question, with the folder: "yes" stores it only if that program is done
+// by then, and loses it otherwise; "no" keeps it for the next chance. Yes (10) saves
+// the game as promised (one that fails after all is told on the question, and the
+// next yes runs "quit", which tries it once more) and runs "quit", the save and the
+// end's stores waiting for another program's lock once between them (screens_quit);
+// no (20) and Escape go back: to the main menu over a menu controller, else the
+// question hides. A layout without the question's items shows what it has and logs
+// the rest.
 #include <cstdint>
+#include <initializer_list>
 
 #include "game/session/store_notice.h"
 #include "game/ui/menuhdl.h"
+#include "outside/qrnshared/text_format.h"
 
 namespace quarn {
 
@@ -30,6 +37,14 @@ public:
 private:
     // The question's text when the game cannot be saved, with why.
     void tell_not_saved(const store_problem_t &why);
+    // The question (a key, filled with args), followed by what the program's end
+    // would store that another program's lock keeps out (tell_kept_out): the key
+    // itself when there is neither.
+    void set_question(const char *key, std::initializer_list<format_arg_t> args = {});
+    // The sentence that names what the end would store in the home folder that another
+    // program's lock keeps out, that folder, and what becomes of it; empty when nothing
+    // is so.
+    static void tell_kept_out(mstring_t &out);
 
     bool m_promised = false;  // the question says the game is saved
 };

@@ -79,6 +79,8 @@ struct written_t {
 const std::string LONG_HOME =
     "/media/hunter_of_the_north/the_second_disk/home/hunter_of_the_north/My_Documents_and_Papers/Fernwold/";
 
+const std::string LONG_FOLDER = LONG_HOME.substr(0, LONG_HOME.size() - 1);
+
 std::vector<written_t> written_texts() {
     std::vector<written_t> out = {
         {"ghub.esc", 50, {"@@ui_retry_caption@@", "@@ui_game_over_caption@@"}},
@@ -92,7 +94,16 @@ std::vector<written_t> written_texts() {
           "you had before it.",
           "Quit Fernwold? Your game cannot be saved: " + LONG_HOME +
               "savegame could not be written (a folder stands in its way at " + LONG_HOME +
-              "savegame.tmp). If you quit, the save you continued it from stays, and you can continue from there."}},
+              "savegame.tmp). If you quit, the save you continued it from stays, and you can continue from there.",
+          // A continued game's save another program's lock refused, and what the end
+          // would store that it kept out.
+          "Quit Fernwold? Your game cannot be saved yet: " + LONG_HOME +
+              "savegame could not be written (another program is writing in the folder " + LONG_FOLDER +
+              "). If you quit, it is saved if the other program is done by then; otherwise the save you continued it "
+              "from stays, and you can continue from there. Your new high scores and your settings are not stored "
+              "yet: another program is writing in the folder " + LONG_FOLDER + ". If you quit now, they are stored "
+              "only if that program is done by then, and lost otherwise; if you stay, the game stores them once that "
+              "program is done."}},
         // What a store that failed as it was written says, with the file and why.
         {"groster.esc", 60,
          {LONG_HOME + "scores.unit could not be written (the file would pass the size limit set for your files): "
@@ -100,7 +111,19 @@ std::vector<written_t> written_texts() {
         {"mhighscore.esc", 46,
          {"The scores marked * are not stored: " + LONG_HOME +
           "scores.unit could not be written (a folder stands in its way at " + LONG_HOME +
-          "scores.unit.tmp). They stay in the high scores only until the game ends."}},
+          "scores.unit.tmp). They stay in the high scores only until the game ends.",
+          // Every notice that still holds, and a reset refused below them: for the reason
+          // of the line above, or for one of its own.
+          "The high scores could not be read. Their file is kept as it was, and a new table starts.<ret>The scores "
+          "marked * are not stored yet: " + LONG_HOME + "scores.unit could not be written (another program is "
+          "writing in the folder " + LONG_FOLDER + "). They will be stored when the other program is done: the game "
+          "tries again when you leave the high scores and when it ends.<ret>The high scores were not reset either, "
+          "for the same reason: they stay as they were, and you can reset them again.",
+          "The scores marked * are not stored yet: " + LONG_HOME + "scores.unit could not be written (another "
+          "program is writing in the folder " + LONG_FOLDER + "). They will be stored when the other program is "
+          "done: the game tries again when you leave the high scores and when it ends.<ret>The high scores were not "
+          "reset: " + LONG_HOME + "scores.unit could not be written (the disk is full). They stay as they were, and "
+          "you can reset them again."}},
         // The settings file named as a system names it, in a home folder of a long path
         // (120 characters to the file's name).
         {"mmain.esc", 70,
