@@ -431,6 +431,25 @@ TEST_F(ui_layer, handlers_run_every_frame_for_every_window) {
     EXPECT_EQ(static_cast<test_handler_t *>(ui_window_of(b)->get_handler())->frames, 2);
 }
 
+// A frame not drawn (the game's picture of the scene alone) is a frame all the same:
+// its key records (which the kernel keeps only until its next input frame) reach the
+// windows and every handler runs; nothing is rendered, and the next frame draws.
+TEST_F(ui_layer, a_frame_not_drawn_takes_its_keys_and_runs_its_handlers) {
+    c_item_t *w = plain("w");
+    ASSERT_TRUE(w);
+    frame();
+    ui_test_log_t::lines.clear();
+    key(30, true);
+    key(30, false);
+    context.begin_frame();
+    ui_process(&context, false);
+    EXPECT_EQ(ui_test_log_t::take(), "w focus | w: 7 -1 30 | w: 8 -1 30");
+    EXPECT_EQ(static_cast<test_handler_t *>(ui_window_of(w)->get_handler())->frames, 2);
+    EXPECT_EQ(dump(), "");
+    frame();
+    EXPECT_EQ(drawn(), "w");
+}
+
 TEST_F(ui_layer, attributes_read_from_text_with_change_flags_and_tagged_errors) {
     c_item_t *w = menu();
     ASSERT_TRUE(w);

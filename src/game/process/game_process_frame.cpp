@@ -286,7 +286,13 @@ void game_process_t::render_scene() {
 
 void game_process_t::render_ui() {
     gfx_cache_sweep();
-    if (is_clean_capture()) return;
+    // A picture of the scene alone leaves the UI's drawing out, not its frame: the
+    // keys of this input frame reach their windows, or a release would be lost and
+    // its key left held (an input line repeating it).
+    if (is_clean_capture()) {
+        ui_process(get_context(), false);
+        return;
+    }
     gfx_cache_push();
     m_full.select();
     ui_process(get_context());

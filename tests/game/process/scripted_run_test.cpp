@@ -879,6 +879,48 @@ TEST(scripted_run, a_screenshot_that_cannot_be_taken_is_told_once_on_the_screen_
     EXPECT_NE(draw_log.find("\"/system/ui/menu/mainmenu.mat\""), std::string::npos) << "told over the main menu";
 }
 
+// F10 runs "screenshot", whose capture is due in the frame after the key's press; that
+// frame pictures the scene alone. Keys of that frame still reach the console's line
+// (-lenv g_console=1, the key left of 1 opens it): a letter pressed with F10 and let go
+// with it, a letter held while F10 is pressed and let go with it, and a letter pressed
+// and let go in the frame of the capture are each typed once, and none repeats on
+// into the next line; the pictures keep their numbers.
+TEST(scripted_run, keys_let_go_in_the_frame_of_a_screenshot_are_typed_once_in_the_console) {
+    program_copy_t program;
+    program.add_build_plugins();
+    program.fresh_user_folders();
+    const std::string script = program.file("console_keys.script");
+    std::ofstream(script, std::ios::binary | std::ios::trunc)
+        << "10 key space down\n11 key space up\n40 key grave down\n41 key grave up\n"
+           // The letter pressed and let go in the frames of F10.
+           "160 key d down\n160 key f10 down\n161 key d up\n161 key f10 up\n162 key enter down\n163 key enter up\n"
+           // Held 0.24 s (below the repeat's 0.75 s), F10 pressed while it is held.
+           "200 key h down\n205 key f10 down\n206 key h up\n206 key f10 up\n207 key enter down\n208 key enter up\n"
+           // Pressed and let go in the frame of the capture.
+           "220 key f10 down\n221 key f10 up\n221 key k down\n221 key k up\n222 key enter down\n223 key enter up\n"
+           // A second and more later, the next line.
+           "260 key g down\n261 key g up\n262 key enter down\n263 key enter up\n"
+           "270 key q down\n271 key q up\n272 key u down\n273 key u up\n274 key i down\n275 key i up\n"
+           "276 key t down\n277 key t up\n278 key enter down\n279 key enter up\n";
+    std::vector<std::string> args = {"-lenv", "g_console=1"};
+    args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
+    const program_result_t r =
+        program.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + STEP_USEC, "FERNWOLD_INPUT_SCRIPT=" + script}, args);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto written = [](int i) { return "Screenshot written: '/home/" + picture_name(i, "png") + "'."; };
+    EXPECT_TRUE(lines_in_order(r.log, {"ui t console:system_02", written(0), "[cmd] 'd' - unknown command", written(1),
+                                       "[cmd] 'h' - unknown command", written(2), "[cmd] 'k' - unknown command",
+                                       "[cmd] 'g' - unknown command", "quit", "[sys] process shutdown"}));
+    std::vector<std::string> typed;
+    for (const std::string &line : r.log)
+        if (line.find("' - unknown command") != std::string::npos) typed.push_back(line);
+    EXPECT_EQ(typed, (std::vector<std::string>{"[cmd] 'd' - unknown command", "[cmd] 'h' - unknown command",
+                                               "[cmd] 'k' - unknown command", "[cmd] 'g' - unknown command"}));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::filesystem::is_regular_file(program.home_file(picture_name(i, "png")))) << i;
+    EXPECT_FALSE(std::filesystem::exists(program.home_file(picture_name(3, "png"))));
+}
+
 // Round 1 as the run command plays it (scripts/run.sh, with "g_screenshot_ui" so that
 // the pictures show the UI, and the draw logs beside them), twice at once in two
 // copies of the program; made once for the cases that read the runs.
@@ -1457,6 +1499,28 @@ TEST(scripted_run, points_that_earn_a_place_are_stored_or_named_where_they_are_e
         EXPECT_EQ(temporary_files(programs[i]), std::vector<std::string>());
         cases[i].files(programs[i]);
     }
+}
+
+// The name entry's line takes its keys as the console's does in the frame of a
+// screenshot: after "Hunter", "s" pressed with F10 and let go with it in the frame of
+// the capture, and "r" held while F10 is pressed and let go with it, are each typed
+// once (two seconds pass after each, past the line's repeat delay); the table keeps
+// "Huntersr" and the two pictures are taken.
+TEST(scripted_run, keys_let_go_in_the_frame_of_a_screenshot_are_typed_once_in_the_name_entry) {
+    program_copy_t program(director_program());
+    const program_result_t r = run_directed(program, {"last", "screenshots"});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(lines_in_order(r.log, {"[director] the end of the game's ok leads to the name entry", "screenshot",
+                                       "Screenshot written: '/home/screenshots/fernwold_00000.png'.", "screenshot",
+                                       "Screenshot written: '/home/screenshots/fernwold_00001.png'.",
+                                       "[director] the name entry's save shows the high scores", "quit",
+                                       "[sys] process shutdown"}));
+    const std::vector<score_entry_t> table = score_table(program.home_file("scores.unit"));
+    std::vector<std::string> names;
+    for (const score_entry_t &e : table)
+        if (e.round == 30) names.push_back(e.player_name);
+    EXPECT_EQ(names, std::vector<std::string>{"Huntersr"});
 }
 
 // ---- what an end or a refusal leaves ----

@@ -93,8 +93,11 @@ QRNSHARED_API void ui_pointer_position(float *x, float *y);
 
 // A frame: input (the kernel's key records and cursor, then injected events),
 // every window's handlers, then drawing into the layer's queue, which is rendered
-// into the context's draw log (when the renderer is bound) and flushed.
-QRNSHARED_API void ui_process(r_context_t *context);
+// into the context's draw log (when the renderer is bound) and flushed. A frame not
+// drawn (a picture of the scene alone) takes its input and runs its handlers all the
+// same: the kernel's key records last only until its next input frame, and a release
+// left unread would leave its key held in the view that took the press.
+QRNSHARED_API void ui_process(r_context_t *context, bool draw = true);
 // Every view of every window renders again and every draw cache is rebuilt.
 QRNSHARED_API void ui_recache();
 // The context of the frame being processed (the last one between frames).

@@ -191,7 +191,7 @@ void place_pointer() {
 
 }  // namespace
 
-void ui_process(r_context_t *context) {
+void ui_process(r_context_t *context, bool draw) {
     ui_state_t &s = ui_state();
     if (!s.running) return;
     const kernel_links_t &k = qrnshared_kernel();
@@ -224,6 +224,10 @@ void ui_process(r_context_t *context) {
     }
 
     r_queue_t *queue = s.queue;
+    if (!draw) {
+        gfx_queue_flush(queue);
+        return;
+    }
     if (s.splash) {
         if (ui_window_t *w = ui_window_of(s.splash.get()))
             if (w->shown) w->draw_window(queue);
