@@ -2405,7 +2405,7 @@ std::string named_round_script(const program_copy_t &program, const std::string 
     out << "include " << test_bin_dir() << "/round1_hunt.script\n";
     type_into_script(out, 3320, typed);
     out << "3380 point 402 260\n3381 button 1 down\n3382 button 1 up\n3430 expect \"menu highscore\"\n"
-           "3440 point 312 120\n3441 button 1 down\n3442 button 1 up\n3500 point 512 220\n3501 button 1 down\n"
+           "3440 point 312 80\n3441 button 1 down\n3442 button 1 up\n3500 point 512 220\n3501 button 1 down\n"
            "3502 button 1 up\n3560 point 407 340\n3561 button 1 down\n3562 button 1 up\n";
     return path;
 }
