@@ -45,6 +45,18 @@ protected:
     // -1), as the UI layer raises it; the answer of the chain.
     bool act(uint32_t type, int32_t id = -1, uint32_t word0 = 0);
     bool click(int32_t id) { return act(UI_ACT_ACTIVATE, id); }
+    // Clicks the view of that id in the dialog "group"/"name" the window asked (its
+    // question); the current window is the fixture's own again after. False when the
+    // dialog is not there or the chain did not take the click.
+    bool click_in_dialog(const char *group, const char *name, int32_t id) {
+        c_item_t *dialog = ui_wget(group, name);
+        if (!dialog) return false;
+        c_item_t *self = window_item;
+        window_item = dialog, window = ui_window_of(dialog), screen = handler_of(dialog);
+        const bool taken = click(id);
+        window_item = self, window = ui_window_of(self), screen = handler_of(self);
+        return taken;
+    }
     bool escape() { return act(UI_ACT_KEY_UP, -1, 1); }
     // What the item shows: its value (templated texts and buttons) or its text.
     std::string shown(int32_t id);

@@ -276,15 +276,7 @@ TEST_F(menus_roster, upload_asks_then_opens_the_submission_with_the_token) {
     EXPECT_FALSE(get<ui_view_t>(100)->visible);
     EXPECT_NE(scores_file().find("Anna"), std::string::npos) << "saved before the question";
 
-    c_item_t *self = window_item;
-    c_item_t *dialog = ui_wget("dialog", "webupload");
-    ASSERT_NE(dialog, nullptr);
-    window_item = dialog;
-    window = ui_window_of(dialog);
-    screen = handler_of(dialog);
-    EXPECT_TRUE(click(10));
-    window_item = self;
-    window = ui_window_of(self);
+    EXPECT_TRUE(click_in_dialog("dialog", "webupload", 10));
     step();
 
     mstring_dyn_t token;
@@ -302,12 +294,7 @@ TEST_F(menus_roster, upload_asks_then_opens_the_submission_with_the_token) {
     finish_with(200);
     type_name("Bo");
     EXPECT_TRUE(click(ingame_roster_handler_t::BUTTON_UPLOAD));
-    self = window_item;
-    window_item = ui_wget("dialog", "webupload");
-    window = ui_window_of(window_item);
-    EXPECT_TRUE(click(20));
-    window_item = self;
-    window = ui_window_of(self);
+    EXPECT_TRUE(click_in_dialog("dialog", "webupload", 20));
     step();
     for (const std::string &call : process.calls) EXPECT_EQ(call.rfind("link", 0), std::string::npos) << call;
     EXPECT_EQ(commands, std::vector<std::string>{"menu highscore"});

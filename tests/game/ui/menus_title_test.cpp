@@ -256,16 +256,7 @@ TEST_F(menus_title, a_refused_reset_keeps_every_notice_still_true) {
     const auto reset = [&] {
         const platform::lock_wait_bound_t quick(10);
         EXPECT_TRUE(click(menu_highscore_handler_t::BUTTON_RESET));
-        c_item_t *dialog = ui_wget("dialog", "resetscore");
-        ASSERT_NE(dialog, nullptr);
-        c_item_t *self = window_item;
-        window_item = dialog;
-        window = ui_window_of(dialog);
-        screen = handler_of(dialog);
-        EXPECT_TRUE(click(10));
-        window_item = self;
-        window = ui_window_of(self);
-        screen = handler_of(self);
+        EXPECT_TRUE(click_in_dialog("dialog", "resetscore", 10));
         step();
     };
     reset();
