@@ -9,6 +9,8 @@
 #include "game/ui/controls/log_view.h"
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
+#include "kernel/input/inp_event.h"
+#include "kernel/input/input.h"
 #include "kernel/log_setup.h"
 #include "platform/clipboard.h"
 #include "platform/window.h"
@@ -193,6 +195,40 @@ TEST_F(input_line, a_held_key_repeats_after_a_pause) {
     const uint32_t n = l->get_length();
     step(10);
     EXPECT_EQ(l->get_length(), n);
+}
+
+// A press the kernel reported repeats only while the kernel holds its key down: the
+// release record can be lost (a scene starting flushes the frame's records before the
+// UI reads them; the window losing the keyboard lets every key go without one).
+TEST_F(input_line, a_key_the_kernel_let_go_repeats_no_further_without_its_release) {
+    const auto kernel_key = [](bool down) {
+        inp_event_t e;
+        e.type = down ? inp_event_t::KEY_DOWN : inp_event_t::KEY_UP;
+        e.data[0] = 32;
+        e.data[2] = 'd';
+        inp_event(&e);
+        inp_frame();
+    };
+    ui_input_line_t *l = line("entity ui.comp.common.inputline { id: \"1\" coords: \"100 100 600 120\" }");
+    ASSERT_NE(l, nullptr);
+    inp_set_active(true);
+    // A scene starting flushes the release.
+    kernel_key(true);
+    step(20);
+    EXPECT_STREQ(l->get_text(), "d");
+    kernel_key(false);
+    inp_reset_keycode_queue();
+    step(40);  // past the repeat delay
+    EXPECT_STREQ(l->get_text(), "d");
+    // Held on, a press repeats as ever: 1 s is the delay and some five repeats.
+    kernel_key(true);
+    step(50);
+    const uint32_t held = l->get_length();
+    EXPECT_GE(held, 6u);
+    // The window loses the keyboard.
+    inp_set_active(false);
+    step(40);
+    EXPECT_EQ(l->get_length(), held);
 }
 
 cvar_t r_gamma_var("r_gamma", "0.83"), r_fullscreen_var("r_fullscreen", "1");

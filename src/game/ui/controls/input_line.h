@@ -92,8 +92,12 @@ private:
     bool m_insert = true;
     bool m_cursor_shown = true;
     float m_blink = 0.0f;
-    // Key repeat: the key held, its event and the time to its next repeat.
+    // Key repeat: the key held, its event and the time to its next repeat. A press
+    // the kernel reported is also let go when the kernel no longer holds its key
+    // down: its release record may never come (the window lost the keyboard, or a
+    // scene starting flushed the frame's records before the UI read them).
     bool m_key_held = false;
+    bool m_key_from_kernel = false;
     ui_event_t m_repeat_event;
     float m_repeat_timer = 0.0f;
     // The rendered text, the cursor (its bounds starting at 0, 0), the style with a
