@@ -1,6 +1,8 @@
 #include "platform/egl_display.h"
 
 #include <EGL/eglext.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
 
@@ -27,6 +29,17 @@ EGLDisplay egl_offscreen_display(bool *surfaceless) {
     *surfaceless = has_word(client, "EGL_MESA_platform_surfaceless");
     return *surfaceless ? eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
                         : eglGetDisplay(EGL_DEFAULT_DISPLAY);
+}
+
+void keep_gl_driver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *) {
+            const char *name = info->dlpi_name;
+            const size_t n = name ? strlen(name) : 0;
+            if (n > 7 && strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
 
 }  // namespace quarn::platform

@@ -51,6 +51,7 @@ gl_probe_status_t gl_probe_open() {
         probe.display = EGL_NO_DISPLAY;
         return fail(GL_PROBE_NO_INITIALIZE);
     }
+    keep_gl_driver();
     if (!eglBindAPI(EGL_OPENGL_API)) return fail(GL_PROBE_NO_CONTEXT);
     const EGLint config_attribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config = nullptr;

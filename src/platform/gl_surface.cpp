@@ -3,8 +3,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <pthread.h>
 #include <signal.h>
@@ -91,25 +89,6 @@ private:
 
 display_start_t display_start;
 
-// The driver a window's first context loaded (Mesa's "*_dri.so") stays loaded to the
-// process's end, as the off-screen display does (gl_surface_close). The window system
-// unloads it with its display when it stops, and what the driver keeps for the process
-// would then be memory of a module that is gone, which the leak checker can no longer
-// tell for the driver's.
-void keep_window_driver() {
-    static bool kept = false;
-    if (kept) return;
-    kept = true;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *) {
-            const char *name = info->dlpi_name;
-            const size_t n = name ? strlen(name) : 0;
-            if (n > 7 && strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-}
-
 }  // namespace
 
 void gl_offscreen_prepare() {
@@ -147,7 +126,7 @@ gl_surface_t gl_surface_open_window(window_t window) {
     s->window = true;
     s->sdl_window = w;
     s->sdl_context = context;
-    keep_window_driver();
+    keep_gl_driver();
     last_error[0] = 0;
     return s;
 }
