@@ -134,7 +134,8 @@ template <class F>
 void picture_judge_t::for_nearer(const placement_t &camera, const lens_t &l, float t, F &&f) const {
     const float own = length(m_animal.middle() + m_animal.way_shift(t) - camera.position);
     const float tangent = std::tan(l.fov * 0.5f * DEG_TO_RAD);
-    float xs[posed_bounds_t::MAX_BOXES * posed_bounds_t::BOX_CORNERS], ys[posed_bounds_t::MAX_BOXES * posed_bounds_t::BOX_CORNERS];
+    constexpr uint32_t MOST = posed_bounds_t::MAX_BOXES * posed_bounds_t::BOX_CORNERS;
+    float xs[MOST], ys[MOST];
     for (uint32_t k = 0; k < m_around.get_count(); ++k) {
         const lens_surroundings_t::neighbour_t &n = m_around.get(k);
         const vec3_t move = n.moved(t);

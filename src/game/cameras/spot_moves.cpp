@@ -287,8 +287,9 @@ bool spot_moves_t::lift_over_blades(const body_view_t *views, uint32_t view_coun
     if (animal.is_small())
         highest = std::min(highest, animal.position().y + picture_judge_t::SMALL_HIGHEST - (eye.y - sight_lift));
     const bool seen = clear_at(0.0f);
-    if (seen && dt > 0.0f && !clear_from(views, view_count, {}, CLEAR_ANIMALS)) side_step(views, view_count, dt);
-    if (seen && !(sight_lift > 0.0f)) return clear_from(views, view_count, {}, CLEAR_ANIMALS);
+    const bool others_clear = !seen || clear_from(views, view_count, {}, CLEAR_ANIMALS);
+    if (!others_clear && dt > 0.0f) side_step(views, view_count, dt);
+    if (seen && !(sight_lift > 0.0f)) return others_clear;
     float target = sight_lift;
     if (!seen) {
         bool cleared = false;
