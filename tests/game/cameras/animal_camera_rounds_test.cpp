@@ -554,20 +554,32 @@ protected:
             const bool nearer = length(b.get_center() - camera.position) < length(middle - camera.position);
             if (near && whole && who != filmed && nearer) {
                 uint32_t inside = 0;
-                // The share of the picture its box covers (the whole of it where a corner
-                // lies behind the lens).
+                // The share of the picture its boxes cover: of what of them lies before
+                // the near plane, where they reach past it (the corners there and where
+                // their edges cross it).
                 float x0 = 1.0f, x1 = -1.0f, y0 = 1.0f, y1 = -1.0f;
-                bool behind = false;
+                const auto cover = [&](const seen_t &s) {
+                    x0 = std::min(x0, s.right / across), x1 = std::max(x1, s.right / across);
+                    y0 = std::min(y0, s.up / upward), y1 = std::max(y1, s.up / upward);
+                };
+                const auto before_near = [&](const vec3_t &at) {
+                    return dot(at - camera.position, camera.rotation.get_cartes()) - near_plane();
+                };
                 for (uint32_t i = 0; i < other.count; ++i) {
                     const seen_t s = seen_from(camera, other.corners[i]);
                     inside += s.depth > near_plane() && std::fabs(s.right) < across && std::fabs(s.up) < upward;
-                    behind = behind || !(s.depth > near_plane());
-                    x0 = std::min(x0, s.right / across), x1 = std::max(x1, s.right / across);
-                    y0 = std::min(y0, s.up / upward), y1 = std::max(y1, s.up / upward);
+                    if (s.depth > near_plane()) cover(s);
+                    // The box's edges from this corner: to the corners one bit of the
+                    // index on.
+                    const uint32_t first = i - i % posed_bounds_t::BOX_CORNERS;
+                    for (uint32_t bit = 1; bit < posed_bounds_t::BOX_CORNERS; bit <<= 1) {
+                        const vec3_t &from = other.corners[i], &to = other.corners[first + ((i - first) | bit)];
+                        const float a = before_near(from), b = before_near(to);
+                        if ((a > 0.0f) != (b > 0.0f)) cover(seen_from(camera, from + (to - from) * (a / (a - b))));
+                    }
                 }
-                const float fill = behind ? 1.0f
-                                          : std::max(std::min(x1, 1.0f) - std::max(x0, -1.0f), 0.0f) *
-                                                std::max(std::min(y1, 1.0f) - std::max(y0, -1.0f), 0.0f) * 0.25f;
+                const float fill = std::max(std::min(x1, 1.0f) - std::max(x0, -1.0f), 0.0f) *
+                                   std::max(std::min(y1, 1.0f) - std::max(y0, -1.0f), 0.0f) * 0.25f;
                 if (fill > p.fill) {
                     p.fill = fill;
                     p.fill_what = std::to_string(fill) + " of the picture, " + std::to_string(d) + " from the camera";
