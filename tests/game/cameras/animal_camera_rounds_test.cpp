@@ -48,9 +48,10 @@
 //    (the corners of its posed bounds all in the picture or none), nothing before a
 //    fifth of the body (the map across any of the lines, another animal, the grass
 //    short of where the animal stands), no other animal nearer covering a sixth of the
-//    picture, nothing of the map before the animal's ends at a cut, the animal not seen
-//    from straight behind nor a cut opening on its tail: written to the output round by
-//    round with its share of the filmed time and its longest spell; they fail nothing.
+//    picture, nor the map at the lens (a crown over it), nothing of the map before the
+//    animal's ends at a cut, the animal not seen from straight behind nor a cut opening
+//    on its tail: written to the output round by round with its share of the filmed
+//    time and its longest spell; they fail nothing.
 // The output also gives, round by round, the cuts in the busiest CUTS_WINDOW seconds of
 // any follow, the median time a spot is held (the last spot of each follow, cut short
 // by the end of the film, left out), the cuts after which the animal faces the other
@@ -160,8 +161,13 @@ constexpr float NEUTRAL = 30.0f;
 // before and over LINE_TIME seconds from the cut more than TURNED degrees apart.
 constexpr float TURNED = 60.0f;
 constexpr float LINE_TIME = 2.0f;
-// A companion filling this share of the picture crowds it.
+// A companion filling this share of the picture crowds it, as does the map at the lens
+// (a crown over it, a rock or a trunk before it): what of the map stands within
+// MAP_LENS_DEPTH of the camera, nearer than the animal, along a grid of MAP_GRID_X by
+// MAP_GRID_Y lines through the picture.
 constexpr float CROWDING = 1.0f / 6.0f;
+constexpr float MAP_LENS_DEPTH = 2.0f;
+constexpr uint32_t MAP_GRID_X = 8, MAP_GRID_Y = 6;
 
 // Each kind of fault and its rank.
 struct kind_t {
@@ -186,6 +192,7 @@ const kind_t KINDS[] = {
     {"an animal filmed from above", 4},
     {"another animal cut by the frame's edge", 5},
     {"another animal filling a sixth of the picture", 5},
+    {"the map at the lens filling a sixth of the picture", 5},
     {"another animal before the body", 5},
     {"the grass before the body", 5},
     {"the map across the body", 5},
@@ -488,6 +495,7 @@ protected:
         std::string edge_cut;    // another animal nearer cut by the frame's edge, or empty
         float fill = 0.0f;       // the largest share of the picture another animal nearer covers
         std::string fill_what;
+        float map_fill = 0.0f;   // the share of the picture the map at the lens covers
         // The animal lost: out of the frame, too small or hidden.
         bool lost() const { return !framed || share < animal_camera_t::MIN_SHARE || hidden > HIDDEN_SHARE; }
     };
@@ -527,6 +535,29 @@ protected:
                 p.map[i] = true;
                 if (!p.map_what) p.map_what = what;
             }
+        // The map at the lens: its bodies and plants, not the ground the picture looks
+        // down on.
+        const float lens_depth = std::min(MAP_LENS_DEPTH, seen_from(camera, middle).depth);
+        const vec3_t reach{lens_depth, lens_depth, lens_depth};
+        const std::vector<body_inst_u *> at_lens =
+            whole ? bodies_in(*world, aabox_t(camera.position - reach, camera.position + reach))
+                  : std::vector<body_inst_u *>{};
+        if (!at_lens.empty()) {
+            const vec3_t ahead = camera.rotation.get_cartes(), right = camera.rotation.rotate(vec3_t{1.0f, 0.0f, 0.0f}),
+                         up = camera.rotation.rotate(vec3_t{0.0f, 1.0f, 0.0f});
+            uint32_t met = 0;
+            for (uint32_t x = 0; x < MAP_GRID_X; ++x)
+                for (uint32_t y = 0; y < MAP_GRID_Y; ++y) {
+                    const float r = ((float(x) + 0.5f) / float(MAP_GRID_X) * 2.0f - 1.0f) * across;
+                    const float u = ((float(y) + 0.5f) / float(MAP_GRID_Y) * 2.0f - 1.0f) * upward;
+                    const vec3_t end = camera.position + (ahead + right * r + up * u) * lens_depth;
+                    met += std::any_of(at_lens.begin(), at_lens.end(), [&](body_inst_u *body) {
+                        model_hit_t hit;
+                        return body->test_segment_world(hit, camera.position, end);
+                    });
+                }
+            p.map_fill = float(met) / float(MAP_GRID_X * MAP_GRID_Y);
+        }
         // The grass.
         environment_u *environment = hunt->get_environment();
         const grass_u *grass = environment ? environment->get_grass() : nullptr;
@@ -901,6 +932,9 @@ protected:
                 faults.add("the grass before the body", std::to_string(share_of(p.blades)) + " of it" + when);
             if (seen_behind(eye, middle, heading)) faults.add("the animal seen from behind", when);
             if (p.fill >= CROWDING) faults.add("another animal filling a sixth of the picture", p.fill_what + when);
+            if (p.map_fill >= CROWDING)
+                faults.add("the map at the lens filling a sixth of the picture",
+                           std::to_string(p.map_fill) + " of the picture" + when);
             if (cut) {
                 float front = 0.0f, back = 0.0f;
                 for (uint32_t i = 0; i < bounds.count; ++i) {
