@@ -246,11 +246,9 @@ std::vector<body_inst_u *> bodies_in(world_u &world, const aabox_t &box) {
     return out;
 }
 
-// What of the map stands on the segment: the terrain, or the model of one of the bodies
-// or plants (those around, bodies_in) whose box's ball the segment meets.
-const char *blocker(world_u &world, const std::vector<body_inst_u *> &around, const vec3_t &from, const vec3_t &to) {
-    physics_ray_hit_t ground;
-    if (world.trace_segment(ground, from, to, world_u::MASK_TERRAIN)) return "the ground";
+// The model of one of the bodies or plants (those around, bodies_in) whose box's ball
+// the segment meets, standing on it: "a plant", "a body", or none.
+const char *model_on(const std::vector<body_inst_u *> &around, const vec3_t &from, const vec3_t &to) {
     for (body_inst_u *body : around) {
         const aabox_t &box = body->get_world_box();
         const float reach = 0.5f * length(box.max - box.min);
@@ -259,6 +257,13 @@ const char *blocker(world_u &world, const std::vector<body_inst_u *> &around, co
         if (body->test_segment_world(hit, from, to)) return unit_cast<plant_inst_u>(body) ? "a plant" : "a body";
     }
     return nullptr;
+}
+
+// What of the map stands on the segment: the terrain, or a body's or plant's model.
+const char *blocker(world_u &world, const std::vector<body_inst_u *> &around, const vec3_t &from, const vec3_t &to) {
+    physics_ray_hit_t ground;
+    if (world.trace_segment(ground, from, to, world_u::MASK_TERRAIN)) return "the ground";
+    return model_on(around, from, to);
 }
 
 float box_distance(const vec3_t &p, const aabox_t &box) {
@@ -551,10 +556,7 @@ protected:
                     const float r = ((float(x) + 0.5f) / float(MAP_GRID_X) * 2.0f - 1.0f) * across;
                     const float u = ((float(y) + 0.5f) / float(MAP_GRID_Y) * 2.0f - 1.0f) * upward;
                     const vec3_t end = camera.position + (ahead + right * r + up * u) * lens_depth;
-                    met += std::any_of(at_lens.begin(), at_lens.end(), [&](body_inst_u *body) {
-                        model_hit_t hit;
-                        return body->test_segment_world(hit, camera.position, end);
-                    });
+                    met += model_on(at_lens, camera.position, end) != nullptr;
                 }
             p.map_fill = float(met) / float(MAP_GRID_X * MAP_GRID_Y);
         }
