@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libode-dev libpng-dev zlib1g-dev
   libsdl2-dev libopenal-dev libvorbis-dev
-  libegl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libgtk-3-dev xvfb xauth libx11-dev libxtst-dev
+  libegl-dev libegl-mesa0 libgl1-mesa-dri libepoxy-dev libgtk-3-dev xvfb xauth openbox libx11-dev libxtst-dev
   libzip-dev rapidjson-dev
   libfreetype-dev fonts-dejavu-core
   libosd-dev libmeshoptimizer-dev

@@ -27,6 +27,28 @@ void release_log(kernel_log_t *log) {
     qrncore_system_delete(log);
 }
 
+kernel_log_t *make_log(const log_options_t &options) {
+    void *memory = qrncore_system_new(sizeof(kernel_log_t));
+    return memory ? new (memory) kernel_log_t(options) : nullptr;
+}
+
+// The file of a second game that another (a game started first on the same folder)
+// writes: "quarn3d.2.log" for "quarn3d.log", "log.2" for a name without an ending,
+// up to 9. False when the number is past that or the name does not fit.
+bool numbered_log_path(const char *path, int number, log_options_t &out) {
+    if (number < 2 || number > 9) return false;
+    const char *name = strrchr(path, '/');
+    name = name ? name + 1 : path;
+    const char *dot = strrchr(name, '.');
+    // A leading dot starts a hidden name, not its ending.
+    const size_t stem = dot && dot != name ? size_t(dot - path) : strlen(path);
+    char numbered[LOG_PATH_MAX + 1];
+    const int n = snprintf(numbered, sizeof numbered, "%.*s.%d%s", int(stem), path, number, path + stem);
+    if (n < 0 || size_t(n) > LOG_PATH_MAX) return false;
+    out.file = numbered;
+    return true;
+}
+
 }  // namespace
 
 void message_history_t::process_message(const string &text, message_t::type_t type) {
@@ -68,13 +90,36 @@ log_options_t log_options_from_command_line() {
 }
 
 void kernel_log_start(const log_options_t &options) {
-    kernel_log_t *log = nullptr;
-    if (void *memory = qrncore_system_new(sizeof(kernel_log_t))) log = new (memory) kernel_log_t(options);
-    if (log && !options.file.is_empty() && !log->logger.is_open())
-        fprintf(stderr, "[log] Unable to open the log file '%s' - no log file is written.\n", options.file.c_str());
+    // The earlier log goes first: it may write the very file this one is to.
     kernel_log_t *previous = current_log;
-    current_log = log;
+    current_log = nullptr;
     release_log(previous);
+    kernel_log_t *log = make_log(options);
+    // A second game started on the same folder finds the first's log written: it
+    // writes a numbered file beside it, never into the running game's lines.
+    log_options_t taken = options;
+    for (int number = 2; log && log->logger.held_elsewhere() && numbered_log_path(options.file.c_str(), number, taken);
+         ++number) {
+        release_log(log);
+        log = make_log(taken);
+    }
+    if (log && !options.file.is_empty() && !log->logger.is_open()) {
+        if (log->logger.held_elsewhere())
+            fprintf(stderr,
+                    "[log] The log file '%s' and its numbered neighbours are written by other programs - no log "
+                    "file is written.\n",
+                    options.file.c_str());
+        else
+            fprintf(stderr, "[log] Unable to open the log file '%s' - no log file is written.\n",
+                    taken.file.c_str());
+    }
+    current_log = log;
+    if (log && log->logger.is_open() && strcmp(taken.file.c_str(), options.file.c_str()) != 0) {
+        fprintf(stderr, "[log] The log file '%s' is written by another program: this one writes '%s'.\n",
+                options.file.c_str(), taken.file.c_str());
+        message("[log] The log file '%s' is written by another program: this one writes '%s'.", options.file.c_str(),
+                taken.file.c_str());
+    }
 }
 
 void kernel_log_stop() {

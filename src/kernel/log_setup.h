@@ -48,9 +48,12 @@ struct log_options_t {
 // (CDL_TEXT_SIZE), is refused with a message on standard error (the log is not set
 // up yet): cut, it would name another file. The run goes on without a log file.
 log_options_t log_options_from_command_line();
-// Creates the log object (file writer, then history), then releases the earlier one.
-// A log file that cannot be opened is reported on standard error; the history works
-// all the same.
+// Releases the earlier log object, then creates this one (file writer, then history).
+// A log file another program writes (a game already running on the same folder) is
+// left to it: the first of its numbered neighbours that none writes ("quarn3d.2.log"
+// up to "quarn3d.9.log") is taken instead, which standard error and the log's first
+// line say. A log file that cannot be opened is reported on standard error; the
+// history works all the same.
 void kernel_log_start(const log_options_t &options);
 // Releases the history, then the file writer.
 void kernel_log_stop();

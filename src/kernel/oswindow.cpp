@@ -6,6 +6,8 @@
 
 #include "kernel/console/commands.h"
 #include "kernel/message_pump.h"
+#include "kernel/sys.h"
+#include "platform/outside_wait.h"
 #include "qrncore/strings/bit_scan.h"
 #include "qrncore/system/messages.h"
 
@@ -31,6 +33,11 @@ bool monitor_active = true;
 bool reactions_held = false;
 int last_mouse_x = 0, last_mouse_y = 0;
 uint32_t last_modifiers = 0;
+
+// How long the windows' end may wait for the display's server.
+constexpr unsigned DISPLAY_END_WAIT_MS = 2000;
+
+void note_display_wait(const char *line) { warning("%s", line); }
 
 bool answer_false() { return false; }
 bool answer_true() { return true; }
@@ -180,6 +187,15 @@ void oswindow_procedure(oswindow_record_t *w, const platform::window_event_t &e)
                 bring_main_forward();
             }
             break;
+        case platform::WINDOW_EVENT_KEYBOARD:
+            // Another program's grab holds the keyboard a while (a screen locker, the
+            // window manager's Alt+Tab): the input stops, every key held let go, as for
+            // the focus gone; the window is neither raised nor frozen for it, and when
+            // the grab ends with the focus still here the input goes on.
+            if (reactions_held || !is_main_type(w->type)) break;
+            input->set_active(e.active);
+            if (!e.active) input->reset_impulses();
+            break;
         case platform::WINDOW_EVENT_APP_ACTIVATE:
             if (reactions_held) break;
             if (e.active) {
@@ -301,6 +317,11 @@ bool oswindow_init(const char *title, const char *, int) {
 }
 
 void oswindow_shutdown() {
+    // The windows close after the program's last store: a display's server that no
+    // longer answers, or a driver that waits for what it never sends, cannot hold the
+    // end for longer than this, and a request to stop meanwhile ends it at once.
+    const platform::outside_wait_t bound("the display's server", DISPLAY_END_WAIT_MS, sys_run_failed() ? 1 : 0,
+                                         note_display_wait);
     for (int i = 0; i < OSWINDOW_MAX; ++i) {
         oswindow_record_t *w = &records[i];
         if (!(used_mask & (1u << i)) || w == system_window) continue;

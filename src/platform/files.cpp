@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,7 +94,8 @@ bool native_file_t::open(const char *path, unsigned flags) {
     else if (flags & FILE_WRITE) oflags |= O_WRONLY;
     else oflags |= O_RDONLY;
     if (flags & FILE_CREATE) oflags |= O_CREAT;
-    if (flags & FILE_TRUNCATE) oflags |= O_TRUNC;
+    // A sole writer empties the file only once it holds the lock.
+    if ((flags & FILE_TRUNCATE) && !(flags & FILE_SOLE_WRITER)) oflags |= O_TRUNC;
     if (flags & FILE_APPEND) oflags |= O_APPEND;
     // Opening a pipe would wait for its other end: look first, without blocking.
     if (flags & FILE_DISK_ONLY) oflags |= O_NONBLOCK;
@@ -114,6 +116,21 @@ bool native_file_t::open(const char *path, unsigned flags) {
             return failed();
         }
         fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    // A pipe or a device (a log read by another program as it is written) has no
+    // content to keep from another writer, and cannot be emptied.
+    if ((flags & FILE_SOLE_WRITER) && S_ISREG(st.st_mode)) {
+        int locked;
+        do {
+            locked = flock(m_fd, LOCK_EX | LOCK_NB);
+        } while (locked != 0 && errno == EINTR);
+        const bool emptied = locked == 0 && (!(flags & FILE_TRUNCATE) || ftruncate(m_fd, 0) == 0);
+        if (!emptied) {
+            const int error = errno;
+            close();
+            errno = error;
+            return failed();
+        }
     }
     return true;
 }

@@ -16,6 +16,11 @@ enum file_open_flags_t : unsigned {
     FILE_TRUNCATE = 0x8,  // empty an existing file
     FILE_APPEND = 0x10,   // every write goes to the end
     FILE_DISK_ONLY = 0x20,  // refuse anything but a regular file (never blocks on a pipe)
+    // The one writer of a regular file while it is open: an exclusive lock of the file
+    // is taken, without waiting, before anything is emptied; one held by another open
+    // (another program's) fails the open with EWOULDBLOCK and leaves the file as it is.
+    // A pipe or a device is opened as it is.
+    FILE_SOLE_WRITER = 0x40,
 };
 
 // What a path names. Pipes, sockets and devices are "other".

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "platform/outside_wait.h"
+
 namespace quarn::platform {
 
 namespace {
@@ -13,7 +15,11 @@ volatile sig_atomic_t pending = 0;
 bool installed = false;
 struct sigaction previous[SIGNAL_COUNT] {};
 
-void on_signal(int signal) { pending = signal; }
+void on_signal(int signal) {
+    pending = signal;
+    // A wait on something outside that the program's loop cannot leave ends now.
+    outside_wait_stop_requested();
+}
 
 }  // namespace
 

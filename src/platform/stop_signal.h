@@ -1,7 +1,8 @@
 #pragma once
 // Requests to stop from outside the program: SIGINT (Ctrl+C), SIGTERM (a session or a
 // tool ending the program), SIGHUP (the terminal that started it closed). The handler
-// only counts the request; the program picks it up at a safe point of its own loop.
+// only counts the request; the program picks it up at a safe point of its own loop,
+// but for a guarded wait on something outside (outside_wait.h), which it ends.
 #include "platform/api.h"
 
 namespace quarn::platform {

@@ -20,9 +20,12 @@ int start_count = 0;
 window_event_t pending;
 bool has_pending = false;
 
-// Null, and so nothing done, while the service is stopped or once the display is gone.
+// Null, and so nothing done, while the service is stopped, once the display is gone,
+// and for a window another program destroyed: the driver would wait without a bound
+// for what the server no longer sends of it (showing waits for its mapping).
 SDL_Window *sdl(window_t w) {
-    return start_count > 0 && !x11::display_lost() ? reinterpret_cast<SDL_Window *>(w) : nullptr;
+    SDL_Window *s = reinterpret_cast<SDL_Window *>(w);
+    return start_count > 0 && !x11::display_lost() && !x11::window_destroyed(s) ? s : nullptr;
 }
 
 // Bits a pixel takes in memory: SDL names 4-byte pixels with 24 colour bits "24".
@@ -124,6 +127,17 @@ bool translate(const SDL_Event &e, window_event_t *out) {
             out->type = WINDOW_EVENT_WHEEL;
             out->wheel = e.wheel.y * 120 * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1);
             return true;
+        case SDL_SYSWMEVENT: {
+            // Another program's grab takes the keyboard from the focused window, and
+            // gives it back, with no focus change the driver reports.
+            SDL_Window *window = nullptr;
+            bool given_back = false;
+            if (!x11::keyboard_grab_event(e.syswm.msg, &window, &given_back)) return false;
+            out->window = reinterpret_cast<window_t>(window);
+            out->type = WINDOW_EVENT_KEYBOARD;
+            out->active = given_back;
+            return true;
+        }
         default:
             // SDL_QUIT follows the close event of the last window and duplicates it;
             // stop requests from outside come to the program as signals.
@@ -205,6 +219,7 @@ bool window_system_start() {
     if (!ok) return false;
     // The driver's own X error handlers end the process: ours take their place.
     x11::watch_start();
+    x11::hand_on_system_messages();
     has_pending = false;
     ++start_count;
     return true;
@@ -307,13 +322,16 @@ window_t window_create(const char *title, int width, int height, unsigned flags)
 }
 
 void window_destroy(window_t w) {
-    SDL_Window *s = sdl(w);
-    // Another program destroyed it, which unmapped it first: the driver must hear of
-    // that before it destroys the window, or it hides it and waits for an unmapping
-    // that already came.
-    if (s && x11::window_destroyed(s)) SDL_PumpEvents();
-    x11::forget_window(reinterpret_cast<SDL_Window *>(w));
-    if (s && !x11::display_lost()) SDL_DestroyWindow(s);
+    SDL_Window *s = reinterpret_cast<SDL_Window *>(w);
+    if (!s || start_count == 0 || x11::display_lost()) {
+        x11::forget_window(s);
+        return;
+    }
+    // Another program destroyed it: the driver, which may still take it for shown,
+    // hides it first and waits for its unmapping, which it then finds.
+    x11::put_back_unmapping(s);
+    x11::forget_window(s);
+    SDL_DestroyWindow(s);
 }
 
 void window_show(window_t w) {

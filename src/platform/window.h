@@ -88,6 +88,9 @@ enum window_event_type_t : int {
     WINDOW_EVENT_BUTTON_DOWN,     // button: 0 left, 1 middle, 2 right
     WINDOW_EVENT_BUTTON_UP,
     WINDOW_EVENT_WHEEL,           // wheel: signed amount, 120 a notch, positive away from the user
+    WINDOW_EVENT_KEYBOARD,        // active: the focused window's keyboard taken (0) by another
+                                  // program's grab (a screen locker, a desktop's hot key, Alt+Tab)
+                                  // or given back (1); the focus itself stays
     // What the display did (X only):
     WINDOW_EVENT_DESTROYED,       // another program destroyed the window; detail: its id on the display
     WINDOW_EVENT_DISPLAY_LOST,    // no window: the display is gone (its server ended, the connection

@@ -144,6 +144,45 @@ bool window_destroyed(SDL_Window *window) {
     return false;
 }
 
+void put_back_unmapping(SDL_Window *window) {
+    if (!display || lost) return;
+    for (const watched_t &w : watched)
+        if (window && w.window == window && w.destroyed) {
+            // Only the program's own queue takes it: no request, nothing the server sees.
+            XEvent e{};
+            e.xunmap.type = UnmapNotify;
+            e.xunmap.send_event = True;
+            e.xunmap.display = display;
+            e.xunmap.event = w.id;
+            e.xunmap.window = w.id;
+            XPutBackEvent(display, &e);
+            return;
+        }
+}
+
+bool keyboard_grab_event(const void *system_message, SDL_Window **window, bool *given_back) {
+    const auto *msg = static_cast<const SDL_SysWMmsg *>(system_message);
+    if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent &e = msg->msg.x11.event;
+    if (e.type != FocusIn && e.type != FocusOut) return false;
+    // The focus moving inside the window, or the pointer's, is no change of the keyboard.
+    if (e.xfocus.detail == NotifyInferior || e.xfocus.detail == NotifyPointer ||
+        e.xfocus.detail == NotifyPointerRoot || e.xfocus.detail == NotifyDetailNone)
+        return false;
+    if (e.xfocus.mode != (e.type == FocusOut ? NotifyGrab : NotifyUngrab)) return false;
+    for (const watched_t &w : watched)
+        if (w.window && w.id == e.xfocus.window) {
+            *window = w.window;
+            *given_back = e.type == FocusIn;
+            return true;
+        }
+    return false;
+}
+
+void hand_on_system_messages() {
+    if (is_x11()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
 bool take_notice(notice_t *out) {
     *out = notice_t{};
     if (lost) {

@@ -29,6 +29,22 @@ void forget_window(SDL_Window *window);
 bool display_lost();
 // True once the server refused a request on the window because it no longer exists.
 bool window_destroyed(SDL_Window *window);
+// For a destroyed window: puts its unmapping at the head of the driver's event queue,
+// where the driver finds it as it destroys the window. The driver hides a window it
+// takes for shown before it destroys it, and waits for the unmapping that follows,
+// with no bound; the server's own came before the window was known to be gone, or
+// never comes (the driver read the window's state from a failed request). Nothing
+// for a window that is not destroyed, or once the display is gone.
+void put_back_unmapping(SDL_Window *window);
+
+// The keyboard taken by another program's grab (a screen locker, a desktop's hot key,
+// the window manager's Alt+Tab) while one of the watched windows has the focus, or
+// given back to it: the X event a driver's system message carries (an SDL_SysWMmsg).
+// The driver itself ignores these, as if the window still had the keyboard: keys let
+// go during the grab never reach it. False for any other message.
+bool keyboard_grab_event(const void *system_message, SDL_Window **window, bool *given_back);
+// Asks the driver to hand on every X event as a system message (once its video runs).
+void hand_on_system_messages();
 
 enum notice_kind_t { NOTICE_DISPLAY_LOST, NOTICE_WINDOW_DESTROYED, NOTICE_REFUSED };
 

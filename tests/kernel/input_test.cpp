@@ -8,6 +8,7 @@
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
 #include "kernel/hw_devices.h"
+#include "kernel/input/inp_state.h"
 #include "kernel/oswindow.h"
 #include "kernel_fixture.h"
 #include "outside/ctlbase/ctlbase.h"
@@ -492,13 +493,86 @@ TEST_F(input_front_end, freeze_and_thaw_keep_activity_and_mouse_deltas) {
     EXPECT_TRUE(inp_mouse_reports_delta());
     inp_freeze_input();
     EXPECT_FALSE(inp_is_active());
-    EXPECT_FALSE(inp_mouse_reports_delta());
+    EXPECT_TRUE(inp_mouse_reports_delta()) << "what the thaw switches back on";
+    EXPECT_FALSE(inp_state->mouse_delta);
     EXPECT_EQ(device.state, hw_device_t::SUSPENDED);
     EXPECT_TRUE(inp_thaw_input());
     EXPECT_TRUE(inp_is_active());
     EXPECT_TRUE(inp_mouse_reports_delta());
     EXPECT_EQ(device.state, hw_device_t::RUNNING);
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"suspend", "active 0", "active 1", "revive"}));
+    // The device comes back before the activity is set, so that it ends as the
+    // front-end is.
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"suspend", "active 0", "revive", "active 1"}));
+}
+
+// The window's focus goes and comes in any order around the graphics' freeze (the
+// frame after the focus left) and thaw (the frame after it came back, or a mode
+// switch's freeze and thaw in one frame), and another program's grab takes the
+// keyboard and gives it back: the input ends as the focus and the keyboard last were,
+// and a key then pressed runs its binding exactly when the window has them.
+TEST_F(input_front_end, input_follows_the_windows_focus_whatever_the_order_of_freeze_and_thaw) {
+    // TAKE and GIVE: another program's grab takes the keyboard and gives it back, the
+    // focus staying on the window.
+    enum step_t { LOSE, GAIN, FREEZE, THAW, DELTA_OFF, TAKE, GIVE };
+    const struct {
+        const char *name;
+        std::vector<step_t> steps;
+        bool active, delta;
+    } cases[] = {
+        {"focus lost, frozen, focus back, thawed", {LOSE, FREEZE, GAIN, THAW}, true, true},
+        {"focus lost and back before the freeze", {LOSE, GAIN, FREEZE, THAW}, true, true},
+        {"a mode switch", {FREEZE, THAW}, true, true},
+        {"focus lost while frozen", {FREEZE, LOSE, THAW}, false, true},
+        {"focus back and lost again while frozen", {LOSE, FREEZE, GAIN, LOSE, THAW}, false, true},
+        {"focus back after the thaw", {LOSE, FREEZE, THAW, GAIN}, true, true},
+        {"frozen twice", {LOSE, FREEZE, FREEZE, GAIN, THAW}, true, true},
+        {"the game lets the mouse go while frozen", {LOSE, FREEZE, DELTA_OFF, GAIN, THAW}, true, false},
+        {"focus lost and back, no freeze", {LOSE, GAIN}, true, true},
+        {"the keyboard taken by a grab", {TAKE}, false, true},
+        {"the keyboard taken and given back", {TAKE, GIVE}, true, true},
+        {"the keyboard given back while frozen", {TAKE, LOSE, FREEZE, GAIN, GIVE, THAW}, true, true},
+    };
+    oswindow_record_t *window = oswindow_add_record(OSWINDOW_MAIN, nullptr, "main", false);
+    use_device();
+    run("bind_cmd f10 \"count shot\"");
+    const inp_trigger_t *f10 = trigger("f10");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        inp_set_active(true);
+        inp_set_mouse_reports_delta(true);
+        for (step_t step : c.steps) {
+            platform::window_event_t e{};
+            e.active = step == GAIN;
+            switch (step) {
+                case LOSE:
+                case GAIN:
+                    e.type = platform::WINDOW_EVENT_ACTIVATE;
+                    oswindow_procedure(window, e);
+                    e.type = platform::WINDOW_EVENT_APP_ACTIVATE;
+                    oswindow_procedure(window, e);
+                    break;
+                case TAKE:
+                case GIVE:
+                    e.type = platform::WINDOW_EVENT_KEYBOARD;
+                    e.active = step == GIVE;
+                    oswindow_procedure(window, e);
+                    break;
+                case FREEZE: inp_freeze_input(); break;
+                case THAW: EXPECT_TRUE(inp_thaw_input()); break;
+                case DELTA_OFF: inp_set_mouse_reports_delta(false); break;
+            }
+        }
+        EXPECT_EQ(inp_is_active(), c.active);
+        EXPECT_EQ(inp_mouse_reports_delta(), c.delta);
+        EXPECT_EQ(device.is_active(), c.active) << "the device follows the front-end";
+        count_runs = 0;
+        device.frame({dev::key(f10->code, true)});
+        inp_frame();
+        device.frame({dev::key(f10->code, false)});
+        inp_frame();
+        EXPECT_EQ(count_runs, c.active ? 1 : 0);
+    }
+    oswindow_destroy(window);
 }
 
 TEST_F(input_front_end, the_input_process_runs_the_frames_and_shuts_the_device_down) {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/log_setup.h"
+#include "platform/files.h"
 #include "qrncore/system/cmdline.h"
 #include "support/temp_dir.h"
 
@@ -121,6 +127,94 @@ TEST(log_setup, unusable_log_paths_are_reported_and_leave_no_file) {
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     cdl_init(1, args.data());
+}
+
+// The log of a game that runs already, as its logger holds it: written alone.
+std::unique_ptr<platform::native_file_t> first_games_log(const std::string &path) {
+    auto file = std::make_unique<platform::native_file_t>();
+    EXPECT_TRUE(file->open(path.c_str(), platform::FILE_WRITE | platform::FILE_CREATE | platform::FILE_TRUNCATE |
+                                             platform::FILE_SOLE_WRITER))
+        << path;
+    const std::string line = "the first game's line\r\n";
+    EXPECT_TRUE(file->write(line.data(), line.size()));
+    return file;
+}
+
+// A second game started on the same folder finds the log written by the first (the
+// file's lock): it writes the first numbered neighbour that none writes, says so on
+// standard error and in its own log, and leaves the first's lines as they are.
+TEST(log_setup, a_log_another_program_writes_is_left_to_it_and_a_numbered_one_is_written) {
+    temp_dir_t dir;
+    std::filesystem::create_directory(dir.file("a.folder"));
+    const struct {
+        std::vector<std::string> held;  // written by "another program" (a logger of its own)
+        const char *asked, *written;
+    } cases[] = {
+        {{"quarn3d.log"}, "quarn3d.log", "quarn3d.2.log"},
+        {{"quarn3d.log", "quarn3d.2.log"}, "quarn3d.log", "quarn3d.3.log"},
+        {{"a.folder/log"}, "a.folder/log", "a.folder/log.2"},
+        {{".log"}, ".log", ".log.2"},
+        {{}, "free.log", "free.log"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        std::vector<std::unique_ptr<platform::native_file_t>> others;
+        for (const std::string &held : c.held) others.push_back(first_games_log(dir.file(held)));
+        log_options_t options;
+        options.file = dir.file(c.asked).c_str();
+        ::testing::internal::CaptureStderr();
+        kernel_log_start(options);
+        message("[test] the second game's line");
+        kernel_log_stop();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string own = read_file(dir.file(c.written));
+        EXPECT_NE(own.find("[test] the second game's line"), std::string::npos);
+        if (c.held.empty()) {
+            EXPECT_EQ(said, "");
+        } else {
+            const std::string told = "[log] The log file '" + dir.file(c.asked) +
+                                     "' is written by another program: this one writes '" + dir.file(c.written) + "'.";
+            EXPECT_EQ(said, told + "\n");
+            EXPECT_NE(own.find(told), std::string::npos);
+        }
+        others.clear();
+        for (const std::string &held : c.held) {
+            const std::string first = read_file(dir.file(held));
+            EXPECT_NE(first.find("the first game's line"), std::string::npos) << held;
+            EXPECT_EQ(first.find("second game"), std::string::npos) << held;
+        }
+    }
+    // With every neighbour written, no file is: standard error says so.
+    std::vector<std::unique_ptr<platform::native_file_t>> all;
+    all.push_back(first_games_log(dir.file("busy.log")));
+    for (int n = 2; n <= 9; ++n) all.push_back(first_games_log(dir.file("busy." + std::to_string(n) + ".log")));
+    log_options_t busy;
+    busy.file = dir.file("busy.log").c_str();
+    ::testing::internal::CaptureStderr();
+    kernel_log_start(busy);
+    message("[test] nowhere");
+    kernel_log_stop();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[log] The log file '" + dir.file("busy.log") +
+                  "' and its numbered neighbours are written by other programs - no log file is written.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("busy.10.log")));
+
+    // A log that is a pipe (a program reads it as it is written) has nothing to keep
+    // and cannot be emptied: it is written as it is.
+    const std::string pipe = dir.file("log.pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    log_options_t piped;
+    piped.file = pipe.c_str();
+    kernel_log_start(piped);
+    message("[test] through the pipe");
+    kernel_log_stop();
+    char got[4096];
+    const ssize_t n = read(reader, got, sizeof got);
+    close(reader);
+    ASSERT_GT(n, 0);
+    EXPECT_NE(std::string(got, size_t(n)).find("[test] through the pipe"), std::string::npos);
 }
 
 }  // namespace

@@ -477,6 +477,14 @@ bool inp_is_active() { return inp_state && inp_state->active; }
 void inp_set_active(bool active) {
     if (!inp_state) return;
     inp_state_t &s = *inp_state;
+    // The focus that comes back while the graphics are frozen (the window switched away
+    // and back before the frame that freezes them, or while they are down) is the
+    // activity the thaw restores: kept as it was at the freeze, it would leave every
+    // key dead once the window has the focus again.
+    if (s.frozen) {
+        s.frozen_active = active;
+        return;
+    }
     if (s.device) s.device->set_active(active);
     if ((active != s.active || s.capture_pending) && s.mouse_delta) {
         if (active) capture_mouse();
@@ -489,19 +497,26 @@ void inp_set_active(bool active) {
 }
 
 void inp_freeze_input() {
-    if (!inp_state) return;
+    // A second freeze before the thaw would save "off" as the state to restore.
+    if (!inp_state || inp_state->frozen) return;
     inp_state->frozen_active = inp_state->active;
     inp_state->frozen_delta = inp_state->mouse_delta;
     if (inp_state->device) hw_suspend(inp_state->device);
     inp_set_mouse_reports_delta(false);
     inp_set_active(false);
+    inp_state->frozen = true;
 }
 
 bool inp_thaw_input() {
     if (!inp_state) return false;
+    // A thaw without a freeze has nothing to restore.
+    if (!inp_state->frozen) return true;
+    inp_state->frozen = false;
+    // The device comes back first, so that the activity set after it holds for the
+    // device too: a revived device starts reading, wanted or not.
+    if (inp_state->device) hw_revive(inp_state->device);
     inp_set_mouse_reports_delta(inp_state->frozen_delta);
     inp_set_active(inp_state->frozen_active);
-    if (inp_state->device) hw_revive(inp_state->device);
     return true;
 }
 
@@ -547,11 +562,19 @@ void inp_reset_impulses() {
     }
 }
 
-bool inp_mouse_reports_delta() { return inp_state && inp_state->mouse_delta; }
+// While frozen: what the thaw will switch back on, as the game last asked.
+bool inp_mouse_reports_delta() {
+    return inp_state && (inp_state->frozen ? inp_state->frozen_delta : inp_state->mouse_delta);
+}
 
 bool inp_set_mouse_reports_delta(bool delta) {
     if (!inp_state) return false;
     inp_state_t &s = *inp_state;
+    if (s.frozen) {
+        const bool previous = s.frozen_delta;
+        s.frozen_delta = delta;
+        return previous;
+    }
     const bool previous = s.mouse_delta;
     s.mouse_delta = delta;
     if (!s.active) {

@@ -129,7 +129,11 @@ void verbose(const char *fmt, ...) { QUARN_DISPATCH(VERBOSE); }
 
 file_logger_t::file_logger_t(const string &path, uint32_t limit) : m_limit(limit) {
     if (path.is_empty()) return;
-    if (!m_file.open(path.c_str(), platform::FILE_WRITE | platform::FILE_CREATE | platform::FILE_TRUNCATE)) return;
+    if (!m_file.open(path.c_str(), platform::FILE_WRITE | platform::FILE_CREATE | platform::FILE_TRUNCATE |
+                                       platform::FILE_SOLE_WRITER)) {
+        m_held_elsewhere = platform::file_last_error() == EWOULDBLOCK;
+        return;
+    }
     char when[128];
     time_t now = time(nullptr);
     tm local{};

@@ -32,19 +32,24 @@ public:
 class QRNCORE_API file_logger_t : public message_handler_t {
 public:
     // An empty path, or a file that cannot be created, gives a logger that ignores
-    // every message.
+    // every message. The logger is the file's one writer while it lives: a file that
+    // another logger (another program's) writes is left as it is, and this logger
+    // ignores every message (held_elsewhere).
     file_logger_t(const string &path, uint32_t limit);
     ~file_logger_t() override;
 
     void process_message(const string &text, message_t::type_t type) override;
 
     bool is_open() const { return m_file.is_open(); }
+    // The file could not be opened because another logger writes it.
+    bool held_elsewhere() const { return m_held_elsewhere; }
     uint32_t get_written() const { return m_written; }
 
 private:
     platform::native_file_t m_file;
     uint32_t m_written = 0;
     uint32_t m_limit = 0;
+    bool m_held_elsewhere = false;
 };
 
 // Sends messages (not verbose ones) to an attached debugger.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool, Status) would rename gtest's own names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -19,8 +21,11 @@ namespace {
 
 using contactsheet::picture_t;
 
-// How long a finger holds a key or a button.
+// How long a finger holds a key or a button, and lets it be before the next stroke: a
+// release and a press of one key within the server's millisecond or two are what the
+// server's own repeat of a held key sends, and are taken for it.
 constexpr std::chrono::milliseconds STROKE{100};
+constexpr std::chrono::milliseconds BETWEEN_STROKES{30};
 // A mouse's report: at most so many counts each way, one report so often.
 constexpr int REPORT_COUNTS = 127;
 constexpr std::chrono::milliseconds REPORT_EVERY{8};
@@ -50,7 +55,8 @@ int read_display_number(int fd, std::chrono::steady_clock::time_point deadline) 
 
 }  // namespace
 
-virtual_desktop_t::virtual_desktop_t(int width, int height) : m_width(width), m_height(height) {
+virtual_desktop_t::virtual_desktop_t(int width, int height, bool window_manager)
+    : m_width(width), m_height(height) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         m_error = "no pipe for the server's display number";
@@ -83,10 +89,15 @@ virtual_desktop_t::virtual_desktop_t(int width, int height) : m_width(width), m_
         m_error = "the server on " + m_display + " has no XTest extension";
         XCloseDisplay(m_x);
         m_x = nullptr;
+    } else if (window_manager && !start_window_manager()) {
+        XCloseDisplay(m_x);
+        m_x = nullptr;
     }
 }
 
 virtual_desktop_t::~virtual_desktop_t() {
+    if (m_window_manager.signal(SIGTERM))
+        m_window_manager.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     if (m_x) XCloseDisplay(m_x);
     if (m_server.signal(SIGTERM)) m_server.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(10));
 }
@@ -151,28 +162,72 @@ private:
     XErrorHandler m_previous = nullptr;
 };
 
-// The shown top-level window of the size that lies on top, and its place; 0 when none.
-Window top_window(Display *x, int width, int height, screen_rect_t *place) {
-    const errors_answered_t answered(x);
-    const Window root = DefaultRootWindow(x);
-    Window root_again = 0, parent = 0, *children = nullptr, found = 0;
+// The viewable window of the size under parent that lies on top, the innermost where
+// a window of the size holds another (a window manager's frame of a window without
+// borders); 0 when none.
+Window window_of_size(Display *x, Window parent, int width, int height) {
+    Window root_again = 0, up = 0, *children = nullptr, found = 0;
     unsigned count = 0;
-    if (!XQueryTree(x, root, &root_again, &parent, &children, &count)) return 0;
+    if (!XQueryTree(x, parent, &root_again, &up, &children, &count)) return 0;
     // Children come bottom first: the last match is the one on top.
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable || a.width != width ||
-            a.height != height)
-            continue;
-        Window child = 0;
-        int left = 0, top = 0;
-        if (!XTranslateCoordinates(x, children[i], root, 0, 0, &left, &top, &child)) continue;
-        if (place) *place = screen_rect_t{left, top, width, height};
-        found = children[i];
+        if (!XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable) continue;
+        if (const Window inner = window_of_size(x, children[i], width, height)) found = inner;
+        else if (a.width == width && a.height == height) found = children[i];
     }
     if (children) XFree(children);
     return found;
 }
+
+// The shown window of the size that lies on top, and its place on the screen; 0 when
+// none.
+Window top_window(Display *x, int width, int height, screen_rect_t *place) {
+    const errors_answered_t answered(x);
+    const Window root = DefaultRootWindow(x);
+    const Window found = window_of_size(x, root, width, height);
+    Window child = 0;
+    int left = 0, top = 0;
+    if (!found || !XTranslateCoordinates(x, found, root, 0, 0, &left, &top, &child)) return 0;
+    if (place) *place = screen_rect_t{left, top, width, height};
+    return found;
+}
+
+// A client message to the root window, as the window manager takes requests.
+void ask_window_manager(Display *x, Window window, const char *request, long l0, long l1 = CurrentTime) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, request, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = l0;
+    event.xclient.data.l[1] = l1;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// What a pager says it is when it asks for a window's activation: a request of the
+// user's, which the window manager follows without weighing whose focus it steals.
+constexpr long FROM_A_PAGER = 2;
+
+// The window manager's configuration: the focus goes to new windows and to a window
+// clicked; Alt+Tab switches to the next window at once, without a list on the screen.
+constexpr const char WINDOW_MANAGER_RC[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <keyboard>
+    <keybind key="A-Tab">
+      <action name="NextWindow"><dialog>none</dialog><bar>no</bar>
+        <finalactions><action name="Focus"/><action name="Raise"/><action name="Unshade"/></finalactions>
+      </action>
+    </keybind>
+  </keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)";
 
 }  // namespace
 
@@ -223,6 +278,7 @@ void virtual_desktop_t::type_key(const char *name) {
     std::this_thread::sleep_for(STROKE);
     XTestFakeKeyEvent(m_x, code, False, CurrentTime);
     flush();
+    std::this_thread::sleep_for(BETWEEN_STROKES);
 }
 
 void virtual_desktop_t::move_mouse(int dx, int dy) {
@@ -247,6 +303,192 @@ void virtual_desktop_t::click_button(int button) {
     std::this_thread::sleep_for(STROKE);
     XTestFakeButtonEvent(m_x, unsigned(button), False, CurrentTime);
     flush();
+    std::this_thread::sleep_for(BETWEEN_STROKES);
+}
+
+void virtual_desktop_t::press_key(const char *name) {
+    if (!m_x) return;
+    const KeyCode code = XKeysymToKeycode(m_x, XStringToKeysym(name));
+    ASSERT_NE(code, 0) << "the server's keyboard has no key '" << name << "'";
+    XTestFakeKeyEvent(m_x, code, True, CurrentTime);
+    flush();
+}
+
+void virtual_desktop_t::release_key(const char *name) {
+    if (!m_x) return;
+    const KeyCode code = XKeysymToKeycode(m_x, XStringToKeysym(name));
+    ASSERT_NE(code, 0) << "the server's keyboard has no key '" << name << "'";
+    XTestFakeKeyEvent(m_x, code, False, CurrentTime);
+    flush();
+}
+
+void virtual_desktop_t::turn_wheel(bool up) {
+    if (!m_x) return;
+    // The wheel's notches are the buttons 4 (up) and 5 (down), pressed and let go.
+    XTestFakeButtonEvent(m_x, up ? 4 : 5, True, CurrentTime);
+    XTestFakeButtonEvent(m_x, up ? 4 : 5, False, CurrentTime);
+    flush();
+}
+
+bool virtual_desktop_t::start_window_manager() {
+    const std::string rc = m_dir.file("openbox.xml");
+    FILE *f = fopen(rc.c_str(), "w");
+    if (!f || fputs(WINDOW_MANAGER_RC, f) < 0 || fclose(f) != 0) {
+        m_error = "cannot write the window manager's configuration";
+        return false;
+    }
+    child_options_t options;
+    options.environment = {"DISPLAY=" + m_display, "XDG_CONFIG_HOME=" + m_dir.file("wm-config"),
+                           "XDG_CACHE_HOME=" + m_dir.file("wm-cache")};
+    options.err_path = m_dir.file("openbox.err");
+    if (!m_window_manager.start({"openbox", "--sm-disable", "--config-file", rc}, options)) {
+        m_error = "no window manager: " + m_window_manager.error() + " (scripts/setup.sh installs openbox)";
+        return false;
+    }
+    // It manages the screen once it names itself on the root window.
+    const Atom check = XInternAtom(m_x, "_NET_SUPPORTING_WM_CHECK", False);
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < deadline && !m_window_manager.ended();) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        const bool named = XGetWindowProperty(m_x, DefaultRootWindow(m_x), check, 0, 1, False, XA_WINDOW, &type,
+                                              &format, &items, &after, &data) == Success &&
+                           items == 1;
+        if (data) XFree(data);
+        if (named) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_error = "the window manager did not start: " + read_file(m_dir.file("openbox.err"));
+    return false;
+}
+
+bool virtual_desktop_t::minimize_window(int width, int height) {
+    if (!m_x) return false;
+    const Window window = top_window(m_x, width, height, nullptr);
+    if (!window) return false;
+    const errors_answered_t answered(m_x);
+    XIconifyWindow(m_x, window, DefaultScreen(m_x));
+    return true;
+}
+
+bool virtual_desktop_t::activate_window(int width, int height) {
+    if (!m_x) return false;
+    Window window = 0;
+    {
+        // A minimised window is not viewable: the window manager's list holds it.
+        const errors_answered_t answered(m_x);
+        const Atom list = XInternAtom(m_x, "_NET_CLIENT_LIST", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(m_x, DefaultRootWindow(m_x), list, 0, 1024, False, XA_WINDOW, &type, &format, &items,
+                               &after, &data) == Success &&
+            data) {
+            const Window *clients = reinterpret_cast<const Window *>(data);
+            for (unsigned long i = 0; i < items; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(m_x, clients[i], &a) && a.width == width && a.height == height)
+                    window = clients[i];
+            }
+        }
+        if (data) XFree(data);
+    }
+    if (!window) return false;
+    const errors_answered_t answered(m_x);
+    ask_window_manager(m_x, window, "_NET_ACTIVE_WINDOW", FROM_A_PAGER);
+    return true;
+}
+
+void virtual_desktop_t::switch_windows() {
+    press_key("Alt_L");
+    type_key("Tab");
+    release_key("Alt_L");
+}
+
+bool virtual_desktop_t::activate_other_window() {
+    if (!m_x) return false;
+    if (!m_other) {
+        const Window root = DefaultRootWindow(m_x);
+        m_other = XCreateSimpleWindow(m_x, root, 16, 16, OTHER_WIDTH, OTHER_HEIGHT, 0, 0, 0x808080);
+        XStoreName(m_x, m_other, "another program");
+        XMapRaised(m_x, m_other);
+        flush();
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             std::chrono::steady_clock::now() < deadline;) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(m_x, m_other, &a) && a.map_state == IsViewable) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ask_window_manager(m_x, m_other, "_NET_ACTIVE_WINDOW", FROM_A_PAGER);
+    flush();
+    return true;
+}
+
+bool virtual_desktop_t::lock_screen() {
+    if (!m_x || m_lock) return false;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = 0;
+    m_lock = XCreateWindow(m_x, DefaultRootWindow(m_x), 0, 0, unsigned(m_width), unsigned(m_height), 0,
+                           CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(m_x, m_lock);
+    flush();
+    // A locker asks until the keyboard is given: another program may hold it a moment.
+    // The pointer it takes when it can: a game's capture of its own keeps it.
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < deadline;) {
+        if (XGrabKeyboard(m_x, m_lock, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess) {
+            XGrabPointer(m_x, m_lock, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, m_lock, 0, CurrentTime);
+            flush();
+            return true;
+        }
+        flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    unlock_screen();
+    return false;
+}
+
+void virtual_desktop_t::unlock_screen() {
+    if (!m_x || !m_lock) return;
+    XUngrabPointer(m_x, CurrentTime);
+    XUngrabKeyboard(m_x, CurrentTime);
+    XDestroyWindow(m_x, m_lock);
+    m_lock = 0;
+    flush();
+}
+
+bool virtual_desktop_t::has_focus(int width, int height) {
+    if (!m_x) return false;
+    const Window window = top_window(m_x, width, height, nullptr);
+    if (!window) return false;
+    const errors_answered_t answered(m_x);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_x, &focus, &revert);
+    // The focus may lie on the window or on a window inside it.
+    for (Window w = focus; w && w != DefaultRootWindow(m_x);) {
+        if (w == window) return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_x, w, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        w = parent;
+    }
+    return false;
+}
+
+bool virtual_desktop_t::pointer_captured() {
+    if (!m_x) return false;
+    const int answer = XGrabPointer(m_x, DefaultRootWindow(m_x), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, 0, 0, CurrentTime);
+    if (answer == GrabSuccess) XUngrabPointer(m_x, CurrentTime);
+    flush();
+    return answer == AlreadyGrabbed;
 }
 
 void virtual_desktop_t::flush() { XSync(m_x, False); }

@@ -23,8 +23,11 @@ struct screen_rect_t {
 class virtual_desktop_t {
 public:
     // Starts the server with one screen of width x height at 24 bits and connects to
-    // it; running() says whether that worked, error() why not.
-    virtual_desktop_t(int width, int height);
+    // it; running() says whether that worked, error() why not. With a window manager
+    // (openbox, as a desktop session runs one) windows get frames, the focus follows
+    // clicks and activation, a window can be minimised and restored, and Alt+Tab
+    // switches between windows.
+    virtual_desktop_t(int width, int height, bool window_manager = false);
     ~virtual_desktop_t();
     virtual_desktop_t(const virtual_desktop_t &) = delete;
     virtual_desktop_t &operator=(const virtual_desktop_t &) = delete;
@@ -39,7 +42,8 @@ public:
     bool read_screen(contactsheet::picture_t &out) const;
     // The part of the screen under the window.
     bool read_window(const screen_rect_t &window, contactsheet::picture_t &out) const;
-    // The place of a shown top-level window of the size; false while there is none.
+    // The place of a shown window of the size (a window manager's frame holds it);
+    // false while there is none.
     bool find_window(int width, int height, screen_rect_t &out);
 
     // A key stroke by the key's X name ("space", "Escape"): pressed, held a tenth of a
@@ -50,6 +54,36 @@ public:
     void move_mouse(int dx, int dy);
     // A button (1 left, 2 middle, 3 right) pressed, held a tenth of a second, released.
     void click_button(int button);
+    // A key pressed and held, and let go.
+    void press_key(const char *name);
+    void release_key(const char *name);
+    // A notch of the wheel (up or down).
+    void turn_wheel(bool up);
+
+    // ---- what a window manager does (the desktop started with one) ----
+
+    // Asks the window manager to minimise the shown window of the size, as its button
+    // does; false when there is none.
+    bool minimize_window(int width, int height);
+    // Asks the window manager to activate the window of the size, minimised or not, as
+    // a task bar's click does; false when there is none.
+    bool activate_window(int width, int height);
+    // Alt+Tab as a person presses it: Alt held, Tab pressed and let go, Alt let go.
+    void switch_windows();
+    // A window of another program (the test's own, 320 x 200, titled "another
+    // program") shown and activated; again activated when it is shown already.
+    bool activate_other_window();
+    // The screen locked as a screen locker does: a window over the whole screen that
+    // takes the keyboard (and the pointer, unless a program holds it captured) with
+    // grabs, the focus left where it was; and unlocked. False when the keyboard is
+    // refused.
+    bool lock_screen();
+    void unlock_screen();
+    // Whether the window of the size has the keyboard's focus.
+    bool has_focus(int width, int height);
+    // Whether a program holds the pointer captured (a capture of the test's own is
+    // refused).
+    bool pointer_captured();
 
     // Ends the server as a desktop session's end does (SIGTERM), its clients' connections
     // with it; the test's own is closed first. False when it did not end in time.
@@ -62,12 +96,18 @@ public:
     // is none.
     bool destroy_window(int width, int height);
 
+    static constexpr int OTHER_WIDTH = 320, OTHER_HEIGHT = 200;
+
 private:
     void flush();
+    bool start_window_manager();
 
     int m_width, m_height;
     temp_dir_t m_dir;
     child_process_t m_server;
+    child_process_t m_window_manager;
+    unsigned long m_other = 0;  // the test's own window, once made
+    unsigned long m_lock = 0;   // the screen locker's window while the screen is locked
     std::string m_display, m_error;
     _XDisplay *m_x = nullptr;
 };

@@ -1,0 +1,319 @@
+// The game on a desktop whose window manager takes the keyboard's focus away and gives
+// it back, as a player's Alt+Tab, minimise and restore, or another program's window
+// coming forward do. The program runs on a virtual X server of the test's own with a
+// window manager (virtual_desktop.h), on the real clock, its input the server's keyboard
+// and mouse worked through the X test extension. After each way of losing the focus
+// and getting it back, in the main menu (full screen, as a first start opens it) and in
+// a hunt (in a window): F10 takes a picture, the console's key opens the console and a
+// line typed there runs, the wheel and a mouse button run what the console bound to
+// them, and in the hunt the arrows turn the hunter and the mouse looks; a key held as
+// the focus left is let go (a letter typed once in the console's line, the hunter not
+// turning on), and in the hunt the pointer is captured only while the window has the
+// focus.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_game.h"
+#include "picture_checks.h"
+
+namespace quarn::test {
+namespace {
+
+using contactsheet::picture_t;
+using std::chrono::seconds;
+
+// A way the window loses the keyboard and gets it back.
+struct focus_change_t {
+    const char *name;  // also the console line typed after it: letters only
+    bool (*leave)(virtual_desktop_t &, const desktop_mode_t &);
+    bool (*come_back)(virtual_desktop_t &, const desktop_mode_t &);
+    // The focus stays on the window while another program holds the keyboard (a
+    // screen locker's grab): nothing on the desktop shows when the game has heard.
+    bool focus_stays = false;
+};
+
+const focus_change_t FOCUS_CHANGES[] = {
+    {"minimized",
+     [](virtual_desktop_t &d, const desktop_mode_t &m) { return d.minimize_window(m.width, m.height); },
+     [](virtual_desktop_t &d, const desktop_mode_t &m) { return d.activate_window(m.width, m.height); }},
+    {"switched",
+     [](virtual_desktop_t &d, const desktop_mode_t &) {
+         d.switch_windows();
+         return true;
+     },
+     [](virtual_desktop_t &d, const desktop_mode_t &) {
+         d.switch_windows();
+         return true;
+     }},
+    {"another",
+     [](virtual_desktop_t &d, const desktop_mode_t &) { return d.activate_other_window(); },
+     [](virtual_desktop_t &d, const desktop_mode_t &m) { return d.activate_window(m.width, m.height); }},
+    {"locked", [](virtual_desktop_t &d, const desktop_mode_t &) { return d.lock_screen(); },
+     [](virtual_desktop_t &d, const desktop_mode_t &) {
+         d.unlock_screen();
+         return true;
+     },
+     true},
+};
+
+// Long enough for the game to have taken what the desktop did, at a few frames a
+// second (software drawing under the sanitizers), where nothing shows when it has.
+constexpr std::chrono::milliseconds GAME_HEARS{2000};
+
+// The game started on a desktop with a window manager, beside another program's
+// window (the one Alt+Tab switches to), with the console at hand and the draw log
+// written beside every picture.
+class focused_game_t {
+public:
+    focused_game_t(const desktop_mode_t &mode, const std::string &config)
+        : m_mode(mode), desktop(SCREEN_WIDTH, SCREEN_HEIGHT, true), player(desktop, program, game, mode) {
+        if (!desktop.running()) return;
+        desktop.activate_other_window();
+        program.add_build_plugins();
+        program.fresh_user_folders();
+        program.set_home_config(std::string(mode.config ? mode.config : "") + config);
+        program.start_with(game,
+                           {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "FERNWOLD_INPUT_SCRIPT",
+                            "FERNWOLD_FIXED_STEP_US", "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
+                           {"-lenv", "g_console=1"});
+    }
+    ~focused_game_t() {
+        if (game.signal(SIGTERM)) game.wait_until(std::chrono::steady_clock::now() + seconds(120));
+    }
+
+    // Waits for the main menu, past the start screen (a key ends it).
+    ::testing::AssertionResult main_menu() {
+        bool key_sent = false;
+        return player.wait_for("the main menu", seconds(240), main_menu_shown, [&](const picture_t &p) {
+            if (key_sent || !is_a_drawn_frame(p) || links_shown(p)) return;
+            desktop.type_key("space");
+            key_sent = true;
+        });
+    }
+    // Types the text on the server's keyboard: small letters, digits, blanks and '_'.
+    void type(const std::string &text) {
+        for (const char c : text) {
+            if (c == '_') {
+                desktop.press_key("Shift_L");
+                desktop.type_key("minus");
+                desktop.release_key("Shift_L");
+            } else {
+                desktop.type_key(c == ' ' ? "space" : std::string(1, c).c_str());
+            }
+        }
+    }
+    // A line typed into the console (opened and closed by its key) runs: the line is a
+    // word no command has, which the log then names.
+    ::testing::AssertionResult console_line(const std::string &word) {
+        const size_t from = program.log().size();
+        desktop.type_key("grave");
+        ::testing::AssertionResult opened = player.wait_for_log("ui t console:system_02", seconds(60), from);
+        if (!opened) return opened << " (the console's key)";
+        type(word);
+        desktop.type_key("Return");
+        ::testing::AssertionResult ran = player.wait_for_log("[cmd] '" + word + "' - unknown command", seconds(60), from);
+        desktop.type_key("grave");
+        return ran;
+    }
+    // F10 takes the next picture; its number.
+    ::testing::AssertionResult picture(int &number) {
+        char line[96];
+        snprintf(line, sizeof line, "Screenshot written: '/home/screenshots/fernwold_%05d.png'.", m_pictures);
+        desktop.type_key("F10");
+        ::testing::AssertionResult r = player.wait_for_log(line, seconds(60));
+        if (r) number = m_pictures++;
+        return r;
+    }
+    // The camera of the picture's frame: the terrain's model-view (the terrain lies in
+    // world coordinates). The draw log is written just after the picture (which the
+    // log tells): it is read again until it is whole.
+    ::testing::AssertionResult camera_of(int number, std::vector<float> &out) {
+        char name[64];
+        snprintf(name, sizeof name, "screenshots/fernwold_%05d.draw", number);
+        std::string why = "no draw log";
+        for (const auto deadline = std::chrono::steady_clock::now() + seconds(20);
+             std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+            logged_frame_t frame;
+            if (!read_logged_frame(read_file(program.home_file(name)), frame, why)) continue;
+            why = "no terrain drawn";
+            for (const logged_draw_t &d : frame.draws)
+                if (d.effect == "fw_terrain" && d.has_transform) {
+                    out.assign(d.model_view, d.model_view + 16);
+                    return ::testing::AssertionSuccess();
+                }
+        }
+        return ::testing::AssertionFailure() << name << ": " << why;
+    }
+    // Commands bound for the test to the wheel and the right button ("mouse3"),
+    // privileged so that they run in the menus too.
+    ::testing::AssertionResult bind_wheel_and_button() {
+        const size_t from = program.log().size();
+        desktop.type_key("grave");
+        ::testing::AssertionResult done = player.wait_for_log("ui t console:system_02", seconds(60), from);
+        // Each line is run before the next key: the console's key runs its command
+        // before the screens read the keys of its frame, and would close the console
+        // before the Enter let go in that frame submits its line.
+        for (const char *line : {"bind_cmd mousewheelup wheelup 1", "bind_cmd mouse3 buttonthree 1"}) {
+            if (!done) return done;
+            type(line);
+            desktop.type_key("Return");
+            done = player.wait_for_log(line, seconds(60), from);
+        }
+        desktop.type_key("grave");
+        return done;
+    }
+    // The window loses the focus, and the pointer is let go.
+    ::testing::AssertionResult leave(const focus_change_t &change) {
+        if (!change.leave(desktop, m_mode)) return ::testing::AssertionFailure() << "no window to leave";
+        if (change.focus_stays) {
+            std::this_thread::sleep_for(GAME_HEARS);
+            return ::testing::AssertionSuccess();
+        }
+        return player.wait_until("the focus gone", seconds(30), [&] {
+            return !desktop.has_focus(m_mode.width, m_mode.height) && !desktop.pointer_captured();
+        });
+    }
+    // The window has the focus again.
+    ::testing::AssertionResult come_back(const focus_change_t &change) {
+        if (!change.come_back(desktop, m_mode)) return ::testing::AssertionFailure() << "no window to come back to";
+        if (change.focus_stays) {
+            std::this_thread::sleep_for(GAME_HEARS);
+            return ::testing::AssertionSuccess();
+        }
+        return player.wait_until("the focus back", seconds(30),
+                                 [&] { return desktop.has_focus(m_mode.width, m_mode.height); });
+    }
+
+    const desktop_mode_t &m_mode;
+    virtual_desktop_t desktop;
+    program_copy_t program;
+    child_process_t game;
+    desktop_game_t player;
+
+private:
+    int m_pictures = 0;
+};
+
+// Whether two cameras look the same way: a turn of the hunter shows in the rotation.
+bool same_view(const std::vector<float> &a, const std::vector<float> &b) {
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            if (std::fabs(a[size_t(row * 4 + col)] - b[size_t(row * 4 + col)]) > 1e-4f) return false;
+    return true;
+}
+
+// What each place checks after every change: F10's picture, a console line, the wheel
+// and the right button running what the console bound to them.
+void expect_keys_and_buttons_work(focused_game_t &g, const focus_change_t &change) {
+    int picture = 0;
+    EXPECT_TRUE(g.picture(picture)) << "F10";
+    EXPECT_TRUE(g.console_line(change.name));
+    const size_t from = g.program.log().size();
+    g.desktop.turn_wheel(true);
+    EXPECT_TRUE(g.player.wait_for_log("[cmd] 'wheelup' - unknown command", seconds(60), from)) << "the wheel";
+    g.desktop.click_button(3);
+    EXPECT_TRUE(g.player.wait_for_log("[cmd] 'buttonthree' - unknown command", seconds(60), from)) << "the button";
+}
+
+TEST(desktop_focus, in_the_main_menu_keys_text_and_buttons_work_after_every_way_the_focus_goes_and_comes) {
+    if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    focused_game_t g(FULL_SCREEN, "");
+    ASSERT_TRUE(g.desktop.running()) << g.desktop.error();
+    ASSERT_TRUE(g.game.started()) << g.game.error();
+    ASSERT_TRUE(g.main_menu());
+    // Commands bound for the test to the wheel and the right button, privileged so that
+    // they run in the menus too.
+    ASSERT_TRUE(g.bind_wheel_and_button());
+    for (const focus_change_t &change : FOCUS_CHANGES) {
+        SCOPED_TRACE(change.name);
+        // A letter held in the console's line as the focus goes, let go while it is
+        // away: typed once, never repeated once the focus is back.
+        const size_t from = g.program.log().size();
+        g.desktop.type_key("grave");
+        ASSERT_TRUE(g.player.wait_for_log("ui t console:system_02", seconds(60), from));
+        g.desktop.press_key("q");
+        // Held a moment, as a finger does, below the line's repeat delay.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(g.leave(change));
+        g.desktop.release_key("q");
+        ASSERT_TRUE(g.come_back(change));
+        // Past the line's repeat delay (0.75 s) several times over.
+        std::this_thread::sleep_for(seconds(3));
+        g.desktop.type_key("Return");
+        EXPECT_TRUE(g.player.wait_for_log("[cmd] 'q' - unknown command", seconds(60), from))
+            << "the letter held is typed once";
+        g.desktop.type_key("grave");
+        expect_keys_and_buttons_work(g, change);
+    }
+    // The mouse still works the menus: "play" opens the help pages of a new player.
+    g.player.click(MENU_ENTRIES[0]);
+    EXPECT_TRUE(g.player.wait_for("the help pages", seconds(60), help_shown));
+}
+
+// In a hunt the pointer is the game's (captured) while the window has the focus; the
+// arrows turn the hunter and the mouse looks. A turn held as the focus goes stops.
+TEST(desktop_focus, in_a_hunt_keys_look_and_buttons_work_after_every_way_the_focus_goes_and_comes) {
+    if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    focused_game_t g(IN_A_WINDOW, "");
+    ASSERT_TRUE(g.desktop.running()) << g.desktop.error();
+    ASSERT_TRUE(g.game.started()) << g.game.error();
+    // A new player's road into round 1: the main menu's "play", the help pages' "back",
+    // "normal".
+    ASSERT_TRUE(g.main_menu());
+    g.player.click(MENU_ENTRIES[0]);
+    ASSERT_TRUE(g.player.wait_for("the help pages", seconds(60), help_shown));
+    g.player.click(HELP_BACK);
+    ASSERT_TRUE(g.player.wait_for("the play menu", seconds(60), play_menu_shown));
+    g.player.click(PLAY_BUTTONS[0]);
+    ASSERT_TRUE(g.player.wait_for_log("[game] Round 1 initialized", seconds(300)));
+    // The loading screen waits for a key once the round is loaded, the round's intro
+    // ends at one.
+    bool hunting = false;
+    for (int strokes = 0; !hunting && strokes < 12; ++strokes) {
+        g.desktop.type_key("space");
+        hunting = g.player.wait_for("the hunt", seconds(15), hunt_shown);
+    }
+    ASSERT_TRUE(hunting) << "the hunt never showed";
+    ASSERT_TRUE(g.player.wait_until("the pointer captured", seconds(30), [&] { return g.desktop.pointer_captured(); }));
+    ASSERT_TRUE(g.bind_wheel_and_button());
+    for (const focus_change_t &change : FOCUS_CHANGES) {
+        SCOPED_TRACE(change.name);
+        // The right arrow held as the focus goes, let go while it is away.
+        g.desktop.press_key("Right");
+        ASSERT_TRUE(g.leave(change));
+        g.desktop.release_key("Right");
+        ASSERT_TRUE(g.come_back(change));
+        EXPECT_TRUE(g.player.wait_until("the pointer captured again", seconds(30),
+                                        [&] { return g.desktop.pointer_captured(); }));
+        // The hunter stands still: two pictures a second and more apart look the same way.
+        int first = 0, second = 0, turned = 0, looked = 0;
+        ASSERT_TRUE(g.picture(first));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_TRUE(g.picture(second));
+        std::vector<float> a, b, c, d;
+        ASSERT_TRUE(g.camera_of(first, a));
+        ASSERT_TRUE(g.camera_of(second, b));
+        EXPECT_TRUE(same_view(a, b)) << "the hunter turns on without a key held";
+        // The arrow turns him, the mouse looks.
+        g.desktop.press_key("Right");
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        g.desktop.release_key("Right");
+        ASSERT_TRUE(g.picture(turned));
+        ASSERT_TRUE(g.camera_of(turned, c));
+        EXPECT_FALSE(same_view(b, c)) << "the right arrow turns the hunter";
+        g.desktop.move_mouse(-200, 0);
+        ASSERT_TRUE(g.picture(looked));
+        ASSERT_TRUE(g.camera_of(looked, d));
+        EXPECT_FALSE(same_view(c, d)) << "the mouse looks";
+        expect_keys_and_buttons_work(g, change);
+    }
+}
+
+}  // namespace
+}  // namespace quarn::test

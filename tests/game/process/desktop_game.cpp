@@ -1,0 +1,229 @@
+#include "desktop_game.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace quarn::test {
+
+using contactsheet::picture_t;
+using steady = std::chrono::steady_clock;
+
+namespace {
+
+// ghud.esc: the kill counter, the round, the clock and the score, in the band above
+// the scene.
+constexpr ui_rect_t HUD_TOP[] = {
+    {20, 716, 180, 752}, {200, 716, 420, 752}, {442, 716, 582, 752}, {804, 716, 1004, 752}};
+// Beside the main menu's title and entries: the upper scene (mostly sky) at both sides
+// and the ground across the bottom of the scene.
+constexpr ui_rect_t MENU_SKY[] = {{16, 600, 240, 708}, {784, 600, 1008, 708}};
+constexpr ui_rect_t MENU_GROUND = {16, 68, 1008, 188};
+
+pixel_rect_t pixels(const picture_t &p, const ui_rect_t &r) {
+    return ui_pixels(r.left, r.bottom, r.right, r.top, p.width, p.height);
+}
+
+uint32_t count(const picture_t &p, pixel_rect_t r, const std::function<bool(const uint8_t *)> &pass) {
+    r = r.within(p);
+    uint32_t n = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) n += pass(p.at(uint32_t(x), uint32_t(y)));
+    return n;
+}
+
+bool lit(const uint8_t *c) { return c[0] || c[1] || c[2]; }
+// The white of the menus' texts: bright and grey.
+bool text_white(const uint8_t *c) {
+    const int low = std::min({c[0], c[1], c[2]}), high = std::max({c[0], c[1], c[2]});
+    return low >= 180 && high - low <= 40;
+}
+
+// The yellow of the entry under the pointer.
+bool text_yellow(const uint8_t *c) { return c[0] >= 180 && c[1] >= 180 && c[2] <= 120; }
+
+// A button's label, centred in it in that colour (white unless another is asked): its
+// middle shows the strokes of text (1 % of the middle three fifths of its width and
+// half of its height).
+bool label_shown(const picture_t &p, const ui_rect_t &button, bool (*colour)(const uint8_t *) = text_white) {
+    const float w = button.right - button.left, h = button.top - button.bottom;
+    const pixel_rect_t middle =
+        pixels(p, {button.left + w / 5, button.bottom + h / 4, button.right - w / 5, button.top - h / 4});
+    return count(p, middle, colour) * 100 >= uint32_t(middle.width() * middle.height());
+}
+
+// A dialog button's white label on its dark fill: in the middle of the button (as
+// label_shown) 1 % of the pixels are strokes, grey to white and 80 levels of luma
+// above the middle's median, the fill. Strokes a pixel or two wide are blended with
+// the fill, so in a small window they stay below the menus' white; against a uniform
+// bright picture (the loading screen's snow) nothing stands out.
+bool button_label_shown(const picture_t &p, const ui_rect_t &button) {
+    const float w = button.right - button.left, h = button.top - button.bottom;
+    const pixel_rect_t middle =
+        pixels(p, {button.left + w / 5, button.bottom + h / 4, button.right - w / 5, button.top - h / 4}).within(p);
+    const auto luma = [](const uint8_t *c) { return (299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000; };
+    std::vector<int> lumas;
+    for (int32_t y = middle.top; y < middle.bottom; ++y)
+        for (int32_t x = middle.left; x < middle.right; ++x) lumas.push_back(luma(p.at(uint32_t(x), uint32_t(y))));
+    if (lumas.empty()) return false;
+    std::nth_element(lumas.begin(), lumas.begin() + std::ptrdiff_t(lumas.size() / 2), lumas.end());
+    const int fill = lumas[lumas.size() / 2];
+    const uint32_t strokes = count(p, middle, [&](const uint8_t *c) {
+        const int low = std::min({c[0], c[1], c[2]}), high = std::max({c[0], c[1], c[2]});
+        return low >= 120 && high - low <= 48 && luma(c) >= fill + 80;
+    });
+    return strokes * 100 >= uint32_t(middle.width() * middle.height());
+}
+
+// The screen's file and the log are looked at again after a tenth of a second.
+void wait_a_little() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+}  // namespace
+
+// The main menu's two links, drawn across the scene's bottom edge into the black band
+// beneath it, the band black between them: no other screen draws there.
+bool links_shown(const picture_t &p) {
+    const pixel_rect_t view = scene_viewport(p.width, p.height);
+    for (const ui_rect_t &link : MENU_LINKS) {
+        pixel_rect_t r = pixels(p, link);
+        r.top = view.bottom;
+        if (count(p, r, lit) < 20) return false;
+    }
+    const pixel_rect_t between{pixels(p, MENU_LINKS[0]).right + 8, view.bottom, pixels(p, MENU_LINKS[1]).left - 8,
+                               int32_t(p.height) - int32_t(p.height) / 24};
+    return count(p, between, lit) == 0;
+}
+
+::testing::AssertionResult main_menu_shown(const picture_t &p) {
+    if (!links_shown(p))
+        return ::testing::AssertionFailure() << "no main menu: its links are not in the band beneath the scene";
+    const pixel_rect_t view = scene_viewport(p.width, p.height);
+    if (count(p, pixel_rect_t{0, 0, int32_t(p.width), view.top}, lit) != 0)
+        return ::testing::AssertionFailure() << "the band above the scene is not black";
+    // The entries' labels, white; the one under the pointer (the pointer stands in the
+    // middle of the window at the start), lit yellow.
+    int lit_entries = 0;
+    for (const ui_rect_t &entry : MENU_ENTRIES) {
+        if (label_shown(p, entry)) continue;
+        if (label_shown(p, entry, text_yellow) && ++lit_entries == 1) continue;
+        return ::testing::AssertionFailure() << "the entry at " << entry.left << "," << entry.bottom
+                                             << " shows no label" << (lit_entries > 1 ? " (a second one lit)" : "");
+    }
+    std::vector<pixel_rect_t> sky;
+    for (const ui_rect_t &r : MENU_SKY) sky.push_back(pixels(p, r));
+    return textured_and_lit(p, sky, {pixels(p, MENU_GROUND)});
+}
+
+bool play_menu_shown(const picture_t &p) {
+    for (const ui_rect_t &button : PLAY_BUTTONS)
+        if (!button_label_shown(p, button)) return false;
+    return !links_shown(p);
+}
+
+bool help_shown(const picture_t &p) {
+    return button_label_shown(p, HELP_BACK) && !links_shown(p) && !play_menu_shown(p);
+}
+
+// The hunt: the HUD's texts in the band above the scene, whose first rows stay black
+// (the loading screen's picture fills the window; the round's intro leaves the band
+// empty), over the scene drawn (the round fades in from black).
+bool hunt_shown(const picture_t &p) {
+    const pixel_rect_t view = scene_viewport(p.width, p.height);
+    if (count(p, pixel_rect_t{0, 0, int32_t(p.width), view.top / 4}, lit) != 0) return false;
+    uint32_t texts = 0;
+    for (const ui_rect_t &r : HUD_TOP) {
+        pixel_rect_t band = pixels(p, r);
+        band.bottom = std::min(band.bottom, view.top);
+        texts += count(p, band, lit) >= 10;
+    }
+    const region_stats_t scene = region_stats(p, view);
+    return texts >= 3 && scene.luma_mean >= 25.0 && scene.luma_deviation >= 8.0;
+}
+
+bool have_xvfb() { return std::filesystem::exists("/usr/bin/Xvfb"); }
+
+::testing::AssertionResult desktop_game_t::wait_for(
+    const char *what, std::chrono::seconds limit,
+    const std::function<::testing::AssertionResult(const picture_t &)> &check,
+    const std::function<void(const picture_t &)> &on_each) {
+    const auto deadline = steady::now() + limit;
+    std::string last = "the window never showed";
+    while (steady::now() < deadline) {
+        if (m_game.ended()) return ::testing::AssertionFailure() << "the game ended before " << what << ended();
+        if (m_window.width == 0 && !m_desktop.find_window(m_mode.width, m_mode.height, m_window)) {
+            wait_a_little();
+            continue;
+        }
+        picture_t p;
+        if (m_desktop.read_window(m_window, p)) {
+            if (on_each) on_each(p);
+            const ::testing::AssertionResult r = check(p);
+            if (r) return r;
+            last = r.message();
+        }
+        wait_a_little();
+    }
+    return ::testing::AssertionFailure() << what << " did not show within " << limit.count() << " s: " << last;
+}
+
+::testing::AssertionResult desktop_game_t::wait_for(const char *what, std::chrono::seconds limit,
+                                                    bool (*shown)(const picture_t &)) {
+    return wait_for(what, limit, [shown](const picture_t &p) {
+        return shown(p) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "not yet";
+    });
+}
+
+::testing::AssertionResult desktop_game_t::wait_for_log(const std::string &line, std::chrono::seconds limit,
+                                                        size_t from_line) {
+    const auto deadline = steady::now() + limit;
+    while (steady::now() < deadline) {
+        const std::vector<std::string> log = m_program.log();
+        for (size_t i = from_line; i < log.size(); ++i)
+            if (log[i].rfind(line, 0) == 0) return ::testing::AssertionSuccess();
+        if (m_game.ended())
+            return ::testing::AssertionFailure() << "the game ended before \"" << line << "\"" << ended();
+        wait_a_little();
+    }
+    // The log's last lines say where the game stood.
+    const std::vector<std::string> log = m_program.log();
+    std::string last;
+    for (size_t i = log.size() > 12 ? log.size() - 12 : 0; i < log.size(); ++i) last += "\n  " + log[i];
+    return ::testing::AssertionFailure() << "no \"" << line << "\" in the log within " << limit.count()
+                                         << " s; it ends:" << last;
+}
+
+::testing::AssertionResult desktop_game_t::wait_until(const char *what, std::chrono::seconds limit,
+                                                      const std::function<bool()> &condition) {
+    const auto deadline = steady::now() + limit;
+    while (steady::now() < deadline) {
+        if (condition()) return ::testing::AssertionSuccess();
+        if (m_game.ended()) return ::testing::AssertionFailure() << "the game ended before " << what << ended();
+        wait_a_little();
+    }
+    return ::testing::AssertionFailure() << what << " did not come within " << limit.count() << " s";
+}
+
+void desktop_game_t::click(const ui_rect_t &r) {
+    const int x = int(std::lround((r.left + r.right) / 2 * float(m_window.width) / 1024.0f));
+    const int y = int(std::lround((768.0f - (r.bottom + r.top) / 2) * float(m_window.height) / 768.0f));
+    if (!m_cursor_known) {
+        m_cursor_x = m_window.width / 2;
+        m_cursor_y = m_window.height / 2;
+        m_cursor_known = true;
+    }
+    m_desktop.move_mouse(x - m_cursor_x, y - m_cursor_y);
+    m_cursor_x = x;
+    m_cursor_y = y;
+    m_desktop.click_button(1);
+}
+
+std::string desktop_game_t::ended() {
+    std::string log;
+    for (const std::string &l : m_program.log()) log += "\n  " + l;
+    return " (exit code " + std::to_string(m_game.exit_code) + "): " + read_file(m_program.file("err.txt")) + log;
+}
+
+}  // namespace quarn::test

@@ -1,0 +1,108 @@
+#pragma once
+// The game on a test's own desktop (virtual_desktop.h), as a player sees and works it:
+// how it shows itself (in a window or full screen), the layouts' rectangles a player
+// clicks, what tells the screens apart in the window's picture, and the game started
+// with its log and window at hand.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "kernel/program_run.h"
+#include "picture.h"
+#include "picture_checks.h"
+#include "support/child_process.h"
+#include "virtual_desktop.h"
+
+namespace quarn::test {
+
+constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
+
+// How the game shows itself on the desktop: the home's configuration, the size of the
+// game's window and the log's line for it.
+struct desktop_mode_t {
+    const char *config;  // null: none, the game's defaults
+    int width, height;
+    const char *graphics_up;
+};
+// A window smaller than the screen, so that it lies inside it and the UI's layout
+// (1024 x 768 units) is scaled to it.
+constexpr desktop_mode_t IN_A_WINDOW = {"uset r_fullscreen \"0\"\nuset r_mode \"800x600x32x0\"\n", 800, 600,
+                                        "[game] graphics up: 800x600x32 windowed"};
+// The defaults of a first start: full screen in 1024 x 768.
+constexpr desktop_mode_t FULL_SCREEN = {nullptr, 1024, 768, "[game] graphics up: 1024x768x32 fullscreen"};
+
+// Rectangles of the layouts (data/builtin/ui/*.esc): UI units, y upward from the
+// bottom edge.
+struct ui_rect_t {
+    float left, bottom, right, top;
+};
+// mmain.esc: the entries, "play" first, and the two links beneath them.
+constexpr ui_rect_t MENU_ENTRIES[] = {{384, 440, 640, 480}, {384, 392, 640, 432}, {384, 344, 640, 384},
+                                      {384, 296, 640, 336}, {384, 248, 640, 288}, {384, 200, 640, 240}};
+constexpr ui_rect_t MENU_LINKS[] = {{8, 40, 320, 64}, {704, 40, 1016, 64}};
+// mhelp.esc: the help pages' "back".
+constexpr ui_rect_t HELP_BACK = {92, 120, 292, 160};
+// mplay.esc: "normal", "expert", "help" and "back".
+constexpr ui_rect_t PLAY_BUTTONS[] = {
+    {392, 440, 632, 480}, {392, 384, 632, 424}, {392, 300, 632, 340}, {392, 200, 632, 240}};
+
+// The main menu's two links, drawn across the scene's bottom edge into the black band
+// beneath it, the band black between them: no other screen draws there.
+bool links_shown(const contactsheet::picture_t &p);
+// The main menu over its background hunt: its links, its entries' labels (one lit
+// yellow under the pointer at most), the scene textured and lit.
+::testing::AssertionResult main_menu_shown(const contactsheet::picture_t &p);
+bool play_menu_shown(const contactsheet::picture_t &p);
+bool help_shown(const contactsheet::picture_t &p);
+// The hunt: the HUD's texts in the band above the scene, whose first rows stay black,
+// over the scene drawn.
+bool hunt_shown(const contactsheet::picture_t &p);
+
+bool have_xvfb();
+
+// The game started on the desktop, as the test sees and works it.
+class desktop_game_t {
+public:
+    desktop_game_t(virtual_desktop_t &desktop, program_copy_t &program, child_process_t &game,
+                   const desktop_mode_t &mode)
+        : m_desktop(desktop), m_program(program), m_game(game), m_mode(mode) {}
+
+    // Waits until the window shows what check accepts (on_each sees every picture
+    // before); fails when the game ends first or the deadline passes, with what the
+    // check said of the last picture.
+    ::testing::AssertionResult wait_for(const char *what, std::chrono::seconds limit,
+                                        const std::function<::testing::AssertionResult(const contactsheet::picture_t &)> &check,
+                                        const std::function<void(const contactsheet::picture_t &)> &on_each = nullptr);
+    ::testing::AssertionResult wait_for(const char *what, std::chrono::seconds limit,
+                                        bool (*shown)(const contactsheet::picture_t &));
+    // Waits until the log holds the line (its start); from_line: lines before that
+    // index are not looked at.
+    ::testing::AssertionResult wait_for_log(const std::string &line, std::chrono::seconds limit,
+                                            size_t from_line = 0);
+    // Waits until the condition holds; fails when the game ends first or the deadline
+    // passes.
+    ::testing::AssertionResult wait_until(const char *what, std::chrono::seconds limit,
+                                          const std::function<bool()> &condition);
+
+    // Moves the mouse until the game's cursor stands at the middle of the layout's
+    // rectangle, then clicks the left button. The cursor starts at the middle of the
+    // window and moves a window pixel a count.
+    void click(const ui_rect_t &r);
+
+    const screen_rect_t &window() const { return m_window; }
+    // What the game's end said: its exit code, standard error and log.
+    std::string ended();
+
+private:
+    virtual_desktop_t &m_desktop;
+    program_copy_t &m_program;
+    child_process_t &m_game;
+    const desktop_mode_t &m_mode;
+    screen_rect_t m_window;
+    bool m_cursor_known = false;
+    int m_cursor_x = 0, m_cursor_y = 0;
+};
+
+}  // namespace quarn::test

@@ -1,0 +1,76 @@
+// A window another program destroys (a session tool, `xdotool windowclose`, a
+// compositor that crashed) ends the game as closing it does: in order, the end's
+// stores made, exit code 0, within a few seconds, every time. The program runs on a
+// virtual X server of the test's own with a window manager, in a window and full
+// screen in turn; the window is destroyed through the test's own connection to the
+// server as soon as the main menu shows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "desktop_game.h"
+#include "picture_checks.h"
+
+namespace quarn::test {
+namespace {
+
+using contactsheet::picture_t;
+using std::chrono::seconds;
+using steady = std::chrono::steady_clock;
+
+// How long the end may take once the window is gone: the issue a player would notice is
+// a game that does not end; a second or two is what it takes.
+constexpr seconds END_WITHIN{5};
+constexpr int RUNS = 10;
+
+TEST(desktop_taken, a_window_another_program_destroys_ends_the_game_in_order_every_time) {
+    if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    program_copy_t program;
+    program.add_build_plugins();
+    for (int run = 0; run < RUNS; ++run) {
+        const desktop_mode_t &mode = run % 2 ? FULL_SCREEN : IN_A_WINDOW;
+        SCOPED_TRACE("run " + std::to_string(run + 1) + (run % 2 ? ", full screen" : ", in a window"));
+        virtual_desktop_t desktop(SCREEN_WIDTH, SCREEN_HEIGHT, true);
+        ASSERT_TRUE(desktop.running()) << desktop.error();
+        program.fresh_user_folders();
+        if (mode.config) program.set_home_config(mode.config);
+        std::filesystem::remove(program.file("run.log"));
+        child_process_t game;
+        ASSERT_TRUE(program.start_with(game,
+                                       {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                        "FERNWOLD_INPUT_SCRIPT", "FERNWOLD_FIXED_STEP_US"},
+                                       {}))
+            << game.error();
+        desktop_game_t player(desktop, program, game, mode);
+        bool key_sent = false;
+        ASSERT_TRUE(player.wait_for("the main menu", seconds(240), main_menu_shown, [&](const picture_t &p) {
+            if (key_sent || !is_a_drawn_frame(p) || links_shown(p)) return;
+            desktop.type_key("space");
+            key_sent = true;
+        }));
+        ASSERT_TRUE(desktop.destroy_window(mode.width, mode.height));
+        // Its end is the log's last line; the process then only lets go of its memory
+        // (and the test build's leak check reads it all, which takes a while on a busy
+        // machine).
+        const bool ended = player.wait_for_log("[sys] process shutdown", END_WITHIN);
+        if (!ended) {
+            // Whether a stop request still ends it, before the test's end kills it.
+            game.signal(SIGTERM);
+            game.wait_until(steady::now() + seconds(5));
+        }
+        ASSERT_TRUE(ended) << "the game did not end within " << END_WITHIN.count() << " s"
+                           << (game.ended() ? ", but SIGTERM ended it" : ", nor at SIGTERM") << player.ended();
+        ASSERT_TRUE(game.wait_until(steady::now() + seconds(120))) << "the process did not exit";
+        const std::vector<std::string> log = program.log();
+        EXPECT_EQ(game.exit_code, 0) << read_file(program.file("err.txt"));
+        EXPECT_TRUE(lines_in_order(log, {"[sys] The window 'Fernwold' (0x", "quit", "[sys] process shutdown"}));
+        for (const std::string &line : log)
+            EXPECT_EQ(line.find("refused a request"), std::string::npos) << "every error was the window's: " << line;
+        EXPECT_FALSE(std::filesystem::exists(program.file("quarn3d.crash")));
+    }
+}
+
+}  // namespace
+}  // namespace quarn::test
