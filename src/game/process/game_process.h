@@ -165,11 +165,11 @@ public:
     // its score in the high scores, and a continued game that ends without a save lets
     // its save go. False when no single game's round is saved.
     bool save_game() override;
-    // The settings changed on a screen are stored now (when any changed); a store
-    // that fails is told on the next main menu (NOTICE_SETTINGS_NOT_STORED).
+    // The settings changed on a screen are stored now (when the player changed any);
+    // a store that fails is told on the next main menu (NOTICE_SETTINGS_NOT_STORED).
     void store_settings() override;
-    // The settings have changes the program's end would store.
-    bool settings_unstored() const override { return m_settings.has_unstored_changes(); }
+    // The settings the player chose have changes the program's end would store.
+    bool settings_unstored() const override { return m_settings.has_players_unstored_changes(); }
     // "quit", its stores and those of the shutdown that follows waiting within the
     // bound of the action that asked for it (the quit question's "yes").
     void quit(const platform::lock_wait_bound_t &within) override;

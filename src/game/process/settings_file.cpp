@@ -177,12 +177,14 @@ void settings_file_t::remember() {
     m_file_known = file_fingerprint(get_path(), m_file_crc, m_file_size);
 }
 
-bool settings_file_t::changed_since() const {
+bool settings_file_t::changed_since(bool players_only) const {
     uint32_t known = 0;
     for (const cvar_t *v = cvar_get_list(); v; v = v->next) {
         if (!v->stored || v->dynamic) continue;
-        if (known >= m_known.get_count() || m_known[known].name != v->name || m_known[known].value != v->get_text())
-            return true;
+        // A setting new to the list, or one gone from it: the list is not what was
+        // stored.
+        if (known >= m_known.get_count() || m_known[known].name != v->name) return true;
+        if (m_known[known].value != v->get_text() && !(players_only && v->is_game_record())) return true;
         ++known;
     }
     return known != m_known.get_count();
@@ -216,7 +218,7 @@ void settings_file_t::take_changes_on_disk() {
 bool settings_file_t::store_changes() {
     // What the start found in the way was told then; the end tries again.
     if (!m_kept || m_problem.reason != STORE_REASON_NONE) return true;
-    return !changed_since() || write(true);
+    return !changed_since(true) || write(true);
 }
 
 bool settings_file_t::store() { return write(false); }

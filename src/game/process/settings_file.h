@@ -53,10 +53,11 @@ public:
     // the system refused the write (write_problem says why); a file left as it is
     // because it is the player's counts as told (at the start).
     bool store();
-    // The same, only when a stored setting is not what was last read or stored, and
-    // nothing found at the start stands in the way (which the start told; the end
-    // tries again). A store that fails here is tried again by the next one and at the
-    // end, and is logged so.
+    // The same, only when a setting the player chose is not what was last read or
+    // stored (the game's own records, cvar_t::GAME_RECORD, go with the next store and
+    // never make one), and nothing found at the start stands in the way (which the
+    // start told; the end tries again). A store that fails here is tried again by the
+    // next one and at the end, and is logged so.
     bool store_changes();
     // The stored settings' values and the file's bytes now, as the game starts (every
     // variable registered, the file read): what the game has not changed when the file
@@ -66,7 +67,9 @@ public:
     const store_problem_t &write_problem() const { return m_write_problem; }
     // A stored setting is not what was last read or stored, and the settings have
     // somewhere to go: the program's end has them to store.
-    bool has_unstored_changes() const { return m_kept && changed_since(); }
+    bool has_unstored_changes() const { return m_kept && changed_since(false); }
+    // The same for the settings the player chose alone: what the player would lose.
+    bool has_players_unstored_changes() const { return m_kept && changed_since(true); }
     // Where the settings are stored.
     const char *get_path() const { return m_instead ? INSTEAD_PATH : PATH; }
     bool is_kept() const { return m_kept; }
@@ -86,8 +89,9 @@ private:
     void keep_nowhere();
     // store; a failure is logged as tried again (again) or as the last.
     bool write(bool again);
-    // A setting differs from what was remembered.
-    bool changed_since() const;
+    // A setting differs from what was remembered; the player's alone, or the game's
+    // own records too.
+    bool changed_since(bool players_only) const;
     // The file changed on the disk since it was remembered: its settings that the game
     // has not changed since take the file's values.
     void take_changes_on_disk();

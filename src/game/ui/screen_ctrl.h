@@ -69,8 +69,8 @@ public:
     virtual bool save_game() { return false; }
     // The settings a screen changed are stored now; what fails is told later.
     virtual void store_settings() {}
-    // The settings have changes that are not stored yet: the program's end stores
-    // them.
+    // The settings the player chose have changes that are not stored yet (the game's
+    // own records aside): the program's end stores them.
     virtual bool settings_unstored() const { return false; }
     // Ends the program ("quit") as part of the player's action whose stores wait within
     // the bound: the end's stores (the save, the high scores, the settings) wait for

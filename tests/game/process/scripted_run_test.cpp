@@ -2144,16 +2144,20 @@ TEST(scripted_run, stores_that_fail_for_another_programs_lock_are_stored_once_it
 // second game or the launcher stopped with Ctrl+Z): the name entry and the high scores
 // say the score will be stored when it is done, a reset refused says why below that,
 // and the quit question from the main menu names the new high score and the settings
-// ("Played" among the run flags, the name typed), the folder that program writes in
-// and that quitting now stores them only if it is done by then. "yes", the lock kept
-// past the program's end: the end's stores wait once between them and are lost, told
-// in the log, the files as they were. "no", the lock let go, then quit (the question
-// says no more): the score and the settings are stored.
+// (the name typed; "Played" among the run flags is the game's own record, no setting
+// of the player's), the folder that program writes in and that quitting now stores
+// them only if it is done by then. "yes", the lock kept past the program's end: the
+// end's stores wait once between them and are lost, told in the log, the files as
+// they were. "no", the lock let go, then quit (the question says no more): the score
+// and the settings are stored. A start under that lock where the player changed
+// nothing (the splash picture's index moves on, the game's own record) asks the plain
+// question.
 TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_before_it_is_lost) {
+    enum answer_t { YES, NO, PLAIN };
     const struct {
         const char *answer;
-        bool stored;
-    } cases[] = {{"yes", false}, {"no", true}};
+        answer_t kind;
+    } cases[] = {{"yes", YES}, {"no", NO}, {"plain", PLAIN}};
     constexpr size_t COUNT = std::size(cases);
     std::vector<std::unique_ptr<program_copy_t>> programs;
     child_process_t games[COUNT];
@@ -2167,6 +2171,13 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
         programs[i]->fresh_user_folders();
         threads.emplace_back([&, i] {
             program_copy_t &p = *programs[i];
+            std::optional<held_folder_lock_t> other;
+            if (cases[i].kind == PLAIN) {
+                // Taken before the start, in a home with nothing in it yet.
+                std::filesystem::create_directories(p.home_file(""));
+                held[i] = other.emplace(without_slash(p.home_file(""))).held();
+                if (!held[i]) return;
+            }
             std::vector<std::string> args = {"-director", "kept", cases[i].answer};
             args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
             if (!p.start_with(games[i], {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, args)) return;
@@ -2176,8 +2187,7 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 return !games[i].ended();
             };
-            std::optional<held_folder_lock_t> other;
-            if (wait_for("[director] round 30: won")) {
+            if (cases[i].kind != PLAIN && wait_for("[director] round 30: won")) {
                 // The game asks for the lock without waiting as it waits for this one: it
                 // may hold it for that moment.
                 while (!games[i].ended() && steady::now() < deadline &&
@@ -2187,12 +2197,12 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
                 scores_before[i] = file_bytes(p.home_file("scores.unit"));
                 config_before[i] = file_bytes(p.home_file("config.cfg"));
             }
-            if (held[i] && cases[i].stored && wait_for("[director] the quit question's no shows the main menu")) {
+            if (held[i] && cases[i].kind == NO && wait_for("[director] the quit question's no shows the main menu")) {
                 other.reset();
                 let_go_after[i] = true;
             }
             games[i].wait_until(deadline);
-            if (!cases[i].stored) let_go_after[i] = games[i].ended();
+            if (cases[i].kind != NO) let_go_after[i] = games[i].ended();
         });
     }
     for (std::thread &t : threads) t.join();
@@ -2200,13 +2210,29 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
     for (size_t i = 0; i < COUNT; ++i) {
         SCOPED_TRACE(cases[i].answer);
         const program_copy_t &p = *programs[i];
-        ASSERT_TRUE(held[i]) << "the lock was not taken at the round's end: " << read_file(p.file("err.txt"));
-        EXPECT_TRUE(let_go_after[i]) << (cases[i].stored ? "the lock let go after the no" : "the game ended");
+        ASSERT_TRUE(held[i]) << "the lock was not taken: " << read_file(p.file("err.txt"));
+        EXPECT_TRUE(let_go_after[i]) << (cases[i].kind == NO ? "the lock let go after the no" : "the game ended");
         EXPECT_EQ(games[i].exit_code, 0) << read_file(p.file("err.txt"));
         const std::string home = without_slash(p.home_file(""));
         const std::string busy = "another program is writing in the folder " + home;
         const std::string why = p.home_file("scores.unit") + " could not be written (" + busy + ")";
         const std::string logged = "(another program kept the lock of " + home + " while it wrote there)";
+        const std::string lost_settings = "[game] The settings cannot be stored: " + p.home_file("config.cfg") +
+                                          " could not be written " + logged + " - changes to the settings are not kept.";
+        const std::string lost_scores = "[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                                        " could not be written " + logged + " - new high scores are kept only until the game "
+                                        "ends.";
+        // Its item holds the plain question's key.
+        const std::string plain = "[director] the quit question says @@ui_quit_text@@";
+        const std::vector<std::string> log = p.log();
+        if (cases[i].kind == PLAIN) {
+            EXPECT_TRUE(lines_in_order(log, {"[director] another program writes in the home folder",
+                                             "[director] the main menu shows", plain, "quit", lost_settings,
+                                             "[sys] process shutdown"}));
+            EXPECT_FALSE(lines_in_order(log, {lost_scores})) << "no new high score to lose";
+            EXPECT_FALSE(std::filesystem::exists(p.home_file("config.cfg")));
+            continue;
+        }
         const std::string question =
             "[director] the quit question says Quit Fernwold? Your new high score and your settings are not stored "
             "yet: " + busy + ". If you quit now, they are stored only if that program is done by then, and lost "
@@ -2214,7 +2240,6 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
         const std::string kept = "The scores marked * are not stored yet: " + why +
                                  ". They will be stored when the other program is done: the game tries again when you "
                                  "leave the high scores and when it ends.";
-        const std::vector<std::string> log = p.log();
         std::vector<std::string> road = {
             "[director] the run flags are 'Played;'",
             "[director] round 30: won",
@@ -2227,30 +2252,22 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
                 "<ret>The high scores were not reset either, for the same reason: they stay as they were, and you can "
                 "reset them again.",
             question};
-        // Asked again once that program is done, the question has nothing to fear (its
-        // item holds the plain question's key).
-        const std::string plain = "[director] the quit question says @@ui_quit_text@@";
-        if (cases[i].stored) {
+        if (cases[i].kind == NO) {
+            // Asked again once that program is done, the question has nothing to fear.
             EXPECT_EQ(std::count(log.begin(), log.end(), plain), 1) << "the lock let go, the question says no more";
             road.insert(road.end(), {"[director] the quit question's no shows the main menu",
                                      "[director] the other program is done", plain, "quit",
                                      "[game] The high scores another program kept out are stored in /home/scores.unit.",
                                      "[sys] process shutdown"});
         } else {
-            road.insert(road.end(), {"quit",
-                                     "[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
-                                         " could not be written " + logged + " - new high scores are kept only until "
-                                         "the game ends.",
-                                     "[game] The settings cannot be stored: " + p.home_file("config.cfg") +
-                                         " could not be written " + logged + " - changes to the settings are not kept.",
-                                     "[sys] process shutdown"});
+            road.insert(road.end(), {"quit", lost_scores, lost_settings, "[sys] process shutdown"});
         }
         EXPECT_TRUE(lines_in_order(log, road));
         const std::vector<score_entry_t> table = score_table(p.home_file("scores.unit"));
         const bool hunter = std::any_of(table.begin(), table.end(),
                                         [](const score_entry_t &e) { return e.player_name == "Hunter"; });
         const std::string config = file_bytes(p.home_file("config.cfg"));
-        if (cases[i].stored) {
+        if (cases[i].kind == NO) {
             EXPECT_TRUE(hunter) << "the game's score is in scores.unit at the end";
             EXPECT_NE(config.find("uset g_run_flags \"Played;\"\r\n"), std::string::npos) << config;
             EXPECT_NE(config.find("uset g_player_name \"Hunter\"\r\n"), std::string::npos) << config;

@@ -139,5 +139,33 @@ TEST_F(settings_file, a_store_another_programs_lock_refuses_is_told_as_stored_on
     EXPECT_NE(config().find("uset m_invert \"1\""), std::string::npos);
 }
 
+// The game's own records (cvar_t::GAME_RECORD: the splash picture's index) are stored
+// with the settings, but are none of the player's: changed alone, they make no store
+// when a screen closes and no change the player would lose; with a change of the
+// player's they are stored too, and the end stores them whatever.
+TEST_F(settings_file, the_games_own_records_are_stored_with_the_settings_but_are_no_change_of_the_players) {
+    cvar_t splash{"g_splash_index", "0", cvar_t::STORED | cvar_t::GAME_RECORD};
+    cvar_register_variable(&splash);
+    const std::string old = "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n";
+    ASSERT_TRUE(write_file(dir.file("config.cfg"), old));
+    settings_file_t settings;
+    settings.open();
+    settings.remember();
+    splash.set("4");  // the start screen's next picture
+    EXPECT_TRUE(settings.has_unstored_changes());
+    EXPECT_FALSE(settings.has_players_unstored_changes());
+    EXPECT_TRUE(settings.store_changes());
+    EXPECT_EQ(config(), old) << "a record alone makes no store";
+    invert.set("1");
+    EXPECT_TRUE(settings.has_players_unstored_changes());
+    EXPECT_TRUE(settings.store_changes());
+    EXPECT_NE(config().find("uset g_splash_index \"4\""), std::string::npos) << config();
+    EXPECT_FALSE(settings.has_unstored_changes());
+    splash.set("5");
+    EXPECT_TRUE(settings.store());
+    EXPECT_NE(config().find("uset g_splash_index \"5\""), std::string::npos) << config();
+    cvar_unregister_variable(&splash);
+}
+
 }  // namespace
 }  // namespace quarn::test

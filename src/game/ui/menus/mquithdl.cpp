@@ -69,7 +69,8 @@ void menu_quit_handler_t::tell_kept_out(mstring_t &out) {
     out.copy("");
     // What the program's end stores in the home folder while another program keeps its
     // lock now: the high scores kept to store again (what that lock refused before) and
-    // the settings' changes (both files lie in the home folder). "yes" stores them only
+    // the changes to the settings the player chose (both files lie in the home folder;
+    // the game's own records are no settings of the player's, and never spoken of). "yes" stores them only
     // if that program lets go within the quit's one wait; "no" keeps them for the next
     // chance. Asked as the question shows: a lock let go since a store met it leaves
     // nothing to fear, and one taken since keeps out what no store has met it with yet.
