@@ -218,12 +218,12 @@ void settings_file_t::take_changes_on_disk() {
 bool settings_file_t::store_changes() {
     // What the start found in the way was told then; the end tries again.
     if (!m_kept || m_problem.reason != STORE_REASON_NONE) return true;
-    return !changed_since(true) || write(true);
+    return !changed_since(true) || write(STORE_TOLD_AGAIN);
 }
 
-bool settings_file_t::store() { return write(false); }
+bool settings_file_t::store() { return write(STORE_TOLD_LOST); }
 
-bool settings_file_t::write(bool again) {
+bool settings_file_t::write(store_told_t told) {
     if (!m_kept) {
         message("[game] The settings are not stored: neither %s nor %s can take them.", PATH, INSTEAD_PATH);
         return true;
@@ -240,7 +240,7 @@ bool settings_file_t::write(bool again) {
         // The settings stay what they are in memory: a store that fails before the end
         // is tried again (changed_since still holds), the end's is the last.
         m_write_problem = write_failure_of(STORE_SETTINGS, get_path());
-        log_store_problem(m_write_problem, again);
+        log_store_problem(m_write_problem, told);
         return false;
     }
     m_write_problem.reason = STORE_REASON_NONE;

@@ -87,8 +87,9 @@ private:
     void keep_instead(session_notice_t why);
     // Settings with nowhere to go: nothing is stored at the end.
     void keep_nowhere();
-    // store; a failure is logged as tried again (again) or as the last.
-    bool write(bool again);
+    // store; a failure is logged as tried again (STORE_TOLD_AGAIN) or as lost at the
+    // end (STORE_TOLD_LOST).
+    bool write(store_told_t told);
     // A setting differs from what was remembered; the player's alone, or the game's
     // own records too.
     bool changed_since(bool players_only) const;

@@ -2147,11 +2147,11 @@ TEST(scripted_run, stores_that_fail_for_another_programs_lock_are_stored_once_it
 // (the name typed; "Played" among the run flags is the game's own record, no setting
 // of the player's), the folder that program writes in and that quitting now stores
 // them only if it is done by then. "yes", the lock kept past the program's end: the
-// end's stores wait once between them and are lost, told in the log, the files as
-// they were. "no", the lock let go, then quit (the question says no more): the score
+// end's stores wait once between them and are lost, and the log says lost, the files
+// as they were. "no", the lock let go, then quit (the question says no more): the score
 // and the settings are stored. A start under that lock where the player changed
 // nothing (the splash picture's index moves on, the game's own record) asks the plain
-// question.
+// question, and the end's log says the settings' changes are lost.
 TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_before_it_is_lost) {
     enum answer_t { YES, NO, PLAIN };
     const struct {
@@ -2218,10 +2218,9 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
         const std::string why = p.home_file("scores.unit") + " could not be written (" + busy + ")";
         const std::string logged = "(another program kept the lock of " + home + " while it wrote there)";
         const std::string lost_settings = "[game] The settings cannot be stored: " + p.home_file("config.cfg") +
-                                          " could not be written " + logged + " - changes to the settings are not kept.";
+                                          " could not be written " + logged + " - the changes to the settings are lost.";
         const std::string lost_scores = "[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
-                                        " could not be written " + logged + " - new high scores are kept only until the game "
-                                        "ends.";
+                                        " could not be written " + logged + " - the new high scores are lost.";
         // Its item holds the plain question's key.
         const std::string plain = "[director] the quit question says @@ui_quit_text@@";
         const std::vector<std::string> log = p.log();

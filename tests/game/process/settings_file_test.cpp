@@ -113,8 +113,8 @@ TEST_F(settings_file, a_store_that_fails_keeps_the_old_file_and_says_why) {
 // Another program keeps the home folder's lock (its wait cut short here by a bound):
 // the settings stay in memory, and the log says when they are tried again: as the
 // options close, once that program is done, or at the end. The end's store is the
-// last: still refused there, they are not kept. Once the lock goes, the next store
-// stores them.
+// last: still refused there, the log says they are lost. Once the lock goes, the next
+// store stores them.
 TEST_F(settings_file, a_store_another_programs_lock_refuses_is_told_as_stored_once_it_is_done) {
     const std::string old = "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n";
     settings_file_t settings;
@@ -131,7 +131,7 @@ TEST_F(settings_file, a_store_another_programs_lock_refuses_is_told_as_stored_on
         EXPECT_TRUE(log.contains(said + "they are stored once the other program is done, when the options close or "
                                         "at the end."));
         EXPECT_FALSE(settings.store());
-        EXPECT_TRUE(log.contains(said + "changes to the settings are not kept."));
+        EXPECT_TRUE(log.contains(said + "the changes to the settings are lost."));
     }
     EXPECT_EQ(config(), old);
     EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());

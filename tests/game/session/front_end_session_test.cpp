@@ -530,7 +530,7 @@ TEST_F(front_end_session, what_another_programs_lock_kept_out_is_stored_at_the_n
             session->store_at_end("");
             EXPECT_TRUE(log.contains("[game] The high scores cannot be stored: " + home_file("scores.unit") +
                                      " could not be written (another program kept the lock of " + home +
-                                     " while it wrote there) - new high scores are kept only until the game ends."));
+                                     " while it wrote there) - the new high scores are lost."));
             break;
         }
         }
