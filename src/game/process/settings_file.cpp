@@ -221,6 +221,13 @@ bool settings_file_t::store_changes() {
     return !changed_since(true) || write(STORE_TOLD_AGAIN);
 }
 
+bool settings_file_t::store_kept() {
+    if (!kept_to_store()) return true;
+    if (!write(STORE_TOLD_AGAIN)) return false;
+    message("[game] The settings another program kept out are stored in %s.", get_path());
+    return true;
+}
+
 bool settings_file_t::store() { return write(STORE_TOLD_LOST); }
 
 bool settings_file_t::write(store_told_t told) {
@@ -241,9 +248,13 @@ bool settings_file_t::write(store_told_t told) {
         // is tried again (changed_since still holds), the end's is the last.
         m_write_problem = write_failure_of(STORE_SETTINGS, get_path());
         log_store_problem(m_write_problem, told);
+        // Kept out by another program, they wait for it to be done; a failure of
+        // another kind is not tried before the next store.
+        m_kept_out = store_refused_by_lock(m_write_problem);
         return false;
     }
     m_write_problem.reason = STORE_REASON_NONE;
+    m_kept_out = false;
     remember();
     if (stored != CVAR_STORE_DONE || !m_going_back || cmd_file_check(PATH).state != CMD_FILE_READS) return true;
     // Stored in their place again, the settings kept instead are a stale copy.

@@ -136,8 +136,8 @@ void log_store_problem(const store_problem_t &problem, store_told_t told) {
         error("[game] %s cannot be stored: %s - %s.", LOG_WHAT[problem.what], reason.c_str(),
               LOG_NOT_KEPT[problem.what]);
     else if (store_refused_by_lock(problem))
-        error("[game] %s cannot be stored: %s - they are stored once the other program is done, %s.",
-              LOG_WHAT[problem.what], reason.c_str(), LOG_AGAIN_WHEN[problem.what]);
+        error("[game] %s cannot be stored: %s - they are stored once the other program is done.",
+              LOG_WHAT[problem.what], reason.c_str());
     else
         error("[game] %s cannot be stored: %s - the game tries again %s.", LOG_WHAT[problem.what],
               reason.c_str(), LOG_AGAIN_WHEN[problem.what]);

@@ -60,8 +60,7 @@ enum store_told_t : uint32_t {
 // scores are kept only until the game ends." A store tried again says when instead:
 // "... - the game tries again when the options close or at the end", or for one
 // another program's lock refused "... - they are stored once the other program is
-// done, when the options close or at the end"; the end's says what is lost: "... -
-// the new high scores are lost."
+// done."; the end's says what is lost: "... - the new high scores are lost."
 void log_store_problem(const store_problem_t &problem, store_told_t told = STORE_TOLD_LASTING);
 // The reason in the player's language, markup with the name escaped: "The game cannot
 // write in the folder X", "X is read-only", "X could not be written: the disk is
