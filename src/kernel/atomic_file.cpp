@@ -172,7 +172,7 @@ uint32_t held_count = 0;
 
 }  // namespace
 
-store_lock_t::store_lock_t(const char *path) {
+store_lock_t::store_lock_t(const char *path, ask_t ask) {
     store_target_t target;
     if (!store_target_of(path, target, false)) target.file.copy(string(path));
     mstring_dyn_t system;
@@ -190,12 +190,13 @@ store_lock_t::store_lock_t(const char *path) {
     // A folder not there yet has nothing in it to guard; one that cannot be locked for
     // another reason is written all the same. Only a holder that keeps it keeps this
     // store out.
-    auto *lock = new platform::file_lock_t(folder, platform::file_lock_t::LOCK_FOLDER, STORE_LOCK_WAIT_MS);
+    auto *lock = new platform::file_lock_t(folder, platform::file_lock_t::LOCK_FOLDER,
+                                           ask == TRY ? 0 : STORE_LOCK_WAIT_MS);
     if (!lock->held()) {
         m_busy = lock->busy();
         const unsigned waited_ms = lock->waited_ms();
         delete lock;
-        if (m_busy) {
+        if (m_busy && ask == WAIT) {
             last_failure.error = EWOULDBLOCK;
             last_failure.file.copy(folder);
             // The time waited, which the action's one bound may have cut short

@@ -69,13 +69,19 @@ inline constexpr unsigned STORE_LOCK_WAIT_MS = 2000;
 // place.
 class store_lock_t {
 public:
-    explicit store_lock_t(const char *path);
+    // How the lock is asked for: waited for (STORE_LOCK_WAIT_MS at most, within the
+    // bound of the player's action), or asked once without waiting (TRY), for a store
+    // that comes again later: one another program keeps out then is busy, and nothing
+    // is logged or taken for a failed store.
+    enum ask_t { WAIT, TRY };
+    explicit store_lock_t(const char *path, ask_t ask = WAIT);
     ~store_lock_t();
     store_lock_t(const store_lock_t &) = delete;
     store_lock_t &operator=(const store_lock_t &) = delete;
-    // Another program held the folder's lock throughout STORE_LOCK_WAIT_MS: the store
-    // must not go on. It is logged, and last_write_failure() names the folder with the
-    // error EWOULDBLOCK, which the callers tell as any failed store.
+    // Another program held the folder's lock throughout STORE_LOCK_WAIT_MS (or when it
+    // was tried): the store must not go on. Waited for, it is logged, and
+    // last_write_failure() names the folder with the error EWOULDBLOCK, which the
+    // callers tell as any failed store.
     bool busy() const { return m_busy; }
 
 private:

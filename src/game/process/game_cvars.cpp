@@ -13,6 +13,8 @@ namespace quarn {
 namespace {
 
 constexpr uint32_t STORED = cvar_t::STORED;
+// The game's own records: which picture and tip come next, what was shown once.
+constexpr uint32_t RECORD = cvar_t::STORED | cvar_t::GAME_RECORD;
 
 float view_distance_factor = 0.5f;
 float flat_factor = 0.5f;
@@ -63,9 +65,9 @@ cvar_t variables[GAME_CVAR_COUNT] = {
     {"g_chunks", "0", STORED},
     {"g_shadows", "1", STORED},
     {"g_player_name", "", STORED},
-    {"g_splash_index", "0", STORED},
-    {"g_run_flags", "", STORED},
-    {"g_performance_tipped", "0", STORED},
+    {"g_splash_index", "0", RECORD},
+    {"g_run_flags", "", RECORD},
+    {"g_performance_tipped", "0", RECORD},
     {"r_driver", "gl", STORED},
     {"r_device", "", STORED},
     {"r_mode", "1024x768x32x0", STORED},

@@ -20,6 +20,7 @@
 #include "game/ui/menu_ctrl_link.h"
 #include "game/ui/system/profilerhdl.h"
 #include "game/ui/system/system_windows.h"
+#include "kernel/atomic_file.h"
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
 #include "kernel/gfx/gfx.h"
@@ -187,12 +188,11 @@ void game_process_t::init() {
     cmd_execute(m_screensaver ? "screensaver" : "menu");
 }
 
-void game_process_t::store_settings() {
-    if (!m_session) {
-        m_settings.store_changes();
-        return;
-    }
-    if (m_settings.store_changes()) {
+void game_process_t::store_settings() { tell_settings_store(m_settings.store_changes()); }
+
+void game_process_t::tell_settings_store(bool stored) {
+    if (!m_session) return;
+    if (stored) {
         // Stored now: a failure not shown yet no longer holds.
         m_session->take_notice(NOTICE_SETTINGS_NOT_STORED);
         return;
@@ -205,6 +205,31 @@ void game_process_t::store_settings() {
     lcl_format(text, store_refused_by_lock(problem) ? "@@ui_settings_not_stored_busy@@" : "@@ui_settings_not_stored@@",
                {reason.c_str()});
     m_session->post_notice(NOTICE_SETTINGS_NOT_STORED, text.c_str());
+}
+
+void game_process_t::store_kept_out(double dt) {
+    // The end's stores are the last: what they cannot store is lost, never stored
+    // after them.
+    const bool scores = m_session && !m_end_wait && m_session->scores_kept_to_store();
+    const bool settings = m_session && !m_end_wait && m_settings.kept_to_store();
+    if (!scores && !settings) {
+        m_kept_out_wait = 0.0;
+        return;
+    }
+    m_kept_out_wait += dt;
+    if (m_kept_out_wait < KEPT_OUT_TRY_SECONDS) return;
+    m_kept_out_wait = 0.0;
+    // Each lock is asked once and, when free, held for the store, whose own locks of
+    // the folder are then this one; nothing in between may wait.
+    const platform::lock_wait_bound_t no_wait(0);
+    if (scores) {
+        const store_lock_t hold(SCORES_HOME_PATH, store_lock_t::TRY);
+        if (!hold.busy()) m_session->store_scores_again();
+    }
+    if (settings) {
+        const store_lock_t hold(m_settings.get_path(), store_lock_t::TRY);
+        if (!hold.busy()) tell_settings_store(m_settings.store_kept());
+    }
 }
 
 void game_process_t::mount_failed(const char *text, unsigned line) {

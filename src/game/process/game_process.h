@@ -51,6 +51,8 @@ public:
     static constexpr const char *MISSION_NAME = "<random mission>";
     // The longest wall-clock time a hunt frame counts with in the average frame rate.
     static constexpr double MAX_COUNTED_FRAME = 1.0;
+    // How often what another program's lock kept out is tried again (store_kept_out).
+    static constexpr double KEPT_OUT_TRY_SECONDS = 1.0;
 
     // Installs itself as the screens' process (set_screen_process) and the menu
     // controller's accessor of the menu screens (set_menu_ctrl_access) while it lives.
@@ -165,11 +167,13 @@ public:
     // its score in the high scores, and a continued game that ends without a save lets
     // its save go. False when no single game's round is saved.
     bool save_game() override;
-    // The settings changed on a screen are stored now (when any changed); a store
-    // that fails is told on the next main menu (NOTICE_SETTINGS_NOT_STORED).
+    // The settings changed on a screen are stored now (when the player changed any);
+    // a store that fails is told on the next main menu (NOTICE_SETTINGS_NOT_STORED).
     void store_settings() override;
-    // The settings have changes the program's end would store.
-    bool settings_unstored() const override { return m_settings.has_unstored_changes(); }
+    // The settings the player chose have changes the program's end would store.
+    bool settings_unstored() const override { return m_settings.has_players_unstored_changes(); }
+    bool settings_kept_to_store() const override { return m_settings.kept_to_store(); }
+    void keep_settings_to_store() override { m_settings.keep_to_store(); }
     // "quit", its stores and those of the shutdown that follows waiting within the
     // bound of the action that asked for it (the quit question's "yes").
     void quit(const platform::lock_wait_bound_t &within) override;
@@ -236,6 +240,17 @@ private:
     const char *typed_name() const;
     // The program ends: the session's last save of the high scores (store_at_end).
     void store_scores_at_end();
+    // What another program's lock kept out (the high scores kept to store again, the
+    // settings kept to store) is tried again every KEPT_OUT_TRY_SECONDS of the frames'
+    // time while it waits, until the program's end begins: the lock asked once without
+    // waiting, so the picture never stands still for it, and a try that meets it again
+    // changes nothing and tells nothing. Each is stored once, as soon as that program
+    // is done, wherever the player is.
+    void store_kept_out(double dt);
+    // What came of a store of the settings while the game runs: a notice of one that
+    // failed posted for the next main menu, one stored taking a notice not shown yet
+    // back.
+    void tell_settings_store(bool stored);
     // The stores of the program's end wait once between them: from the first of the
     // quit question's "yes" and "quit" (or the shutdown, when no "quit" ran) to the
     // end of the shutdown.
@@ -295,6 +310,7 @@ private:
     bool m_quit_saved = false;
     bool m_game_saved = false;  // the single game's round is saved (save_game)
     std::optional<platform::lock_wait_bound_t> m_end_wait;  // the end's one wait (begin_end_wait)
+    double m_kept_out_wait = 0.0;  // the frames' time since what was kept out was last tried
 };
 
 // The game process while it lives, else null.

@@ -200,6 +200,7 @@ void game_process_t::frame() {
         m_ui_recache_request = false;
     }
     cmd_process_queue(COMMAND_QUEUE);
+    store_kept_out(dt);
     m_data_cache.free_all();
     snd_update_state();
     profiler_advance_frame();

@@ -177,12 +177,14 @@ void settings_file_t::remember() {
     m_file_known = file_fingerprint(get_path(), m_file_crc, m_file_size);
 }
 
-bool settings_file_t::changed_since() const {
+bool settings_file_t::changed_since(bool players_only) const {
     uint32_t known = 0;
     for (const cvar_t *v = cvar_get_list(); v; v = v->next) {
         if (!v->stored || v->dynamic) continue;
-        if (known >= m_known.get_count() || m_known[known].name != v->name || m_known[known].value != v->get_text())
-            return true;
+        // A setting new to the list, or one gone from it: the list is not what was
+        // stored.
+        if (known >= m_known.get_count() || m_known[known].name != v->name) return true;
+        if (m_known[known].value != v->get_text() && !(players_only && v->is_game_record())) return true;
         ++known;
     }
     return known != m_known.get_count();
@@ -216,12 +218,19 @@ void settings_file_t::take_changes_on_disk() {
 bool settings_file_t::store_changes() {
     // What the start found in the way was told then; the end tries again.
     if (!m_kept || m_problem.reason != STORE_REASON_NONE) return true;
-    return !changed_since() || write(true);
+    return !changed_since(true) || write(STORE_TOLD_AGAIN);
 }
 
-bool settings_file_t::store() { return write(false); }
+bool settings_file_t::store_kept() {
+    if (!kept_to_store()) return true;
+    if (!write(STORE_TOLD_AGAIN)) return false;
+    message("[game] The settings another program kept out are stored in %s.", get_path());
+    return true;
+}
 
-bool settings_file_t::write(bool again) {
+bool settings_file_t::store() { return write(STORE_TOLD_LOST); }
+
+bool settings_file_t::write(store_told_t told) {
     if (!m_kept) {
         message("[game] The settings are not stored: neither %s nor %s can take them.", PATH, INSTEAD_PATH);
         return true;
@@ -238,10 +247,14 @@ bool settings_file_t::write(bool again) {
         // The settings stay what they are in memory: a store that fails before the end
         // is tried again (changed_since still holds), the end's is the last.
         m_write_problem = write_failure_of(STORE_SETTINGS, get_path());
-        log_store_problem(m_write_problem, again);
+        log_store_problem(m_write_problem, told);
+        // Kept out by another program, they wait for it to be done; a failure of
+        // another kind is not tried before the next store.
+        m_kept_out = store_refused_by_lock(m_write_problem);
         return false;
     }
     m_write_problem.reason = STORE_REASON_NONE;
+    m_kept_out = false;
     remember();
     if (stored != CVAR_STORE_DONE || !m_going_back || cmd_file_check(PATH).state != CMD_FILE_READS) return true;
     // Stored in their place again, the settings kept instead are a stale copy.

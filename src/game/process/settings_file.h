@@ -22,7 +22,9 @@
 // at the end. A store the system refuses (a full disk, another program that keeps the
 // home folder's lock) keeps the file as it was and the settings in memory, is tried
 // again when the screen next closes and at the end, and is told on the next main menu
-// (NOTICE_SETTINGS_NOT_STORED, posted by the game process).
+// (NOTICE_SETTINGS_NOT_STORED, posted by the game process); what another program's
+// lock kept out is stored as soon as that program is done (kept_to_store, store_kept,
+// which the game process tries while the game runs).
 // A file another program changed while the game ran (the player's editor) is read
 // back first: each setting it changed that the game did not takes the file's value,
 // and the player's other lines stay (cvar_store_settings).
@@ -53,11 +55,17 @@ public:
     // the system refused the write (write_problem says why); a file left as it is
     // because it is the player's counts as told (at the start).
     bool store();
-    // The same, only when a stored setting is not what was last read or stored, and
-    // nothing found at the start stands in the way (which the start told; the end
-    // tries again). A store that fails here is tried again by the next one and at the
-    // end, and is logged so.
+    // The same, only when a setting the player chose is not what was last read or
+    // stored (the game's own records, cvar_t::GAME_RECORD, go with the next store and
+    // never make one), and nothing found at the start stands in the way (which the
+    // start told; the end tries again). A store that fails here is tried again by the
+    // next one and at the end, and is logged so.
     bool store_changes();
+    // What another program's lock kept out (kept_to_store), stored now with the game's
+    // own records: true when it is stored ("[game] The settings another program kept
+    // out are stored in ...") or nothing is kept so, false (logged) when the store
+    // fails again.
+    bool store_kept();
     // The stored settings' values and the file's bytes now, as the game starts (every
     // variable registered, the file read): what the game has not changed when the file
     // is next read back. Each store remembers again.
@@ -66,7 +74,17 @@ public:
     const store_problem_t &write_problem() const { return m_write_problem; }
     // A stored setting is not what was last read or stored, and the settings have
     // somewhere to go: the program's end has them to store.
-    bool has_unstored_changes() const { return m_kept && changed_since(); }
+    bool has_unstored_changes() const { return m_kept && changed_since(false); }
+    // The same for the settings the player chose alone: what the player would lose.
+    bool has_players_unstored_changes() const { return m_kept && changed_since(true); }
+    // Changes wait for another program's lock to go: the last store met it, or the
+    // player was told that it keeps them out (keep_to_store). The game stores them
+    // once that program is done (store_kept).
+    bool kept_to_store() const { return m_kept_out && m_problem.reason == STORE_REASON_NONE && has_unstored_changes(); }
+    // The player was told that another program's lock keeps the changes out and that
+    // they are stored once it is done: they are kept to store from now on, until a
+    // store succeeds.
+    void keep_to_store() { m_kept_out = true; }
     // Where the settings are stored.
     const char *get_path() const { return m_instead ? INSTEAD_PATH : PATH; }
     bool is_kept() const { return m_kept; }
@@ -84,10 +102,12 @@ private:
     void keep_instead(session_notice_t why);
     // Settings with nowhere to go: nothing is stored at the end.
     void keep_nowhere();
-    // store; a failure is logged as tried again (again) or as the last.
-    bool write(bool again);
-    // A setting differs from what was remembered.
-    bool changed_since() const;
+    // store; a failure is logged as tried again (STORE_TOLD_AGAIN) or as lost at the
+    // end (STORE_TOLD_LOST).
+    bool write(store_told_t told);
+    // A setting differs from what was remembered; the player's alone, or the game's
+    // own records too.
+    bool changed_since(bool players_only) const;
     // The file changed on the disk since it was remembered: its settings that the game
     // has not changed since take the file's values.
     void take_changes_on_disk();
@@ -103,6 +123,7 @@ private:
     bool m_kept = true;
     bool m_going_back = false;  // the settings kept instead were run: PATH takes them
     store_problem_t m_write_problem;
+    bool m_kept_out = false;  // kept to store once another program's lock goes
     array_dyn_t<setting_t> m_known;  // the stored settings as last read or stored
     bool m_file_known = false;       // the file's bytes as last read or stored
     uint32_t m_file_crc = 0;

@@ -113,7 +113,9 @@ void front_end_session_t::load_default_scores(const store_problem_t &why) {
 }
 
 void front_end_session_t::log_scores_problem() const {
-    log_store_problem(m_scores_problem, store_refused_by_lock(m_scores_problem) && !m_ending);
+    log_store_problem(m_scores_problem, m_ending                                 ? STORE_TOLD_LOST
+                                        : store_refused_by_lock(m_scores_problem) ? STORE_TOLD_AGAIN
+                                                                                  : STORE_TOLD_LASTING);
 }
 
 namespace {
@@ -344,7 +346,11 @@ bool front_end_session_t::keep_final_score(const char *typed) {
     if (name_final_score(name.c_str()))
         message("[game] The game's %u points are kept in the high scores: place %d, under the name '%s'.", points,
                 data.final_place + 1, name.c_str());
-    else if (!m_ending && scores_kept_to_store())
+    else if (m_ending)
+        error("[game] The game's %u points are lost: they could not be stored in the high scores, place %d, under the "
+              "name '%s'.",
+              points, data.final_place + 1, name.c_str());
+    else if (scores_kept_to_store())
         error("[game] The game's %u points are stored in the high scores once the other program is done: place %d, "
               "under the name '%s'.",
               points, data.final_place + 1, name.c_str());

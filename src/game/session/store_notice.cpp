@@ -22,6 +22,9 @@ constexpr const char *LOG_NOT_KEPT[STORE_WHAT_COUNT] = {
     "a hunt quit cannot be continued"};
 constexpr const char *NOT_KEPT_KEY[STORE_WHAT_COUNT] = {"@@ui_not_kept_settings@@", "@@ui_not_kept_scores@@",
                                                        "@@ui_not_kept_save@@"};
+// What the end could not store, lost with it.
+constexpr const char *LOG_LOST[STORE_WHAT_COUNT] = {"the changes to the settings are lost",
+                                                    "the new high scores are lost", "the hunt quit cannot be continued"};
 // When what a store did not write is tried again.
 constexpr const char *LOG_AGAIN_WHEN[STORE_WHAT_COUNT] = {
     "when the options close or at the end", "at the table's next store, when the high scores close or at the end",
@@ -123,16 +126,18 @@ store_problem_t check_system_store_of(store_what_t what, const char *system_path
     return problem;
 }
 
-void log_store_problem(const store_problem_t &problem, bool again) {
+void log_store_problem(const store_problem_t &problem, store_told_t told) {
     if (problem.reason == STORE_REASON_NONE || problem.what >= STORE_WHAT_COUNT) return;
     mstring_dyn_t reason;
     log_reason(problem, reason);
-    if (!again)
+    if (told == STORE_TOLD_LOST)
+        error("[game] %s cannot be stored: %s - %s.", LOG_WHAT[problem.what], reason.c_str(), LOG_LOST[problem.what]);
+    else if (told != STORE_TOLD_AGAIN)
         error("[game] %s cannot be stored: %s - %s.", LOG_WHAT[problem.what], reason.c_str(),
               LOG_NOT_KEPT[problem.what]);
     else if (store_refused_by_lock(problem))
-        error("[game] %s cannot be stored: %s - they are stored once the other program is done, %s.",
-              LOG_WHAT[problem.what], reason.c_str(), LOG_AGAIN_WHEN[problem.what]);
+        error("[game] %s cannot be stored: %s - they are stored once the other program is done.",
+              LOG_WHAT[problem.what], reason.c_str());
     else
         error("[game] %s cannot be stored: %s - the game tries again %s.", LOG_WHAT[problem.what],
               reason.c_str(), LOG_AGAIN_WHEN[problem.what]);

@@ -50,12 +50,18 @@ store_problem_t write_failure_of(store_what_t what, const char *path);
 // write is kept and stored at the next chance, which comes once that program is done.
 bool store_refused_by_lock(const store_problem_t &problem);
 
+// What becomes of what a store did not write, as the log says it.
+enum store_told_t : uint32_t {
+    STORE_TOLD_LASTING = 0,  // found so while the game goes on: not kept, or kept only until the game ends
+    STORE_TOLD_AGAIN,        // tried again while the game runs (for a lock: once the other program is done)
+    STORE_TOLD_LOST,         // the program's end: nothing comes after it, what is not stored is lost now
+};
 // "[game] The high scores cannot be stored: /x/scores.unit is read-only - new high
-// scores are kept only until the game ends." A store tried again at the next chance
-// (again) says when instead: "... - the game tries again when the options close or at
-// the end", or for one another program's lock refused "... - they are stored once the
-// other program is done, when the options close or at the end".
-void log_store_problem(const store_problem_t &problem, bool again = false);
+// scores are kept only until the game ends." A store tried again says when instead:
+// "... - the game tries again when the options close or at the end", or for one
+// another program's lock refused "... - they are stored once the other program is
+// done."; the end's says what is lost: "... - the new high scores are lost."
+void log_store_problem(const store_problem_t &problem, store_told_t told = STORE_TOLD_LASTING);
 // The reason in the player's language, markup with the name escaped: "The game cannot
 // write in the folder X", "X is read-only", "X could not be written: the disk is
 // full", ...

@@ -58,6 +58,12 @@ void screens_store_settings() {
 
 bool screens_settings_unstored() { return installed && installed->settings_unstored(); }
 
+bool screens_settings_kept_to_store() { return installed && installed->settings_kept_to_store(); }
+
+void screens_keep_settings_to_store() {
+    if (installed) installed->keep_settings_to_store();
+}
+
 void screen_process_t::quit(const platform::lock_wait_bound_t &within) {
     (void)within;
     cmd_execute("quit");

@@ -69,9 +69,15 @@ public:
     virtual bool save_game() { return false; }
     // The settings a screen changed are stored now; what fails is told later.
     virtual void store_settings() {}
-    // The settings have changes that are not stored yet: the program's end stores
-    // them.
+    // The settings the player chose have changes that are not stored yet (the game's
+    // own records aside): the program's end stores them.
     virtual bool settings_unstored() const { return false; }
+    // The settings' changes wait for another program's lock to go: the game stores them
+    // once that program is done.
+    virtual bool settings_kept_to_store() const { return false; }
+    // The player was told that another program's lock keeps the settings' changes out
+    // and that they are stored once it is done: from now on they are kept to store.
+    virtual void keep_settings_to_store() {}
     // Ends the program ("quit") as part of the player's action whose stores wait within
     // the bound: the end's stores (the save, the high scores, the settings) wait for
     // another program's lock no longer than what is left of it. Here: "quit" alone.
@@ -112,6 +118,10 @@ bool screens_save_game();
 void screens_store_settings();
 // Through the installed process: false without one.
 bool screens_settings_unstored();
+// Through the installed process: false without one.
+bool screens_settings_kept_to_store();
+// Through the installed process: nothing without one.
+void screens_keep_settings_to_store();
 // Through the installed process: "quit" alone without one.
 void screens_quit(const platform::lock_wait_bound_t &within);
 // Through the installed process: false, nothing appended, without one.

@@ -23,6 +23,10 @@ public:
         STORED = 0x1,          // written to the configuration file
         DEFAULT_IN_USE = 0x2,  // the value is the default text
         READ_ONLY = 0x4,       // set refuses every value
+        // Stored, yet the game's own record (a counter, what was shown once), never a
+        // choice of the player's: it is stored with the settings but never counts as
+        // settings of the player's not stored yet.
+        GAME_RECORD = 0x8,
     };
 
     // Refuses a value by returning false; may not change the variable.
@@ -69,6 +73,7 @@ public:
     // Drops this variable's own link; nothing when it has none.
     void unlink();
     bool is_read_only() const { return m_flags & READ_ONLY; }
+    bool is_game_record() const { return m_flags & GAME_RECORD; }
 
     // The variable in effect: the end of the link chain.
     const cvar_t *resolve() const;

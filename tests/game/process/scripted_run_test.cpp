@@ -570,8 +570,7 @@ TEST(scripted_run, what_the_game_cannot_store_is_named_on_the_main_menu_and_left
                                                  " could not be written (another program kept the lock of " +
                                                  without_slash(p.home_file("")) +
                                                  " while it wrote there) - they are stored once the other program is "
-                                                 "done, at the table's next store, when the high scores close or at "
-                                                 "the end.",
+                                                 "done.",
                                              "menu", "quit"};
          },
          [](const program_copy_t &p, int) {
@@ -2054,26 +2053,61 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
     }
 }
 
+// What another program's lock kept out, stored once that program is done: after the
+// lock's wait began, lines that tell of a store that met the lock or failed (the tries
+// met it again, and tell nothing new); the kept-out stores, each where it must be
+// (between the director's wait and its "stored" line), each once in the whole run; and
+// the director's measures: within 2 s of the run's clock, no pass by the wall clock
+// near the lock's wait.
+void expect_kept_out_stored_once(const std::vector<std::string> &log, bool scores) {
+    const std::string waits = "[director] waits for the other program";
+    const std::string done = scores ? "[director] the high scores and the settings are stored"
+                                    : "[director] the settings are stored";
+    const std::vector<std::string> stored_lines = {
+        "[game] The high scores another program kept out are stored in /home/scores.unit.",
+        "[game] The settings another program kept out are stored in /home/config.cfg."};
+    EXPECT_EQ(std::count(log.begin(), log.end(), stored_lines[0]), scores ? 1 : 0) << "the score stored once";
+    EXPECT_EQ(std::count(log.begin(), log.end(), stored_lines[1]), 1) << "the settings stored once";
+    if (scores) {
+        EXPECT_TRUE(lines_in_order(log, {waits, stored_lines[0], done}));
+    }
+    EXPECT_TRUE(lines_in_order(log, {waits, stored_lines[1], done}));
+    EXPECT_TRUE(lines_in_order(log, {waits, "[director] the other program is done", done}));
+    const auto from = std::find(log.begin(), log.end(), waits);
+    const auto to = std::find(from, log.end(), done);
+    for (auto line = from; line != to; ++line) {
+        EXPECT_EQ(line->rfind("[file] Another program keeps the folder ", 0), std::string::npos) << *line;
+        EXPECT_EQ(line->find(" cannot be stored: "), std::string::npos) << *line;
+    }
+    const double after = figure_after(log, "[director] stored ");
+    EXPECT_GE(after, 0.0);
+    EXPECT_LE(after, 2.0) << "seconds of the run's clock after the other program was done";
+    // A try that waited for the lock would hold one pass for the whole wait (2 s).
+    EXPECT_LT(figure_after(log, "no pass took more than "), 1000.0) << "milliseconds the picture stood still";
+}
+
 // Another program keeps the home folder's lock from the start, as a second game or the
-// launcher keeps it for a moment in the middle of its store: the options' "ok" and the
-// name entry's stores are refused, the main menu, the name entry and the high scores
-// say what is kept and that it will be stored when the other program is done. The lock
-// let go a second after the high scores open, leaving them stores the score; let go
-// only after that, before the quit, the program's end stores it. Either way the end
-// stores the settings, and the quit question, the lock gone, promises the save and
-// makes it.
+// launcher keeps it for a moment in the middle of its store: the options' "ok" is
+// refused and the main menu says the settings will be stored when the other program is
+// done; the lock then let go while the main menu shows, the game stores them within
+// 2 s and the notice goes, and nothing further is refused. Kept longer, the name
+// entry's stores are refused too, the name entry and the high scores say so; let go
+// while the high scores show, the game stores the score and the settings there, and
+// the notice and the entry's mark go; let go only in the continued hunt, it stores
+// them in the hunt. Each is stored once, the picture never standing still for it; the
+// quit question, the lock gone, promises the save and makes it.
 TEST(scripted_run, stores_that_fail_for_another_programs_lock_are_stored_once_it_is_done) {
     program_copy_t saved(director_program());
     ASSERT_TRUE(save_a_hunt(saved));
+    enum where_t { MENU, HIGHSCORES, HUNT };
     const struct {
         const char *name;
-        const char *free_at;   // the director's step that waits for the lock to go
-        const char *let_go;    // the line after which the test lets it go
-        const char *stored_by; // the line the score is stored before
+        where_t where;
+        const char *free_at;  // the director's step that waits for the lock to go
     } cases[] = {
-        {"let go a second after the high scores open", "highscores", "[director] the high scores' place ",
-         "[director] the main menu again"},
-        {"let go before the end", "quit", "[director] the game continues at ", "[sys] process shutdown"},
+        {"let go while the main menu tells of the settings", MENU, "menu"},
+        {"let go while the high scores show", HIGHSCORES, "highscores"},
+        {"let go in the hunt", HUNT, "hunt"},
     };
     constexpr size_t COUNT = std::size(cases);
     std::vector<std::unique_ptr<program_copy_t>> programs;
@@ -2092,8 +2126,10 @@ TEST(scripted_run, stores_that_fail_for_another_programs_lock_are_stored_once_it
             args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
             if (!p.start_with(games[i], {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, args)) return;
             using steady = std::chrono::steady_clock;
+            // A second after the game waits, so that its tries meet the lock first.
             for (const auto deadline = steady::now() + std::chrono::minutes(15);
-                 !games[i].ended() && steady::now() < deadline && !lines_in_order(p.log(), {cases[i].let_go});)
+                 !games[i].ended() && steady::now() < deadline &&
+                 !lines_in_order(p.log(), {"[director] waits for the other program"});)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             std::this_thread::sleep_for(std::chrono::seconds(1));
             let_go[i] = !games[i].ended();
@@ -2113,28 +2149,59 @@ TEST(scripted_run, stores_that_fail_for_another_programs_lock_are_stored_once_it
             return p.home_file(name) + " could not be written (another program is writing in the folder " + home + ")";
         };
         const std::vector<std::string> log = p.log();
-        EXPECT_TRUE(lines_in_order(
-            log, {"[director] the main menu after the options: its notice says Your settings could not be stored yet: " +
-                      why("config.cfg") +
-                      ". They will be stored when the other program is done: the game tries again when you close the "
-                      "options and when it ends.",
-                  "[director] the name entry's notice says " + why("scores.unit") +
-                      ": your score will be stored when the other program is done.",
-                  "[director] the high scores' notice says The scores marked * are not stored yet: " +
-                      why("scores.unit") +
-                      ". They will be stored when the other program is done: the game tries again when you leave the "
-                      "high scores and when it ends.",
-                  "[director] the other program is done",
-                  "[game] The high scores another program kept out are stored in /home/scores.unit.",
-                  cases[i].stored_by}));
-        EXPECT_TRUE(lines_in_order(log, {"[director] the quit question says Quit Fernwold? Your game is saved at round 2",
-                                         "[game] The game is saved at round 2.", "[sys] process shutdown"}));
+        std::vector<std::string> road = {
+            "[director] the main menu after the options: its notice says Your settings could not be stored yet: " +
+            why("config.cfg") +
+            ". They will be stored when the other program is done: the game tries again when you close the options "
+            "and when it ends."};
+        const std::string kept_score = "[director] the name entry's notice says " + why("scores.unit") +
+                                       ": your score will be stored when the other program is done.";
+        const std::string kept_table = "[director] the high scores' notice says The scores marked * are not stored "
+                                       "yet: " + why("scores.unit") +
+                                       ". They will be stored when the other program is done: the game tries again "
+                                       "when you leave the high scores and when it ends.";
+        const std::string marked = " holds Hunter, marked as not stored", unmarked = " holds Hunter, not marked";
+        std::string place = "[director] the high scores' place ";
+        switch (cases[i].where) {
+        case MENU:
+            road.insert(road.end(), {"[director] the settings are stored",
+                                     "[director] the main menu once stored: its notice does not show",
+                                     "[director] the name entry's notice does not show",
+                                     "[director] the high scores' notice does not show"});
+            break;
+        case HIGHSCORES:
+            road.insert(road.end(), {kept_score, kept_table, "[director] the high scores and the settings are stored",
+                                     "[director] the high scores' notice once stored does not show",
+                                     "[director] the main menu again: its notice does not show"});
+            place = "[director] the high scores' place once stored ";
+            break;
+        case HUNT:
+            road.insert(road.end(), {kept_score, kept_table, "[director] the main menu again: its notice does not show",
+                                     "[director] the game continues at ",
+                                     "[director] the high scores and the settings are stored"});
+            break;
+        }
+        road.insert(road.end(), {"[director] the quit question says Quit Fernwold? Your game is saved at round 2",
+                                 "[game] The game is saved at round 2.", "[sys] process shutdown"});
+        EXPECT_TRUE(lines_in_order(log, road));
+        // The entry as the table shows it: stored, or once stored.
+        if (cases[i].where != HUNT) {
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string &line) {
+                return line.rfind(place, 0) == 0 && line.ends_with(unmarked) &&
+                       isdigit(static_cast<unsigned char>(line[place.size()]));
+            })) << "the mark goes";
+        }
+        if (cases[i].where != MENU) {
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string &line) {
+                return line.rfind("[director] the high scores' place ", 0) == 0 && line.ends_with(marked);
+            })) << "marked while the lock keeps it out";
+        }
+        expect_kept_out_stored_once(log, cases[i].where != MENU);
         const std::vector<score_entry_t> table = score_table(p.home_file("scores.unit"));
         EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const score_entry_t &e) {
             return e.player_name == "Hunter";
         })) << "the game's score is in scores.unit at the end";
-        EXPECT_NE(file_bytes(p.home_file("config.cfg")).find("uset m_invert \"1\"\r\n"), std::string::npos)
-            << "the end stores the settings";
+        EXPECT_NE(file_bytes(p.home_file("config.cfg")).find("uset m_invert \"1\"\r\n"), std::string::npos);
         EXPECT_EQ(temporary_regular_files(p), std::vector<std::string>());
         EXPECT_FALSE(std::filesystem::exists(p.file("quarn3d.crash")));
     }
@@ -2144,16 +2211,21 @@ TEST(scripted_run, stores_that_fail_for_another_programs_lock_are_stored_once_it
 // second game or the launcher stopped with Ctrl+Z): the name entry and the high scores
 // say the score will be stored when it is done, a reset refused says why below that,
 // and the quit question from the main menu names the new high score and the settings
-// ("Played" among the run flags, the name typed), the folder that program writes in
-// and that quitting now stores them only if it is done by then. "yes", the lock kept
-// past the program's end: the end's stores wait once between them and are lost, told
-// in the log, the files as they were. "no", the lock let go, then quit (the question
-// says no more): the score and the settings are stored.
+// (the name typed; "Played" among the run flags is the game's own record, no setting
+// of the player's), the folder that program writes in and that quitting now stores
+// them only if it is done by then. "yes", the lock kept past the program's end: the
+// end's stores wait once between them and are lost, and the log says lost, the files
+// as they were. "no", the lock let go while the main menu shows: the game stores the
+// score and the settings within 2 s, each once, the picture never standing still for
+// it, and the question asked again says no more. A start under that lock where the
+// player changed nothing (the splash picture's index moves on, the game's own record)
+// asks the plain question, and the end's log says the settings' changes are lost.
 TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_before_it_is_lost) {
+    enum answer_t { YES, NO, PLAIN };
     const struct {
         const char *answer;
-        bool stored;
-    } cases[] = {{"yes", false}, {"no", true}};
+        answer_t kind;
+    } cases[] = {{"yes", YES}, {"no", NO}, {"plain", PLAIN}};
     constexpr size_t COUNT = std::size(cases);
     std::vector<std::unique_ptr<program_copy_t>> programs;
     child_process_t games[COUNT];
@@ -2167,6 +2239,13 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
         programs[i]->fresh_user_folders();
         threads.emplace_back([&, i] {
             program_copy_t &p = *programs[i];
+            std::optional<held_folder_lock_t> other;
+            if (cases[i].kind == PLAIN) {
+                // Taken before the start, in a home with nothing in it yet.
+                std::filesystem::create_directories(p.home_file(""));
+                held[i] = other.emplace(without_slash(p.home_file(""))).held();
+                if (!held[i]) return;
+            }
             std::vector<std::string> args = {"-director", "kept", cases[i].answer};
             args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
             if (!p.start_with(games[i], {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, args)) return;
@@ -2176,8 +2255,7 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 return !games[i].ended();
             };
-            std::optional<held_folder_lock_t> other;
-            if (wait_for("[director] round 30: won")) {
+            if (cases[i].kind != PLAIN && wait_for("[director] round 30: won")) {
                 // The game asks for the lock without waiting as it waits for this one: it
                 // may hold it for that moment.
                 while (!games[i].ended() && steady::now() < deadline &&
@@ -2187,12 +2265,14 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
                 scores_before[i] = file_bytes(p.home_file("scores.unit"));
                 config_before[i] = file_bytes(p.home_file("config.cfg"));
             }
-            if (held[i] && cases[i].stored && wait_for("[director] the quit question's no shows the main menu")) {
+            // A second after the game waits, so that its tries meet the lock first.
+            if (held[i] && cases[i].kind == NO && wait_for("[director] waits for the other program")) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
                 other.reset();
-                let_go_after[i] = true;
+                let_go_after[i] = !games[i].ended();
             }
             games[i].wait_until(deadline);
-            if (!cases[i].stored) let_go_after[i] = games[i].ended();
+            if (cases[i].kind != NO) let_go_after[i] = games[i].ended();
         });
     }
     for (std::thread &t : threads) t.join();
@@ -2200,13 +2280,28 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
     for (size_t i = 0; i < COUNT; ++i) {
         SCOPED_TRACE(cases[i].answer);
         const program_copy_t &p = *programs[i];
-        ASSERT_TRUE(held[i]) << "the lock was not taken at the round's end: " << read_file(p.file("err.txt"));
-        EXPECT_TRUE(let_go_after[i]) << (cases[i].stored ? "the lock let go after the no" : "the game ended");
+        ASSERT_TRUE(held[i]) << "the lock was not taken: " << read_file(p.file("err.txt"));
+        EXPECT_TRUE(let_go_after[i]) << (cases[i].kind == NO ? "the lock let go after the no" : "the game ended");
         EXPECT_EQ(games[i].exit_code, 0) << read_file(p.file("err.txt"));
         const std::string home = without_slash(p.home_file(""));
         const std::string busy = "another program is writing in the folder " + home;
         const std::string why = p.home_file("scores.unit") + " could not be written (" + busy + ")";
         const std::string logged = "(another program kept the lock of " + home + " while it wrote there)";
+        const std::string lost_settings = "[game] The settings cannot be stored: " + p.home_file("config.cfg") +
+                                          " could not be written " + logged + " - the changes to the settings are lost.";
+        const std::string lost_scores = "[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                                        " could not be written " + logged + " - the new high scores are lost.";
+        // Its item holds the plain question's key.
+        const std::string plain = "[director] the quit question says @@ui_quit_text@@";
+        const std::vector<std::string> log = p.log();
+        if (cases[i].kind == PLAIN) {
+            EXPECT_TRUE(lines_in_order(log, {"[director] another program writes in the home folder",
+                                             "[director] the main menu shows", plain, "quit", lost_settings,
+                                             "[sys] process shutdown"}));
+            EXPECT_FALSE(lines_in_order(log, {lost_scores})) << "no new high score to lose";
+            EXPECT_FALSE(std::filesystem::exists(p.home_file("config.cfg")));
+            continue;
+        }
         const std::string question =
             "[director] the quit question says Quit Fernwold? Your new high score and your settings are not stored "
             "yet: " + busy + ". If you quit now, they are stored only if that program is done by then, and lost "
@@ -2214,7 +2309,6 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
         const std::string kept = "The scores marked * are not stored yet: " + why +
                                  ". They will be stored when the other program is done: the game tries again when you "
                                  "leave the high scores and when it ends.";
-        const std::vector<std::string> log = p.log();
         std::vector<std::string> road = {
             "[director] the run flags are 'Played;'",
             "[director] round 30: won",
@@ -2227,30 +2321,23 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
                 "<ret>The high scores were not reset either, for the same reason: they stay as they were, and you can "
                 "reset them again.",
             question};
-        // Asked again once that program is done, the question has nothing to fear (its
-        // item holds the plain question's key).
-        const std::string plain = "[director] the quit question says @@ui_quit_text@@";
-        if (cases[i].stored) {
+        if (cases[i].kind == NO) {
+            // Asked again once that program is done and the game stored what it kept
+            // out, the question has nothing to fear.
             EXPECT_EQ(std::count(log.begin(), log.end(), plain), 1) << "the lock let go, the question says no more";
             road.insert(road.end(), {"[director] the quit question's no shows the main menu",
-                                     "[director] the other program is done", plain, "quit",
-                                     "[game] The high scores another program kept out are stored in /home/scores.unit.",
+                                     "[director] the high scores and the settings are stored", plain, "quit",
                                      "[sys] process shutdown"});
+            expect_kept_out_stored_once(log, true);
         } else {
-            road.insert(road.end(), {"quit",
-                                     "[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
-                                         " could not be written " + logged + " - new high scores are kept only until "
-                                         "the game ends.",
-                                     "[game] The settings cannot be stored: " + p.home_file("config.cfg") +
-                                         " could not be written " + logged + " - changes to the settings are not kept.",
-                                     "[sys] process shutdown"});
+            road.insert(road.end(), {"quit", lost_scores, lost_settings, "[sys] process shutdown"});
         }
         EXPECT_TRUE(lines_in_order(log, road));
         const std::vector<score_entry_t> table = score_table(p.home_file("scores.unit"));
         const bool hunter = std::any_of(table.begin(), table.end(),
                                         [](const score_entry_t &e) { return e.player_name == "Hunter"; });
         const std::string config = file_bytes(p.home_file("config.cfg"));
-        if (cases[i].stored) {
+        if (cases[i].kind == NO) {
             EXPECT_TRUE(hunter) << "the game's score is in scores.unit at the end";
             EXPECT_NE(config.find("uset g_run_flags \"Played;\"\r\n"), std::string::npos) << config;
             EXPECT_NE(config.find("uset g_player_name \"Hunter\"\r\n"), std::string::npos) << config;

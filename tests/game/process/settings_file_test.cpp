@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "game/process/settings_file.h"
+#include "kernel/atomic_file.h"
 #include "kernel/console/cvars.h"
 #include "outside/qrnshared/cvar.h"
 #include "qrncore/qrnutils/ufs/fs.h"
@@ -111,10 +113,9 @@ TEST_F(settings_file, a_store_that_fails_keeps_the_old_file_and_says_why) {
 }
 
 // Another program keeps the home folder's lock (its wait cut short here by a bound):
-// the settings stay in memory, and the log says when they are tried again: as the
-// options close, once that program is done, or at the end. The end's store is the
-// last: still refused there, they are not kept. Once the lock goes, the next store
-// stores them.
+// the settings stay in memory, kept to store once that program is done, and the log
+// says so. The end's store is the last: still refused there, the log says they are
+// lost. Once the lock goes, the next store stores them.
 TEST_F(settings_file, a_store_another_programs_lock_refuses_is_told_as_stored_once_it_is_done) {
     const std::string old = "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n";
     settings_file_t settings;
@@ -128,15 +129,93 @@ TEST_F(settings_file, a_store_another_programs_lock_refuses_is_told_as_stored_on
         const platform::lock_wait_bound_t quick(10);
         EXPECT_FALSE(settings.store_changes());
         EXPECT_TRUE(store_refused_by_lock(settings.write_problem()));
-        EXPECT_TRUE(log.contains(said + "they are stored once the other program is done, when the options close or "
-                                        "at the end."));
+        EXPECT_TRUE(settings.kept_to_store());
+        EXPECT_TRUE(log.contains(said + "they are stored once the other program is done."));
         EXPECT_FALSE(settings.store());
-        EXPECT_TRUE(log.contains(said + "changes to the settings are not kept."));
+        EXPECT_TRUE(log.contains(said + "the changes to the settings are lost."));
     }
     EXPECT_EQ(config(), old);
     EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());
     EXPECT_TRUE(settings.store_changes());
     EXPECT_NE(config().find("uset m_invert \"1\""), std::string::npos);
+    EXPECT_FALSE(settings.kept_to_store());
+}
+
+// What another program's lock kept out is tried again by a try of the lock that never
+// waits: meeting the lock it is busy, and nothing is logged or stored; once that
+// program is done it holds the lock for the store (the store's own lock of the folder
+// is then the same), which stores the settings once and says so. The player told that
+// the lock keeps unstored settings out (keep_to_store) has them kept to store too.
+TEST_F(settings_file, what_another_programs_lock_kept_out_is_stored_once_by_a_try_that_never_waits) {
+    const std::string old = "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n";
+    settings_file_t settings;
+    open_and_change(settings, old);
+    std::optional<held_folder_lock_t> other(std::in_place, dir.path());
+    ASSERT_TRUE(other->held());
+    {
+        const platform::lock_wait_bound_t quick(10);
+        EXPECT_FALSE(settings.store_changes());
+    }
+    ASSERT_TRUE(settings.kept_to_store());
+    const size_t told = log.entries().size();
+    {
+        const store_lock_t tried(settings_file_t::PATH, store_lock_t::TRY);
+        EXPECT_TRUE(tried.busy());
+    }
+    EXPECT_EQ(log.entries().size(), told) << "a try that meets the lock tells nothing";
+    EXPECT_EQ(config(), old);
+    other.reset();
+    {
+        const store_lock_t tried(settings_file_t::PATH, store_lock_t::TRY);
+        ASSERT_FALSE(tried.busy());
+        // Another program that comes now finds the lock held for this store.
+        EXPECT_FALSE(held_folder_lock_t(dir.path()).held());
+        EXPECT_TRUE(settings.store_kept());
+    }
+    EXPECT_TRUE(log.contains("[game] The settings another program kept out are stored in /home/config.cfg."));
+    EXPECT_NE(config().find("uset m_invert \"1\""), std::string::npos);
+    EXPECT_FALSE(settings.kept_to_store());
+    const size_t stored = log.entries().size();
+    EXPECT_TRUE(settings.store_kept()) << "nothing kept: nothing to do";
+    EXPECT_EQ(log.entries().size(), stored);
+
+    // Told that the lock keeps them out, changes the player made without a store wait
+    // for it as well.
+    name.set("Hunter");
+    EXPECT_FALSE(settings.kept_to_store());
+    settings.keep_to_store();
+    EXPECT_TRUE(settings.kept_to_store());
+    EXPECT_TRUE(settings.store_kept());
+    EXPECT_NE(config().find("uset g_player_name \"Hunter\""), std::string::npos);
+    EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());
+}
+
+// The game's own records (cvar_t::GAME_RECORD: the splash picture's index) are stored
+// with the settings, but are none of the player's: changed alone, they make no store
+// when a screen closes and no change the player would lose; with a change of the
+// player's they are stored too, and the end stores them whatever.
+TEST_F(settings_file, the_games_own_records_are_stored_with_the_settings_but_are_no_change_of_the_players) {
+    cvar_t splash{"g_splash_index", "0", cvar_t::STORED | cvar_t::GAME_RECORD};
+    cvar_register_variable(&splash);
+    const std::string old = "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n";
+    ASSERT_TRUE(write_file(dir.file("config.cfg"), old));
+    settings_file_t settings;
+    settings.open();
+    settings.remember();
+    splash.set("4");  // the start screen's next picture
+    EXPECT_TRUE(settings.has_unstored_changes());
+    EXPECT_FALSE(settings.has_players_unstored_changes());
+    EXPECT_TRUE(settings.store_changes());
+    EXPECT_EQ(config(), old) << "a record alone makes no store";
+    invert.set("1");
+    EXPECT_TRUE(settings.has_players_unstored_changes());
+    EXPECT_TRUE(settings.store_changes());
+    EXPECT_NE(config().find("uset g_splash_index \"4\""), std::string::npos) << config();
+    EXPECT_FALSE(settings.has_unstored_changes());
+    splash.set("5");
+    EXPECT_TRUE(settings.store());
+    EXPECT_NE(config().find("uset g_splash_index \"5\""), std::string::npos) << config();
+    cvar_unregister_variable(&splash);
 }
 
 }  // namespace

@@ -462,8 +462,7 @@ TEST_F(front_end_session, a_store_that_fails_keeps_the_old_table_and_marks_the_e
         // not tried again.
         EXPECT_TRUE(log.contains("[game] The high scores cannot be stored: " + home_file("scores.unit") +
                                  " could not be written (" + because + ") - " +
-                                 (c.way == BUSY ? "they are stored once the other program is done, at the table's "
-                                                  "next store, when the high scores close or at the end."
+                                 (c.way == BUSY ? "they are stored once the other program is done."
                                                 : "new high scores are kept only until the game ends.")));
         EXPECT_EQ(session->scores_kept_to_store(), c.way == BUSY);
         EXPECT_EQ(read_file(home_file("scores.unit")), roomy_defaults());
@@ -530,7 +529,7 @@ TEST_F(front_end_session, what_another_programs_lock_kept_out_is_stored_at_the_n
             session->store_at_end("");
             EXPECT_TRUE(log.contains("[game] The high scores cannot be stored: " + home_file("scores.unit") +
                                      " could not be written (another program kept the lock of " + home +
-                                     " while it wrote there) - new high scores are kept only until the game ends."));
+                                     " while it wrote there) - the new high scores are lost."));
             break;
         }
         }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,6 +214,25 @@ TEST_F(menus_roster, a_score_another_programs_lock_kept_out_is_stored_as_the_hig
     EXPECT_TRUE(click(menu_highscore_handler_t::BUTTON_BACK));
     EXPECT_NE(scores_file().find("Anna"), std::string::npos) << "stored as the high scores close";
     EXPECT_FALSE(session->has_scores_not_stored());
+}
+
+// The name entry that said the score waits for another program's lock says no more
+// once the game has stored it (the lock gone, while the name entry shows).
+TEST_F(menus_roster, the_name_entry_says_no_more_once_the_game_stored_the_score) {
+    errors_expected = true;  // the store refused is logged
+    table_of({{100, 1}, {50, 1}, {20, 1}});
+    std::optional<held_folder_lock_t> other(std::in_place, dir.file("home"));
+    {
+        const platform::lock_wait_bound_t quick(10);
+        ASSERT_NE(finish_with(70), nullptr);
+    }
+    EXPECT_TRUE(get<ui_view_t>(ingame_roster_handler_t::ITEM_NOT_STORED)->visible);
+    other.reset();
+    step();
+    EXPECT_TRUE(get<ui_view_t>(ingame_roster_handler_t::ITEM_NOT_STORED)->visible) << "not stored yet";
+    ASSERT_TRUE(session->store_scores_again());
+    step();
+    EXPECT_FALSE(get<ui_view_t>(ingame_roster_handler_t::ITEM_NOT_STORED)->visible);
 }
 
 // What the font shows is taken as typed, shown and stored; what it lacks is refused.

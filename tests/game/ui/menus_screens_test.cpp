@@ -234,6 +234,8 @@ TEST_F(menus_screens, the_quit_question_names_what_another_programs_lock_keeps_o
         process.saved_game = !c.game_over && c.ctrl == ctrl_kind_t::HUNT;
         process.game_over = c.game_over;
         process.settings_changed = c.settings_changed;
+        process.settings_kept = false;
+        process.calls.clear();
         table_of({{100, 1}, {50, 1}, {20, 1}});
         for (uint32_t i = 0; i < (c.scores == TWO ? 2u : c.scores == NONE ? 0u : 1u); ++i)
             session->get_high_scores()->get_entry(i)->not_stored = true;
@@ -252,11 +254,44 @@ TEST_F(menus_screens, the_quit_question_names_what_another_programs_lock_keeps_o
         if (!c.locked) other.reset();
         ASSERT_NE(open_row<menu_quit_handler_t>(WINDOW_QUIT), nullptr);
         EXPECT_EQ(shown(50), c.text);
+        // Named, the settings are kept to store once that program is done, as promised.
+        EXPECT_EQ(process.settings_kept, c.settings_changed && c.locked);
         EXPECT_TRUE(click(menu_quit_handler_t::BUTTON_NO));
         EXPECT_TRUE(commands.empty());
         EXPECT_EQ(session->scores_kept_to_store(), c.scores == ONE || c.scores == TWO) << "kept for the next chance";
         session->close_all_windows();
     }
+}
+
+// What the question named as kept out is stored while it shows (the game stores it
+// once that program is done): the question asks again without it, once the score and
+// the settings are both stored.
+TEST_F(menus_screens, the_quit_question_asks_again_once_what_it_named_is_stored) {
+    errors_expected = true;  // the store refused is logged
+    const std::string folder = dir.file("home");
+    install_ctrl(ctrl_kind_t::MENU);
+    process.settings_changed = true;
+    table_of({{100, 1}, {50, 1}, {20, 1}});
+    session->get_high_scores()->get_entry(0)->not_stored = true;
+    std::optional<held_folder_lock_t> other(std::in_place, folder);
+    {
+        const platform::lock_wait_bound_t quick(10);
+        ASSERT_FALSE(session->save_high_scores());
+    }
+    ASSERT_NE(open_row<menu_quit_handler_t>(WINDOW_QUIT), nullptr);
+    const std::string named = shown(50);
+    EXPECT_EQ(named.rfind("Quit Fernwold? Your new high score and your settings are not stored yet: ", 0), 0u) << named;
+    other.reset();
+    step();
+    EXPECT_EQ(shown(50), named) << "the lock gone, nothing is stored yet";
+    ASSERT_TRUE(session->store_scores_again());
+    step();
+    EXPECT_EQ(shown(50), named) << "the settings still wait";
+    process.settings_changed = process.settings_kept = false;
+    step();
+    EXPECT_EQ(shown(50), "@@ui_quit_text@@");
+    EXPECT_TRUE(click(menu_quit_handler_t::BUTTON_NO));
+    EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(menus_screens, no_goes_back_to_the_menu_or_the_hunt) {

@@ -228,8 +228,8 @@ TEST_F(menus_title, the_reset_question_keeps_or_resets_the_table) {
 
 // A reset refused while the table shows other notices adds its line below them (in few
 // words when the line above gave its reason): what was told once of the table and the
-// scores kept to store again (the mark still there) stay true, and stay said. A reset
-// that succeeds takes them all away.
+// scores kept to store again (the mark still there) stay true, and stay said, until
+// the game stores those scores. A reset that succeeds takes them all away.
 TEST_F(menus_title, a_refused_reset_keeps_every_notice_still_true) {
     errors_expected = true;  // the stores refused are logged
     const std::string home = dir.file("home");
@@ -265,7 +265,15 @@ TEST_F(menus_title, a_refused_reset_keeps_every_notice_still_true) {
     EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
               before + "<ret>The high scores were not reset either, for the same reason: they stay as they were, and "
                        "you can reset them again.");
+    // The lock let go, the game stores the entries while the table shows: the mark and
+    // its line go, and the refused reset's line gives its reason in full.
     other.reset();
+    ASSERT_TRUE(session->store_scores_again());
+    step();
+    EXPECT_EQ(rows(), "1|77|2|P1 / 2|50|1|P2");
+    EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
+              std::string(damaged.c_str()) + "<ret>The high scores were not reset: " + why +
+                  ". They stay as they were, and you can reset them again.");
     reset();
     EXPECT_EQ(rows().rfind("1|40000|--|", 0), 0u) << "the defaults are back: " << rows();
     EXPECT_FALSE(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible);
@@ -395,6 +403,37 @@ TEST_F(menus_title, the_main_menu_names_settings_that_were_not_read_once) {
             }
         }
     }
+}
+
+// A store of the settings that failed is told on the main menu below the start's
+// notices; one another program's lock kept out goes once the game has stored them
+// (while the main menu shows), and one that fails while it shows is told at once.
+TEST_F(menus_title, the_main_menu_tells_the_settings_store_as_it_stands) {
+    const std::string damaged =
+        "Your settings could not be read, so the game starts with its default settings. The file is kept as "
+        "/home/hunter/Documents/Fernwold/config.cfg.damaged.";
+    session->post_notice(NOTICE_SETTINGS_DAMAGED, "/home/hunter/Documents/Fernwold/config.cfg.damaged");
+    session->post_notice(NOTICE_SETTINGS_NOT_STORED, "Not stored yet.");
+    process.settings_kept = true;
+    open_row<menu_main_handler_t>(WINDOW_MAIN_MENU);
+    EXPECT_EQ(shown(menu_main_handler_t::ITEM_SETTINGS), damaged + "<ret>Not stored yet.");
+    step();
+    EXPECT_EQ(shown(menu_main_handler_t::ITEM_SETTINGS), damaged + "<ret>Not stored yet.");
+    process.settings_kept = false;
+    step();
+    EXPECT_EQ(shown(menu_main_handler_t::ITEM_SETTINGS), damaged);
+    session->post_notice(NOTICE_SETTINGS_NOT_STORED, "Not stored: the disk is full.");
+    step();
+    EXPECT_EQ(shown(menu_main_handler_t::ITEM_SETTINGS), damaged + "<ret>Not stored: the disk is full.");
+    // Alone, the notice of the store goes with the item.
+    session->close_all_windows();
+    session->post_notice(NOTICE_SETTINGS_NOT_STORED, "Not stored yet.");
+    process.settings_kept = true;
+    open_row<menu_main_handler_t>(WINDOW_MAIN_MENU);
+    EXPECT_TRUE(get<ui_view_t>(menu_main_handler_t::ITEM_SETTINGS)->visible);
+    process.settings_kept = false;
+    step();
+    EXPECT_FALSE(get<ui_view_t>(menu_main_handler_t::ITEM_SETTINGS)->visible);
 }
 
 }  // namespace

@@ -78,6 +78,11 @@ public:
     }
     void store_settings() override { calls.push_back("store settings"); }
     bool settings_unstored() const override { return settings_changed; }
+    bool settings_kept_to_store() const override { return settings_kept; }
+    void keep_settings_to_store() override {
+        calls.push_back("keep settings to store");
+        settings_kept = settings_kept || settings_changed;
+    }
     bool find_rounds_on_map(const char *map_name, array_dyn_t<uint32_t> &found) const override {
         if (rounds_map == map_name)
             for (uint32_t r : rounds) found.append(r);
@@ -90,6 +95,7 @@ public:
     bool game_over = false;   // what is_game_over answers
     bool saves = true;        // what save_game answers
     bool settings_changed = false;  // what settings_unstored answers
+    bool settings_kept = false;     // what settings_kept_to_store answers
     std::string rounds_map;         // the map find_rounds_on_map knows
     std::vector<uint32_t> rounds;   // its rounds
     std::vector<std::string> calls;

@@ -50,7 +50,19 @@ void ingame_roster_handler_t::on_wcreate() {
     if (auto *effect = dynamic_cast<uifx_text_view_t *>(ui_view(ITEM_SCORE))) effect->start();
     snprintf(text, sizeof text, "%zu", size_t(m_place) + 1);
     set_item_text(ITEM_PLACE, text);
-    const store_problem_t &store = session->scores_store_problem();
+    show_store_notice();
+    if (auto *line = ui_get<ui_input_line_t>(ITEM_NAME)) {
+        // The cursor after the name offered, so that typing goes on from it.
+        line->set_text(menu_cvar_text("g_player_name"), false);
+        line->set_cursor(0, true);
+        if (ui_window_t *window = get_window()) window->set_focus(line);
+    }
+}
+
+void ingame_roster_handler_t::show_store_notice() {
+    const front_end_session_t *session = get_front_end_session();
+    const store_problem_t &store = session ? session->scores_store_problem() : store_problem_t();
+    m_told_kept = session && session->scores_kept_to_store();
     if (store.reason != STORE_REASON_NONE) {
         mstring_dyn_t reason, notice;
         store_reason_text(store, reason);
@@ -61,12 +73,6 @@ void ingame_roster_handler_t::on_wcreate() {
         set_item_text(ITEM_NOT_STORED, notice.c_str());
     }
     show_item(ITEM_NOT_STORED, store.reason != STORE_REASON_NONE);
-    if (auto *line = ui_get<ui_input_line_t>(ITEM_NAME)) {
-        // The cursor after the name offered, so that typing goes on from it.
-        line->set_text(menu_cvar_text("g_player_name"), false);
-        line->set_cursor(0, true);
-        if (ui_window_t *window = get_window()) window->set_focus(line);
-    }
 }
 
 void ingame_roster_handler_t::on_wshow() {
@@ -123,6 +129,12 @@ void ingame_roster_handler_t::ask_upload() {
 
 void ingame_roster_handler_t::handler() {
     base_handler_t::handler();
+    // The game stored the score once the other program was done (or met another
+    // failure): the notice says so no more.
+    if (m_told_kept) {
+        const front_end_session_t *session = get_front_end_session();
+        if (!session || !session->scores_kept_to_store()) show_store_notice();
+    }
     if (!m_upload_dialog || ui_wis_shown(m_upload_dialog.get())) return;
     m_upload_dialog.release();
     show_item(ITEM_WHOLE, true);

@@ -7,8 +7,9 @@
 // online score page, which opens in the browser with the record's submit token. A
 // score that earns no place runs "menu". A table that cannot be stored (the session's
 // scores_store_problem: found so at the start, or the store as the screen opened
-// failed) is named on the screen, with why and what becomes of the score. The screen
-// holds a hunt while it is up.
+// failed) is named on the screen, with why and what becomes of the score; one another
+// program's lock kept out says it is stored once that program is done, and goes once
+// the game has stored it. The screen holds a hunt while it is up.
 #include <cstdint>
 
 #include "game/ui/basehdl.h"
@@ -46,8 +47,12 @@ public:
     bool holds_upload_dialog() const { return bool(m_upload_dialog); }
 
 private:
+    // Item 60 says why the table is not stored, while it is not (hidden when it is).
+    void show_store_notice();
+
     int32_t m_place = -1;
     c_item_ptr_t m_upload_dialog;
+    bool m_told_kept = false;  // item 60 says the score waits for another program's lock
 };
 
 // The name entry whose window this is, or null.

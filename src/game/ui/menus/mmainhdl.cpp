@@ -83,11 +83,12 @@ void menu_main_handler_t::show_settings_notice() {
         {NOTICE_SETTINGS_DAMAGED, "@@ui_settings_damaged@@"},
         {NOTICE_SETTINGS_TOO_BIG, "@@ui_settings_too_big@@"},
         {NOTICE_NOT_STORED, nullptr},
-        {NOTICE_SETTINGS_NOT_STORED, nullptr},
     };
     front_end_session_t *session = get_front_end_session();
-    // Every notice of the start, one paragraph each.
-    mstring_dyn_t shown;
+    // Every notice of the start, one paragraph each; the settings' store last.
+    m_start_notices.copy("");
+    m_settings_notice.copy("");
+    m_settings_busy = false;
     for (const auto &n : notices) {
         if (!session || !session->take_notice(n.notice)) continue;
         mstring_dyn_t text;
@@ -99,8 +100,32 @@ void menu_main_handler_t::show_settings_notice() {
         } else {
             text.copy(session->notice_named(n.notice));
         }
+        if (!m_start_notices.is_empty()) m_start_notices.append(string("<ret>"));
+        m_start_notices.append(string(text.c_str()));
+    }
+    follow_settings_store();
+    show_item_70();
+}
+
+void menu_main_handler_t::follow_settings_store() {
+    front_end_session_t *session = get_front_end_session();
+    if (session && session->take_notice(NOTICE_SETTINGS_NOT_STORED)) {
+        m_settings_notice.copy(session->notice_named(NOTICE_SETTINGS_NOT_STORED));
+        m_settings_busy = screens_settings_kept_to_store();
+        show_item_70();
+    } else if (m_settings_busy && !screens_settings_kept_to_store()) {
+        // Stored once the other program was done, as the notice said.
+        m_settings_notice.copy("");
+        m_settings_busy = false;
+        show_item_70();
+    }
+}
+
+void menu_main_handler_t::show_item_70() {
+    mstring_dyn_t shown(m_start_notices);
+    if (!m_settings_notice.is_empty()) {
         if (!shown.is_empty()) shown.append(string("<ret>"));
-        shown.append(string(text.c_str()));
+        shown.append(string(m_settings_notice.c_str()));
     }
     if (!shown.is_empty()) set_item_text(ITEM_SETTINGS, shown.c_str());
     show_item(ITEM_SETTINGS, !shown.is_empty());
@@ -108,7 +133,9 @@ void menu_main_handler_t::show_settings_notice() {
 
 void menu_main_handler_t::handler() {
     menu_screen_handler_t::handler();
-    if (!window_shown() || get_idle_time() <= ATTRACT_IDLE) return;
+    if (!window_shown()) return;
+    follow_settings_store();
+    if (get_idle_time() <= ATTRACT_IDLE) return;
     menu_attract_mode = true;
     open(WINDOW_HIGHSCORES);
 }
@@ -178,7 +205,11 @@ void menu_highscore_handler_t::on_wshow() {
     show_item(ITEM_ONLINE_FAILED, false);
     // Told when the player looks at the table, not while it runs by itself.
     m_told_once.copy("");
+    m_reset_refused = store_problem_t();
     if (menu_attract_mode) {
+        const front_end_session_t *session = get_front_end_session();
+        m_shown_marked = session && session->has_scores_not_stored();
+        m_shown_kept = session && session->scores_kept_to_store();
         show_item(ITEM_SCORES_DAMAGED, false);
     } else {
         take_table_notices();
@@ -201,26 +232,55 @@ void menu_highscore_handler_t::take_table_notices() {
     }
 }
 
-void menu_highscore_handler_t::show_scores_notice(const char *also) {
+void menu_highscore_handler_t::show_scores_notice() {
     const front_end_session_t *session = get_front_end_session();
-    mstring_dyn_t shown;
+    mstring_dyn_t shown, kept_reason;
     shown.copy(m_told_once);
-    if (session && session->has_scores_not_stored()) {
+    m_shown_marked = session && session->has_scores_not_stored();
+    m_shown_kept = session && session->scores_kept_to_store();
+    if (m_shown_marked) {
         // Told every time the table shows, while it lasts: the marked rows are in memory
         // alone.
-        mstring_dyn_t reason, text;
-        store_reason_text(session->scores_store_problem(), reason);
-        lcl_format(text, session->scores_kept_to_store() ? "@@ui_scores_not_stored_busy@@" : "@@ui_scores_not_stored@@",
-                   {reason.c_str()});
+        mstring_dyn_t text;
+        store_reason_text(session->scores_store_problem(), kept_reason);
+        lcl_format(text, m_shown_kept ? "@@ui_scores_not_stored_busy@@" : "@@ui_scores_not_stored@@",
+                   {kept_reason.c_str()});
         if (!shown.is_empty()) shown.append(string("<ret>"));
         shown.append(string(text.c_str()));
     }
-    if (also && *also) {
+    if (m_reset_refused.reason != STORE_REASON_NONE) {
+        // The player asked, and hears why below the rest, in few words when the line
+        // above gave the same reason.
+        mstring_dyn_t reason, text;
+        store_reason_text(m_reset_refused, reason);
+        if (!kept_reason.is_empty() && kept_reason == reason.c_str())
+            lcl_translate_string(text, "@@ui_scores_not_reset_same@@");
+        else
+            lcl_format(text, "@@ui_scores_not_reset@@", {reason.c_str()});
         if (!shown.is_empty()) shown.append(string("<ret>"));
-        shown.append(string(also));
+        shown.append(string(text.c_str()));
     }
     if (!shown.is_empty()) set_item_text(ITEM_SCORES_DAMAGED, shown.c_str());
     show_item(ITEM_SCORES_DAMAGED, !shown.is_empty());
+}
+
+void menu_highscore_handler_t::follow_scores_store() {
+    const front_end_session_t *session = get_front_end_session();
+    const bool marked = session && session->has_scores_not_stored();
+    const bool kept = session && session->scores_kept_to_store();
+    if (marked == m_shown_marked && kept == m_shown_kept) return;
+    // The rows' marks anew, the list standing where it scrolled to.
+    const float position = m_position, countdown = m_countdown;
+    fill_table();
+    m_position = position;
+    m_countdown = countdown;
+    place_list();
+    if (!menu_attract_mode) {
+        show_scores_notice();
+        return;
+    }
+    m_shown_marked = marked;
+    m_shown_kept = kept;
 }
 
 void menu_highscore_handler_t::fill_table() {
@@ -270,6 +330,7 @@ void menu_highscore_handler_t::handler() {
     menu_screen_handler_t::handler();
     if (!window_shown()) return;
     watch_reset_dialog();
+    follow_scores_store();
     if (menu_attract_mode) {
         if (get_idle_time() < 1.0f) {
             open(WINDOW_MAIN_MENU);
@@ -307,19 +368,12 @@ void menu_highscore_handler_t::watch_reset_dialog() {
     if (session && session->reset_high_scores(&why)) {
         // What the notice told was of the table that went.
         m_told_once.copy("");
+        m_reset_refused = store_problem_t();
         show_scores_notice();
     } else if (why.reason != STORE_REASON_NONE) {
-        // Refused, the table stays as it was, and so does all that was told of it: the
-        // player asked, and hears why below the rest, in few words when the line above
-        // gave the same reason.
-        mstring_dyn_t reason, text, kept_reason;
-        store_reason_text(why, reason);
-        if (session->has_scores_not_stored()) store_reason_text(session->scores_store_problem(), kept_reason);
-        if (!kept_reason.is_empty() && kept_reason == reason.c_str())
-            lcl_translate_string(text, "@@ui_scores_not_reset_same@@");
-        else
-            lcl_format(text, "@@ui_scores_not_reset@@", {reason.c_str()});
-        show_scores_notice(text.c_str());
+        // Refused, the table stays as it was, and so does all that was told of it.
+        m_reset_refused = why;
+        show_scores_notice();
     }
     fill_table();
 }

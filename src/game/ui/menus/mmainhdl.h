@@ -14,6 +14,7 @@
 // returns to the main menu.
 #include <cstdint>
 
+#include "game/session/store_notice.h"
 #include "game/ui/menuhdl.h"
 #include "outside/qrnshared/c_item.h"
 
@@ -45,8 +46,18 @@ public:
     bool handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) override;
 
 private:
-    // Item 70 says once what became of settings that were not read, naming the file.
+    // Item 70 says once what became of settings that were not read, naming the file,
+    // and what cannot be stored; the notice of settings whose store failed last.
     void show_settings_notice();
+    // Item 70 with the paragraphs taken.
+    void show_item_70();
+    // While the main menu shows, a store of the settings that failed since is told, and
+    // one another program's lock kept out goes from the notice once it is stored.
+    void follow_settings_store();
+
+    mstring_dyn_t m_start_notices;    // markup, the paragraphs of the start's notices
+    mstring_dyn_t m_settings_notice;  // markup, NOTICE_SETTINGS_NOT_STORED's paragraph
+    bool m_settings_busy = false;     // that paragraph says another program's lock keeps them out
 };
 
 // The link buttons' part of handle: true when the action was theirs.
@@ -73,9 +84,9 @@ public:
     void fill_table();
     // The notice 46, every line of it still true: a table that did not read and one
     // changed by another program (told once, while that table shows), the entries not
-    // stored and why (while they are not), then also (a reset refused; null: none).
+    // stored and why (while they are not), then a reset refused while the table shows.
     // Hidden when it has nothing to say.
-    void show_scores_notice(const char *also = nullptr);
+    void show_scores_notice();
     float get_position() const { return m_position; }
     float get_stop_point() const { return m_stop; }
     float get_end() const { return m_end; }
@@ -94,6 +105,10 @@ private:
     void leave();
     void scroll(float dt);
     void place_list();
+    // What the notice and the rows say of entries not stored is no longer so (another
+    // program's lock that kept them out let go, and the game stored them): both say it
+    // anew, the list where it scrolls.
+    void follow_scores_store();
 
     float m_countdown = PAUSE;
     float m_position = 0.0f;
@@ -102,6 +117,9 @@ private:
     uint32_t m_passes = 0;
     c_item_ptr_t m_reset_dialog;
     mstring_dyn_t m_told_once;  // the table's notices taken as the screen showed, markup
+    store_problem_t m_reset_refused;  // why the last reset was refused (reason NONE: none)
+    bool m_shown_marked = false;      // entries not stored showed as the notice was made
+    bool m_shown_kept = false;        // ... kept to store once another program's lock goes
 };
 
 class menu_credits_handler_t : public menu_screen_handler_t {

@@ -15,18 +15,23 @@ namespace quarn {
 
 void menu_quit_handler_t::on_wshow() {
     menu_screen_handler_t::on_wshow();
-    const bool menu = show_menu_or_game();
-    show_item(GROUP_STRIPES, menu);
+    m_over_menu = show_menu_or_game();
+    show_item(GROUP_STRIPES, m_over_menu);
+    ask();
+}
+
+void menu_quit_handler_t::ask() {
     // Over a hunt the question says what is kept: a party or a mission is not; a single
     // game is kept at the start of its round, with the points it had then, not those
     // the round shows now, when the save can be written (tried now). The player should
     // know before saying yes. A game that is over has nothing left to save (its score
     // goes to the high scores).
     m_promised = false;
+    m_told_kept_out = false;
     const game_data_t *data = get_game_data();
     uint32_t round = 0, points = 0;
     store_problem_t why;
-    if (menu || screens_is_game_over()) {
+    if (m_over_menu || screens_is_game_over()) {
         set_question("@@ui_quit_text@@");
     } else if (!screens_is_saved_game() || !data || !data->save_point(round, points)) {
         set_question("@@ui_quit_text3@@");
@@ -36,6 +41,18 @@ void menu_quit_handler_t::on_wshow() {
     } else {
         tell_not_saved(why);
     }
+}
+
+void menu_quit_handler_t::handler() {
+    menu_screen_handler_t::handler();
+    // What the question said another program's lock keeps out was stored meanwhile
+    // (the game tries while the question shows): it asks again without it.
+    if (window_shown() && m_told_kept_out && !kept_out_now()) ask();
+}
+
+bool menu_quit_handler_t::kept_out_now() {
+    const front_end_session_t *session = get_front_end_session();
+    return (session && session->scores_kept_to_store()) || screens_settings_kept_to_store();
 }
 
 void menu_quit_handler_t::tell_not_saved(const store_problem_t &why) {
@@ -52,6 +69,7 @@ void menu_quit_handler_t::tell_not_saved(const store_problem_t &why) {
 void menu_quit_handler_t::set_question(const char *key, std::initializer_list<format_arg_t> args) {
     mstring_dyn_t kept;
     tell_kept_out(kept);
+    m_told_kept_out = !kept.is_empty();
     if (kept.is_empty() && args.size() == 0) {
         set_item_text(ITEM_TEXT, key);
         return;
@@ -69,7 +87,8 @@ void menu_quit_handler_t::tell_kept_out(mstring_t &out) {
     out.copy("");
     // What the program's end stores in the home folder while another program keeps its
     // lock now: the high scores kept to store again (what that lock refused before) and
-    // the settings' changes (both files lie in the home folder). "yes" stores them only
+    // the changes to the settings the player chose (both files lie in the home folder;
+    // the game's own records are no settings of the player's, and never spoken of). "yes" stores them only
     // if that program lets go within the quit's one wait; "no" keeps them for the next
     // chance. Asked as the question shows: a lock let go since a store met it leaves
     // nothing to fear, and one taken since keeps out what no store has met it with yet.
@@ -78,6 +97,8 @@ void menu_quit_handler_t::tell_kept_out(mstring_t &out) {
     const bool settings = screens_settings_unstored();
     store_problem_t busy;
     if ((!scores && !settings) || !lock_held_elsewhere(STORE_SCORES, SCORES_HOME_PATH, busy)) return;
+    // "If you stay, the game stores them once that program is done": so it does.
+    if (settings) screens_keep_settings_to_store();
     mstring_dyn_t what, holder;
     const char *score_key = scores > 1 ? "@@ui_kept_scores@@" : "@@ui_kept_score@@";
     if (scores && settings) {
