@@ -405,6 +405,8 @@ TEST_F(input_front_end, legacy_input_comes_from_the_window_procedure) {
 
     activate.active = false;
     oswindow_procedure(window, activate);
+    // Off at the end of the next input frame, which takes what came before.
+    inp_frame();
     EXPECT_FALSE(inp_is_active());
     oswindow_destroy(window);
 }
@@ -562,6 +564,8 @@ TEST_F(input_front_end, input_follows_the_windows_focus_whatever_the_order_of_fr
                 case DELTA_OFF: inp_set_mouse_reports_delta(false); break;
             }
         }
+        // The pass's input frame, which takes a focus gone.
+        inp_frame();
         EXPECT_EQ(inp_is_active(), c.active);
         EXPECT_EQ(inp_mouse_reports_delta(), c.delta);
         EXPECT_EQ(device.is_active(), c.active) << "the device follows the front-end";
@@ -572,6 +576,28 @@ TEST_F(input_front_end, input_follows_the_windows_focus_whatever_the_order_of_fr
         inp_frame();
         EXPECT_EQ(count_runs, c.active ? 1 : 0);
     }
+    oswindow_destroy(window);
+}
+
+// A key pressed in the frame the focus goes (a letter typed as Alt+Tab is pressed) is
+// taken before the input goes off: its command runs once, and it is let go at once.
+TEST_F(input_front_end, a_key_pressed_as_the_focus_goes_is_taken_then_let_go) {
+    oswindow_record_t *window = oswindow_add_record(OSWINDOW_MAIN, nullptr, "main", false);
+    use_device();
+    run("bind_cmd f10 \"count shot\"");
+    inp_trigger_t *f10 = trigger("f10");
+    device.frame({dev::key(f10->code, true)});
+    platform::window_event_t lose{};
+    lose.type = platform::WINDOW_EVENT_KEYBOARD;
+    lose.active = false;
+    oswindow_procedure(window, lose);
+    EXPECT_TRUE(inp_is_active()) << "until the frame has taken what came before";
+    count_runs = 0;
+    inp_frame();
+    EXPECT_EQ(count_runs, 1);
+    EXPECT_FALSE(inp_is_active());
+    EXPECT_FALSE(f10->down);
+    EXPECT_FALSE(device.is_active());
     oswindow_destroy(window);
 }
 

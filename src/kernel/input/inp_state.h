@@ -44,6 +44,9 @@ struct inp_state_t : host_object_t {
     float previous_dx = 0.0f, previous_dy = 0.0f;
     int joystick_count = 0;
     int selected[2] = {-1, -1};  // joystick indices of joystick 1 and 2
+    // The window lost the focus or the keyboard: the input goes off at the end of the
+    // next input frame, once the device's input from before has been taken.
+    bool deactivate_pending = false;
     // Between inp_freeze_input and inp_thaw_input: input stays off, and what the
     // window's focus and the game ask for meanwhile becomes what the thaw restores.
     bool frozen = false;

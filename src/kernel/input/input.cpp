@@ -81,7 +81,17 @@ bool window_is_active() { return inp_state && inp_state->active; }
 bool window_is_legacy() { return !inp_state || !inp_state->device; }
 bool window_wants_relative() { return inp_state && inp_state->mouse_delta; }
 bool window_wants_centred() { return inp_state && inp_state->active && inp_state->mouse_delta; }
-void window_set_active(bool active) { inp_set_active(active); }
+// The window's focus (or keyboard) gone is taken in order: the device's input queued
+// before it (a key pressed in the very frame of an Alt+Tab) is read and delivered in
+// the next input frame, which then switches the input off. Its return, and any change
+// while frozen, is taken at once.
+void window_set_active(bool active) {
+    if (!active && inp_state && inp_state->active && !inp_state->frozen) {
+        inp_state->deactivate_pending = true;
+        return;
+    }
+    inp_set_active(active);
+}
 void window_reset_impulses() { inp_reset_impulses(); }
 void window_post(const inp_event_t *event) { inp_event(event); }
 
@@ -390,6 +400,9 @@ void inp_frame() {
     s.event_count = 0;
     // 5. Commands, activations and values.
     deliver();
+    // The focus went since the last frame: what came before it is delivered, and every
+    // key is let go.
+    if (s.deactivate_pending) inp_set_active(false);
 }
 
 inp_device_t *inp_current_device() { return inp_state ? inp_state->device : nullptr; }
@@ -477,6 +490,7 @@ bool inp_is_active() { return inp_state && inp_state->active; }
 void inp_set_active(bool active) {
     if (!inp_state) return;
     inp_state_t &s = *inp_state;
+    s.deactivate_pending = false;
     // The focus that comes back while the graphics are frozen (the window switched away
     // and back before the frame that freezes them, or while they are down) is the
     // activity the thaw restores: kept as it was at the freeze, it would leave every
@@ -499,7 +513,7 @@ void inp_set_active(bool active) {
 void inp_freeze_input() {
     // A second freeze before the thaw would save "off" as the state to restore.
     if (!inp_state || inp_state->frozen) return;
-    inp_state->frozen_active = inp_state->active;
+    inp_state->frozen_active = inp_state->active && !inp_state->deactivate_pending;
     inp_state->frozen_delta = inp_state->mouse_delta;
     if (inp_state->device) hw_suspend(inp_state->device);
     inp_set_mouse_reports_delta(false);

@@ -77,24 +77,12 @@ public:
         program.add_build_plugins();
         program.fresh_user_folders();
         program.set_home_config(std::string(mode.config ? mode.config : "") + config);
-        program.start_with(game,
-                           {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "FERNWOLD_INPUT_SCRIPT",
-                            "FERNWOLD_FIXED_STEP_US", "FERNWOLD_SCREENSHOT_DRAW_LOGS=1"},
-                           {"-lenv", "g_console=1"});
+        start_on_desktop(desktop, program, game, {"FERNWOLD_SCREENSHOT_DRAW_LOGS=1"}, {"-lenv", "g_console=1"});
     }
     ~focused_game_t() {
         if (game.signal(SIGTERM)) game.wait_until(std::chrono::steady_clock::now() + seconds(120));
     }
 
-    // Waits for the main menu, past the start screen (a key ends it).
-    ::testing::AssertionResult main_menu() {
-        bool key_sent = false;
-        return player.wait_for("the main menu", seconds(240), main_menu_shown, [&](const picture_t &p) {
-            if (key_sent || !is_a_drawn_frame(p) || links_shown(p)) return;
-            desktop.type_key("space");
-            key_sent = true;
-        });
-    }
     // Types the text on the server's keyboard: small letters, digits, blanks and '_'.
     void type(const std::string &text) {
         for (const char c : text) {
@@ -226,7 +214,7 @@ TEST(desktop_focus, in_the_main_menu_keys_text_and_buttons_work_after_every_way_
     focused_game_t g(FULL_SCREEN, "");
     ASSERT_TRUE(g.desktop.running()) << g.desktop.error();
     ASSERT_TRUE(g.game.started()) << g.game.error();
-    ASSERT_TRUE(g.main_menu());
+    ASSERT_TRUE(g.player.main_menu());
     // Commands bound for the test to the wheel and the right button, privileged so that
     // they run in the menus too.
     ASSERT_TRUE(g.bind_wheel_and_button());
@@ -263,23 +251,8 @@ TEST(desktop_focus, in_a_hunt_keys_look_and_buttons_work_after_every_way_the_foc
     focused_game_t g(IN_A_WINDOW, "");
     ASSERT_TRUE(g.desktop.running()) << g.desktop.error();
     ASSERT_TRUE(g.game.started()) << g.game.error();
-    // A new player's road into round 1: the main menu's "play", the help pages' "back",
-    // "normal".
-    ASSERT_TRUE(g.main_menu());
-    g.player.click(MENU_ENTRIES[0]);
-    ASSERT_TRUE(g.player.wait_for("the help pages", seconds(60), help_shown));
-    g.player.click(HELP_BACK);
-    ASSERT_TRUE(g.player.wait_for("the play menu", seconds(60), play_menu_shown));
-    g.player.click(PLAY_BUTTONS[0]);
-    ASSERT_TRUE(g.player.wait_for_log("[game] Round 1 initialized", seconds(300)));
-    // The loading screen waits for a key once the round is loaded, the round's intro
-    // ends at one.
-    bool hunting = false;
-    for (int strokes = 0; !hunting && strokes < 12; ++strokes) {
-        g.desktop.type_key("space");
-        hunting = g.player.wait_for("the hunt", seconds(15), hunt_shown);
-    }
-    ASSERT_TRUE(hunting) << "the hunt never showed";
+    ASSERT_TRUE(g.player.main_menu());
+    ASSERT_TRUE(g.player.into_round_1());
     ASSERT_TRUE(g.player.wait_until("the pointer captured", seconds(30), [&] { return g.desktop.pointer_captured(); }));
     ASSERT_TRUE(g.bind_wheel_and_button());
     for (const focus_change_t &change : FOCUS_CHANGES) {

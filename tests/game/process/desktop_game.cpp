@@ -145,6 +145,26 @@ bool hunt_shown(const picture_t &p) {
 
 bool have_xvfb() { return std::filesystem::exists("/usr/bin/Xvfb"); }
 
+bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program, child_process_t &game,
+                      const std::vector<std::string> &environment, const std::vector<std::string> &args) {
+    std::vector<std::string> all = {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                    "FERNWOLD_INPUT_SCRIPT", "FERNWOLD_FIXED_STEP_US"};
+    all.insert(all.end(), environment.begin(), environment.end());
+    return program.start_with(game, all, args);
+}
+
+::testing::AssertionResult desktop_game_t::main_menu() {
+    bool key_sent = false;
+    // Drawing in software under the sanitizers on a busy machine: a generous deadline.
+    return wait_for("the main menu over its background hunt", std::chrono::seconds(240), main_menu_shown,
+                    [&](const picture_t &p) {
+                        // A picture that is not the main menu's: the start screen.
+                        if (key_sent || !is_a_drawn_frame(p) || links_shown(p)) return;
+                        m_desktop.type_key("space");
+                        key_sent = true;
+                    });
+}
+
 ::testing::AssertionResult desktop_game_t::wait_for(
     const char *what, std::chrono::seconds limit,
     const std::function<::testing::AssertionResult(const picture_t &)> &check,
@@ -204,6 +224,25 @@ bool have_xvfb() { return std::filesystem::exists("/usr/bin/Xvfb"); }
         wait_a_little();
     }
     return ::testing::AssertionFailure() << what << " did not come within " << limit.count() << " s";
+}
+
+::testing::AssertionResult desktop_game_t::into_round_1() {
+    using std::chrono::seconds;
+    click(MENU_ENTRIES[0]);
+    ::testing::AssertionResult step = wait_for("the help pages", seconds(60), help_shown);
+    if (!step) return step;
+    click(HELP_BACK);
+    if (!(step = wait_for("the play menu", seconds(60), play_menu_shown))) return step;
+    click(PLAY_BUTTONS[0]);
+    if (!(step = wait_for_log("[game] Round 1 initialized", seconds(240)))) return step;
+    // The loading screen waits for a key once the round is loaded, the round's intro
+    // ends at one: a key now and then until the hunt shows (one before the loading is
+    // done goes unheard; one more in the hunt spends nothing yet).
+    for (int strokes = 0; strokes < 12; ++strokes) {
+        m_desktop.type_key("space");
+        if (wait_for("the hunt", seconds(15), hunt_shown)) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the hunt never showed";
 }
 
 void desktop_game_t::click(const ui_rect_t &r) {

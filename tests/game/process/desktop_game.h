@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kernel/program_run.h"
 #include "picture.h"
@@ -62,6 +63,11 @@ bool hunt_shown(const contactsheet::picture_t &p);
 
 bool have_xvfb();
 
+// Starts the game on the desktop (DISPLAY), with nothing of a scripted run and no other
+// display: the environment's changes and the arguments given come on top.
+bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program, child_process_t &game,
+                      const std::vector<std::string> &environment = {}, const std::vector<std::string> &args = {});
+
 // The game started on the desktop, as the test sees and works it.
 class desktop_game_t {
 public:
@@ -85,6 +91,15 @@ public:
     // passes.
     ::testing::AssertionResult wait_until(const char *what, std::chrono::seconds limit,
                                           const std::function<bool()> &condition);
+
+    // Waits for the main menu over its background hunt, past the start screen (a key
+    // ends it).
+    ::testing::AssertionResult main_menu();
+
+    // From the main menu a new player's road into round 1 until the hunt shows: "play",
+    // the help pages' "back", "normal", a key on the loading screen, one on the
+    // round's intro.
+    ::testing::AssertionResult into_round_1();
 
     // Moves the mouse until the game's cursor stands at the middle of the layout's
     // rectangle, then clicks the left button. The cursor starts at the middle of the

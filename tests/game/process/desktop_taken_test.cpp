@@ -16,7 +16,6 @@
 namespace quarn::test {
 namespace {
 
-using contactsheet::picture_t;
 using std::chrono::seconds;
 using steady = std::chrono::steady_clock;
 
@@ -38,18 +37,9 @@ TEST(desktop_taken, a_window_another_program_destroys_ends_the_game_in_order_eve
         if (mode.config) program.set_home_config(mode.config);
         std::filesystem::remove(program.file("run.log"));
         child_process_t game;
-        ASSERT_TRUE(program.start_with(game,
-                                       {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                                        "FERNWOLD_INPUT_SCRIPT", "FERNWOLD_FIXED_STEP_US"},
-                                       {}))
-            << game.error();
+        ASSERT_TRUE(start_on_desktop(desktop, program, game)) << game.error();
         desktop_game_t player(desktop, program, game, mode);
-        bool key_sent = false;
-        ASSERT_TRUE(player.wait_for("the main menu", seconds(240), main_menu_shown, [&](const picture_t &p) {
-            if (key_sent || !is_a_drawn_frame(p) || links_shown(p)) return;
-            desktop.type_key("space");
-            key_sent = true;
-        }));
+        ASSERT_TRUE(player.main_menu());
         ASSERT_TRUE(desktop.destroy_window(mode.width, mode.height));
         // Its end is the log's last line; the process then only lets go of its memory
         // (and the test build's leak check reads it all, which takes a while on a busy

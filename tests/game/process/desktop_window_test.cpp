@@ -29,7 +29,6 @@
 namespace quarn::test {
 namespace {
 
-using contactsheet::picture_t;
 using steady = std::chrono::steady_clock;
 
 // The road from the start into the hunt, and SIGTERM.
@@ -40,44 +39,16 @@ void play_into_a_round(const desktop_mode_t &mode) {
     program.add_build_plugins();
     program.fresh_user_folders();
     if (mode.config) program.set_home_config(mode.config);
-    // Nothing of a scripted run reaches the program, and no other display.
     child_process_t game;
-    ASSERT_TRUE(program.start_with(game,
-                                   {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                                    "FERNWOLD_INPUT_SCRIPT", "FERNWOLD_FIXED_STEP_US"},
-                                   {}))
-        << game.error();
+    ASSERT_TRUE(start_on_desktop(desktop, program, game)) << game.error();
     desktop_game_t player(desktop, program, game, mode);
     using std::chrono::seconds;
-
-    // Drawing in software under the sanitizers on a busy machine: generous deadlines.
-    bool key_sent = false;
-    ASSERT_TRUE(player.wait_for("the main menu over its background hunt", seconds(240), main_menu_shown,
-                                [&](const picture_t &p) {
-                                    // A picture that is not the main menu's: the start screen.
-                                    if (key_sent || !is_a_drawn_frame(p) || links_shown(p)) return;
-                                    desktop.type_key("space");
-                                    key_sent = true;
-                                }));
+    ASSERT_TRUE(player.main_menu());
     EXPECT_EQ(player.window().x, (SCREEN_WIDTH - mode.width) / 2) << "the window is centred on the screen";
     EXPECT_EQ(player.window().y, (SCREEN_HEIGHT - mode.height) / 2);
 
     // A new player's first "play" opens the help pages; their "back" the play menu.
-    player.click(MENU_ENTRIES[0]);
-    ASSERT_TRUE(player.wait_for("the help pages", seconds(60), help_shown));
-    player.click(HELP_BACK);
-    ASSERT_TRUE(player.wait_for("the play menu", seconds(60), play_menu_shown));
-    player.click(PLAY_BUTTONS[0]);
-    ASSERT_TRUE(player.wait_for_log("[game] Round 1 initialized", seconds(240)));
-    // The loading screen waits for a key once the round is loaded, the round's intro
-    // ends at one: a key now and then until the hunt shows (one before the loading is
-    // done goes unheard; one more in the hunt spends nothing yet).
-    bool hunting = false;
-    for (int strokes = 0; !hunting && strokes < 12; ++strokes) {
-        desktop.type_key("space");
-        hunting = player.wait_for("the hunt", seconds(15), hunt_shown);
-    }
-    EXPECT_TRUE(hunting) << "the hunt never showed";
+    EXPECT_TRUE(player.into_round_1());
 
     ASSERT_TRUE(game.signal(SIGTERM));
     ASSERT_TRUE(game.wait_until(steady::now() + seconds(120))) << "SIGTERM did not end the game";

@@ -104,7 +104,7 @@ void menu_main_handler_t::show_settings_notice() {
         m_start_notices.append(string(text.c_str()));
     }
     follow_settings_store();
-    show_item_70();
+    show_notices();
 }
 
 void menu_main_handler_t::follow_settings_store() {
@@ -112,16 +112,16 @@ void menu_main_handler_t::follow_settings_store() {
     if (session && session->take_notice(NOTICE_SETTINGS_NOT_STORED)) {
         m_settings_notice.copy(session->notice_named(NOTICE_SETTINGS_NOT_STORED));
         m_settings_busy = screens_settings_kept_to_store();
-        show_item_70();
+        show_notices();
     } else if (m_settings_busy && !screens_settings_kept_to_store()) {
         // Stored once the other program was done, as the notice said.
         m_settings_notice.copy("");
         m_settings_busy = false;
-        show_item_70();
+        show_notices();
     }
 }
 
-void menu_main_handler_t::show_item_70() {
+void menu_main_handler_t::show_notices() {
     mstring_dyn_t shown(m_start_notices);
     if (!m_settings_notice.is_empty()) {
         if (!shown.is_empty()) shown.append(string("<ret>"));

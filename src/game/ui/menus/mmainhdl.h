@@ -49,8 +49,8 @@ private:
     // Item 70 says once what became of settings that were not read, naming the file,
     // and what cannot be stored; the notice of settings whose store failed last.
     void show_settings_notice();
-    // Item 70 with the paragraphs taken.
-    void show_item_70();
+    // Item 70 with the start's paragraphs and the settings' store's.
+    void show_notices();
     // While the main menu shows, a store of the settings that failed since is told, and
     // one another program's lock kept out goes from the notice once it is stored.
     void follow_settings_store();
