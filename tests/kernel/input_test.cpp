@@ -581,12 +581,16 @@ TEST_F(input_front_end, input_follows_the_windows_focus_whatever_the_order_of_fr
 
 // A key pressed in the frame the focus goes (a letter typed as Alt+Tab is pressed) is
 // taken before the input goes off: its command runs once, and it is let go at once.
+// The screens, which read the frame's records after it, read the release of every key
+// and button they read the press of: one a line held would repeat for good.
 TEST_F(input_front_end, a_key_pressed_as_the_focus_goes_is_taken_then_let_go) {
     oswindow_record_t *window = oswindow_add_record(OSWINDOW_MAIN, nullptr, "main", false);
     use_device();
     run("bind_cmd f10 \"count shot\"");
     inp_trigger_t *f10 = trigger("f10");
-    device.frame({dev::key(f10->code, true)});
+    const int q = trigger("q")->code, w = trigger("w")->code;
+    device.frame({dev::key(f10->code, true), dev::key(q, true, 'q'), dev::button(0, true), dev::key(w, true, 'w'),
+                  dev::key(w, false)});
     platform::window_event_t lose{};
     lose.type = platform::WINDOW_EVENT_KEYBOARD;
     lose.active = false;
@@ -598,6 +602,13 @@ TEST_F(input_front_end, a_key_pressed_as_the_focus_goes_is_taken_then_let_go) {
     EXPECT_FALSE(inp_is_active());
     EXPECT_FALSE(f10->down);
     EXPECT_FALSE(device.is_active());
+    // What the screens read: q and the button pressed and let go, w once each way.
+    std::vector<std::string> read;
+    while (const inp_keycode_t *k = inp_fetch_keycode())
+        read.push_back(std::string(k->kind == 0 ? "key " + std::to_string(k->data[0] & 0xffff) : "button " + std::to_string(k->data[1])) +
+                       (k->pressed ? " down" : " up"));
+    const std::string kq = "key " + std::to_string(q), kw = "key " + std::to_string(w);
+    EXPECT_EQ(read, (std::vector<std::string>{kq + " down", "button 1 down", kw + " down", kw + " up", kq + " up", "button 1 up"}));
     oswindow_destroy(window);
 }
 

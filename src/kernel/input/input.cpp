@@ -130,6 +130,30 @@ void queue_keycode(int32_t kind, int32_t pressed, int32_t d0, int32_t d1, int32_
         error("[inp] Out of memory for a key record - it is lost");
 }
 
+// Whether a record is the press or release of a key or a mouse button (the wheel and
+// the joysticks hold nothing down for the screens), and whether two are of the same one.
+bool holds_down(const inp_keycode_t &k) { return k.kind == 0 || (k.kind == 1 && k.data[0] == 0); }
+bool same_holder(const inp_keycode_t &a, const inp_keycode_t &b) {
+    return a.kind == b.kind && (a.kind == 0 ? (a.data[0] & 0xffff) == (b.data[0] & 0xffff) : a.data[1] == b.data[1]);
+}
+
+// The screens read the frame's records after the input frame: a press among them that
+// the focus's going lets go before they read it gets its release after it, as the
+// kernel no longer holds it down and no release would ever come.
+void release_unread_presses(inp_state_t &s) {
+    const uint32_t count = s.keycodes.get_count();
+    for (uint32_t i = s.keycode_read; i < count; ++i) {
+        const inp_keycode_t press = s.keycodes[i];
+        if (!press.pressed || !holds_down(press)) continue;
+        bool released = false;
+        for (uint32_t j = i + 1; j < count && !released; ++j)
+            released = !s.keycodes[j].pressed && same_holder(s.keycodes[j], press);
+        if (released) continue;
+        if (press.kind == 0) queue_keycode(0, 0, (press.data[0] & 0xffff) | (press.data[0] & int32_t(0xff000000)), 0, 0);
+        else queue_keycode(1, 0, 0, press.data[1], press.data[2]);
+    }
+}
+
 // A key-like trigger goes down or up. A release in the frame of the press keeps it
 // down for that frame.
 void press(inp_trigger_t *t, bool down) {
@@ -505,6 +529,7 @@ void inp_set_active(bool active) {
         else release_mouse();
     }
     s.capture_pending = false;
+    if (!active) release_unread_presses(s);
     s.active = active;
     s.event_count = 0;
     for (inp_trigger_t &t : s.triggers) t.down = t.handled = t.suppressed = 0;

@@ -7,13 +7,15 @@
 // a hunt (in a window): F10 takes a picture, the console's key opens the console and a
 // line typed there runs, the wheel and a mouse button run what the console bound to
 // them, and in the hunt the arrows turn the hunter and the mouse looks; a key held as
-// the focus left is let go (a letter typed once in the console's line, the hunter not
-// turning on), and in the hunt the pointer is captured only while the window has the
+// the focus left is let go (a letter in the console's line not repeating once the
+// focus is back, the hunter not turning on), and in the hunt the pointer is captured only while the window has the
 // focus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,18 +97,26 @@ public:
             }
         }
     }
+    // The console's key opens or closes the console, which the log tells. Each press
+    // waits for it: two presses the game reads in one frame count once.
+    ::testing::AssertionResult console_key() {
+        const size_t from = program.log().size();
+        desktop.type_key("grave");
+        ::testing::AssertionResult toggled = player.wait_for_log("ui t console:system_02", seconds(60), from);
+        if (!toggled) toggled << " (the console's key)";
+        return toggled;
+    }
     // A line typed into the console (opened and closed by its key) runs: the line is a
     // word no command has, which the log then names.
     ::testing::AssertionResult console_line(const std::string &word) {
         const size_t from = program.log().size();
-        desktop.type_key("grave");
-        ::testing::AssertionResult opened = player.wait_for_log("ui t console:system_02", seconds(60), from);
-        if (!opened) return opened << " (the console's key)";
+        ::testing::AssertionResult opened = console_key();
+        if (!opened) return opened;
         type(word);
         desktop.type_key("Return");
         ::testing::AssertionResult ran = player.wait_for_log("[cmd] '" + word + "' - unknown command", seconds(60), from);
-        desktop.type_key("grave");
-        return ran;
+        ::testing::AssertionResult closed = console_key();
+        return ran ? closed : ran;
     }
     // F10 takes the next picture; its number.
     ::testing::AssertionResult picture(int &number) {
@@ -142,8 +152,7 @@ public:
     // privileged so that they run in the menus too.
     ::testing::AssertionResult bind_wheel_and_button() {
         const size_t from = program.log().size();
-        desktop.type_key("grave");
-        ::testing::AssertionResult done = player.wait_for_log("ui t console:system_02", seconds(60), from);
+        ::testing::AssertionResult done = console_key();
         // Each line is run before the next key: the console's key runs its command
         // before the screens read the keys of its frame, and would close the console
         // before the Enter let go in that frame submits its line.
@@ -153,8 +162,7 @@ public:
             desktop.type_key("Return");
             done = player.wait_for_log(line, seconds(60), from);
         }
-        desktop.type_key("grave");
-        return done;
+        return done ? console_key() : done;
     }
     // The window loses the focus, and the pointer is let go.
     ::testing::AssertionResult leave(const focus_change_t &change) {
@@ -221,22 +229,28 @@ TEST(desktop_focus, in_the_main_menu_keys_text_and_buttons_work_after_every_way_
     for (const focus_change_t &change : FOCUS_CHANGES) {
         SCOPED_TRACE(change.name);
         // A letter held in the console's line as the focus goes, let go while it is
-        // away: typed once, never repeated once the focus is back.
+        // away: typed, and never repeated once the focus is back. (How often it
+        // repeats before the game hears the focus go is the desktop's pace.) Then a
+        // letter typed: the line ends with it.
         const size_t from = g.program.log().size();
-        g.desktop.type_key("grave");
-        ASSERT_TRUE(g.player.wait_for_log("ui t console:system_02", seconds(60), from));
+        ASSERT_TRUE(g.console_key());
         g.desktop.press_key("q");
-        // Held a moment, as a finger does, below the line's repeat delay.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(g.leave(change));
         g.desktop.release_key("q");
         ASSERT_TRUE(g.come_back(change));
         // Past the line's repeat delay (0.75 s) several times over.
         std::this_thread::sleep_for(seconds(3));
+        g.desktop.type_key("x");
+        std::this_thread::sleep_for(seconds(2));
         g.desktop.type_key("Return");
-        EXPECT_TRUE(g.player.wait_for_log("[cmd] 'q' - unknown command", seconds(60), from))
-            << "the letter held is typed once";
-        g.desktop.type_key("grave");
+        EXPECT_TRUE(g.player.wait_for_log("[cmd] 'q", seconds(60), from));
+        const std::vector<std::string> log = g.program.log();
+        const auto line = std::find_if(log.begin() + std::ptrdiff_t(std::min(from, log.size())), log.end(),
+                                       [](const std::string &l) { return l.rfind("[cmd] 'q", 0) == 0; });
+        if (line != log.end())
+            EXPECT_TRUE(std::regex_match(*line, std::regex(R"(\[cmd\] 'q+x' - unknown command)")))
+                << *line << ": the letter held repeats once the focus is back";
+        ASSERT_TRUE(g.console_key());
         expect_keys_and_buttons_work(g, change);
     }
     // The mouse still works the menus: "play" opens the help pages of a new player.

@@ -188,13 +188,22 @@ TEST_F(input_line, a_held_key_repeats_after_a_pause) {
     EXPECT_STREQ(l->get_text(), "z");
     step(2);
     EXPECT_STREQ(l->get_text(), "zz");
-    step(5);  // every 0.05 s
+    step(6);  // every 0.05 s
     EXPECT_GE(l->get_length(), 4u);
     key(0, false, 0, 'z');
     step();
     const uint32_t n = l->get_length();
     step(10);
     EXPECT_EQ(l->get_length(), n);
+    // A tap read in a slow frame (1.5 s since the last) is typed once: the time before
+    // the press is not the key's.
+    l->set_text("", false);
+    key(0, true, 0, 'y');
+    clock.usec += 1500000;
+    step();
+    key(0, false, 0, 'y');
+    step(3);
+    EXPECT_STREQ(l->get_text(), "y");
 }
 
 // A press the kernel reported repeats only while the kernel holds its key down: the

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/ui/ui_templates.h"
+#include "kernel/input/input.h"
 #include "outside/qrnshared/c_item.h"
 #include "outside/qrnshared/def_obj.h"
 #include "outside/qrnshared/text_format.h"
@@ -67,6 +68,11 @@ void ui_assign(mstring_t &member, uint8_t &flags, const char *text) {
     const bool changed = strcmp(member.c_str(), text) != 0;
     if (changed) member.copy(text);
     flags |= uint8_t(EVF_WRITTEN | (changed ? EVF_CHANGED : 0));
+}
+
+bool ui_kernel_holds_key(uint32_t code) {
+    const inp_trigger_t *trigger = _inp_get_trigger_code(int(code));
+    return trigger && trigger->down;
 }
 
 }  // namespace quarn

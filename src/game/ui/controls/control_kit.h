@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the game's controls share: the fallback markup of templated controls,
 // template sizes, snapping offsets to whole screen pixels, raising an action while
-// the control's item is held.
+// the control's item is held, whether the kernel holds a key down.
 #include <cstdint>
 
 #include "outside/qrnshared/ui/ui_view.h"
@@ -38,5 +38,11 @@ bool ui_raise(ui_view_t *view, uint32_t type, ui_act_param_t *param);
 // Writes text into a text attribute member and marks its flags (written, and changed
 // when the text differs), as a layout's write would.
 void ui_assign(mstring_t &member, uint8_t &flags, const char *text);
+
+// Whether the kernel holds the key of the scan code down. What holds a key (a line's
+// repeat, a scroll) lets go once it does not: a release record may never come (the
+// window lost the keyboard, or a scene starting emptied the frame's records before
+// the screens read them).
+bool ui_kernel_holds_key(uint32_t code);
 
 }  // namespace quarn

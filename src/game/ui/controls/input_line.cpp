@@ -5,7 +5,6 @@
 
 #include "game/ui/controls/control_kit.h"
 #include "game/ui/ui_classes.h"
-#include "kernel/input/input.h"
 #include "outside/qrnshared/text_format.h"
 #include "outside/qrnshared/ui/ui.h"
 #include "outside/qrnshared/ui/ui_window.h"
@@ -30,12 +29,6 @@ enum : uint32_t {
 
 // The class of a character for Ctrl with the arrows: letters and digits, the rest.
 bool word_char(char c) { return ui_is_alnum(static_cast<unsigned char>(c)); }
-
-// Whether the kernel holds the key of the code down (its trigger's state).
-bool kernel_holds_key(uint32_t code) {
-    const inp_trigger_t *trigger = _inp_get_trigger_code(int(code));
-    return trigger && trigger->down;
-}
 
 }  // namespace
 
@@ -254,8 +247,9 @@ void ui_input_line_t::handle_event(ui_event_t *event) {
             if (event->type == ui_event_t::KEY_DOWN && !m_key_held) {
                 m_repeat_event = *event;
                 m_repeat_timer = REPEAT_DELAY;
+                m_repeat_fresh = true;
                 m_key_held = true;
-                m_key_from_kernel = kernel_holds_key(event->code);
+                m_key_from_kernel = ui_kernel_holds_key(event->code);
             }
             if (event->type == ui_event_t::KEY_UP) m_key_held = false;
             if (event->type == ui_event_t::KEY_DOWN && handle_key(*event)) event->consumed = true;
@@ -345,10 +339,13 @@ void ui_input_line_t::handler() {
         m_cursor_shown = true;
     }
     if (m_key_held) {
-        if (!is_focused() || (m_key_from_kernel && !kernel_holds_key(m_repeat_event.code))) {
+        if (!is_focused() || (m_key_from_kernel && !ui_kernel_holds_key(m_repeat_event.code))) {
             m_key_held = false;
         } else {
-            m_repeat_timer -= dt;
+            // The frame's time is what went before it: the press's own frame counts
+            // none of it, or a slow frame would repeat a key that was only tapped.
+            if (!m_repeat_fresh) m_repeat_timer -= dt;
+            m_repeat_fresh = false;
             if (m_repeat_timer < 0.0f) {
                 ui_event_t again = m_repeat_event;
                 again.consumed = false;

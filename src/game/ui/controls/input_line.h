@@ -100,6 +100,7 @@ private:
     bool m_key_from_kernel = false;
     ui_event_t m_repeat_event;
     float m_repeat_timer = 0.0f;
+    bool m_repeat_fresh = false;  // pressed in this frame: its time is not yet the key's
     // The rendered text, the cursor (its bounds starting at 0, 0), the style with a
     // blank (where the cursor of an empty line goes) and the cursor as drawn.
     zml_buffer_t m_text_buffer, m_cursor_buffer, m_empty_buffer, m_cursor_drawn;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/game_version.h"
+#include "game/ui/controls/control_kit.h"
 #include "game/ui/controls/log_view.h"
 #include "game/ui/system/system_windows.h"
 #include "game/ui/ui_classes.h"
@@ -51,6 +52,7 @@ void system_console_handler_t::handler() {
     ui_handler_t::handler();
     const ui_render_context_t *context = ui_context();
     m_timer -= float(context ? context->frame_time : 0.0);
+    if (m_scrolling && m_scroll_from_kernel && !ui_kernel_holds_key(m_scroll_key)) m_scrolling = false;
     if (!m_scrolling || m_timer > 0.0f) return;
     scroll_log(m_step);
     m_timer = REPEAT;
@@ -83,6 +85,8 @@ bool system_console_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_par
         else if (mods & UI_MOD_SHIFT) step = SHIFT_STEP;
         m_step = code == KEY_PAGE_UP ? step : -step;
         m_scrolling = true;
+        m_scroll_key = code;
+        m_scroll_from_kernel = ui_kernel_holds_key(code);
         m_timer = 0.0f;
         return true;
     }

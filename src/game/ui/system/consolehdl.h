@@ -62,6 +62,10 @@ private:
     float m_timer = 0.0f;
     int32_t m_step = 0;
     bool m_scrolling = false;
+    // The page key that scrolls, and whether the kernel reported its press (then the
+    // scroll also ends once the kernel lets it go, its release record or not).
+    uint32_t m_scroll_key = 0;
+    bool m_scroll_from_kernel = false;
 };
 
 }  // namespace quarn

@@ -11,6 +11,8 @@
 #include "game/ui/system/system_windows.h"
 #include "game/ui/controls/text_control.h"
 #include "kernel/console/cvars.h"
+#include "kernel/input/inp_event.h"
+#include "kernel/input/input.h"
 #include "kernel/log_setup.h"
 #include "outside/qrnshared/cvar.h"
 
@@ -147,6 +149,30 @@ TEST_F(console_screen, page_keys_scroll_the_log_at_the_next_frame_then_every_twe
     }
 }
 
+
+// A page key the kernel reported scrolls only while the kernel holds it: the window
+// losing the keyboard lets every key go without a release record.
+TEST_F(console_screen, a_page_key_the_kernel_lets_go_scrolls_no_further) {
+    for (int i = 0; i < 200; ++i) message("line %d", i);
+    system_console_handler_t *console = open_console();
+    ASSERT_NE(console, nullptr);
+    ui_log_view_t *view = log();
+    ASSERT_NE(view, nullptr);
+    inp_set_active(true);
+    inp_event_t e;
+    e.type = inp_event_t::KEY_DOWN;
+    e.data[0] = int32_t(PAGE_UP);
+    inp_event(&e);
+    inp_frame();
+    step(5);
+    ASSERT_TRUE(console->is_scrolling());
+    const int32_t held = view->offset;
+    EXPECT_GT(held, 2);
+    inp_set_active(false);
+    step(10);
+    EXPECT_FALSE(console->is_scrolling());
+    EXPECT_EQ(view->offset, held);
+}
 TEST_F(console_screen, showing_resets_the_log_and_focuses_the_line_and_the_version_shows) {
     system_console_handler_t *console = open_console();
     ASSERT_NE(console, nullptr);
