@@ -210,7 +210,7 @@ void game_process_t::tell_settings_store(bool stored) {
 void game_process_t::store_kept_out(double dt) {
     // The end's stores are the last: what they cannot store is lost, never stored
     // after them.
-    const bool scores = m_session && !m_end_wait && m_session->scores_kept_to_store();
+    const bool scores = m_session && !m_end_wait && m_session->scores_to_store_again();
     const bool settings = m_session && !m_end_wait && m_settings.kept_to_store();
     if (!scores && !settings) {
         m_kept_out_wait = 0.0;

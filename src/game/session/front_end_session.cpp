@@ -104,20 +104,6 @@ void front_end_session_t::open_high_scores() {
     load_default_scores(not_stored());
 }
 
-void front_end_session_t::load_default_scores(const store_problem_t &why) {
-    m_table.reset();
-    m_table = load_unit_tree<score_table_u>(SCORES_DEFAULT_PATH);
-    m_scores_problem = why;
-    m_scores_problem.what = STORE_SCORES;
-    log_scores_problem();
-}
-
-void front_end_session_t::log_scores_problem() const {
-    log_store_problem(m_scores_problem, m_ending                                 ? STORE_TOLD_LOST
-                                        : store_refused_by_lock(m_scores_problem) ? STORE_TOLD_AGAIN
-                                                                                  : STORE_TOLD_LASTING);
-}
-
 namespace {
 
 // Clones of the table's entries into out; false (out empty) without memory.
@@ -135,8 +121,27 @@ bool clone_entries(const score_table_u *table, array_dyn_t<owner_ptr_t<unit_base
 
 }  // namespace
 
+void front_end_session_t::load_default_scores(const store_problem_t &why) {
+    m_table.reset();
+    m_table = load_unit_tree<score_table_u>(SCORES_DEFAULT_PATH);
+    m_scores_known = false;
+    // Without the whole base a merge could take a default entry for this game's own.
+    m_table_unmade = store_refused_by_lock(why) && get_high_scores() && clone_entries(get_high_scores(), m_scores_base);
+    m_scores_problem = why;
+    m_scores_problem.what = STORE_SCORES;
+    log_scores_problem();
+}
+
+void front_end_session_t::log_scores_problem() const {
+    log_store_problem(m_scores_problem, m_ending                                 ? STORE_TOLD_LOST
+                                        : store_refused_by_lock(m_scores_problem) ? STORE_TOLD_AGAIN
+                                                                                  : STORE_TOLD_LASTING);
+}
+
+
 void front_end_session_t::remember_scores_file() {
     m_scores_known = file_fingerprint(SCORES_HOME_PATH, m_scores_crc, m_scores_size);
+    m_table_unmade = false;
     // Without the whole base a merge could take an entry for new: none is made.
     if (!clone_entries(get_high_scores(), m_scores_base)) m_scores_known = false;
 }
@@ -183,8 +188,12 @@ bool front_end_session_t::scores_kept_to_store() const {
     return store_refused_by_lock(m_scores_problem) && has_scores_not_stored();
 }
 
+bool front_end_session_t::scores_to_store_again() const {
+    return store_refused_by_lock(m_scores_problem) && (has_scores_not_stored() || (m_table_unmade && !m_ending));
+}
+
 bool front_end_session_t::store_scores_again() {
-    if (!scores_kept_to_store()) return true;
+    if (!scores_to_store_again()) return true;
     if (!save_high_scores()) return false;
     message("[game] The high scores another program kept out are stored in %s.", SCORES_HOME_PATH);
     return true;
@@ -196,7 +205,7 @@ bool front_end_session_t::take_changed_scores() {
     // fails.
     uint32_t crc = 0;
     uint64_t size = 0;
-    const bool read = m_scores_known && file_fingerprint(SCORES_HOME_PATH, crc, size);
+    const bool read = (m_scores_known || m_table_unmade) && file_fingerprint(SCORES_HOME_PATH, crc, size);
     owner_ptr_t<score_table_u> theirs(read ? load_unit_tree<score_table_u>(SCORES_HOME_PATH)
                                            : owner_ptr_ret_t<score_table_u>());
     array_dyn_t<owner_ptr_t<unit_base_t>> base;

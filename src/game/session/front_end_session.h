@@ -101,8 +101,12 @@ public:
     // high scores close) and store_at_end. A failure of another kind is not tried
     // again: it is told as lasting until the game ends.
     bool scores_kept_to_store() const;
-    // Saves the table when entries are kept to store again; true when none is left
-    // so (nothing to do, or stored now), false (logged) when the save fails again.
+    // What store_scores_again stores: entries kept to store again, or, until the end,
+    // a table from the defaults whose first file another program's lock kept out (a
+    // first start's copy, or the one that replaces a table that did not read).
+    bool scores_to_store_again() const;
+    // Saves the table when scores_to_store_again; true when nothing is left so
+    // (nothing to do, or stored now), false (logged) when the save fails again.
     bool store_scores_again();
     // Puts the defaults in place of "/home/scores.unit" and makes them the table.
     // False when the copy fails (the table and the file stay; why, when given, says
@@ -206,6 +210,9 @@ private:
     store_problem_t m_scores_problem;
     bool m_ending = false;  // store_at_end has run: nothing comes after it
     bool m_scores_known = false;  // the file's bytes are remembered
+    // The table is the defaults standing for a file another program's lock kept out;
+    // the defaults are the base a file made meanwhile (by another game) merges with.
+    bool m_table_unmade = false;
     uint32_t m_scores_crc = 0;
     uint64_t m_scores_size = 0;
     array_dyn_t<owner_ptr_t<unit_base_t>> m_scores_base;  // clones of the entries remembered

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,9 +246,13 @@ TEST(desktop_focus, in_the_main_menu_keys_text_and_buttons_work_after_every_way_
         const std::vector<std::string> log = g.program.log();
         const auto line = std::find_if(log.begin() + std::ptrdiff_t(std::min(from, log.size())), log.end(),
                                        [](const std::string &l) { return l.rfind("[cmd] 'q", 0) == 0; });
-        if (line != log.end())
-            EXPECT_TRUE(std::regex_match(*line, std::regex(R"(\[cmd\] 'q+x' - unknown command)")))
+        if (line != log.end()) {
+            // "[cmd] 'q...qx' - unknown command"
+            const std::string head = "[cmd] '", tail = "x' - unknown command";
+            const size_t qs = line->find_first_not_of('q', head.size());
+            EXPECT_TRUE(qs > head.size() && qs != std::string::npos && line->substr(qs) == tail)
                 << *line << ": the letter held repeats once the focus is back";
+        }
         ASSERT_TRUE(g.console_key());
         expect_keys_and_buttons_work(g, change);
     }

@@ -542,6 +542,63 @@ TEST_F(front_end_session, what_another_programs_lock_kept_out_is_stored_at_the_n
     }
 }
 
+// A first start whose copy of the defaults another program's lock kept out makes the
+// player's table once the lock goes, at the next try, with a new score or none; the
+// table alone is no score of the player's to speak of. A table another game stored
+// meanwhile is the player's: this game's entry joins it, and the defaults are never
+// stored over it. Kept out to the end, only a new score is lost, and only then said.
+TEST_F(front_end_session, a_first_table_another_programs_lock_kept_out_is_made_once_it_goes) {
+    use_defaults(roomy_defaults());
+    const std::string anns = table_with_anns_entry(roomy_defaults());  // the other game's
+    const std::string home = dir.file("home");
+    const struct {
+        const char *name;
+        bool entry, other_game;
+    } cases[] = {
+        {"no score, alone", false, false},
+        {"a score, alone", true, false},
+        {"no score, another game's table meanwhile", false, true},
+        {"a score, another game's table meanwhile", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(home_file("scores.unit"));
+        {
+            const held_folder_lock_t other(home);
+            const platform::lock_wait_bound_t quick(10);
+            start_session();
+            if (c.entry) {
+                data().start_game(1, false);
+                data().add_points(1030);
+                EXPECT_EQ(session->enter_final_score(), 13);
+                EXPECT_FALSE(session->name_final_score("Bo"));
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(home_file("scores.unit")));
+        EXPECT_TRUE(session->scores_to_store_again());
+        EXPECT_EQ(session->scores_kept_to_store(), c.entry);
+        if (c.other_game) {
+            ASSERT_TRUE(write_file(home_file("scores.unit"), anns));
+        }
+        EXPECT_TRUE(session->store_scores_again());
+        EXPECT_FALSE(session->scores_to_store_again());
+        start_session();  // what the next start reads
+        const std::vector<std::string> names = bottom_names(*session->get_high_scores());
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Ann 1030"), c.other_game ? 1 : 0);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Bo 1030"), c.entry ? 1 : 0);
+        EXPECT_EQ(session->get_high_scores()->get_count(), 15u);
+        EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"}) << "nothing kept aside";
+    }
+    std::filesystem::remove(home_file("scores.unit"));
+    const held_folder_lock_t other(home);
+    const platform::lock_wait_bound_t quick(10);
+    start_session();
+    log.clear();
+    session->store_at_end("");
+    EXPECT_FALSE(log.contains("lost")) << "no new score, nothing lost";
+    EXPECT_FALSE(session->scores_to_store_again()) << "nothing comes after the end";
+}
+
 TEST_F(front_end_session, the_table_is_saved_and_reset_to_the_defaults) {
     start_session();
     owner_ptr_t<score_u> game(score_u::create());
