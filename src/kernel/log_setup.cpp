@@ -115,10 +115,11 @@ void kernel_log_start(const log_options_t &options) {
     }
     current_log = log;
     if (log && log->logger.is_open() && strcmp(taken.file.c_str(), options.file.c_str()) != 0) {
-        fprintf(stderr, "[log] The log file '%s' is written by another program: this one writes '%s'.\n",
-                options.file.c_str(), taken.file.c_str());
-        message("[log] The log file '%s' is written by another program: this one writes '%s'.", options.file.c_str(),
-                taken.file.c_str());
+        char line[2 * LOG_PATH_MAX + 96];
+        snprintf(line, sizeof line, "[log] The log file '%s' is written by another program: this one writes '%s'.",
+                 options.file.c_str(), taken.file.c_str());
+        fprintf(stderr, "%s\n", line);
+        message("%s", line);
     }
 }
 

@@ -138,7 +138,6 @@ void front_end_session_t::log_scores_problem() const {
                                                                                   : STORE_TOLD_LASTING);
 }
 
-
 void front_end_session_t::remember_scores_file() {
     m_scores_known = file_fingerprint(SCORES_HOME_PATH, m_scores_crc, m_scores_size);
     m_table_unmade = false;
