@@ -66,6 +66,9 @@ public:
         gl_kernel.texture_detail = reinterpret_cast<int (*)()>(platform::module_symbol(main_module, "gfx_get_texture_detail"));
         gl_kernel.anisotropy_factor =
             reinterpret_cast<float (*)()>(platform::module_symbol(main_module, "gfx_get_anisotropy_factor"));
+        // Optional: without it a mode switched to while running keeps the window's size.
+        gl_kernel.set_win_properties = reinterpret_cast<void (*)(void *, int, int)>(
+            platform::module_symbol(main_module, "gfx_set_win_properties"));
         return bind(kernel.process_add, main_module, "process_add") &&
                bind(kernel.driver_register, main_module, "gfx_driver_register") &&
                bind(kernel.driver_unregister, main_module, "gfx_driver_unregister") &&

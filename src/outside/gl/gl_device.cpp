@@ -217,6 +217,12 @@ void gl_device_t::close_gl() {
 bool gl_device_t::mode_init(const r_mode_t *mode, void *window, uint32_t) {
     if (!mode || mode->width <= 0 || mode->height <= 0) return false;
     current = *mode;
+    // A mode switched to while the game runs ("g_mode") is a frame of another size: the
+    // window takes it, as the window made at the start took the first mode's. The
+    // window keeps its kind (full screen or framed) as it was made.
+    const oswindow_record_t *record = static_cast<const oswindow_record_t *>(window);
+    if (record && gl_kernel.set_win_properties && (record->width != mode->width || record->height != mode->height))
+        gl_kernel.set_win_properties(window, mode->width, mode->height);
     open_gl(window);
     if (m_live) {
         m_target.make_current();

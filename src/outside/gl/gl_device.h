@@ -27,6 +27,8 @@ class gl_device_t;
 struct gl_kernel_t {
     int (*texture_detail)() = nullptr;
     float (*anisotropy_factor)() = nullptr;
+    // Sizes the game's main window (the window given is not looked at).
+    void (*set_win_properties)(void *window, int width, int height) = nullptr;
 };
 extern gl_kernel_t gl_kernel;
 

@@ -201,13 +201,9 @@ bool gl_renderer_t::select_view() {
     m_frame->frame_size(&width, &height);
     m_view = gfx_view_get();
     m_frame_height = height;
-    const GLint x = GLint(std::lround(m_view.x));
-    const GLint top = GLint(std::lround(m_view.y));
-    const GLsizei w = GLsizei(std::lround(m_view.width));
-    const GLsizei h = GLsizei(std::lround(m_view.height));
-    if (w <= 0 || h <= 0) return false;
-    // Views count y down from the top; OpenGL up from the bottom.
-    m_state.viewport(x, height - top - h, w, h);
+    const gl_pixel_box_t box = gl_pixel_box(m_view, height);
+    if (box.width <= 0 || box.height <= 0) return false;
+    m_state.viewport(box.x, box.y, box.width, box.height);
     m_state.scissor(false);
     return true;
 }
@@ -216,12 +212,9 @@ void gl_renderer_t::clear(const r_view_t &view, uint32_t colour) {
     flush_ui();
     int32_t width = 0, height = 0;
     m_frame->frame_size(&width, &height);
-    const GLint x = GLint(std::lround(view.x));
-    const GLint top = GLint(std::lround(view.y));
-    const GLsizei w = GLsizei(std::lround(view.width));
-    const GLsizei h = GLsizei(std::lround(view.height));
-    if (w <= 0 || h <= 0) return;
-    m_state.scissor(true, x, height - top - h, w, h);
+    const gl_pixel_box_t box = gl_pixel_box(view, height);
+    if (box.width <= 0 || box.height <= 0) return;
+    m_state.scissor(true, box.x, box.y, box.width, box.height);
     m_state.depth_write_for_clear();
     glClearColor(float(colour & 0xFF) / 255.0f, float(colour >> 8 & 0xFF) / 255.0f, float(colour >> 16 & 0xFF) / 255.0f,
                  float(colour >> 24) / 255.0f);
@@ -256,9 +249,8 @@ void gl_renderer_t::depth_layer(const r_proto_t &proto) {
             return;
         }
         depth_slice(0);
-        const GLint top = GLint(std::lround(m_view.y));
-        const GLsizei h = GLsizei(std::lround(m_view.height));
-        m_state.scissor(true, GLint(std::lround(m_view.x)), m_frame_height - top - h, GLsizei(std::lround(m_view.width)), h);
+        const gl_pixel_box_t box = gl_pixel_box(m_view, m_frame_height);
+        m_state.scissor(true, box.x, box.y, box.width, box.height);
         m_state.depth_write_for_clear();
         glClear(GL_DEPTH_BUFFER_BIT);
         m_state.scissor(false);

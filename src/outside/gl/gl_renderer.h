@@ -80,6 +80,16 @@ struct gl_render_override_t {
     void clear() { set = 0; }
 };
 
+// A view's pixels as OpenGL counts them (x, and y up from the frame's bottom edge).
+// Each edge is rounded to the nearest pixel, not the size: views that meet share the
+// edge, and a view ends on the row its edge names at every frame size (a band of 33.6
+// pixels is 34 rows above the scene and 34 below, not 34 and 33).
+struct gl_pixel_box_t {
+    GLint x = 0, y = 0;
+    GLsizei width = 0, height = 0;
+};
+gl_pixel_box_t gl_pixel_box(const r_view_t &view, int32_t frame_height);
+
 // What the renderer draws into: its size and its frame buffer.
 class gl_frame_t {
 public:

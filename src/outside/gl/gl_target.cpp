@@ -1,5 +1,7 @@
 #include "outside/gl/gl_target.h"
 
+#include <cmath>
+
 namespace quarn::gl {
 
 bool gl_target_t::open(platform::window_t window, mstring_t &why) {
@@ -58,6 +60,18 @@ bool gl_target_t::resize(int32_t width, int32_t height) {
     m_width = width;
     m_height = height;
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+gl_pixel_box_t gl_pixel_box(const r_view_t &view, int32_t frame_height) {
+    // Views count y down from the top; OpenGL up from the bottom.
+    const long left = std::lround(view.x), right = std::lround(view.x + view.width);
+    const long top = std::lround(view.y), bottom = std::lround(view.y + view.height);
+    gl_pixel_box_t box;
+    box.x = GLint(left);
+    box.y = GLint(frame_height - bottom);
+    box.width = GLsizei(right - left);
+    box.height = GLsizei(bottom - top);
+    return box;
 }
 
 void gl_target_t::frame_size(int32_t *width, int32_t *height) const {

@@ -82,8 +82,8 @@ void gl_renderer_t::flush_ui() {
     }
     int32_t width = 0, height = 0;
     m_frame->frame_size(&width, &height);
-    const GLsizei w = GLsizei(std::lround(m_ui_view.width)), h = GLsizei(std::lround(m_ui_view.height));
-    m_state.viewport(GLint(std::lround(m_ui_view.x)), height - GLint(std::lround(m_ui_view.y)) - h, w, h);
+    const gl_pixel_box_t box = gl_pixel_box(m_ui_view, height);
+    m_state.viewport(box.x, box.y, box.width, box.height);
     m_state.scissor(false);
     gl_render_state_t s;
     s.blend = BLEND_ALPHA;

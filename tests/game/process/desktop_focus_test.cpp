@@ -9,7 +9,7 @@
 // them, and in the hunt the arrows turn the hunter and the mouse looks; a key held as
 // the focus left is let go (a letter in the console's line not repeating once the
 // focus is back, the hunter not turning on), and in the hunt the pointer is captured only while the window has the
-// focus.
+// focus. A mode switched to from the console while the game runs sizes the window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,6 +259,40 @@ TEST(desktop_focus, in_the_main_menu_keys_text_and_buttons_work_after_every_way_
     // The mouse still works the menus: "play" opens the help pages of a new player.
     g.player.click(MENU_ENTRIES[0]);
     EXPECT_TRUE(g.player.wait_for("the help pages", seconds(60), help_shown));
+}
+
+// A mode switched to from the console while the game runs ("g_mode") is the window's
+// new size: the window takes it, centred as a framed window is, the main menu draws
+// over the whole of it, and F10's picture is of that size.
+TEST(desktop_focus, a_mode_switched_to_while_running_sizes_the_window_and_the_menu_fills_it) {
+    if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    focused_game_t g(IN_A_WINDOW, "");
+    ASSERT_TRUE(g.desktop.running()) << g.desktop.error();
+    ASSERT_TRUE(g.game.started()) << g.game.error();
+    ASSERT_TRUE(g.player.main_menu());
+    static constexpr desktop_mode_t SMALLER = {nullptr, 640, 480, ""};
+    ASSERT_TRUE(g.console_key());
+    g.type("g_mode gl default 640x480x32x0 0");
+    g.desktop.type_key("Return");
+    ASSERT_TRUE(g.player.wait_for_log("g_mode gl default 640x480x32x0 0", seconds(60)));
+    ASSERT_TRUE(g.console_key());
+    desktop_game_t resized(g.desktop, g.program, g.game, SMALLER);
+    EXPECT_TRUE(resized.wait_for("the main menu in the window of the new size", seconds(60), main_menu_shown));
+    screen_rect_t old_size;
+    EXPECT_FALSE(g.desktop.find_window(IN_A_WINDOW.width, IN_A_WINDOW.height, old_size)) << "the window kept its size";
+    // The window manager's frame adds its border and title bar; the client area is
+    // centred within a few pixels.
+    EXPECT_NEAR(resized.window().x, (SCREEN_WIDTH - SMALLER.width) / 2, 8);
+    EXPECT_NEAR(resized.window().y, (SCREEN_HEIGHT - SMALLER.height) / 2, 24);
+    int number = 0;
+    ASSERT_TRUE(g.picture(number));
+    char name[64];
+    snprintf(name, sizeof name, "screenshots/fernwold_%05d.png", number);
+    picture_t shot;
+    std::string why;
+    ASSERT_TRUE(contactsheet::read_png(g.program.home_file(name), shot, why)) << why;
+    EXPECT_EQ(shot.width, uint32_t(SMALLER.width));
+    EXPECT_EQ(shot.height, uint32_t(SMALLER.height));
 }
 
 // In a hunt the pointer is the game's (captured) while the window has the focus; the
