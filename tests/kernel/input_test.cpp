@@ -589,8 +589,9 @@ TEST_F(input_front_end, a_key_pressed_as_the_focus_goes_is_taken_then_let_go) {
     run("bind_cmd f10 \"count shot\"");
     inp_trigger_t *f10 = trigger("f10");
     const int q = trigger("q")->code, w = trigger("w")->code;
+    // q held: its press and a repeat.
     device.frame({dev::key(f10->code, true), dev::key(q, true, 'q'), dev::button(0, true), dev::key(w, true, 'w'),
-                  dev::key(w, false)});
+                  dev::key(w, false), dev::key(q, true, 'q')});
     platform::window_event_t lose{};
     lose.type = platform::WINDOW_EVENT_KEYBOARD;
     lose.active = false;
@@ -602,13 +603,15 @@ TEST_F(input_front_end, a_key_pressed_as_the_focus_goes_is_taken_then_let_go) {
     EXPECT_FALSE(inp_is_active());
     EXPECT_FALSE(f10->down);
     EXPECT_FALSE(device.is_active());
-    // What the screens read: q and the button pressed and let go, w once each way.
+    // What the screens read: q (twice) and the button pressed and let go once, w once
+    // each way.
     std::vector<std::string> read;
     while (const inp_keycode_t *k = inp_fetch_keycode())
         read.push_back(std::string(k->kind == 0 ? "key " + std::to_string(k->data[0] & 0xffff) : "button " + std::to_string(k->data[1])) +
                        (k->pressed ? " down" : " up"));
     const std::string kq = "key " + std::to_string(q), kw = "key " + std::to_string(w);
-    EXPECT_EQ(read, (std::vector<std::string>{kq + " down", "button 1 down", kw + " down", kw + " up", kq + " up", "button 1 up"}));
+    EXPECT_EQ(read, (std::vector<std::string>{kq + " down", "button 1 down", kw + " down", kw + " up", kq + " down", "button 1 up",
+                                         kq + " up"}));
     oswindow_destroy(window);
 }
 

@@ -137,18 +137,17 @@ bool same_holder(const inp_keycode_t &a, const inp_keycode_t &b) {
     return a.kind == b.kind && (a.kind == 0 ? (a.data[0] & 0xffff) == (b.data[0] & 0xffff) : a.data[1] == b.data[1]);
 }
 
-// The screens read the frame's records after the input frame: a press among them that
-// the focus's going lets go before they read it gets its release after it, as the
-// kernel no longer holds it down and no release would ever come.
+// The screens read the frame's records after the input frame: a key or button whose
+// last unread record is a press (a held key's repeats are presses too) gets its release
+// after it, once, as the kernel no longer holds it down and no release would ever come.
 void release_unread_presses(inp_state_t &s) {
     const uint32_t count = s.keycodes.get_count();
     for (uint32_t i = s.keycode_read; i < count; ++i) {
         const inp_keycode_t press = s.keycodes[i];
         if (!press.pressed || !holds_down(press)) continue;
-        bool released = false;
-        for (uint32_t j = i + 1; j < count && !released; ++j)
-            released = !s.keycodes[j].pressed && same_holder(s.keycodes[j], press);
-        if (released) continue;
+        bool later = false;
+        for (uint32_t j = i + 1; j < count && !later; ++j) later = same_holder(s.keycodes[j], press);
+        if (later) continue;
         if (press.kind == 0) queue_keycode(0, 0, (press.data[0] & 0xffff) | (press.data[0] & int32_t(0xff000000)), 0, 0);
         else queue_keycode(1, 0, 0, press.data[1], press.data[2]);
     }

@@ -62,6 +62,7 @@ bool gl_target_t::resize(int32_t width, int32_t height) {
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
+// Beside the target whose pixels it names (its tests build without the renderer).
 gl_pixel_box_t gl_pixel_box(const r_view_t &view, int32_t frame_height) {
     // Views count y down from the top; OpenGL up from the bottom.
     const long left = std::lround(view.x), right = std::lround(view.x + view.width);
