@@ -104,6 +104,8 @@ void game_data_t::round_ended(bool won) {
     if (won ? is_last_round() : get_continue_coins() == 0) end_game();
 }
 
+void game_data_t::leave_game() { savegame_forget_continued(); }
+
 void game_data_t::start_game(uint32_t round, bool expert_mode) {
     // The game continued before is left for this one: its save goes.
     savegame_forget_continued();

@@ -147,6 +147,12 @@ public:
     // The game was continued from the save on the disk, which stays (not offered again)
     // until a newer save replaces it or the game ends without one (savegame.h).
     bool continued = false;
+    // The continued game ended without a save of its own, and another program's lock
+    // kept the removal of its save out: it goes once that program is done.
+    bool continued_to_forget = false;
+    // The player leaves the game (the hunt's leave question): nothing of it is kept, and
+    // the save a continued game came from goes now.
+    void leave_game();
 
     // ---- party ----
     bool is_party_mode() const { return !party_players.is_empty(); }

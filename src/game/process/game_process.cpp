@@ -212,7 +212,8 @@ void game_process_t::store_kept_out(double dt) {
     // after them.
     const bool scores = m_session && !m_end_wait && m_session->scores_to_store_again();
     const bool settings = m_session && !m_end_wait && m_settings.kept_to_store();
-    if (!scores && !settings) {
+    const bool save = m_session && !m_end_wait && savegame_forget_kept();
+    if (!scores && !settings && !save) {
         m_kept_out_wait = 0.0;
         return;
     }
@@ -229,6 +230,10 @@ void game_process_t::store_kept_out(double dt) {
     if (settings) {
         const store_lock_t hold(m_settings.get_path(), store_lock_t::TRY);
         if (!hold.busy()) tell_settings_store(m_settings.store_kept());
+    }
+    if (save) {
+        const store_lock_t hold(SAVEGAME_PATH, store_lock_t::TRY);
+        if (!hold.busy()) savegame_forget_continued();
     }
 }
 

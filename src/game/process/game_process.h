@@ -241,7 +241,8 @@ private:
     // The program ends: the session's last save of the high scores (store_at_end).
     void store_scores_at_end();
     // What another program's lock kept out (the high scores kept to store again, the
-    // settings kept to store) is tried again every KEPT_OUT_TRY_SECONDS of the frames'
+    // settings kept to store, the removal of the save a continued game that ended came
+    // from) is tried again every KEPT_OUT_TRY_SECONDS of the frames'
     // time while it waits, until the program's end begins: the lock asked once without
     // waiting, so the picture never stands still for it, and a try that meets it again
     // changes nothing and tells nothing. Each is stored once, as soon as that program

@@ -337,8 +337,9 @@ bool game_process_t::save_game() {
     if (m_game_saved) return true;
     if (!is_saved_game()) {
         keep_game_over_score();
-        // A continued game that is over, given up or left leaves nothing to continue.
-        savegame_forget_continued();
+        // A continued game that is over, given up or left leaves nothing to continue;
+        // at the program's end nothing comes after this try.
+        savegame_forget_continued(m_end_wait ? STORE_TOLD_LOST : STORE_TOLD_AGAIN);
         return false;
     }
     const game_data_t *data = get_game_data();

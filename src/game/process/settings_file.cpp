@@ -6,6 +6,7 @@
 #include "kernel/console/commands.h"
 #include "kernel/console/cvars.h"
 #include "kernel/kernel_files.h"
+#include "platform/whole_file.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/strings/string_fixed.h"
 #include "qrncore/system/messages.h"
@@ -221,6 +222,12 @@ bool settings_file_t::store_changes() {
     return !changed_since(true) || write(STORE_TOLD_AGAIN);
 }
 
+bool settings_file_t::store_failed_again() {
+    if (!failed_to_store()) return true;
+    const platform::lock_wait_bound_t no_wait(0);
+    return store_changes();
+}
+
 bool settings_file_t::store_kept() {
     if (!kept_to_store()) return true;
     if (!write(STORE_TOLD_AGAIN)) return false;
@@ -228,7 +235,38 @@ bool settings_file_t::store_kept() {
     return true;
 }
 
-bool settings_file_t::store() { return write(STORE_TOLD_LOST); }
+bool settings_file_t::store() {
+    // A change of the player's waits for another program's lock within the end's one
+    // wait, and is lost when that lock outlasts it. The game's own records alone (or
+    // nothing changed at all) are no reason to wait: the lock is asked once, and what
+    // is not stored is said as what it is.
+    if (!m_kept || has_players_unstored_changes()) return write(STORE_TOLD_LOST);
+    store_problem_t busy;
+    if (lock_held_elsewhere(STORE_SETTINGS, get_path(), busy)) {
+        log_records_not_stored(busy);
+        return false;
+    }
+    const platform::lock_wait_bound_t no_wait(0);
+    return write(STORE_TOLD_RECORDS);
+}
+
+void settings_file_t::log_records_not_stored(const store_problem_t &problem) const {
+    mstring_dyn_t reason, records;
+    store_log_reason(problem, reason);
+    uint32_t count = 0;
+    for (const cvar_t *v = cvar_get_list(); v; v = v->next) {
+        if (!v->stored || v->dynamic || !v->is_game_record()) continue;
+        const setting_t *known = nullptr;
+        for (uint32_t i = 0; i < m_known.get_count() && !known; ++i)
+            if (m_known[i].name == v->name) known = &m_known[i];
+        if (known && known->value == v->get_text()) continue;
+        records.printf_append("%s%s", count++ ? ", " : "", v->name);
+    }
+    if (count == 0) warning("[game] The settings are not stored: %s; none of them changed.", reason.c_str());
+    else
+        warning("[game] The game's own records (%s) are not stored: %s; no setting of the player's changed.",
+                records.c_str(), reason.c_str());
+}
 
 bool settings_file_t::write(store_told_t told) {
     if (!m_kept) {
@@ -247,7 +285,8 @@ bool settings_file_t::write(store_told_t told) {
         // The settings stay what they are in memory: a store that fails before the end
         // is tried again (changed_since still holds), the end's is the last.
         m_write_problem = write_failure_of(STORE_SETTINGS, get_path());
-        log_store_problem(m_write_problem, told);
+        if (told == STORE_TOLD_RECORDS) log_records_not_stored(m_write_problem);
+        else log_store_problem(m_write_problem, told);
         // Kept out by another program, they wait for it to be done; a failure of
         // another kind is not tried before the next store.
         m_kept_out = store_refused_by_lock(m_write_problem);

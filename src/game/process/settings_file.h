@@ -50,10 +50,15 @@ public:
     // What keeps the settings from being stored where they live that no notice of
     // report tells (reason STORE_REASON_NONE: nothing).
     const store_problem_t &store_problem() const { return m_problem; }
-    // The settings stored where they live (cvar_store_settings), unless they are kept
-    // nowhere; those kept instead that went back into PATH are then removed. False when
-    // the system refused the write (write_problem says why); a file left as it is
-    // because it is the player's counts as told (at the start).
+    // The program's end: the settings stored where they live (cvar_store_settings),
+    // unless they are kept nowhere; those kept instead that went back into PATH are then
+    // removed. False when the system refused the write (write_problem says why); a file
+    // left as it is because it is the player's counts as told (at the start). A store
+    // that fails with a change of the player's is logged as lost; with none (the game's
+    // own records alone, or nothing changed) the store waits for no other program's
+    // lock, and the log says in one line what is not stored ("[game] The game's own
+    // records (g_splash_index) are not stored: ...; no setting of the player's
+    // changed.").
     bool store();
     // The same, only when a setting the player chose is not what was last read or
     // stored (the game's own records, cvar_t::GAME_RECORD, go with the next store and
@@ -61,6 +66,15 @@ public:
     // start told; the end tries again). A store that fails here is tried again by the
     // next one and at the end, and is logged so.
     bool store_changes();
+    // The last store failed for another reason than another program's lock (a full
+    // disk), with a change of the player's still to store: the main menu said the game
+    // tries again as the options next close.
+    bool failed_to_store() const {
+        return m_write_problem.reason != STORE_REASON_NONE && !m_kept_out && has_players_unstored_changes();
+    }
+    // store_changes for failed_to_store, asking another program's lock once without
+    // waiting: a close that changed nothing never holds the picture still.
+    bool store_failed_again();
     // What another program's lock kept out (kept_to_store), stored now with the game's
     // own records: true when it is stored ("[game] The settings another program kept
     // out are stored in ...") or nothing is kept so, false (logged) when the store
@@ -102,9 +116,12 @@ private:
     void keep_instead(session_notice_t why);
     // Settings with nowhere to go: nothing is stored at the end.
     void keep_nowhere();
-    // store; a failure is logged as tried again (STORE_TOLD_AGAIN) or as lost at the
-    // end (STORE_TOLD_LOST).
+    // store; a failure is logged as tried again (STORE_TOLD_AGAIN), as lost at the end
+    // (STORE_TOLD_LOST), or as the game's own records not stored (STORE_TOLD_RECORDS).
     bool write(store_told_t told);
+    // The end's store without a change of the player's failed (problem says why): the
+    // game's own records that changed keep their stored values, in one line.
+    void log_records_not_stored(const store_problem_t &problem) const;
     // A setting differs from what was remembered; the player's alone, or the game's
     // own records too.
     bool changed_since(bool players_only) const;

@@ -133,6 +133,15 @@ void front_end_session_t::load_default_scores(const store_problem_t &why) {
 }
 
 void front_end_session_t::log_scores_problem() const {
+    if (m_ending && m_reset_kept && m_scores_problem.reason != STORE_REASON_NONE) {
+        // What is lost is the player's reset, not a new high score.
+        mstring_dyn_t reason;
+        store_log_reason(m_scores_problem, reason);
+        error("[game] The high scores cannot be stored: %s - the reset of the high scores is lost (with any score "
+              "entered since), and the file keeps the scores it held.",
+              reason.c_str());
+        return;
+    }
     log_store_problem(m_scores_problem, m_ending                                 ? STORE_TOLD_LOST
                                         : store_refused_by_lock(m_scores_problem) ? STORE_TOLD_AGAIN
                                                                                   : STORE_TOLD_LASTING);
@@ -276,6 +285,7 @@ bool front_end_session_t::save_high_scores() {
     for (uint32_t i = 0; i < table->get_count(); ++i) table->get_entry(i)->not_stored = false;
     remember_scores_file();
     m_scores_problem.reason = STORE_REASON_NONE;
+    m_reset_kept = false;
     return true;
 }
 
@@ -322,10 +332,12 @@ bool front_end_session_t::name_final_score(const char *name) {
         return false;
     }
     give_final_name(*entry, name);
-    // Named, the entry is the player's for the rest of the run, stored or not: a store
-    // that failed is shown where the table is (marked, with the reason), and one
-    // another program's lock refused is kept to store again with the table
-    // (scores_kept_to_store).
+    // The name is a change of the player's since the entry was stored: marked until a
+    // store takes it, as the entry was until its first. Named, the entry is the
+    // player's for the rest of the run, stored or not: a store that failed is shown
+    // where the table is (marked, with the reason), and one another program's lock
+    // refused is kept to store again with the table (scores_kept_to_store).
+    entry->not_stored = true;
     data.final_score = game_data_t::FINAL_KEPT;
     return save_high_scores();
 }
@@ -376,25 +388,47 @@ void front_end_session_t::store_at_end(const char *typed) {
     if (!keep_final_score(typed)) store_scores_again();
 }
 
+void front_end_session_t::forget_final_entry() {
+    m_game_data.final_place = score_table_u::NO_PLACE;
+    if (m_game_data.final_score == game_data_t::FINAL_ENTERED) m_game_data.final_score = game_data_t::FINAL_KEPT;
+}
+
+bool front_end_session_t::keep_reset(const store_problem_t &why) {
+    owner_ptr_t<score_table_u> defaults(load_unit_tree<score_table_u>(SCORES_DEFAULT_PATH));
+    if (!defaults) return false;
+    // The table as it was stays the base: a store once the other program is done takes
+    // its entries out of the file, and what another game stored meanwhile stays.
+    for (uint32_t i = 0; i < defaults->get_count(); ++i) defaults->get_entry(i)->not_stored = true;
+    m_table = std::move(defaults);
+    m_reset_kept = true;
+    m_scores_problem = why;
+    m_scores_problem.what = STORE_SCORES;
+    message("[game] The high scores are reset: the defaults are stored in %s once the other program is done.",
+            SCORES_HOME_PATH);
+    forget_final_entry();
+    return true;
+}
+
 bool front_end_session_t::reset_high_scores(store_problem_t *why) {
     if (why) *why = store_problem_t();
     if (!copy_file_atomically(SCORES_HOME_PATH, SCORES_DEFAULT_PATH)) {
-        // What lies there refused it, else the write failed (another program's lock
-        // among the rest): the player is told, and may ask again.
-        if (why) {
-            *why = check_store_of(STORE_SCORES, SCORES_HOME_PATH);
-            if (why->reason == STORE_REASON_NONE) *why = write_failure_of(STORE_SCORES, SCORES_HOME_PATH);
-        }
-        return false;
+        // What lies there refused it, else the write failed. Another program's lock
+        // keeps it out only for a while: the player's reset is made, and kept to store
+        // once that program is done, as a score is. Of any other kind, the player is
+        // told, and may ask again.
+        store_problem_t problem = check_store_of(STORE_SCORES, SCORES_HOME_PATH);
+        if (problem.reason == STORE_REASON_NONE) problem = write_failure_of(STORE_SCORES, SCORES_HOME_PATH);
+        if (why) *why = problem;
+        return store_refused_by_lock(problem) && keep_reset(problem);
     }
     // The old table goes first: the loaded one is made while it is released.
     m_table.reset();
     load_high_scores();
     remember_scores_file();
     m_scores_problem.reason = STORE_REASON_NONE;
+    m_reset_kept = false;
     // The entry of a game over left with the old table.
-    m_game_data.final_place = score_table_u::NO_PLACE;
-    if (m_game_data.final_score == game_data_t::FINAL_ENTERED) m_game_data.final_score = game_data_t::FINAL_KEPT;
+    forget_final_entry();
     return get_high_scores() != nullptr;
 }
 

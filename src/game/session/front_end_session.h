@@ -109,10 +109,16 @@ public:
     // (nothing to do, or stored now), false (logged) when the save fails again.
     bool store_scores_again();
     // Puts the defaults in place of "/home/scores.unit" and makes them the table.
-    // False when the copy fails (the table and the file stay; why, when given, says
-    // what kept it out) or the defaults do not load (the session is then without a
-    // table; why's reason stays STORE_REASON_NONE).
+    // One another program's lock kept out (why says so) is the player's reset all the
+    // same: the defaults become the table, every entry marked, kept to store again as
+    // a score is (scores_kept_to_store, scores_reset_kept), and true. False when the
+    // copy fails for another reason (the table and the file stay; why, when given,
+    // says what kept it out) or the defaults do not load (the session is then without
+    // a table, or keeps the one it had when the lock kept the copy out; why's reason
+    // stays STORE_REASON_NONE when no store failed).
     bool reset_high_scores(store_problem_t *why = nullptr);
+    // The table is a reset another program's lock kept out of the file, still to store.
+    bool scores_reset_kept() const { return m_reset_kept && has_scores_not_stored(); }
 
     // ---- the finished game's score ----
     // The game data's running record enters the table where it earns a place (a clone:
@@ -193,6 +199,11 @@ private:
     bool take_changed_scores();
     // The running record in the table, as enter_final_score does; the place or NO_PLACE.
     int32_t insert_final_score();
+    // The finished game's entry left with the table (a reset): nothing is kept of it.
+    void forget_final_entry();
+    // The defaults made the table in memory, every entry marked, kept to store once
+    // another program's lock (why) goes; false when they do not load.
+    bool keep_reset(const store_problem_t &why);
     // The final entry takes the name, escaped.
     void give_final_name(score_u &entry, const char *name);
     // The name a finished game's score is kept under: typed, else the player's stored
@@ -213,6 +224,8 @@ private:
     // The table is the defaults standing for a file another program's lock kept out;
     // the defaults are the base a file made meanwhile (by another game) merges with.
     bool m_table_unmade = false;
+    // The table is a reset the player asked for that another program's lock kept out.
+    bool m_reset_kept = false;
     uint32_t m_scores_crc = 0;
     uint64_t m_scores_size = 0;
     array_dyn_t<owner_ptr_t<unit_base_t>> m_scores_base;  // clones of the entries remembered

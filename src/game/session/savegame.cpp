@@ -46,7 +46,11 @@ bool is_continued() {
     return data && data->continued;
 }
 void set_continued(bool continued) {
-    if (game_data_t *data = get_game_data()) data->continued = continued;
+    if (game_data_t *data = get_game_data()) {
+        data->continued = continued;
+        // A save replaced or removed is no save left to remove.
+        if (!continued) data->continued_to_forget = false;
+    }
 }
 // While a save's bytes are only tried (savegame_can_write): no binding value is drawn.
 constinit bool trying = false;
@@ -346,16 +350,32 @@ bool savegame_resume() {
     return true;
 }
 
-void savegame_forget_continued() {
+bool savegame_forget_kept() {
+    const game_data_t *data = get_game_data();
+    return data && data->continued && data->continued_to_forget;
+}
+
+void savegame_forget_continued(store_told_t told) {
     if (!is_continued()) return;
+    const bool kept = savegame_forget_kept();
     const store_lock_t lock(SAVEGAME_PATH);
     // Removed while another game saves into the folder, the save could be that game's
-    // new one: it stays continued, and the next end without a save tries again.
+    // new one: it stays continued (never offered while the game runs), kept to remove
+    // once that program is done.
     if (lock.busy()) {
-        error("[savegame_u] %s is not removed now: another program is writing in its folder.", SAVEGAME_PATH);
+        if (game_data_t *data = get_game_data()) data->continued_to_forget = true;
+        if (told == STORE_TOLD_LOST)
+            error("[savegame_u] %s is not removed: another program is writing in its folder - the next start offers "
+                  "the hunt it holds again.",
+                  SAVEGAME_PATH);
+        else
+            error("[savegame_u] %s is not removed now: another program is writing in its folder - it is removed once "
+                  "that program is done.",
+                  SAVEGAME_PATH);
         return;
     }
     set_continued(false);
+    if (kept) message("[savegame_u] The save of the hunt that ended is removed from %s.", SAVEGAME_PATH);
     // The save may lie under a temporary name alone, when it could not be moved.
     if (fs_file_exists(string(SAVEGAME_PATH), FS_REALM_VIRTUAL) && !kernel_file_remove(string(SAVEGAME_PATH)))
         error("[savegame_u] failed to remove %s", SAVEGAME_PATH);

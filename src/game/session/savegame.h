@@ -79,7 +79,14 @@ bool savegame_exists();
 bool savegame_resume();
 // The continued game ended without a save of its own: the save it came from goes,
 // file and value. Nothing when no game was continued (or its save was replaced).
-void savegame_forget_continued();
+// Another program's lock keeps the removal out only for a while: it is kept to do
+// (savegame_forget_kept), tried again once that program is done, and logged when it
+// is done ("[savegame_u] The save of the hunt that ended is removed from ...");
+// refused at the program's end (told STORE_TOLD_LOST), the log says the next start
+// offers that hunt again.
+void savegame_forget_continued(store_told_t told = STORE_TOLD_AGAIN);
+// A removal of the continued game's save waits for another program's lock to go.
+bool savegame_forget_kept();
 // The save on the disk is the one the running game was continued from.
 bool savegame_is_continued();
 // Whether a save of the game data's game can be stored now: what lies at

@@ -35,7 +35,9 @@ constexpr const char *LOG_AGAIN_WHEN[STORE_WHAT_COUNT] = {
 constexpr const char *KEPT_FOR_LOCK_KEY[STORE_WHAT_COUNT] = {"@@ui_not_kept_settings@@", "@@ui_kept_scores_busy@@",
                                                             "@@ui_not_kept_save@@"};
 
-void log_reason(const store_problem_t &problem, mstring_t &out) {
+}  // namespace
+
+void store_log_reason(const store_problem_t &problem, mstring_t &out) {
     const char *where = problem.where.c_str();
     switch (problem.reason) {
     case STORE_REASON_NOT_A_FILE: out.printf("%s is no file the game can write", where); break;
@@ -55,6 +57,8 @@ void log_reason(const store_problem_t &problem, mstring_t &out) {
         break;
     }
 }
+
+namespace {
 
 // Why the system refused a write, in the player's words; the file it failed on (markup,
 // escaped) fills the sentence of a folder in its way, or of a folder another program
@@ -129,7 +133,7 @@ store_problem_t check_system_store_of(store_what_t what, const char *system_path
 void log_store_problem(const store_problem_t &problem, store_told_t told) {
     if (problem.reason == STORE_REASON_NONE || problem.what >= STORE_WHAT_COUNT) return;
     mstring_dyn_t reason;
-    log_reason(problem, reason);
+    store_log_reason(problem, reason);
     if (told == STORE_TOLD_LOST)
         error("[game] %s cannot be stored: %s - %s.", LOG_WHAT[problem.what], reason.c_str(), LOG_LOST[problem.what]);
     else if (told != STORE_TOLD_AGAIN)

@@ -55,6 +55,7 @@ enum store_told_t : uint32_t {
     STORE_TOLD_LASTING = 0,  // found so while the game goes on: not kept, or kept only until the game ends
     STORE_TOLD_AGAIN,        // tried again while the game runs (for a lock: once the other program is done)
     STORE_TOLD_LOST,         // the program's end: nothing comes after it, what is not stored is lost now
+    STORE_TOLD_RECORDS,      // the program's end, nothing of the player's in it: the settings' store says so itself
 };
 // "[game] The high scores cannot be stored: /x/scores.unit is read-only - new high
 // scores are kept only until the game ends." A store tried again says when instead:
@@ -62,6 +63,10 @@ enum store_told_t : uint32_t {
 // another program's lock refused "... - they are stored once the other program is
 // done."; the end's says what is lost: "... - the new high scores are lost."
 void log_store_problem(const store_problem_t &problem, store_told_t told = STORE_TOLD_LASTING);
+// The reason as the log says it, in the game's own words: "/x/scores.unit is
+// read-only", "/x/config.cfg could not be written (another program kept the lock of
+// /x while it wrote there)".
+void store_log_reason(const store_problem_t &problem, mstring_t &out);
 // The reason in the player's language, markup with the name escaped: "The game cannot
 // write in the folder X", "X is read-only", "X could not be written: the disk is
 // full", ...

@@ -2059,19 +2059,22 @@ TEST(scripted_run, stores_that_fail_while_the_game_runs_are_told_where_their_dat
 // (between the director's wait and its "stored" line), each once in the whole run; and
 // the director's measures: within 2 s of the run's clock, no pass by the wall clock
 // near the lock's wait.
-void expect_kept_out_stored_once(const std::vector<std::string> &log, bool scores) {
+void expect_kept_out_stored_once(const std::vector<std::string> &log, bool scores, bool settings = true) {
     const std::string waits = "[director] waits for the other program";
-    const std::string done = scores ? "[director] the high scores and the settings are stored"
-                                    : "[director] the settings are stored";
+    const std::string done = !scores    ? "[director] the settings are stored"
+                             : settings ? "[director] the high scores and the settings are stored"
+                                        : "[director] the high scores are stored";
     const std::vector<std::string> stored_lines = {
         "[game] The high scores another program kept out are stored in /home/scores.unit.",
         "[game] The settings another program kept out are stored in /home/config.cfg."};
     EXPECT_EQ(std::count(log.begin(), log.end(), stored_lines[0]), scores ? 1 : 0) << "the score stored once";
-    EXPECT_EQ(std::count(log.begin(), log.end(), stored_lines[1]), 1) << "the settings stored once";
+    EXPECT_EQ(std::count(log.begin(), log.end(), stored_lines[1]), settings ? 1 : 0) << "the settings stored once";
     if (scores) {
         EXPECT_TRUE(lines_in_order(log, {waits, stored_lines[0], done}));
     }
-    EXPECT_TRUE(lines_in_order(log, {waits, stored_lines[1], done}));
+    if (settings) {
+        EXPECT_TRUE(lines_in_order(log, {waits, stored_lines[1], done}));
+    }
     EXPECT_TRUE(lines_in_order(log, {waits, "[director] the other program is done", done}));
     const auto from = std::find(log.begin(), log.end(), waits);
     const auto to = std::find(from, log.end(), done);
@@ -2084,6 +2087,52 @@ void expect_kept_out_stored_once(const std::vector<std::string> &log, bool score
     EXPECT_LE(after, 2.0) << "seconds of the run's clock after the other program was done";
     // A try that waited for the lock would hold one pass for the whole wait (2 s).
     EXPECT_LT(figure_after(log, "no pass took more than "), 1000.0) << "milliseconds the picture stood still";
+}
+
+// ---- another program beside a directed run ----
+// The test plays the other program: it starts the directed run beside it, follows its
+// log, and takes and lets go the home folder's lock at the moments the run names.
+
+using steady = std::chrono::steady_clock;
+// How long a directed run beside the test may take at most.
+constexpr std::chrono::minutes DIRECTED_RUN_LIMIT{15};
+
+// The director's scenario started beside the test by the copy of its program, on the
+// directed clock and in the small mode; false when it does not start.
+bool start_directed(program_copy_t &p, child_process_t &game, std::vector<std::string> scenario) {
+    scenario.insert(scenario.begin(), "-director");
+    scenario.insert(scenario.end(), SMALL_MODE.begin(), SMALL_MODE.end());
+    return p.start_with(game, {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, scenario);
+}
+
+// Waits until the run's log holds the line; false when the game ended first or the
+// deadline passed.
+bool wait_for_line(const program_copy_t &p, child_process_t &game, const std::string &line,
+                   steady::time_point deadline) {
+    while (!game.ended() && steady::now() < deadline && !lines_in_order(p.log(), {line}))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return !game.ended() && steady::now() < deadline;
+}
+
+// Takes the home folder's lock as another program takes it, asked again while the game
+// holds it for a moment of its own (its tries never wait); true once held.
+bool take_home_lock(const program_copy_t &p, child_process_t &game, std::optional<held_folder_lock_t> &other,
+                    steady::time_point deadline) {
+    while (!game.ended() && steady::now() < deadline && !other.emplace(without_slash(p.home_file(""))).held())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return other && other->held();
+}
+
+// Lets the lock go a second after the director waits for it ("[director] waits for the
+// other program"), so that the game's tries meet it first; true when the game still
+// ran then.
+bool let_go_once_waited_for(const program_copy_t &p, child_process_t &game, std::optional<held_folder_lock_t> &other,
+                            steady::time_point deadline) {
+    if (!wait_for_line(p, game, "[director] waits for the other program", deadline)) return false;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const bool running = !game.ended();
+    other.reset();
+    return running;
 }
 
 // Another program keeps the home folder's lock from the start, as a second game or the
@@ -2121,20 +2170,11 @@ TEST(scripted_run, stores_that_fail_for_another_programs_lock_are_stored_once_it
         threads.emplace_back([&, i] {
             program_copy_t &p = *programs[i];
             std::optional<held_folder_lock_t> other(std::in_place, without_slash(p.home_file("")));
-            if (!other->held()) return;
-            std::vector<std::string> args = {"-director", "stores", "question", "-free", cases[i].free_at};
-            args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
-            if (!p.start_with(games[i], {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, args)) return;
-            using steady = std::chrono::steady_clock;
-            // A second after the game waits, so that its tries meet the lock first.
-            for (const auto deadline = steady::now() + std::chrono::minutes(15);
-                 !games[i].ended() && steady::now() < deadline &&
-                 !lines_in_order(p.log(), {"[director] waits for the other program"});)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            let_go[i] = !games[i].ended();
-            other.reset();
-            games[i].wait_until(steady::now() + std::chrono::minutes(15));
+            if (!other->held() || !start_directed(p, games[i], {"stores", "question", "-free", cases[i].free_at}))
+                return;
+            const auto deadline = steady::now() + DIRECTED_RUN_LIMIT;
+            let_go[i] = let_go_once_waited_for(p, games[i], other, deadline);
+            games[i].wait_until(deadline);
         });
     }
     for (std::thread &t : threads) t.join();
@@ -2209,17 +2249,19 @@ TEST(scripted_run, stores_that_fail_for_another_programs_lock_are_stored_once_it
 
 // Another program takes the home folder's lock as a round's end shows and keeps it (a
 // second game or the launcher stopped with Ctrl+Z): the name entry and the high scores
-// say the score will be stored when it is done, a reset refused says why below that,
-// and the quit question from the main menu names the new high score and the settings
-// (the name typed; "Played" among the run flags is the game's own record, no setting
-// of the player's), the folder that program writes in and that quitting now stores
-// them only if it is done by then. "yes", the lock kept past the program's end: the
-// end's stores wait once between them and are lost, and the log says lost, the files
-// as they were. "no", the lock let go while the main menu shows: the game stores the
-// score and the settings within 2 s, each once, the picture never standing still for
-// it, and the question asked again says no more. A start under that lock where the
-// player changed nothing (the splash picture's index moves on, the game's own record)
-// asks the plain question, and the end's log says the settings' changes are lost.
+// say the score will be stored when it is done; the player's reset of the table is
+// made all the same, its entries marked as kept to store; and the quit question from
+// the main menu names the reset and the settings (the name typed; "Played" among the
+// run flags is the game's own record, no setting of the player's), the folder that
+// program writes in and that quitting now stores them only if it is done by then.
+// "yes", the lock kept past the program's end: the end's stores wait once between them
+// and are lost, and the log says what is lost, the files as they were. "no", the lock
+// let go while the main menu shows: the game stores the reset and the settings within
+// 2 s, each once, the picture never standing still for it, and the question asked
+// again says no more. A start under that lock where the player changed nothing (the
+// splash picture's index moves on, the game's own record) asks the plain question, and
+// the end waits for no lock: its log says in one line that the game's own record is
+// not stored, and nothing is lost.
 TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_before_it_is_lost) {
     enum answer_t { YES, NO, PLAIN };
     const struct {
@@ -2232,7 +2274,6 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
     bool held[COUNT] = {}, let_go_after[COUNT] = {};
     std::string scores_before[COUNT], config_before[COUNT];
     std::vector<std::thread> threads;
-    using steady = std::chrono::steady_clock;
     for (size_t i = 0; i < COUNT; ++i) {
         programs.push_back(std::make_unique<program_copy_t>(director_program()));
         programs[i]->add_build_plugins();
@@ -2246,31 +2287,14 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
                 held[i] = other.emplace(without_slash(p.home_file(""))).held();
                 if (!held[i]) return;
             }
-            std::vector<std::string> args = {"-director", "kept", cases[i].answer};
-            args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
-            if (!p.start_with(games[i], {std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, args)) return;
-            const auto deadline = steady::now() + std::chrono::minutes(15);
-            const auto wait_for = [&](const std::string &line) {
-                while (!games[i].ended() && steady::now() < deadline && !lines_in_order(p.log(), {line}))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                return !games[i].ended();
-            };
-            if (cases[i].kind != PLAIN && wait_for("[director] round 30: won")) {
-                // The game asks for the lock without waiting as it waits for this one: it
-                // may hold it for that moment.
-                while (!games[i].ended() && steady::now() < deadline &&
-                       !other.emplace(without_slash(p.home_file(""))).held())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                held[i] = other->held();
+            if (!start_directed(p, games[i], {"kept", cases[i].answer})) return;
+            const auto deadline = steady::now() + DIRECTED_RUN_LIMIT;
+            if (cases[i].kind != PLAIN && wait_for_line(p, games[i], "[director] round 30: won", deadline)) {
+                held[i] = take_home_lock(p, games[i], other, deadline);
                 scores_before[i] = file_bytes(p.home_file("scores.unit"));
                 config_before[i] = file_bytes(p.home_file("config.cfg"));
             }
-            // A second after the game waits, so that its tries meet the lock first.
-            if (held[i] && cases[i].kind == NO && wait_for("[director] waits for the other program")) {
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-                other.reset();
-                let_go_after[i] = !games[i].ended();
-            }
+            if (held[i] && cases[i].kind == NO) let_go_after[i] = let_go_once_waited_for(p, games[i], other, deadline);
             games[i].wait_until(deadline);
             if (cases[i].kind != NO) let_go_after[i] = games[i].ended();
         });
@@ -2291,21 +2315,29 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
                                           " could not be written " + logged + " - the changes to the settings are lost.";
         const std::string lost_scores = "[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
                                         " could not be written " + logged + " - the new high scores are lost.";
+        const std::string lost_reset = "[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                                       " could not be written " + logged + " - the reset of the high scores is lost "
+                                       "(with any score entered since), and the file keeps the scores it held.";
         // Its item holds the plain question's key.
         const std::string plain = "[director] the quit question says @@ui_quit_text@@";
         const std::vector<std::string> log = p.log();
         if (cases[i].kind == PLAIN) {
+            const std::string records = "[game] The game's own records (g_splash_index) are not stored: " +
+                                        p.home_file("config.cfg") + " could not be written " + logged +
+                                        "; no setting of the player's changed.";
             EXPECT_TRUE(lines_in_order(log, {"[director] another program writes in the home folder",
-                                             "[director] the main menu shows", plain, "quit", lost_settings,
+                                             "[director] the main menu shows", plain, "quit", records,
                                              "[sys] process shutdown"}));
+            EXPECT_FALSE(lines_in_order(log, {lost_settings})) << "no setting of the player's to lose";
             EXPECT_FALSE(lines_in_order(log, {lost_scores})) << "no new high score to lose";
+            EXPECT_EQ(lock_waits_after(log, plain), std::vector<unsigned>()) << "the end waits for no lock";
             EXPECT_FALSE(std::filesystem::exists(p.home_file("config.cfg")));
             continue;
         }
         const std::string question =
-            "[director] the quit question says Quit Fernwold? Your new high score and your settings are not stored "
-            "yet: " + busy + ". If you quit now, they are stored only if that program is done by then, and lost "
-            "otherwise; if you stay, the game stores them once that program is done.";
+            "[director] the quit question says Quit Fernwold? The reset of the high scores and your settings are not "
+            "stored yet: " + busy + ". If you quit now, they are stored only if that program is done by then, and "
+            "lost otherwise; if you stay, the game stores them once that program is done.";
         const std::string kept = "The scores marked * are not stored yet: " + why +
                                  ". They will be stored when the other program is done: the game tries again when you "
                                  "leave the high scores and when it ends.";
@@ -2316,11 +2348,8 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
             "[director] the name entry's notice says " + why + ": your score will be stored when the other program is "
             "done.",
             "[director] the high scores' notice at first says " + kept,
-            // The refused reset's line joins what still holds.
-            "[director] the high scores' notice after the reset says " + kept +
-                "<ret>The high scores were not reset either, for the same reason: they stay as they were, and you can "
-                "reset them again.",
-            question};
+            // The reset is made, its table kept to store as the score was.
+            "[director] the high scores' notice after the reset says " + kept, question};
         if (cases[i].kind == NO) {
             // Asked again once that program is done and the game stored what it kept
             // out, the question has nothing to fear.
@@ -2330,7 +2359,7 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
                                      "[sys] process shutdown"});
             expect_kept_out_stored_once(log, true);
         } else {
-            road.insert(road.end(), {"quit", lost_scores, lost_settings, "[sys] process shutdown"});
+            road.insert(road.end(), {"quit", lost_reset, lost_settings, "[sys] process shutdown"});
         }
         EXPECT_TRUE(lines_in_order(log, road));
         const std::vector<score_entry_t> table = score_table(p.home_file("scores.unit"));
@@ -2338,7 +2367,8 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
                                         [](const score_entry_t &e) { return e.player_name == "Hunter"; });
         const std::string config = file_bytes(p.home_file("config.cfg"));
         if (cases[i].kind == NO) {
-            EXPECT_TRUE(hunter) << "the game's score is in scores.unit at the end";
+            EXPECT_FALSE(hunter) << "the reset is stored";
+            EXPECT_EQ(table.size(), 15u);
             EXPECT_NE(config.find("uset g_run_flags \"Played;\"\r\n"), std::string::npos) << config;
             EXPECT_NE(config.find("uset g_player_name \"Hunter\"\r\n"), std::string::npos) << config;
         } else {
@@ -2355,6 +2385,91 @@ TEST(scripted_run, the_quit_question_tells_what_another_programs_lock_keeps_out_
         }
         EXPECT_EQ(temporary_regular_files(p), std::vector<std::string>());
         EXPECT_FALSE(std::filesystem::exists(p.file("quarn3d.crash")));
+    }
+}
+
+// The name entry stores the round's score under the name it offers ("Hunter") as it
+// opens; another program then takes the home folder's lock and keeps it (a second game
+// or the launcher stopped in the middle of its store), and the player types "Zed" after
+// the name and saves. The name is the player's change to the stored entry: the high
+// scores show "HunterZed" marked as not stored, and the game stores it once that
+// program is done, within 2 s, once, the picture never standing still for it: while
+// the player stays in the high scores (whose mark then goes), or in the main menu after
+// them. Kept out past the program's end, the log says the new high scores are lost,
+// and the file keeps the score under "Hunter".
+TEST(scripted_run, a_name_given_under_another_programs_lock_is_kept_until_it_is_stored_or_told_as_lost) {
+    const char *const wheres[] = {"highscores", "menu", "never"};
+    constexpr size_t COUNT = std::size(wheres);
+    std::vector<std::unique_ptr<program_copy_t>> programs;
+    child_process_t games[COUNT];
+    bool held[COUNT] = {}, let_go[COUNT] = {};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < COUNT; ++i) {
+        programs.push_back(std::make_unique<program_copy_t>(director_program()));
+        programs[i]->add_build_plugins();
+        programs[i]->fresh_user_folders();
+        programs[i]->set_home_config("uset g_player_name \"Hunter\"\r\n");
+        threads.emplace_back([&, i] {
+            program_copy_t &p = *programs[i];
+            if (!start_directed(p, games[i], {"named", wheres[i]})) return;
+            const auto deadline = steady::now() + DIRECTED_RUN_LIMIT;
+            std::optional<held_folder_lock_t> other;
+            if (wait_for_line(p, games[i], "[director] the name entry's notice does not show", deadline))
+                held[i] = take_home_lock(p, games[i], other, deadline);
+            if (held[i] && i + 1 < COUNT) let_go[i] = let_go_once_waited_for(p, games[i], other, deadline);
+            games[i].wait_until(deadline);
+            if (i + 1 == COUNT) let_go[i] = games[i].ended();
+        });
+    }
+    for (std::thread &t : threads) t.join();
+
+    for (size_t i = 0; i < COUNT; ++i) {
+        SCOPED_TRACE(wheres[i]);
+        const program_copy_t &p = *programs[i];
+        ASSERT_TRUE(held[i]) << "the lock was not taken: " << read_file(p.file("err.txt"));
+        EXPECT_TRUE(let_go[i]) << "the lock let go where the case says";
+        EXPECT_EQ(games[i].exit_code, 0) << read_file(p.file("err.txt"));
+        const std::vector<std::string> log = p.log();
+        const std::string marked = "[director] the high scores' place ";
+        std::vector<std::string> road = {"[director] the name entry's notice does not show",
+                                         "[director] another program writes in the home folder",
+                                         "[director] the name entry holds 'HunterZed'",
+                                         "[director] the name entry's save shows the high scores", marked};
+        const bool stored = i + 1 < COUNT;
+        if (i == 0) {
+            road.insert(road.end(), {"[director] waits for the other program", "[director] the high scores are stored",
+                                     "[director] the high scores' place once stored ",
+                                     "[director] the high scores' back shows the main menu"});
+        } else if (stored) {
+            road.insert(road.end(), {"[director] the high scores' back shows the main menu",
+                                     "[director] waits for the other program", "[director] the high scores are stored"});
+        } else {
+            const std::string home = without_slash(p.home_file(""));
+            road.insert(road.end(), {"[director] the high scores' back shows the main menu", "quit",
+                                     "[game] The high scores cannot be stored: " + p.home_file("scores.unit") +
+                                         " could not be written (another program kept the lock of " + home +
+                                         " while it wrote there) - the new high scores are lost."});
+        }
+        road.push_back("[sys] process shutdown");
+        EXPECT_TRUE(lines_in_order(log, road));
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string &line) {
+            return line.rfind(marked, 0) == 0 && isdigit(static_cast<unsigned char>(line[marked.size()])) &&
+                   line.ends_with(" holds HunterZed, marked as not stored");
+        })) << "the name shows, marked";
+        if (i == 0) {
+            const std::string once = "[director] the high scores' place once stored ";
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string &line) {
+                return line.rfind(once, 0) == 0 && line.ends_with(" holds HunterZed, not marked");
+            })) << "the mark goes where it shows";
+        }
+        if (stored) expect_kept_out_stored_once(log, true, false);
+        const std::vector<score_entry_t> table = score_table(p.home_file("scores.unit"));
+        const auto named = [&](const char *name) {
+            return std::count_if(table.begin(), table.end(), [&](const score_entry_t &e) { return e.player_name == name; });
+        };
+        EXPECT_EQ(named("HunterZed"), stored ? 1 : 0);
+        EXPECT_EQ(named("Hunter"), stored ? 0 : 1) << "the score as the name entry stored it first";
+        EXPECT_EQ(temporary_regular_files(p), std::vector<std::string>());
     }
 }
 

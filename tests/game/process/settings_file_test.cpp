@@ -218,5 +218,83 @@ TEST_F(settings_file, the_games_own_records_are_stored_with_the_settings_but_are
     cvar_unregister_variable(&splash);
 }
 
+// The end's store under another program's lock: a change of the player's waits within
+// the end's one wait and is logged as lost (above); the game's own records alone, or
+// nothing changed at all, are no reason to wait: the lock is asked once, no "lost" is
+// said, and one line says what is not stored, naming the records.
+TEST_F(settings_file, the_end_waits_on_no_lock_for_the_games_own_records_and_says_what_they_are) {
+    cvar_t splash{"g_splash_index", "0", cvar_t::STORED | cvar_t::GAME_RECORD};
+    cvar_register_variable(&splash);
+    const std::string old = "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n";
+    const std::string reason = dir.file("config.cfg") + " could not be written (another program kept the lock of " +
+                               dir.path() + " while it wrote there); ";
+    const struct {
+        const char *name;
+        const char *splash;  // null: nothing changed
+        std::string said;
+    } cases[] = {
+        {"a record changed", "4",
+         "[game] The game's own records (g_splash_index) are not stored: " + reason +
+             "no setting of the player's changed."},
+        {"nothing changed", nullptr, "[game] The settings are not stored: " + reason + "none of them changed."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file(dir.file("config.cfg"), old));
+        splash.set("0");
+        settings_file_t settings;
+        settings.open();
+        settings.remember();
+        if (c.splash) splash.set(c.splash);
+        log.clear();
+        {
+            const held_folder_lock_t other(dir.path());
+            ASSERT_TRUE(other.held());
+            EXPECT_FALSE(settings.store());
+        }
+        EXPECT_TRUE(log.contains(c.said)) << c.said;
+        EXPECT_FALSE(log.contains("lost"));
+        EXPECT_FALSE(log.contains("[file] Another program keeps the folder")) << "the lock asked once, not waited for";
+        EXPECT_EQ(config(), old);
+        EXPECT_EQ(temp_files_in(dir.path()), std::vector<std::string>());
+        // The lock free, the records are stored as ever.
+        EXPECT_TRUE(settings.store());
+        EXPECT_EQ(config().find("uset g_splash_index \"4\"") != std::string::npos, c.splash != nullptr) << config();
+    }
+    cvar_unregister_variable(&splash);
+}
+
+// A store that failed for another reason than a lock (a file size limit) is tried again
+// as the options next close, as the main menu said, even when they changed nothing; that
+// try asks another program's lock once without waiting, and one the lock keeps out is
+// kept to store once that program is done. Nothing failed, a close that changed nothing
+// stores nothing.
+TEST_F(settings_file, a_store_that_failed_is_tried_again_by_a_close_that_changed_nothing_without_waiting) {
+    const std::string old = "# quarn3d variable config data\r\n\r\nuset m_invert \"0\"\r\n";
+    settings_file_t settings;
+    open_and_change(settings, old);
+    EXPECT_FALSE(settings.failed_to_store());
+    {
+        file_size_limit_t limit(40);
+        ASSERT_TRUE(limit.in_force());
+        EXPECT_FALSE(settings.store_changes());
+    }
+    EXPECT_TRUE(settings.failed_to_store());
+    {
+        const held_folder_lock_t other(dir.path());
+        ASSERT_TRUE(other.held());
+        log.clear();
+        EXPECT_FALSE(settings.store_failed_again());
+        EXPECT_TRUE(log.contains("is not stored now (waited "));
+        EXPECT_TRUE(settings.kept_to_store());
+        EXPECT_FALSE(settings.failed_to_store()) << "kept for the lock now, stored once it goes";
+    }
+    EXPECT_EQ(config(), old);
+    EXPECT_TRUE(settings.store_kept());
+    EXPECT_NE(config().find("uset m_invert \"1\""), std::string::npos);
+    EXPECT_FALSE(settings.failed_to_store());
+    EXPECT_TRUE(settings.store_failed_again()) << "nothing to store";
+}
+
 }  // namespace
 }  // namespace quarn::test

@@ -542,6 +542,98 @@ TEST_F(front_end_session, what_another_programs_lock_kept_out_is_stored_at_the_n
     }
 }
 
+// What the player changes after the entry's first store is kept as the entry was until
+// its first: the name given to an entry stored as it was entered, and the reset of the
+// table. Refused by another program's lock, each is marked and kept to store again:
+// stored once at the next chance, the marks gone; kept out to the end, the log says
+// what is lost. A reset another game's store met meanwhile takes this table's old
+// entries out of that file and keeps the other game's.
+TEST_F(front_end_session, a_change_after_the_first_store_is_marked_and_kept_while_a_lock_refuses_it) {
+    enum change_t { NAME, RESET };
+    const std::string home = dir.file("home");
+    const struct {
+        const char *name;
+        change_t change;
+        bool held_to_the_end, other_game;
+    } cases[] = {
+        {"a name, the lock let go", NAME, false, false},
+        {"a name, the lock held to the end", NAME, true, false},
+        {"a reset, the lock let go", RESET, false, false},
+        {"a reset, another game's store meanwhile", RESET, false, true},
+        {"a reset, the lock held to the end", RESET, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        use_defaults(roomy_defaults());
+        // The other game's table: Ann's 1030 at place 14 of the defaults.
+        const std::string anns = c.other_game ? table_with_anns_entry(roomy_defaults()) : "";
+        ASSERT_TRUE(write_file(home_file("scores.unit"), roomy_defaults()));
+        start_session();
+        data().start_game(1, false);
+        data().add_points(6000);
+        EXPECT_EQ(session->enter_final_score(), 12);
+        EXPECT_FALSE(session->has_scores_not_stored()) << "stored as it was entered";
+        const std::string stored = read_file(home_file("scores.unit"));
+        log.clear();
+        const auto stored_lines = [&] {
+            return std::count_if(log.entries().begin(), log.entries().end(), [](const auto &e) {
+                return e.text == "[game] The high scores another program kept out are stored in /home/scores.unit.";
+            });
+        };
+        {
+            const held_folder_lock_t other(home);
+            ASSERT_TRUE(other.held());
+            const platform::lock_wait_bound_t quick(10);
+            if (c.change == NAME) {
+                EXPECT_FALSE(session->name_final_score("HunterZed"));
+                EXPECT_TRUE(session->get_high_scores()->get_entry(12)->not_stored) << "the name, marked";
+                EXPECT_EQ(session->scores_not_stored(), 1u);
+            } else {
+                store_problem_t why;
+                EXPECT_TRUE(session->reset_high_scores(&why)) << "the player's reset is made";
+                EXPECT_TRUE(store_refused_by_lock(why));
+                EXPECT_EQ(session->get_high_scores()->get_entry(12)->score, 5000u) << "the defaults";
+                EXPECT_EQ(session->scores_not_stored(), 15u) << "every entry marked";
+                EXPECT_TRUE(session->scores_reset_kept());
+                EXPECT_EQ(data().final_place, score_table_u::NO_PLACE) << "the game's entry left with the table";
+            }
+            EXPECT_TRUE(session->scores_kept_to_store());
+            if (c.held_to_the_end) {
+                session->store_at_end("");
+                const std::string reason = "[game] The high scores cannot be stored: " + home_file("scores.unit") +
+                                           " could not be written (another program kept the lock of " + home +
+                                           " while it wrote there) - ";
+                EXPECT_TRUE(log.contains(reason + (c.change == NAME ? "the new high scores are lost."
+                                                                    : "the reset of the high scores is lost (with "
+                                                                      "any score entered since), and the file keeps "
+                                                                      "the scores it held.")));
+            }
+        }
+        EXPECT_EQ(read_file(home_file("scores.unit")), stored) << "nothing stored while the lock is held";
+        if (c.other_game) {
+            ASSERT_TRUE(write_file(home_file("scores.unit"), anns));
+        }
+        if (!c.held_to_the_end) {
+            EXPECT_TRUE(session->store_scores_again());
+            EXPECT_EQ(stored_lines(), 1);
+            EXPECT_FALSE(session->has_scores_not_stored()) << "the marks go";
+            EXPECT_FALSE(session->scores_reset_kept());
+            EXPECT_TRUE(session->store_scores_again()) << "stored once: nothing left";
+            EXPECT_EQ(stored_lines(), 1);
+        }
+        start_session();  // what the next start reads
+        const score_table_u &table = *session->get_high_scores();
+        EXPECT_EQ(table.get_count(), 15u);
+        const bool named = c.change == NAME && !c.held_to_the_end, reset = c.change == RESET && !c.held_to_the_end;
+        EXPECT_EQ(std::string(table.get_entry(12)->player_name.c_str()),
+                  named ? "HunterZed" : reset ? "<color value=@@rgb_ibtn@@>@@hs_rating_5@@" : "Hunter");
+        EXPECT_EQ(table.get_entry(12)->score, reset ? 5000u : 6000u);
+        const std::vector<std::string> names = bottom_names(table);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "Ann 1030"), c.other_game ? 1 : 0) << "the other game's stays";
+        EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+    }
+}
+
 // A first start whose copy of the defaults another program's lock kept out makes the
 // player's table once the lock goes, at the next try, with a new score or none; the
 // table alone is no score of the player's to speak of. A table another game stored

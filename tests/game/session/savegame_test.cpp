@@ -3,6 +3,7 @@
 // it, and kept aside when it does not read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,10 @@
 #include "game/session/session_fixture.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
+#include "platform/whole_file.h"
 #include "qrncore/qrnutils/ufs/cfile.h"
 #include "qrncore/qrnutils/ufs/fs.h"
+#include "support/held_folder_lock.h"
 #include "support/next_temp_files.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -217,6 +220,57 @@ TEST_F(savegame, resuming_restores_the_game_once_and_its_save_stays_until_the_ga
         EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
         EXPECT_EQ(stored(), "<none>");
         EXPECT_FALSE(savegame_exists());
+    }
+}
+
+// A continued game left (the leave question's "yes") while another program keeps the
+// home folder's lock cannot remove its save then: the removal is kept to do, the save
+// is not offered meanwhile, and it goes once that program is done, said once. Kept out
+// to the program's end, the log says the next start offers that hunt again, and so it
+// does.
+TEST_F(savegame, a_continued_games_save_another_programs_lock_keeps_is_removed_once_it_goes) {
+    const std::string home = dir.file("home");
+    const std::string removed = "[savegame_u] The save of the hunt that ended is removed from /home/savegame.";
+    for (const bool held_to_the_end : {false, true}) {
+        SCOPED_TRACE(held_to_the_end ? "held to the end" : "let go");
+        next_value = 0xbeef0001;
+        data().start_game(4, true);
+        ASSERT_TRUE(savegame_write());
+        ASSERT_TRUE(savegame_resume());
+        log.clear();
+        {
+            const held_folder_lock_t other(home);
+            ASSERT_TRUE(other.held());
+            const platform::lock_wait_bound_t quick(10);
+            data().leave_game();
+            EXPECT_TRUE(savegame_forget_kept());
+            EXPECT_FALSE(savegame_exists()) << "not offered while the game runs";
+            EXPECT_TRUE(log.contains("[savegame_u] /home/savegame is not removed now: another program is writing in "
+                                     "its folder - it is removed once that program is done."));
+            if (held_to_the_end) {
+                savegame_forget_continued(STORE_TOLD_LOST);
+                EXPECT_TRUE(log.contains("[savegame_u] /home/savegame is not removed: another program is writing in "
+                                         "its folder - the next start offers the hunt it holds again."));
+            }
+        }
+        EXPECT_EQ(stored(), "beef0001");
+        if (held_to_the_end) {
+            start_session();  // the next start
+            data().round_count = 30;
+            EXPECT_TRUE(savegame_exists());
+            ASSERT_TRUE(savegame_resume());
+            savegame_forget_continued();
+            EXPECT_FALSE(log.contains(removed)) << "removed at the first try";
+        } else {
+            savegame_forget_continued();  // the try once the lock is free
+            savegame_forget_continued();
+            EXPECT_EQ(std::count_if(log.entries().begin(), log.entries().end(),
+                                    [&](const auto &e) { return e.text == removed; }),
+                      1);
+        }
+        EXPECT_FALSE(savegame_forget_kept());
+        EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+        EXPECT_EQ(stored(), "<none>");
     }
 }
 

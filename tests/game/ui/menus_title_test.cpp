@@ -16,6 +16,7 @@
 #include "game/ui/controls/portal_control.h"
 #include "menus_fixture.h"
 #include "platform/whole_file.h"
+#include "support/file_size_limit.h"
 #include "support/held_folder_lock.h"
 #include "outside/qrnshared/ui/lcl.h"
 #include "outside/qrnshared/ui/ui.h"
@@ -179,25 +180,35 @@ TEST_F(menus_title, a_long_table_rests_where_its_top_meets_the_portal_top) {
 }
 
 TEST_F(menus_title, the_reset_question_keeps_or_resets_the_table) {
-    errors_expected = true;  // the reset refused is logged
+    errors_expected = true;  // the stores refused are logged
     table_of({{77, 2}});
     auto *table = open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES);
     ASSERT_NE(table, nullptr);
+    enum store_t { STORED, LIMIT, LOCKED };
     struct case_t {
         int32_t answer;
+        store_t store;  // what the reset's store meets: nothing, a file size limit, another program's lock
         const char *first_row;
-        bool locked;  // another program keeps the home folder's lock (its wait cut short)
     };
     const std::string home = dir.file("home");
-    // Cancel keeps the table; confirm puts the defaults back, unless the store is
-    // refused: the table stays, and the screen says why.
-    for (const case_t c : {case_t{20, "1|77|2|P1", false}, case_t{10, "1|77|2|P1", true}, case_t{10, nullptr, false}}) {
+    const std::string defaults = "1|40000|--|<color value=@@rgb_ibtn@@>@@hs_rating_1@@";
+    // Cancel keeps the table; confirm puts the defaults back. A store refused for good
+    // keeps the table, and the screen says why; one another program's lock keeps out
+    // is the player's reset all the same: the defaults show, marked, until the game
+    // stores them once that program is done.
+    const case_t cases[] = {{20, STORED, "1|77|2|P1"},
+                            {10, LIMIT, "1|77|2|P1"},
+                            {10, LOCKED, nullptr},
+                            {10, STORED, nullptr}};
+    for (const case_t &c : cases) {
         std::optional<held_folder_lock_t> other;
         std::optional<platform::lock_wait_bound_t> quick;
-        if (c.locked) {
+        std::optional<file_size_limit_t> limit;
+        if (c.store == LOCKED) {
             other.emplace(home);
             quick.emplace(10);
         }
+        if (c.store == LIMIT) limit.emplace(100);
         EXPECT_TRUE(click(menu_highscore_handler_t::BUTTON_RESET));
         EXPECT_TRUE(table->holds_reset_dialog());
         c_item_t *dialog = ui_wget("dialog", "resetscore");
@@ -212,49 +223,60 @@ TEST_F(menus_title, the_reset_question_keeps_or_resets_the_table) {
         window = ui_window_of(self);
         screen = handler_of(self);
         step();
+        limit.reset();
         EXPECT_FALSE(table->holds_reset_dialog());
         EXPECT_TRUE(get<ui_view_t>(100)->visible);
         if (c.first_row) EXPECT_EQ(rows(), c.first_row);
-        else EXPECT_EQ(rows().rfind("1|40000|--|", 0), 0u) << "the defaults are back: " << rows();
-        EXPECT_EQ(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible, c.locked);
-        if (c.locked) {
+        else EXPECT_EQ(rows().rfind(defaults + (c.store == LOCKED ? "@@ui_score_not_stored_mark@@ / " : " / "), 0), 0u)
+            << "the defaults are back: " << rows();
+        EXPECT_EQ(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible, c.store != STORED);
+        if (c.store == LIMIT) {
             EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
                       "The high scores were not reset: " + home +
+                          "/scores.unit could not be written (the file would pass the size limit set for your "
+                          "files). They stay as they were, and you can reset them again.");
+        }
+        if (c.store == LOCKED) {
+            EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
+                      "The scores marked * are not stored yet: " + home +
                           "/scores.unit could not be written (another program is writing in the folder " + home +
-                          "). They stay as they were, and you can reset them again.");
+                          "). They will be stored when the other program is done: the game tries again when you "
+                          "leave the high scores and when it ends.");
+            // The lock let go, the game stores the reset while the table shows.
+            other.reset();
+            ASSERT_TRUE(session->store_scores_again());
+            step();
+            EXPECT_EQ(rows().rfind(defaults + " / ", 0), 0u) << rows();
+            EXPECT_FALSE(get<ui_view_t>(menu_highscore_handler_t::ITEM_SCORES_DAMAGED)->visible);
+            EXPECT_EQ(read_file(home + "/scores.unit").find("77"), std::string::npos) << "the reset is stored";
         }
     }
 }
 
-// A reset refused while the table shows other notices adds its line below them (in few
-// words when the line above gave its reason): what was told once of the table and the
-// scores kept to store again (the mark still there) stay true, and stay said, until
-// the game stores those scores. A reset that succeeds takes them all away.
+// A reset refused for good while the table shows other notices adds its line below
+// them (in few words when the line above gave its reason): what was told once of the
+// table and the scores not stored (the mark still there) stay true, and stay said,
+// until a store of those scores succeeds. A reset that succeeds takes them all away.
 TEST_F(menus_title, a_refused_reset_keeps_every_notice_still_true) {
     errors_expected = true;  // the stores refused are logged
     const std::string home = dir.file("home");
     const std::string why =
-        home + "/scores.unit could not be written (another program is writing in the folder " + home + ")";
+        home + "/scores.unit could not be written (the file would pass the size limit set for your files)";
     table_of({{77, 2}, {50, 1}});
     session->get_high_scores()->get_entry(0)->not_stored = true;
     session->post_notice(NOTICE_SCORES_DAMAGED);
-    std::optional<held_folder_lock_t> other(std::in_place, home);
-    ASSERT_TRUE(other->held());
-    {
-        const platform::lock_wait_bound_t quick(10);
-        ASSERT_FALSE(session->save_high_scores());
-    }
+    std::optional<file_size_limit_t> limit(std::in_place, 100);
+    ASSERT_TRUE(limit->in_force());
+    ASSERT_FALSE(session->save_high_scores());
     auto *table = open_row<menu_highscore_handler_t>(WINDOW_HIGHSCORES);
     ASSERT_NE(table, nullptr);
     mstring_dyn_t damaged;
     lcl_translate_string(damaged, "@@ui_scores_damaged@@");
-    const std::string before = std::string(damaged.c_str()) + "<ret>The scores marked * are not stored yet: " + why +
-                               ". They will be stored when the other program is done: the game tries again when you "
-                               "leave the high scores and when it ends.";
+    const std::string before = std::string(damaged.c_str()) + "<ret>The scores marked * are not stored: " + why +
+                               ". They stay in the high scores only until the game ends.";
     EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED), before);
-    // The reset question answered yes, the lock held, then let go.
+    // The reset question answered yes, the limit in force, then lifted.
     const auto reset = [&] {
-        const platform::lock_wait_bound_t quick(10);
         EXPECT_TRUE(click(menu_highscore_handler_t::BUTTON_RESET));
         EXPECT_TRUE(click_in_dialog("dialog", "resetscore", 10));
         step();
@@ -265,10 +287,10 @@ TEST_F(menus_title, a_refused_reset_keeps_every_notice_still_true) {
     EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),
               before + "<ret>The high scores were not reset either, for the same reason: they stay as they were, and "
                        "you can reset them again.");
-    // The lock let go, the game stores the entries while the table shows: the mark and
+    // The limit lifted, the table's next store succeeds while it shows: the mark and
     // its line go, and the refused reset's line gives its reason in full.
-    other.reset();
-    ASSERT_TRUE(session->store_scores_again());
+    limit.reset();
+    ASSERT_TRUE(session->save_high_scores());
     step();
     EXPECT_EQ(rows(), "1|77|2|P1 / 2|50|1|P2");
     EXPECT_EQ(shown(menu_highscore_handler_t::ITEM_SCORES_DAMAGED),

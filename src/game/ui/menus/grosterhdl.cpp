@@ -129,12 +129,11 @@ void ingame_roster_handler_t::ask_upload() {
 
 void ingame_roster_handler_t::handler() {
     base_handler_t::handler();
-    // The game stored the score once the other program was done (or met another
-    // failure): the notice says so no more.
-    if (m_told_kept) {
-        const front_end_session_t *session = get_front_end_session();
-        if (!session || !session->scores_kept_to_store()) show_store_notice();
-    }
+    // The notice follows the score's store: another program's lock kept it (or the name
+    // given to it) out since, or the game stored it once that program was done (or met
+    // another failure).
+    const front_end_session_t *session = get_front_end_session();
+    if (m_told_kept != (session && session->scores_kept_to_store())) show_store_notice();
     if (!m_upload_dialog || ui_wis_shown(m_upload_dialog.get())) return;
     m_upload_dialog.release();
     show_item(ITEM_WHOLE, true);

@@ -8,8 +8,9 @@
 // score that earns no place runs "menu". A table that cannot be stored (the session's
 // scores_store_problem: found so at the start, or the store as the screen opened
 // failed) is named on the screen, with why and what becomes of the score; one another
-// program's lock kept out says it is stored once that program is done, and goes once
-// the game has stored it. The screen holds a hunt while it is up.
+// program's lock kept out (the entry, or the name given to it) says it is stored once
+// that program is done, and goes once the game has stored it. The screen holds a hunt
+// while it is up.
 #include <cstdint>
 
 #include "game/ui/basehdl.h"

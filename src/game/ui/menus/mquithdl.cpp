@@ -100,7 +100,9 @@ void menu_quit_handler_t::tell_kept_out(mstring_t &out) {
     // "If you stay, the game stores them once that program is done": so it does.
     if (settings) screens_keep_settings_to_store();
     mstring_dyn_t what, holder;
-    const char *score_key = scores > 1 ? "@@ui_kept_scores@@" : "@@ui_kept_score@@";
+    // A reset another program's lock kept out is one thing, whatever its entries.
+    const bool reset = session && session->scores_reset_kept();
+    const char *score_key = reset ? "@@ui_kept_reset@@" : scores > 1 ? "@@ui_kept_scores@@" : "@@ui_kept_score@@";
     if (scores && settings) {
         mstring_dyn_t score;
         lcl_translate_string(score, score_key);
@@ -110,7 +112,7 @@ void menu_quit_handler_t::tell_kept_out(mstring_t &out) {
     }
     lock_holder_text(busy, holder);
     // A single score is one thing kept; the settings are many.
-    lcl_format(out, scores == 1 && !settings ? "@@ui_quit_kept_one@@" : "@@ui_quit_kept_many@@",
+    lcl_format(out, (scores == 1 || reset) && !settings ? "@@ui_quit_kept_one@@" : "@@ui_quit_kept_many@@",
                {what.c_str(), holder.c_str()});
 }
 

@@ -103,7 +103,15 @@ std::vector<written_t> written_texts() {
               "from stays, and you can continue from there. Your new high scores and your settings are not stored "
               "yet: another program is writing in the folder " + LONG_FOLDER + ". If you quit now, they are stored "
               "only if that program is done by then, and lost otherwise; if you stay, the game stores them once that "
-              "program is done."}},
+              "program is done.",
+          // The same with a reset of the high scores that lock kept out.
+          "Quit Fernwold? Your game cannot be saved yet: " + LONG_HOME +
+              "savegame could not be written (another program is writing in the folder " + LONG_FOLDER +
+              "). If you quit, it is saved if the other program is done by then; otherwise the save you continued it "
+              "from stays, and you can continue from there. The reset of the high scores and your settings are not "
+              "stored yet: another program is writing in the folder " + LONG_FOLDER + ". If you quit now, they are "
+              "stored only if that program is done by then, and lost otherwise; if you stay, the game stores them "
+              "once that program is done."}},
         // What a store that failed as it was written says, with the file and why.
         {"groster.esc", 60,
          {LONG_HOME + "scores.unit could not be written (the file would pass the size limit set for your files): "
