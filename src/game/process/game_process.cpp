@@ -188,7 +188,10 @@ void game_process_t::init() {
     cmd_execute(m_screensaver ? "screensaver" : "menu");
 }
 
-void game_process_t::store_settings() { tell_settings_store(m_settings.store_changes()); }
+void game_process_t::store_settings(bool changed) {
+    if (changed) tell_settings_store(m_settings.store_changes());
+    else if (m_settings.failed_to_store()) tell_settings_store(m_settings.store_failed_again());
+}
 
 void game_process_t::tell_settings_store(bool stored) {
     if (!m_session) return;

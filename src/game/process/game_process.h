@@ -168,8 +168,11 @@ public:
     // its save go. False when no single game's round is saved.
     bool save_game() override;
     // The settings changed on a screen are stored now (when the player changed any);
-    // a store that fails is told on the next main menu (NOTICE_SETTINGS_NOT_STORED).
-    void store_settings() override;
+    // a store that fails is told on the next main menu (NOTICE_SETTINGS_NOT_STORED). A
+    // screen that changed nothing stores only what an earlier store failed to for
+    // another reason than another program's lock, asking that lock once without
+    // waiting (settings_file_t::store_failed_again).
+    void store_settings(bool changed) override;
     // The settings the player chose have changes the program's end would store.
     bool settings_unstored() const override { return m_settings.has_players_unstored_changes(); }
     bool settings_kept_to_store() const override { return m_settings.kept_to_store(); }

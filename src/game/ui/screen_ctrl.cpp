@@ -52,8 +52,8 @@ bool screens_is_game_over() { return installed && installed->is_game_over(); }
 
 bool screens_save_game() { return installed && installed->save_game(); }
 
-void screens_store_settings() {
-    if (installed) installed->store_settings();
+void screens_store_settings(bool changed) {
+    if (installed) installed->store_settings(changed);
 }
 
 bool screens_settings_unstored() { return installed && installed->settings_unstored(); }

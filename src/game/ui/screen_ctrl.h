@@ -67,8 +67,10 @@ public:
     // then saves nothing more); true when it is saved. False when it is not, or when
     // the scene is no such round.
     virtual bool save_game() { return false; }
-    // The settings a screen changed are stored now; what fails is told later.
-    virtual void store_settings() {}
+    // A screen that edits the settings closes: the settings are stored now when it
+    // changed one (what fails is told later); one that changed nothing stores only what
+    // an earlier store failed to, as the player was told it would.
+    virtual void store_settings(bool changed) { (void)changed; }
     // The settings the player chose have changes that are not stored yet (the game's
     // own records aside): the program's end stores them.
     virtual bool settings_unstored() const { return false; }
@@ -115,7 +117,7 @@ bool screens_is_game_over();
 // Through the installed process: false without one.
 bool screens_save_game();
 // Through the installed process: nothing without one.
-void screens_store_settings();
+void screens_store_settings(bool changed);
 // Through the installed process: false without one.
 bool screens_settings_unstored();
 // Through the installed process: false without one.

@@ -2473,6 +2473,129 @@ TEST(scripted_run, a_name_given_under_another_programs_lock_is_kept_until_it_is_
     }
 }
 
+// A control the player did not touch changes nothing: the options opened and closed by
+// their "ok" over "config.cfg" as the launcher leaves it with each of its quality
+// presets (the presets read from the files beside the program) leave the file byte for
+// byte as it was, but for the game's own records, which move on at every start (the
+// start screen's picture). The grass of presets 1 and 2 lies past the grass slider's
+// end, "1.0" stays "1.0", and the main menu says nothing. Under another program's lock,
+// taken before the start, the untouched "ok" holds the picture no longer than a frame,
+// tells nothing, and the end waits for no lock: it says in one line that the game's
+// own records are not stored, and the file stays as it was.
+TEST(scripted_run, options_closed_untouched_leave_every_quality_presets_settings_as_they_were) {
+    program_copy_t first(director_program());
+    const program_result_t made = run_directed(first, {"options"});
+    ASSERT_TRUE(made.started);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const std::string made_config = file_bytes(first.home_file("config.cfg"));
+    // The defaults as the first start stored them, "1.0" and the grass among them.
+    EXPECT_NE(made_config.find("uset s_sfx_volume \"1.0\"\r\n"), std::string::npos) << made_config;
+    EXPECT_NE(made_config.find("uset g_grass_density \"0.5\"\r\n"), std::string::npos) << made_config;
+
+    // The presets' "uset" lines, each as the launcher merges it: in place of the line of
+    // the same variable.
+    struct case_t {
+        std::string name;
+        std::vector<std::string> lines;
+        bool locked = false;
+    };
+    std::vector<case_t> cases;
+    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(program_path()).parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("quality") || !name.ends_with(".cfg")) continue;
+        case_t c{name, {}};
+        std::istringstream in(file_bytes(entry.path().string()));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("uset ", 0) == 0) c.lines.push_back(line);
+        }
+        cases.push_back(c);
+    }
+    std::sort(cases.begin(), cases.end(), [](const case_t &a, const case_t &b) { return a.name < b.name; });
+    ASSERT_EQ(cases.size(), 3u) << "quality0.cfg to quality2.cfg";
+    cases.push_back(cases[1]);
+    cases.back().name += ", another program holding the home folder's lock";
+    cases.back().locked = true;
+
+    // The file's lines but those of the game's own records.
+    const auto players = [](const std::string &config) {
+        std::string out;
+        std::istringstream in(config);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("uset g_splash_index ", 0) != 0 && line.rfind("uset g_run_flags ", 0) != 0 &&
+                line.rfind("uset g_performance_tipped ", 0) != 0)
+                out += line + "\n";
+        return out;
+    };
+    const size_t count = cases.size();
+    std::vector<std::unique_ptr<program_copy_t>> programs;
+    std::vector<std::string> before(count);
+    std::vector<program_result_t> runs(count);
+    for (size_t i = 0; i < count; ++i) {
+        programs.push_back(std::make_unique<program_copy_t>(director_program()));
+        programs[i]->add_build_plugins();
+        copy_user_folders(first, *programs[i]);
+        std::string config = made_config;
+        for (const std::string &line : cases[i].lines) {
+            const std::string head = line.substr(0, line.find(' ', 5) + 1);  // "uset NAME "
+            const size_t at = config.find("\r\n" + head);
+            ASSERT_NE(at, std::string::npos) << head;
+            const size_t end = config.find("\r\n", at + 2);
+            config.replace(at + 2, end - at - 2, line);
+        }
+        ASSERT_TRUE(write_file(programs[i]->home_file("config.cfg"), config));
+        before[i] = config;
+    }
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < count;) {
+            program_copy_t &p = *programs[i];
+            std::optional<held_folder_lock_t> other;
+            if (cases[i].locked && !other.emplace(without_slash(p.home_file(""))).held()) continue;
+            std::vector<std::string> args = {"-director", "options"};
+            args.insert(args.end(), SMALL_MODE.begin(), SMALL_MODE.end());
+            runs[i] = p.run_with({std::string("FERNWOLD_FIXED_STEP_US=") + DIRECTED_STEP_USEC}, args);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(work);
+    for (std::thread &t : threads) t.join();
+
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const program_copy_t &p = *programs[i];
+        const program_result_t &r = runs[i];
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(lines_in_order(r.log, {"[director] the main menu's options show",
+                                           "[director] the options' ok shows the main menu",
+                                           "[director] the main menu after the options: its notice does not show",
+                                           "quit", "[sys] process shutdown"}));
+        const std::string after = file_bytes(p.home_file("config.cfg"));
+        EXPECT_EQ(players(after), players(before[i])) << "nothing of the player's changed";
+        for (const std::string &line : cases[i].lines)
+            EXPECT_NE(after.find(line + "\r\n"), std::string::npos) << line << " stays";
+        EXPECT_FALSE(lines_in_order(r.log, {"[game] The settings cannot be stored"}));
+        EXPECT_FALSE(lines_in_order(r.log, {"[game] The settings another program kept out"}));
+        if (cases[i].locked) {
+            EXPECT_EQ(after, before[i]) << "nothing stored under the lock";
+            const std::string home = without_slash(p.home_file(""));
+            EXPECT_TRUE(lines_in_order(r.log, {"quit", "[game] The game's own records (g_splash_index) are not "
+                                                       "stored: " + p.home_file("config.cfg") +
+                                                       " could not be written (another program kept the lock of " +
+                                                       home + " while it wrote there); no setting of the player's "
+                                                       "changed.",
+                                               "[sys] process shutdown"}));
+            EXPECT_EQ(lock_waits_after(r.log, "[director] the menu"), std::vector<unsigned>()) << "no store waited";
+            EXPECT_LT(figure_after(r.log, "[director] no pass took more than "), 1000.0)
+                << "milliseconds the picture stood still";
+        } else {
+            EXPECT_NE(after, before[i]) << "the game's own records move on";
+        }
+        EXPECT_EQ(temporary_regular_files(p), std::vector<std::string>());
+    }
+}
+
 // Every store the game makes while it runs (the settings on the options' "ok", the
 // high scores at the name entry, the savegame at the quit question) puts its file in
 // place as the player's: with the permissions it had and its owner, also when the game

@@ -39,6 +39,7 @@ TEST_F(menus_options, variables_set_the_controls) {
     set_var("r_gamma", "3.5");
     set_var("g_grass_density", "0.25");
     set_var("m_invert", "1");
+    set_var("g_quality", "2");
     open_options();
     EXPECT_TRUE(down(62)) << "detail 5 is the lowest";
     EXPECT_FALSE(down(60));
@@ -50,11 +51,12 @@ TEST_F(menus_options, variables_set_the_controls) {
     EXPECT_EQ(slider(30), 33);
     EXPECT_EQ(slider(40), 200) << "clamped to its range";
     EXPECT_EQ(slider(50), 25);
-    // The sliders send their values: the variables come back through the controls.
-    EXPECT_EQ(var_text("g_quality"), "-1");
+    // Shown, the controls change nothing: a value past a slider's range stays.
+    EXPECT_EQ(var_text("g_quality"), "2");
     EXPECT_EQ(var_text("m_sensitivity"), "0.33");
-    EXPECT_EQ(var_text("r_gamma"), "2");
+    EXPECT_EQ(var_text("r_gamma"), "3.5");
     EXPECT_EQ(var_text("g_grass_density"), "0.25");
+    EXPECT_EQ(var_text("r_texture_detail"), "5");
     EXPECT_TRUE(get<ui_view_t>(101)->visible) << "stripes over the main menu";
     EXPECT_TRUE(menu()->scene_visible);
 }
@@ -94,6 +96,68 @@ TEST_F(menus_options, controls_set_the_variables) {
     EXPECT_EQ(var_text("m_filter"), "1");
 }
 
+// A control the player did not touch changes nothing, whatever the variables hold: a
+// value past a slider's range (the grass of quality presets 1 and 2 past the slider's
+// 40), a fraction written "1.0", a detail past the radio group. A control moved and put
+// back where it showed gives the variable back in its own words, and the quality with
+// it; one set to the value its variable holds leaves the text alone. Closing stores
+// the settings only when one is not what the screen showed.
+TEST_F(menus_options, a_control_the_player_did_not_touch_changes_nothing) {
+    install_ctrl(ctrl_kind_t::MENU);
+    const struct {
+        const char *name, *text;
+    } settings[] = {
+        {"g_grass_density", "1"},  {"s_sfx_volume", "1.0"}, {"m_sensitivity", "0.333"}, {"r_gamma", "0.83"},
+        {"r_texture_detail", "5"}, {"s_sfx_enabled", "1"},  {"m_invert", "0"},          {"g_quality", "2"},
+        {"r_fullscreen", "1"},
+    };
+    for (const auto &v : settings) set_var(v.name, v.text);
+    // "ok" shows the main menu again, the options hidden until they open anew.
+    open_row<menu_main_handler_t>(WINDOW_MAIN_MENU);
+    const auto unchanged = [&] {
+        for (const auto &v : settings)
+            if (var_text(v.name) != v.text) return std::string(v.name) + " is " + var_text(v.name);
+        return std::string();
+    };
+    open_options();
+    EXPECT_EQ(slider(50), 40) << "the grass shows at the slider's end";
+    EXPECT_EQ(unchanged(), "");
+    // Moved and put back: each variable as it was, and the quality.
+    for (const int32_t id : {20, 30, 40, 50}) {
+        const int64_t shown = slider(id);
+        get<ui_slider_t>(id)->set_value(shown == 40 && id == 50 ? 8 : 100 - shown / 2, true);
+        EXPECT_NE(unchanged(), "") << id;
+        EXPECT_EQ(var_text("g_quality"), "-1") << id;
+        get<ui_slider_t>(id)->set_value(shown, true);
+        EXPECT_EQ(unchanged(), "") << id;
+    }
+    toggle(31);
+    toggle(31);
+    get<ui_button_t>(61)->set_down(true);
+    click(61);
+    get<ui_button_t>(62)->set_down(true);
+    click(62);
+    EXPECT_EQ(unchanged(), "");
+    click(menu_options_handler_t::BUTTON_OK);
+    EXPECT_EQ(process.calls, std::vector<std::string>{"close unchanged"});
+
+    // A change stays one, stored as the screen closes.
+    process.calls.clear();
+    open_options();
+    get<ui_slider_t>(20)->set_value(50, true);
+    EXPECT_EQ(var_text("s_sfx_volume"), "0.5");
+    click(menu_options_handler_t::BUTTON_OK);
+    EXPECT_EQ(process.calls, std::vector<std::string>{"store settings"});
+    // Put back where it showed, the text is the player's own.
+    set_var("s_sfx_volume", "0.50");
+    set_var("g_quality", "1");
+    open_options();
+    get<ui_slider_t>(20)->set_value(49, true);
+    get<ui_slider_t>(20)->set_value(50, true);
+    EXPECT_EQ(var_text("s_sfx_volume"), "0.50");
+    EXPECT_EQ(var_text("g_quality"), "1");
+}
+
 // Switching sound on runs a ghost of the toggle over it, showing the toggle's own text
 // as every other effect over an item does.
 TEST_F(menus_options, switching_sound_on_runs_a_ghost_of_the_toggles_own_text) {
@@ -130,9 +194,10 @@ TEST_F(menus_options, in_game_the_screen_holds_the_game_in_pairs) {
     menu_screen_handler_t::open(WINDOW_OPTIONS);
     click(menu_options_handler_t::BUTTON_OK);
     EXPECT_EQ(impulse_counter(), impulses);
-    // The settings are stored as the screen closes, before the game goes on.
+    // The settings are stored as the screen closes, before the game goes on; nothing
+    // was changed here.
     EXPECT_EQ(process.calls,
-              (std::vector<std::string>{"pause", "store settings", "resume", "pause", "store settings", "resume"}));
+              (std::vector<std::string>{"pause", "close unchanged", "resume", "pause", "close unchanged", "resume"}));
 
     // Over the menu "ok" shows the main menu again and lowers the scene.
     install_ctrl(ctrl_kind_t::MENU);

@@ -76,7 +76,7 @@ public:
         calls.push_back("save");
         return saves;
     }
-    void store_settings() override { calls.push_back("store settings"); }
+    void store_settings(bool changed) override { calls.push_back(changed ? "store settings" : "close unchanged"); }
     bool settings_unstored() const override { return settings_changed; }
     bool settings_kept_to_store() const override { return settings_kept; }
     void keep_settings_to_store() override {

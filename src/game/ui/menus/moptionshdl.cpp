@@ -19,15 +19,6 @@ namespace quarn {
 
 namespace {
 
-struct slider_range_t {
-    int32_t id, minimum, maximum;
-};
-constexpr slider_range_t SLIDERS[] = {
-    {menu_options_handler_t::SLIDER_VOLUME, 0, 100},    {menu_options_handler_t::SLIDER_SENSITIVITY, 10, 200},
-    {menu_options_handler_t::SLIDER_GAMMA, 1, 200},     {menu_options_handler_t::SLIDER_GRASS, 0, 40},
-    {menu_options_handler_t::SLIDER_SHARPNESS, 0, 100},
-};
-
 float cvar_float(const char *name) {
     const cvar_t *variable = menu_cvar(name);
     return variable ? variable->get_float() : 0.0f;
@@ -38,25 +29,60 @@ int32_t cvar_int(const char *name) {
     return variable ? variable->get_int() : 0;
 }
 
+// The variable holds the value already, as a value: "1.0" is 1.
+bool holds_value(const cvar_t &variable, double value) {
+    const double held = variable.get_float();
+    return std::fabs(held - value) <= 1e-6 * std::fmax(1.0, std::fabs(value));
+}
+
 }  // namespace
+
+const menu_options_handler_t::option_t menu_options_handler_t::OPTIONS[OPTION_COUNT] = {
+    {TOGGLE_SFX, TOGGLE, "s_sfx_enabled", 0, 1},
+    {SLIDER_VOLUME, SLIDER, "s_sfx_volume", 0, 100},
+    {SLIDER_SENSITIVITY, SLIDER, "m_sensitivity", 10, 200},
+    {TOGGLE_INVERT, TOGGLE, "m_invert", 0, 1},
+    {TOGGLE_FILTER, TOGGLE, "m_filter", 0, 1},
+    {SLIDER_GAMMA, SLIDER, "r_gamma", 1, 200},
+    {SLIDER_GRASS, SLIDER, "g_grass_density", 0, 40},
+    {RADIO_HIGH, RADIO, "r_texture_detail", 0, 2},
+    {SLIDER_SHARPNESS, SLIDER, "r_anisotropy_factor", 0, 100},
+};
 
 void menu_options_handler_t::on_wcreate() {
     menu_screen_handler_t::on_wcreate();
-    for (const slider_range_t &s : SLIDERS) {
-        add_silent_id(s.id);
-        if (auto *slider = ui_get<ui_slider_t>(s.id)) slider->set_range(s.minimum, s.maximum);
+    for (const option_t &o : OPTIONS) {
+        if (o.kind != SLIDER) continue;
+        add_silent_id(o.id);
+        if (auto *slider = ui_get<ui_slider_t>(o.id)) slider->set_range(o.minimum, o.maximum);
     }
     add_sounding_id(BUTTON_OK);
 }
 
-void menu_options_handler_t::set_slider(int32_t id, double value) {
-    auto *slider = ui_get<ui_slider_t>(id);
-    // Rounded, so that a stored 0.33 shows as 33 and goes back as 0.33.
-    if (slider) slider->set_value(int64_t(std::floor(value + 0.5)), true);
-}
-
-void menu_options_handler_t::set_toggle(int32_t id, bool down) {
-    if (auto *button = ui_get<ui_button_t>(id)) button->set_down(down);
+int64_t menu_options_handler_t::show_option(const option_t &o) {
+    switch (o.kind) {
+    case SLIDER: {
+        auto *slider = ui_get<ui_slider_t>(o.id);
+        // Rounded, so that a stored 0.33 shows as 33; a value past the range shows at
+        // its end. Nothing is sent: the control shows the setting and changes nothing.
+        const int64_t value = int64_t(std::floor(double(cvar_float(o.variable)) * 100.0 + 0.5));
+        if (!slider) return value;
+        slider->set_value(value, false);
+        return slider->get_value();
+    }
+    case TOGGLE: {
+        const bool down = cvar_int(o.variable) != 0;
+        if (auto *button = ui_get<ui_button_t>(o.id)) button->set_down(down);
+        return down ? 1 : 0;
+    }
+    case RADIO: {
+        int32_t detail = cvar_int(o.variable);
+        detail = detail < o.minimum ? o.minimum : detail > o.maximum ? o.maximum : detail;
+        if (auto *button = ui_get<ui_button_t>(o.id + detail)) button->set_down(true);
+        return detail;
+    }
+    }
+    return 0;
 }
 
 void menu_options_handler_t::on_wshow() {
@@ -64,26 +90,47 @@ void menu_options_handler_t::on_wshow() {
     m_since_sample = m_window = frames_t();
     m_samples = 0;
     show_item(GROUP_STRIPES, show_menu_or_game());
-    const bool sfx = cvar_int("s_sfx_enabled") != 0;
-    set_toggle(TOGGLE_SFX, sfx);
-    set_slider(SLIDER_VOLUME, double(cvar_float("s_sfx_volume")) * 100.0);
-    if (ui_view_t *volume = ui_view(SLIDER_VOLUME)) volume->activate(sfx);
-    set_slider(SLIDER_SENSITIVITY, double(cvar_float("m_sensitivity")) * 100.0);
-    set_toggle(TOGGLE_FILTER, cvar_int("m_filter") != 0);
-    set_toggle(TOGGLE_INVERT, cvar_int("m_invert") != 0);
-    set_slider(SLIDER_GAMMA, double(cvar_float("r_gamma")) * 100.0);
+    for (uint32_t i = 0; i < OPTION_COUNT; ++i) {
+        m_shown_text[i].copy(menu_cvar_text(OPTIONS[i].variable));
+        m_shown_value[i] = show_option(OPTIONS[i]);
+    }
+    m_shown_quality.copy(menu_cvar_text("g_quality"));
+    if (ui_view_t *volume = ui_view(SLIDER_VOLUME)) volume->activate(cvar_int("s_sfx_enabled") != 0);
     if (ui_view_t *gamma = ui_view(SLIDER_GAMMA)) gamma->activate(cvar_int("r_fullscreen") != 0);
-    int32_t detail = cvar_int("r_texture_detail");
-    detail = detail < 0 ? 0 : detail > 2 ? 2 : detail;
-    set_toggle(RADIO_HIGH + detail, true);
-    set_slider(SLIDER_SHARPNESS, double(cvar_float("r_anisotropy_factor")) * 100.0);
-    set_slider(SLIDER_GRASS, double(cvar_float("g_grass_density")) * 100.0);
+}
+
+bool menu_options_handler_t::changed() const {
+    return changed_options() || m_shown_quality != menu_cvar_text("g_quality");
+}
+
+void menu_options_handler_t::set_option(uint32_t index, int64_t value) {
+    const option_t &o = OPTIONS[index];
+    cvar_t *variable = menu_cvar(o.variable);
+    if (!variable) return;
+    if (value == m_shown_value[index]) {
+        // Back where it showed: the setting as it was, in its own words (a value past
+        // the slider's range, "1.0" rather than "1").
+        if (m_shown_text[index] != variable->get_text()) variable->set(m_shown_text[index].c_str());
+    } else if (o.kind == SLIDER) {
+        if (!holds_value(*variable, double(value) * 0.01)) menu_cvar_set_float(o.variable, double(value) * 0.01);
+    } else if (!holds_value(*variable, double(value))) {
+        menu_cvar_set_int(o.variable, int32_t(value));
+    }
+    // Any change makes the quality custom; none left, it is what it was.
+    if (changed_options()) menu_cvar_set_int("g_quality", -1);
+    else if (m_shown_quality != menu_cvar_text("g_quality")) menu_cvar_set("g_quality", m_shown_quality.c_str());
+}
+
+bool menu_options_handler_t::changed_options() const {
+    for (uint32_t i = 0; i < OPTION_COUNT; ++i)
+        if (m_shown_text[i] != menu_cvar_text(OPTIONS[i].variable)) return true;
+    return false;
 }
 
 void menu_options_handler_t::close() {
     // Stored as the screen closes, before the main menu shows: it tells a store that
-    // failed.
-    screens_store_settings();
+    // failed. A close that changed nothing stores nothing of its own.
+    screens_store_settings(changed());
     if (current_ctrl_is_menu()) {
         const front_end_session_t *session = get_front_end_session();
         if (session && session->find_window(WINDOW_MAIN_MENU)) open(WINDOW_MAIN_MENU);
@@ -100,46 +147,31 @@ bool menu_options_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param
         return true;
     }
     if (type != UI_ACT_ACTIVATE || !view || !window_shown()) return menu_screen_handler_t::handle(view, type, param);
-    menu_cvar_set_int("g_quality", -1);
+    if (view->id == BUTTON_OK) {
+        close();
+        return menu_screen_handler_t::handle(view, type, param);
+    }
     const bool down = param && param->word0 != 0;
-    const double fraction = param ? double(param->value) * 0.01 : 0.0;
+    for (uint32_t i = 0; i < OPTION_COUNT; ++i) {
+        const option_t &o = OPTIONS[i];
+        if (o.kind == RADIO ? view->id < o.id || view->id > o.id + o.maximum : view->id != o.id) continue;
+        const int64_t value = o.kind == SLIDER ? (param ? param->value : m_shown_value[i])
+                              : o.kind == TOGGLE ? (down ? 1 : 0)
+                                                 : int64_t(view->id - o.id);
+        set_option(i, value);
+        break;
+    }
     switch (view->id) {
     case TOGGLE_SFX:
         if (ui_view_t *volume = ui_view(SLIDER_VOLUME)) volume->activate(down);
         if (down) run_uifx(view->rect, button_markup(view), "uifx.scale.ghost", view->layer, -1);
-        menu_cvar_set_int("s_sfx_enabled", down ? 1 : 0);
         snd_enforce_attributes();
         break;
     case SLIDER_VOLUME:
-        menu_cvar_set_float("s_sfx_volume", fraction);
         snd_enforce_attributes();
         break;
-    case SLIDER_SENSITIVITY:
-        menu_cvar_set_float("m_sensitivity", fraction);
-        break;
-    case TOGGLE_INVERT:
-        menu_cvar_set_int("m_invert", down ? 1 : 0);
-        break;
-    case TOGGLE_FILTER:
-        menu_cvar_set_int("m_filter", down ? 1 : 0);
-        break;
     case SLIDER_GAMMA:
-        menu_cvar_set_float("r_gamma", fraction);
-        if (r_device_t *device = gfx_get_rendering_device()) gfx_set_gamma(device, float(fraction));
-        break;
-    case SLIDER_GRASS:
-        menu_cvar_set_float("g_grass_density", fraction);
-        break;
-    case RADIO_HIGH:
-    case RADIO_MEDIUM:
-    case RADIO_LOW:
-        menu_cvar_set_int("r_texture_detail", view->id - RADIO_HIGH);
-        break;
-    case SLIDER_SHARPNESS:
-        menu_cvar_set_float("r_anisotropy_factor", fraction);
-        break;
-    case BUTTON_OK:
-        close();
+        if (r_device_t *device = gfx_get_rendering_device()) gfx_set_gamma(device, cvar_float("r_gamma"));
         break;
     default:
         break;
