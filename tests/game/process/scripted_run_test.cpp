@@ -2596,6 +2596,53 @@ TEST(scripted_run, options_closed_untouched_leave_every_quality_presets_settings
     }
 }
 
+// The hunt's leave question says what leaving costs, as the quit question says what
+// quitting does, and its "yes" does what it says: over a new game's round 2 and over a
+// saved hunt continued, it names the points the HUD shows, says that the game ends
+// there and cannot be continued and that the points are lost; after "yes" the main
+// menu shows, the play menu offers no continue (the continued game's save is gone,
+// its file and its value), and the high scores are as they were.
+TEST(scripted_run, the_leave_question_says_what_its_yes_does) {
+    program_copy_t saved(director_program());
+    ASSERT_TRUE(save_a_hunt(saved));
+    const char *const games[] = {"new", "continued"};
+    std::vector<std::unique_ptr<program_copy_t>> programs;
+    program_result_t runs[2];
+    std::string scores_before[2];
+    for (size_t i = 0; i < 2; ++i) {
+        programs.push_back(std::make_unique<program_copy_t>(director_program()));
+        programs[i]->add_build_plugins();
+        if (i == 1) copy_user_folders(saved, *programs[i]);
+        else programs[i]->fresh_user_folders();
+        scores_before[i] = i == 1 ? file_bytes(programs[i]->home_file("scores.unit"))
+                                  : file_bytes(test_source_dir() + "/data/builtin/script/scores.unit");
+    }
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] { runs[i] = run_directed(*programs[i], {"leave", games[i]}, false); });
+    for (std::thread &t : threads) t.join();
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(games[i]);
+        const program_result_t &r = runs[i];
+        ASSERT_TRUE(r.started);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const double points = figure_after(r.log, "[director] the game has ");
+        ASSERT_GT(points, 0.0) << "a game with points to lose";
+        const std::string question = "[director] the leave question says Leave this hunt and go back to the menu? "
+                                     "Your game ends here and cannot be continued, and its " +
+                                     std::to_string(unsigned(points)) +
+                                     " points are lost: they go into no high-score table.";
+        EXPECT_TRUE(lines_in_order(r.log, {question, "[director] the leave question's yes shows the main menu",
+                                           "[director] after the leave the save's file is gone, its value is gone",
+                                           "[director] the play menu offers no continue", "quit",
+                                           "[sys] process shutdown"}));
+        EXPECT_FALSE(lines_in_order(r.log, {"[game] The game is saved"}));
+        EXPECT_FALSE(std::filesystem::exists(programs[i]->home_file("savegame")));
+        EXPECT_EQ(file_bytes(programs[i]->home_file("scores.unit")), scores_before[i]) << "no score entered";
+        EXPECT_EQ(temporary_regular_files(*programs[i]), std::vector<std::string>());
+    }
+}
+
 // Every store the game makes while it runs (the settings on the options' "ok", the
 // high scores at the name entry, the savegame at the quit question) puts its file in
 // place as the player's: with the permissions it had and its owner, also when the game

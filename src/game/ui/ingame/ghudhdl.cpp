@@ -114,7 +114,11 @@ void ingame_hud_handler_t::handler() {
         // Counters and clocks stand still under the question.
         if (ui_wis_shown(m_forfeit_dialog.get())) return;
         m_forfeit_dialog.release();
-        if (confirm_result) cmd_execute("menu");
+        if (confirm_result) {
+            // As the question said: the game ends here, and nothing of it is kept.
+            if (game_data_t *data = get_game_data()) data->leave_game();
+            cmd_execute("menu");
+        }
         return;
     }
     if (hunt_ctrl_u *hunt = hunt_ctrl_u::current()) {
@@ -214,17 +218,37 @@ void ingame_hud_handler_t::update_dangers(float dt) {
     }
 }
 
-void ingame_hud_handler_t::refresh_score() {
+uint32_t ingame_hud_handler_t::total_score() {
     const game_data_t *data = get_game_data();
     const score_u *running = data ? data->get_running_score() : nullptr;
     const hunt_ctrl_u *hunt = hunt_ctrl_u::current();
     const score_u *round = hunt ? hunt->get_round_score() : nullptr;
-    const uint32_t total = score_add_capped(running ? running->score : 0, round ? round->score : 0);
+    return score_add_capped(running ? running->score : 0, round ? round->score : 0);
+}
+
+void ingame_hud_handler_t::refresh_score() {
+    const uint32_t total = total_score();
     if (total == m_shown_score) return;
     char text[16];
     snprintf(text, sizeof text, "%u", total);
     set_item_text(ITEM_SCORE, text);
     m_shown_score = total;
+}
+
+void ingame_hud_handler_t::ask_to_leave() {
+    auto *question = confirm_handler_of(m_forfeit_dialog.get());
+    if (!question) return;
+    // What leaving costs, as the quit question says what quitting does: a single
+    // game's round ends the game, whose points go with it (no save is made, and they
+    // enter no high-score table); a party ends with its standings; a hunt without a
+    // round (a mission) keeps nothing either way.
+    const game_data_t *data = get_game_data();
+    const hunt_ctrl_u *hunt = hunt_ctrl_u::current();
+    mstring_dyn_t text;
+    if (data && data->is_party_mode()) lcl_translate_string(text, "@@ui_forfeit_party@@");
+    else if (data && hunt && hunt->plays_round()) lcl_format(text, "@@ui_forfeit_game@@", {total_score()});
+    else text.copy("@@ui_forfeit_question@@");
+    question->set_question(text.c_str());
 }
 
 // ---- actions ----
@@ -250,6 +274,7 @@ bool ingame_hud_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_param_t
             // The question shows over the HUD without its stripes.
             show_confirm_stripes = false;
             m_forfeit_dialog = ingame_show_window(WINDOW_DIALOG_FORFEITGAME);
+            ask_to_leave();
             return true;
         case BUTTON_OPTIONS:
             set_menu_visible(false);

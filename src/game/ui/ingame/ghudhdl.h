@@ -116,6 +116,8 @@ public:
     // jumps, else it moves by step.
     void update_fever_bar(float step);
     void refresh_score();
+    // The running record's score and the round's: the points the HUD shows.
+    static uint32_t total_score();
 
     // ---- state read by tests ----
     float get_fever_fill() const { return m_fever_fill; }
@@ -126,6 +128,8 @@ public:
     bool holds_forfeit_dialog() const { return bool(m_forfeit_dialog); }
 
 private:
+    // The leave question says what leaving this hunt costs (its game, its points).
+    void ask_to_leave();
     void update_bonus_bars();
     void update_dangers(float dt);
     void update_kills();

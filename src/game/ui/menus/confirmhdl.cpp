@@ -26,6 +26,11 @@ bool ingame_confirm_handler_t::handle(ui_view_t *view, uint32_t type, ui_act_par
     return true;
 }
 
+ingame_confirm_handler_t *confirm_handler_of(c_item_t *window) {
+    ui_window_t *w = window ? ui_window_of(window) : nullptr;
+    return dynamic_cast<ingame_confirm_handler_t *>(w ? w->get_handler() : nullptr);
+}
+
 namespace {
 
 constexpr entity_reg_t INGAME_CONFIRM_REG = game_ui_reg<ingame_confirm_handler_t>("ui.handler.ingame.confirm");

@@ -20,11 +20,16 @@ extern bool show_confirm_stripes;
 
 class ingame_confirm_handler_t : public base_handler_t {
 public:
-    enum item_t : int32_t { BUTTON_YES = 10, BUTTON_NO = 20, ITEM_STRIPES = 101 };
+    enum item_t : int32_t { BUTTON_YES = 10, BUTTON_NO = 20, ITEM_QUESTION = 50, ITEM_STRIPES = 101 };
 
+    // The question the dialog asks, markup (its layout's until a screen sets another).
+    void set_question(const char *markup) { set_item_text(ITEM_QUESTION, markup); }
     void on_wshow() override;
     void on_whide() override { hide_in_game(); }
     bool handle(ui_view_t *view, uint32_t type, ui_act_param_t *param) override;
 };
+
+// The confirm dialog whose window this is, or null.
+ingame_confirm_handler_t *confirm_handler_of(c_item_t *window);
 
 }  // namespace quarn

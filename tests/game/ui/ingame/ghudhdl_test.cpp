@@ -10,6 +10,7 @@
 #include "game/ui/effects/uifx_view.h"
 #include "game/voiceover/voiceover.h"
 #include "ingame_fixture.h"
+#include "outside/qrnshared/ui/lcl.h"
 #include "game/ui/controls/text_control.h"
 #include "outside/qrnshared/ui/zml.h"
 #include "kernel/sound/sound_unit.h"
@@ -373,6 +374,37 @@ TEST_F(ingame_hud, the_forfeit_question_stops_the_hud_and_its_yes_runs_menu) {
         step();
         EXPECT_NE(shown(H, ingame_hud_handler_t::ITEM_REMAINING), kills) << "counting again";
     }
+}
+
+// The leave question says what leaving costs, as the quit question says what quitting
+// does: over a round of a single game, that the game ends there and cannot be continued
+// and that the points the HUD shows are lost; over a party's turn, the party game and
+// its points and standings. (Its "yes" against what follows: the scripted runs.)
+TEST_F(ingame_hud, the_leave_question_says_what_leaving_costs) {
+    game().get_running_score()->score = 1000;
+    hunt->get_round_score()->score = 234;
+    const char *const players[] = {"Ann", "Bob"};
+    const struct {
+        bool party;
+        const char *said;
+    } cases[] = {
+        {false, "Leave this hunt and go back to the menu? Your game ends here and cannot be continued, and its 1234 "
+                "points are lost: they go into no high-score table."},
+        {true, "Leave this hunt and go back to the menu? The party game ends here and cannot be continued, and its "
+               "points and standings are lost."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.party ? "a party" : "a single game");
+        if (c.party) game().set_party_players(players, 2);
+        release_key(H, 1);
+        ASSERT_TRUE(click(H, ingame_hud_handler_t::BUTTON_EXIT_GAME));
+        mstring_dyn_t said;
+        ASSERT_TRUE(lcl_translate_string(said, shown(WINDOW_DIALOG_FORFEITGAME, 50).c_str()));
+        EXPECT_EQ(std::string(said.c_str()), c.said);
+        EXPECT_TRUE(click(WINDOW_DIALOG_FORFEITGAME, 20));
+        step();
+    }
+    game().clear_party();
 }
 
 TEST_F(ingame_hud, counters_score_and_the_round_come_from_the_hunt) {

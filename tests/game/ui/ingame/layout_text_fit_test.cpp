@@ -112,6 +112,11 @@ std::vector<written_t> written_texts() {
               "stored yet: another program is writing in the folder " + LONG_FOLDER + ". If you quit now, they are "
               "stored only if that program is done by then, and lost otherwise; if you stay, the game stores them "
               "once that program is done."}},
+        // The leave question, with the most points a game can hold.
+        {"gforfeitgame.esc", 50,
+         {"@@ui_forfeit_question@@", "@@ui_forfeit_party@@",
+          "Leave this hunt and go back to the menu? Your game ends here and cannot be continued, and its 4294967295 "
+          "points are lost: they go into no high-score table."}},
         // What a store that failed as it was written says, with the file and why.
         {"groster.esc", 60,
          {LONG_HOME + "scores.unit could not be written (the file would pass the size limit set for your files): "
