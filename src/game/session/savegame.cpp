@@ -375,13 +375,18 @@ void savegame_forget_continued(store_told_t told) {
         return;
     }
     set_continued(false);
-    if (kept) message("[savegame_u] The save of the hunt that ended is removed from %s.", SAVEGAME_PATH);
+    bool removed = true;
     // The save may lie under a temporary name alone, when it could not be moved.
-    if (fs_file_exists(string(SAVEGAME_PATH), FS_REALM_VIRTUAL) && !kernel_file_remove(string(SAVEGAME_PATH)))
+    if (fs_file_exists(string(SAVEGAME_PATH), FS_REALM_VIRTUAL) && !kernel_file_remove(string(SAVEGAME_PATH))) {
         error("[savegame_u] failed to remove %s", SAVEGAME_PATH);
+        removed = false;
+    }
     remove_stale_temp_files(SAVEGAME_PATH);
-    if (!platform::settings_delete_value(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE))
+    if (!platform::settings_delete_value(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE)) {
         error("[savegame_u] failed to remove %s from the settings store", SAVEGAME_SETTINGS_VALUE);
+        removed = false;
+    }
+    if (kept && removed) message("[savegame_u] The save of the hunt that ended is removed from %s.", SAVEGAME_PATH);
 }
 
 bool savegame_can_write(store_problem_t &why) {
