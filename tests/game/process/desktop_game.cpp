@@ -164,6 +164,19 @@ bool title_yellow(const uint8_t *c) {
 
 }  // namespace
 
+picture_t back_to_picture_size(const picture_t &screen, const screen_rect_t &shown, int width, int height) {
+    picture_t picture{uint32_t(width), uint32_t(height)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // The screen's pixel whose middle lies nearest the picture pixel's middle.
+            const int sx = shown.x + std::clamp(int((x + 0.5) * shown.width / width), 0, shown.width - 1);
+            const int sy = shown.y + std::clamp(int((y + 0.5) * shown.height / height), 0, shown.height - 1);
+            const uint8_t *c = screen.at(uint32_t(sx), uint32_t(sy));
+            picture.set(uint32_t(x), uint32_t(y), c[0], c[1], c[2]);
+        }
+    return picture;
+}
+
 ::testing::AssertionResult covers_the_screen(const picture_t &screen, const desktop_mode_t &mode,
                                              const std::function<::testing::AssertionResult(const picture_t &)> &check) {
     const screen_rect_t shown =
@@ -186,13 +199,7 @@ bool title_yellow(const uint8_t *c) {
         return ::testing::AssertionFailure() << outside_lit << " pixels beside the picture of " << shown.width << " x "
                                              << shown.height << " at " << shown.x << "," << shown.y
                                              << " are not black";
-    picture_t picture(uint32_t(shown.width), uint32_t(shown.height));
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x) {
-            const uint8_t *c = screen.at(uint32_t(shown.x + x), uint32_t(shown.y + y));
-            picture.set(uint32_t(x), uint32_t(y), c[0], c[1], c[2]);
-        }
-    return check(picture);
+    return check(back_to_picture_size(screen, shown, mode.picture_w(), mode.picture_h()));
 }
 
 ::testing::AssertionResult other_window_in_front(virtual_desktop_t &desktop, const picture_t &screen) {
@@ -274,10 +281,11 @@ bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program,
             wait_a_little();
             continue;
         }
-        picture_t p;
-        const screen_rect_t shown = picture_in_window(m_window.width, m_window.height, m_mode.picture_w(),
-                                                      m_mode.picture_h());
-        if (m_desktop.read_window({m_window.x + shown.x, m_window.y + shown.y, shown.width, shown.height}, p)) {
+        picture_t window;
+        if (m_desktop.read_window(m_window, window)) {
+            const screen_rect_t shown = picture_in_window(m_window.width, m_window.height, m_mode.picture_w(),
+                                                          m_mode.picture_h());
+            const picture_t p = back_to_picture_size(window, shown, m_mode.picture_w(), m_mode.picture_h());
             if (on_each) on_each(p);
             const ::testing::AssertionResult r = check(p);
             if (r) return r;

@@ -73,13 +73,19 @@ bool hunt_shown(const contactsheet::picture_t &p);
 
 // ---- full screen ----
 
+// The picture shown scaled in the rectangle of the screen, at its own size again: each
+// of its pixels the screen's that shows its middle. The checks made for pictures as the
+// game draws them read it.
+contactsheet::picture_t back_to_picture_size(const contactsheet::picture_t &screen, const screen_rect_t &shown,
+                                             int width, int height);
+
 // Whether the pixel (red, green, blue) is of the colour (0xRRGGBB) exactly.
 bool has_colour(const uint8_t *pixel, uint32_t colour);
 
 // The game's window over the whole screen: the picture where picture_in_window puts it,
 // every other pixel black, no pixel anywhere of the desktop's background or panel or of
-// another program's window (virtual_desktop_t's colours); and the picture as check
-// accepts it.
+// another program's window (virtual_desktop_t's colours); and the picture, at its own
+// size again, as check accepts it.
 ::testing::AssertionResult covers_the_screen(
     const contactsheet::picture_t &screen, const desktop_mode_t &mode,
     const std::function<::testing::AssertionResult(const contactsheet::picture_t &)> &check = main_menu_shown);
@@ -109,9 +115,9 @@ public:
         : m_desktop(desktop), m_program(program), m_game(game), m_mode(mode) {}
 
     // Waits until the window shows what check accepts (on_each sees every picture
-    // before): the picture the window shows, at the size it is shown; fails when the
-    // game ends first or the deadline passes, with what the check said of the last
-    // picture.
+    // before): the picture the window shows, at its own size (back_to_picture_size);
+    // fails when the game ends first or the deadline passes, with what the check said
+    // of the last picture.
     ::testing::AssertionResult wait_for(const char *what, std::chrono::seconds limit,
                                         const std::function<::testing::AssertionResult(const contactsheet::picture_t &)> &check,
                                         const std::function<void(const contactsheet::picture_t &)> &on_each = nullptr);
