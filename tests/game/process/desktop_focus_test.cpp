@@ -84,27 +84,8 @@ public:
         if (game.signal(SIGTERM)) game.wait_until(std::chrono::steady_clock::now() + seconds(120));
     }
 
-    // Types the text on the server's keyboard: small letters, digits, blanks and '_'.
-    void type(const std::string &text) {
-        for (const char c : text) {
-            if (c == '_') {
-                desktop.press_key("Shift_L");
-                desktop.type_key("minus");
-                desktop.release_key("Shift_L");
-            } else {
-                desktop.type_key(c == ' ' ? "space" : std::string(1, c).c_str());
-            }
-        }
-    }
-    // The console's key opens or closes the console, which the log tells. Each press
-    // waits for it: two presses the game reads in one frame count once.
-    ::testing::AssertionResult console_key() {
-        const size_t from = program.log().size();
-        desktop.type_key("grave");
-        ::testing::AssertionResult toggled = player.wait_for_log("ui t console:system_02", seconds(60), from);
-        if (!toggled) toggled << " (the console's key)";
-        return toggled;
-    }
+    void type(const std::string &text) { player.type(text); }
+    ::testing::AssertionResult console_key() { return player.console_key(); }
     // A line typed into the console (opened and closed by its key) runs: the line is a
     // word no command has, which the log then names.
     ::testing::AssertionResult console_line(const std::string &word) {
@@ -117,15 +98,7 @@ public:
         ::testing::AssertionResult closed = console_key();
         return ran ? closed : ran;
     }
-    // F10 takes the next picture; its number.
-    ::testing::AssertionResult picture(int &number) {
-        char line[96];
-        snprintf(line, sizeof line, "Screenshot written: '/home/screenshots/fernwold_%05d.png'.", m_pictures);
-        desktop.type_key("F10");
-        ::testing::AssertionResult r = player.wait_for_log(line, seconds(60));
-        if (r) number = m_pictures++;
-        return r;
-    }
+    ::testing::AssertionResult picture(int &number) { return player.picture(number); }
     // The camera of the picture's frame: the terrain's model-view (the terrain lies in
     // world coordinates). The draw log is written just after the picture (which the
     // log tells): it is read again until it is whole.
@@ -192,7 +165,6 @@ public:
     desktop_game_t player;
 
 private:
-    int m_pictures = 0;
 };
 
 // Whether two cameras look the same way: a turn of the hunter shows in the rotation.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
+
+#include "outside/qrnshared/ui/ui.h"
 
 namespace quarn::test {
 
@@ -92,8 +95,9 @@ bool links_shown(const picture_t &p) {
         r.top = view.bottom;
         if (count(p, r, lit) < 20) return false;
     }
+    // Down to the caption line's row, at the bottom of the UI's box.
     const pixel_rect_t between{pixels(p, MENU_LINKS[0]).right + 8, view.bottom, pixels(p, MENU_LINKS[1]).left - 8,
-                               int32_t(p.height) - int32_t(p.height) / 24};
+                               pixels(p, {0.0f, 0.0f, 1024.0f, 32.0f}).top};
     return count(p, between, lit) == 0;
 }
 
@@ -246,8 +250,12 @@ bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program,
 }
 
 void desktop_game_t::click(const ui_rect_t &r) {
-    const int x = int(std::lround((r.left + r.right) / 2 * float(m_window.width) / 1024.0f));
-    const int y = int(std::lround((768.0f - (r.bottom + r.top) / 2) * float(m_window.height) / 768.0f));
+    // The layout's units lie in the reference screen's box in the window (the whole
+    // window at 4:3).
+    const ui_box_t box = ui_reference_box(m_window.width, m_window.height);
+    const float box_top = float(m_window.height) - box.bottom - box.height;
+    const int x = int(std::lround(box.left + (r.left + r.right) / 2 * box.width / 1024.0f));
+    const int y = int(std::lround(box_top + (768.0f - (r.bottom + r.top) / 2) * box.height / 768.0f));
     if (!m_cursor_known) {
         m_cursor_x = m_window.width / 2;
         m_cursor_y = m_window.height / 2;
@@ -257,6 +265,47 @@ void desktop_game_t::click(const ui_rect_t &r) {
     m_cursor_x = x;
     m_cursor_y = y;
     m_desktop.click_button(1);
+}
+
+void desktop_game_t::home_cursor() {
+    m_desktop.move_mouse(-4 * m_window.width - 100, -4 * m_window.height - 100);
+    // A frame of the game's before the next move: motions read in one frame add up
+    // before the cursor stops at the edges, and the next move would be lost in it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    m_cursor_x = m_cursor_y = 0;
+    m_cursor_known = true;
+}
+
+void desktop_game_t::type(const std::string &text) {
+    for (const char c : text) {
+        if (c == '_') {
+            m_desktop.press_key("Shift_L");
+            m_desktop.type_key("minus");
+            m_desktop.release_key("Shift_L");
+        } else {
+            m_desktop.type_key(c == ' ' ? "space" : std::string(1, c).c_str());
+        }
+    }
+}
+
+::testing::AssertionResult desktop_game_t::console_key() {
+    const size_t from = m_program.log().size();
+    m_desktop.type_key("grave");
+    ::testing::AssertionResult toggled = wait_for_log("ui t console:system_02", std::chrono::seconds(60), from);
+    if (!toggled) toggled << " (the console's key)";
+    return toggled;
+}
+
+::testing::AssertionResult desktop_game_t::picture(int &number) {
+    const std::string head = "Screenshot written: '/home/screenshots/fernwold_";
+    int written = 0;
+    for (const std::string &l : m_program.log()) written += l.rfind(head, 0) == 0;
+    char line[96];
+    snprintf(line, sizeof line, "%s%05d.png'.", head.c_str(), written);
+    m_desktop.type_key("F10");
+    ::testing::AssertionResult r = wait_for_log(line, std::chrono::seconds(60));
+    if (r) number = written;
+    return r;
 }
 
 std::string desktop_game_t::ended() {

@@ -102,9 +102,25 @@ public:
     ::testing::AssertionResult into_round_1();
 
     // Moves the mouse until the game's cursor stands at the middle of the layout's
-    // rectangle, then clicks the left button. The cursor starts at the middle of the
-    // window and moves a window pixel a count.
+    // rectangle (in the reference screen's box in the window), then clicks the left
+    // button. The cursor starts at the middle of the window and moves a window pixel a
+    // count.
     void click(const ui_rect_t &r);
+
+    // Puts the game's cursor in the window's top left corner, from where click counts:
+    // the mouse moved far up and to the left, where the cursor stops at the window's
+    // edges (a window of another size, the cursor's place unknown).
+    void home_cursor();
+
+    // ---- the console and F10 (a game started with "-lenv g_console=1") ----
+    // Types the text on the server's keyboard: small letters, digits, blanks and '_'.
+    void type(const std::string &text);
+    // The console's key opens or closes the console, which the log tells. Each press
+    // waits for it: two presses the game reads in one frame count once.
+    ::testing::AssertionResult console_key();
+    // F10 takes the next picture (numbered by the pictures the log tells written);
+    // its number.
+    ::testing::AssertionResult picture(int &number);
 
     const screen_rect_t &window() const { return m_window; }
     // What the game's end said: its exit code, standard error and log.
