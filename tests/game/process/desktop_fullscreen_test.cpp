@@ -74,7 +74,7 @@ void check_mode(virtual_desktop_t &desktop, program_copy_t &program, child_proce
     ASSERT_TRUE(player.screenshot(shot));
     EXPECT_EQ(shot.width, uint32_t(m.width)) << "F10's picture is the picture drawn";
     EXPECT_EQ(shot.height, uint32_t(m.height));
-    EXPECT_TRUE(main_menu_shown(shot)) << "F10's picture";
+    EXPECT_GT(title_shape(shot), 0.0) << "F10's picture shows the main menu's title, as the player sees it";
     if (m.width == 800 && m.height == 600) shapes.reference = title_shape(shot);
     EXPECT_TRUE(player.console_line(m.word));
 }

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "outside/qrnshared/ui/ui.h"
+
 namespace quarn::test {
 
 using contactsheet::picture_t;
@@ -97,8 +99,9 @@ bool links_shown(const picture_t &p) {
         r.top = view.bottom;
         if (count(p, r, lit) < 20) return false;
     }
+    // Down to the caption line's row, at the bottom of the UI's box.
     const pixel_rect_t between{pixels(p, MENU_LINKS[0]).right + 8, view.bottom + edge_rows(p),
-                               pixels(p, MENU_LINKS[1]).left - 8, int32_t(p.height) - int32_t(p.height) / 24};
+                               pixels(p, MENU_LINKS[1]).left - 8, pixels(p, {0.0f, 0.0f, 1024.0f, 32.0f}).top};
     return count(p, between, lit) == 0;
 }
 
@@ -438,9 +441,13 @@ void desktop_game_t::type(const std::string &text) {
 }
 
 void desktop_game_t::click(const ui_rect_t &r) {
+    // The layout's units lie in the reference screen's box in the picture (the whole
+    // picture at 4:3); the cursor counts the picture's pixels.
     const int width = m_mode.picture_w(), height = m_mode.picture_h();
-    const int x = int(std::lround((r.left + r.right) / 2 * float(width) / 1024.0f));
-    const int y = int(std::lround((768.0f - (r.bottom + r.top) / 2) * float(height) / 768.0f));
+    const ui_box_t box = ui_reference_box(width, height);
+    const float box_top = float(height) - box.bottom - box.height;
+    const int x = int(std::lround(box.left + (r.left + r.right) / 2 * box.width / 1024.0f));
+    const int y = int(std::lround(box_top + (768.0f - (r.bottom + r.top) / 2) * box.height / 768.0f));
     if (!m_cursor_known) {
         m_cursor_x = width / 2;
         m_cursor_y = height / 2;
@@ -450,6 +457,15 @@ void desktop_game_t::click(const ui_rect_t &r) {
     m_cursor_x = x;
     m_cursor_y = y;
     m_desktop.click_button(1);
+}
+
+void desktop_game_t::home_cursor() {
+    m_desktop.move_mouse(-4 * m_mode.picture_w() - 100, -4 * m_mode.picture_h() - 100);
+    // A frame of the game's before the next move: motions read in one frame add up
+    // before the cursor stops at the edges, and the next move would be lost in it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    m_cursor_x = m_cursor_y = 0;
+    m_cursor_known = true;
 }
 
 std::string desktop_game_t::ended() {

@@ -146,22 +146,29 @@ public:
     ::testing::AssertionResult into_round_1();
 
     // Moves the mouse until the game's cursor stands at the middle of the layout's
-    // rectangle, then clicks the left button. The cursor starts at the middle of the
-    // picture and moves a pixel of the picture a count.
+    // rectangle (in the reference screen's box in the picture), then clicks the left
+    // button. The cursor starts at the middle of the picture and moves a pixel of the
+    // picture a count.
     void click(const ui_rect_t &r);
 
+    // Puts the game's cursor in the picture's top left corner, from where click
+    // counts: the mouse moved far up and to the left, where the cursor stops at the
+    // picture's edges (a picture of another size, the cursor's place unknown).
+    void home_cursor();
+
+    // ---- the console and F10 (a game started with "-lenv g_console=1") ----
     // Types the text on the server's keyboard: small letters, digits, blanks and '_'.
     void type(const std::string &text);
-    // The console's key opens or closes the console (with the console variable set),
-    // which the log tells. Each press waits for it: two presses the game reads in one
-    // frame count once.
+    // The console's key opens or closes the console, which the log tells. Each press
+    // waits for it: two presses the game reads in one frame count once.
     ::testing::AssertionResult console_key();
     // A line typed into the console (opened and closed by its key) runs: the line is a
     // word no command has, which the log then names.
     ::testing::AssertionResult console_line(const std::string &word);
     // A line typed into the console runs, as the log tells by its echo.
     ::testing::AssertionResult console_command(const std::string &line);
-    // F10 takes the next picture; its number. screenshot(): the picture itself, read.
+    // F10 takes the next picture (numbered by the pictures the log tells written); its
+    // number. screenshot(): the picture itself, read.
     ::testing::AssertionResult picture(int &number);
     ::testing::AssertionResult screenshot(contactsheet::picture_t &out);
 
