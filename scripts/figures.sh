@@ -13,7 +13,8 @@
 #
 # The drawn frame (round 1 with 20 targets and a herd of 20 at 1024 x 768 on the
 # software rasteriser with 8 and with 4 threads, its draws, vertices and rasterised
-# fragments; the main menu's frame; the same frame in a window of a virtual X server)
+# fragments; the main menu's frame; the same frame in a window of a virtual X server of
+# 1920 x 1080, and full screen there, scaled over the screen)
 # and the README's run (peak memory and wall time, off-screen and in a window) can be
 # measured beside an earlier commit's: FIGURES_BEFORE=<commit> checks that commit out
 # into build/before-src and builds its release tree in build/before (or
@@ -62,6 +63,7 @@ frame8='^BM_render_frame/threads:8/.*$'
 frame4='^BM_render_frame/threads:4/.*$'
 menu_frame='^BM_menu_frame/.*$'
 window_frame='^BM_render_frame/threads:8/.*$'
+full_frame='^BM_render_frame_full_screen/.*$'
 
 # The earlier commit's release tree, when asked for.
 before_build="${FIGURES_BEFORE_BUILD:-}"
@@ -98,7 +100,7 @@ run() {
     --benchmark_out="$json" --benchmark_out_format=json
 }
 off_screen=(env -u DISPLAY -u WAYLAND_DISPLAY)
-in_window=(xvfb-run -a -s "-screen 0 1280x1024x24" env)
+in_window=(xvfb-run -a -s "-screen 0 1920x1080x24" env)
 run bench_qrncore "$core" "$core_reps" "$out/core.json" "${off_screen[@]}"
 run bench_game "$game" "$game_reps" "$out/game.json" "${off_screen[@]}"
 # The earlier tree's frame: its benchmark may know no thread argument, so the
@@ -110,6 +112,7 @@ for ((k = 1; k <= game_reps; ++k)); do
   run bench_game "$frame4" 1 "$out/now4.$k.json" "${off_screen[@]}"
   run bench_game "$menu_frame" 1 "$out/menu.$k.json" "${off_screen[@]}"
   run bench_game "$window_frame" 1 "$out/window.$k.json" "${in_window[@]}"
+  run bench_game "$full_frame" 1 "$out/full.$k.json" "${in_window[@]}"
   if [ -n "$before_build" ]; then
     tree=$before_build
     run bench_game "$before_frame" 1 "$out/before8.$k.json" "${off_screen[@]}" LP_NUM_THREADS=8
@@ -270,10 +273,11 @@ def load_turns(prefix):
 env = os.environ
 has_before = bool(env.get("FIG_BEFORE_COMMIT"))
 before = {8: load_turns("before8"), 4: load_turns("before4"), "window": load_turns("before_window")}
-now = {8: load_turns("now8"), 4: load_turns("now4"), "window": load_turns("window")}
+now = {8: load_turns("now8"), 4: load_turns("now4"), "window": load_turns("window"), "full": load_turns("full")}
 menu = load_turns("menu")
 before_menu = load_turns("before_menu")
-for key, what in ((8, "the frame with 8 threads"), (4, "the frame with 4 threads"), ("window", "the frame in a window")):
+for key, what in ((8, "the frame with 8 threads"), (4, "the frame with 4 threads"), ("window", "the frame in a window"),
+                  ("full", "the frame full screen")):
     if now[key] is None:
         errors.append(f"{what}: " + ("no result" if not failed else "; ".join(f"{k}: {v}" for k, v in failed.items())))
 if menu is None:
@@ -329,6 +333,11 @@ frame_row("16. the README's run in a window: peak resident memory", before_peak_
 frame_row("17. the README's run off-screen: wall time", before_wall_off, wall_off, " s", "≤ 120 s",
           None if wall_off is None else wall_off <= 120, 0)
 frame_row("18. the README's run in a window: wall time", before_wall_window, wall_window, " s", "—", None, 0)
+tf = ms(now["full"])
+full_ratio = tf / tw if tf is not None and tw else None
+frame_row("19. the frame full screen (Xvfb of 1920 × 1080, no vsync), 8 threads", None, tf, " ms", "—", None)
+frame_row("20. full screen over the window", None, full_ratio, "×", "≤ 1.1×",
+          None if full_ratio is None else full_ratio <= 1.1, 2)
 render_details = (f"{now[8]['program_changes']:.0f} program changes and {now[8]['texture_binds']:.0f} texture "
                   f"binds a frame") if now[8] else "no counts"
 if now[8] and "calling_thread_ms" in now[8]:
@@ -419,8 +428,9 @@ lines += [
     "   in draws of its own (some 400 draws, 400 k vertices), costs half as much again",
     "   as one toward the wood's edge, whose far trees are drawn as one band (some 150",
     "   draws, 250 k vertices), nearly all of it on the calling thread.",
-    "13.-14. Line 6's frame in a window of a virtual X server (Xvfb), vsync off: the",
-    "   same benchmark run under `xvfb-run`. Goal: within 10 % of off-screen.",
+    "13.-14. Line 6's frame in a window of a virtual X server (Xvfb, a screen of",
+    "   1920 × 1080), vsync off: the same benchmark run under `xvfb-run`. Goal: within",
+    "   10 % of off-screen.",
     "15.-18. The README's run (`scripts/run.sh`'s round, 3,547 frames at 1024 × 768,",
     "   the rasteriser a thread a core) played by the built program off-screen (EGL",
     "   into a framebuffer object) and in a window of Xvfb: peak resident memory (GNU",
@@ -442,6 +452,13 @@ lines += [
     "   growing on in small pages: the README's run off-screen peaked at 355 MiB",
     "   before and 331 MiB after, with the same wall time. Giving the pages back every",
     "   32 frames held it to 285 MiB but halved the frame rate, so it is not done.",
+    "19.-20. Line 13's frame full screen on the same screen of 1920 × 1080",
+    "   (`BM_render_frame_full_screen`, no window manager: the window lays itself over the",
+    "   screen): drawn at 1024 × 768 into a framebuffer object and presented at each",
+    "   swap, scaled to 1440 × 1080 between black bands (the window cleared, the picture",
+    "   blitted with linear filtering), the screen's 2,073,600 pixels then handed to the",
+    "   X server where the window's are 786,432. Goal: within 10 % of the window",
+    "   (line 13). The earlier tree has no such benchmark: its column stays empty.",
 ]
 if errors:
     lines += ["", "## Not measured", ""] + [f"- {e}" for e in errors]

@@ -34,7 +34,12 @@
 // its background map the same way. With FERNWOLD_BENCH_FRAME naming a ".png" file, each
 // of the two writes there the last frame it drew, to look at what was timed. On a
 // display (a virtual X server) they draw into a window without vsync, as the figures'
-// window line measures them. BM_animal_camera_frame times the animal camera's own
+// window line measures them. BM_render_frame_full_screen draws BM_render_frame's frame
+// (8 threads) full screen: on a display whose screen is larger than the picture (the
+// figures' 1920 x 1080) each frame is drawn apart at 1024 x 768 and presented scaled
+// over the screen between black bands; the frame's cost beside the same frame in a
+// window is the price of that presentation. Without a display it is BM_render_frame's
+// frame off-screen. BM_animal_camera_frame times the animal camera's own
 // update a frame (processor time) in round 1 with 20 targets and a herd of 20, the
 // camera following the round's first target or the herd's first animal: the work it
 // does every frame of the main menu's background hunt and of the screensaver, where it
@@ -118,6 +123,9 @@ uint32_t live_targets(hunt_ctrl_u *hunt) {
 // the program's folder and fresh user folders), the device plug-ins, the game module
 // and its process started as "lib/game"'s execution starts it. Each repetition then
 // starts round 1 (start_round).
+// Set in the child before the game boots: the frame is drawn full screen.
+bool full_screen = false;
+
 struct hunt_range_t {
     hunt_range_t() {
         quiet_t quiet;
@@ -128,10 +136,11 @@ struct hunt_range_t {
         fs::create_directories(fs::path(folders) / "config");
         fs::create_directories(fs::path(folders) / "runtime");
         // On a display (the figures' window under a virtual X server) the frame is drawn
-        // into a window, unsynchronised, so that it is timed as off-screen.
+        // into a window, or full screen, unsynchronised, so that it is timed as
+        // off-screen.
         fs::create_directories(fs::path(folders) / "documents" / "Fernwold");
         if (FILE *config = fopen((fs::path(folders) / "documents" / "Fernwold" / "config.cfg").c_str(), "w")) {
-            fputs("uset r_fullscreen \"0\"\r\nuset r_vsync \"0\"\r\n", config);
+            fprintf(config, "uset r_fullscreen \"%d\"\r\nuset r_vsync \"0\"\r\n", full_screen ? 1 : 0);
             fclose(config);
         }
         setenv("XDG_DOCUMENTS_DIR", (fs::path(folders) / "documents").c_str(), 1);
@@ -269,6 +278,7 @@ struct request_t {
     int32_t round;
     int32_t drawn;
     int32_t threads;
+    int32_t full_screen = 0;
 };
 // A frame's report, or with done set the end of a request's frames.
 struct message_t {
@@ -481,6 +491,7 @@ int request_pipe = -1, result_pipe = -1;
         if (child == 0) {
             close(requests);
             if (r.threads > 0) setenv("LP_NUM_THREADS", std::to_string(r.threads).c_str(), 1);
+            full_screen = r.full_screen != 0;
             if (r.round > 0)
                 play_round_starts(results, r.round);
             else if (r.drawn == DRAWN_MENU)
@@ -677,6 +688,15 @@ BENCHMARK(BM_render_frame)
     ->ArgName("threads")
     ->Arg(8)
     ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(DRAWN_FRAMES);
+
+void BM_render_frame_full_screen(benchmark::State &state) {
+    drawn_frames(state, request_t{20, 20, 0, DRAWN_HUNT, 8, 1},
+                 "the renderer does not draw here, or round 1 does not reach its targets");
+}
+BENCHMARK(BM_render_frame_full_screen)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(DRAWN_FRAMES);

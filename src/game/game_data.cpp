@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/process/game_process.h"
+#include "game/process/viewport.h"
 #include "game/session/front_end_session.h"
 #include "game/session/savegame.h"
 #include "game/session/score.h"
@@ -42,7 +44,11 @@ game_data_t::game_data_t() {
 }
 
 void game_data_t::apply_view(frustum_t &frustum) const {
-    frustum.set_fov(view_fov());
+    // A scene wider than the 4:3 picture's sees more at its sides and the same height.
+    const game_process_t *process = get_game_process();
+    const float widening = process ? process->get_scene_widening() : 1.0f;
+    frustum.set_fov(widen_fov(view_fov(), widening));
+    frustum.set_aspect_ratio(1.0f / widening);
     frustum.set_far_plane(far_plane);
     frustum.set_near_plane(near_plane);
 }
@@ -55,7 +61,7 @@ float game_data_t::view_fov() const {
 
 float game_data_t::camera_zoom_factor(const frustum_t &view) {
     constexpr float degrees = std::numbers::pi_v<float> / 180.0f;
-    return std::tan(30.0f * degrees) / std::tan(view.get_fov() * 0.5f * degrees);
+    return std::tan(30.0f * degrees) / (std::tan(view.get_fov() * 0.5f * degrees) * view.get_aspect_ratio());
 }
 
 // ---- scores ----

@@ -71,15 +71,17 @@ public:
 
     void set_mode(int32_t new_mode) { mode = new_mode; }
 
-    // Puts the field of view the camera shows (view_fov), the far plane and the near
-    // plane into the frustum.
+    // Puts the field of view the camera shows (view_fov, widened across a scene wider
+    // than the 4:3 picture's, which sees the same height: viewport.h), the far plane
+    // and the near plane into the frustum.
     void apply_view(frustum_t &frustum) const;
     // The field of view the camera shows: fov narrowed by the sight the hunter looks
     // through (tan(view / 2) = tan(fov / 2) / sight_zoom); fov itself without a sight
     // (a zoom of 1 or less, or one that is not a number).
     float view_fov() const;
-    // How far a view is zoomed against the field of view of 60 degrees:
-    // tan(30°) / tan(fov / 2), with the view's field of view in degrees.
+    // How far a view is zoomed against the field of view of 60 degrees across the 4:3
+    // picture: tan(30°) / (tan(fov / 2) × aspect), with the view's field of view in
+    // degrees and its aspect (a widened view's height is the 4:3 view's).
     static float camera_zoom_factor(const frustum_t &view);
 
     // ---- scores ----

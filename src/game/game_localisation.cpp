@@ -12,6 +12,7 @@
 #include "outside/qrnshared/common_proc.h"
 #include "outside/qrnshared/def_resource.h"
 #include "outside/qrnshared/text_format.h"
+#include "outside/qrnshared/ui/ui.h"
 #include "qrncore/qrnutils/ufs/fs.h"
 #include "qrncore/strings/string_dyn.h"
 #include "qrncore/system/messages.h"
@@ -72,8 +73,11 @@ void screen_size(int32_t *width, int32_t *height) {
 const char *font_text(const def_obj_t *t, const char *key) {
     int32_t width = 0, height = 0;
     screen_size(&width, &height);
+    // The UI's height in the picture: its box's (a picture taller than 4:3 has bands
+    // above and below it).
+    const int32_t ui_height = int32_t(ui_reference_box(width, height).height);
     mstring_dyn_t name;
-    if (!name.printf("%s_%d", key, int(height))) return key;
+    if (!name.printf("%s_%d", key, int(ui_height))) return key;
     if (const char *v = value_of(t, name.c_str())) return v;
     if (!name.printf("%s_x", key)) return key;
     const char *v = value_of(t, name.c_str());

@@ -2,7 +2,8 @@
 // The game's translation table: the "translate" object of "/l10n/<language>/local0.def",
 // held as a resource item of the kernel's memory manager, and the callback that the
 // localisation layer asks for every key. Keys with a meaning of their own:
-// - "__fnt..." (a font): the entry for the screen height ("<key>_768"), else "<key>_x";
+// - "__fnt..." (a font): the entry for the UI's height in the picture (its box's,
+//   ui_reference_box: "<key>_768"), else "<key>_x";
 // - "__key_<impulse or command>": the triggers bound to it, "[Ctrl]" or
 //   "[Ctrl or Mouse 1]" (through "g_oc_primaryplussecondary"), or the default trigger
 //   of a few commands, or "g_oc_notrigger";

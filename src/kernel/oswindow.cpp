@@ -75,10 +75,13 @@ void free_record(oswindow_record_t *w) {
     w->type = 0;
 }
 
-// The full bring-forward: a minimised window comes back maximised, then it is raised,
-// shown and given the focus.
+// The full bring-forward: a minimised window comes back maximised (a full-screen one
+// as it was made: over its screen), then it is raised, shown and given the focus.
 void bring_forward(oswindow_record_t *w) {
-    if (platform::window_is_minimized(w->handle)) platform::window_maximize(w->handle);
+    if (platform::window_is_minimized(w->handle)) {
+        if (w->fullscreen) platform::window_restore(w->handle);
+        else platform::window_maximize(w->handle);
+    }
     platform::window_raise(w->handle);
     platform::window_show(w->handle);
 }
@@ -336,7 +339,7 @@ oswindow_record_t *oswindow_create(int type, const char *title, uint32_t, int wi
     if (!title || !*title) title = "Quarn3d";
     oswindow_record_t *w = oswindow_add_record(type, nullptr, title, false);
     w->handle = platform::window_create(title, width, height,
-                                        fullscreen ? platform::WINDOW_POPUP : platform::WINDOW_CENTRED);
+                                        fullscreen ? platform::WINDOW_FULLSCREEN : platform::WINDOW_CENTRED);
     if (!w->handle) {
         error("[sys] Window creation failed.");
         free_record(w);
@@ -401,13 +404,10 @@ void oswindow_hide(oswindow_record_t *window) {
 void oswindow_set_properties(oswindow_record_t *window, int width, int height) {
     oswindow_record_t *w = resolve(window);
     if (!w) return;
+    // Full screen the picture takes the size and the window stays over its screen;
+    // framed, the window takes it, centred.
     platform::window_set_client_size(w->handle, width, height);
-    if (w->fullscreen) {
-        platform::window_move(w->handle, 0, 0);
-        platform::window_set_topmost(w->handle, true);
-    } else {
-        platform::window_centre(w->handle);
-    }
+    if (!w->fullscreen) platform::window_centre(w->handle);
     w->width = width;
     w->height = height;
 }

@@ -28,7 +28,7 @@ struct oswindow_record_t {
     int saved_x = 0, saved_y = 0;  // the cursor's place before the mouse was captured
     bool attached = false;         // made elsewhere; never destroyed here
     int capture_count = 0;
-    int width = 0, height = 0;     // client area
+    int width = 0, height = 0;     // client area: full screen, the picture drawn
     bool fullscreen = false;
     int type = 0;
 };
@@ -79,9 +79,10 @@ KERNEL_API bool oswindow_init(const char *title, const char *icon_module, int ic
 // Destroys or detaches every window, the system window last, and stops the window
 // system.
 KERNEL_API void oswindow_shutdown();
-// A hidden window of the type with a client area of width x height, centred, or at
-// the origin above other windows when fullscreen; null (logged) when it cannot be
-// made.
+// A hidden window of the type with a client area of width x height, centred; or, when
+// fullscreen, the desktop's full screen whose client area is a picture of width x
+// height shown scaled over the screen (platform::WINDOW_FULLSCREEN). Null (logged)
+// when it cannot be made.
 KERNEL_API quarn::oswindow_record_t *oswindow_create(int type, const char *title, uint32_t unused, int width,
                                                      int height, bool fullscreen);
 KERNEL_API void oswindow_destroy(quarn::oswindow_record_t *window);

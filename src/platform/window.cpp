@@ -2,12 +2,17 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/gl_surface.h"
 #include "platform/latin1.h"
+#include "platform/x11_fullscreen.h"
 #include "platform/x11_watch.h"
 
 namespace quarn::platform {
@@ -26,6 +31,46 @@ bool has_pending = false;
 SDL_Window *sdl(window_t w) {
     SDL_Window *s = reinterpret_cast<SDL_Window *>(w);
     return start_count > 0 && !x11::display_lost() && !x11::window_destroyed(s) ? s : nullptr;
+}
+
+// What the service keeps of a full-screen window: its picture's size. The window
+// itself is as large as its screen.
+struct fullscreen_t {
+    int width = 1, height = 1;
+};
+constexpr const char FULLSCREEN_DATA[] = "quarn.fullscreen";
+
+// Null for a framed window (and for none). Read without a request to the display, so
+// also for a window another program destroyed.
+fullscreen_t *fullscreen_of(SDL_Window *s) {
+    return s ? static_cast<fullscreen_t *>(SDL_GetWindowData(s, FULLSCREEN_DATA)) : nullptr;
+}
+
+window_box_t shown_picture(SDL_Window *s, const fullscreen_t &f) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(s, &width, &height);
+    return picture_box(f.width, f.height, width, height);
+}
+
+// A place in a full-screen window becomes the picture's pixel shown there; a place on
+// a band, the nearest pixel of the picture's edge.
+void window_to_picture(SDL_Window *s, const fullscreen_t &f, int *x, int *y) {
+    const window_box_t box = shown_picture(s, f);
+    if (box.width <= 0 || box.height <= 0) return;
+    // The middle of the window's pixel, in the picture's pixels.
+    const double px = (double(*x - box.x) + 0.5) * f.width / box.width;
+    const double py = (double(*y - box.y) + 0.5) * f.height / box.height;
+    *x = std::clamp(int(std::floor(px)), 0, f.width - 1);
+    *y = std::clamp(int(std::floor(py)), 0, f.height - 1);
+}
+
+// The window's pixel that shows the middle of the picture's pixel: mapped back, it is
+// that pixel again wherever the picture is shown at least as large as it is.
+void picture_to_window(SDL_Window *s, const fullscreen_t &f, int *x, int *y) {
+    const window_box_t box = shown_picture(s, f);
+    if (box.width <= 0 || box.height <= 0) return;
+    *x = box.x + int(std::floor((double(*x) + 0.5) * box.width / f.width));
+    *y = box.y + int(std::floor((double(*y) + 0.5) * box.height / f.height));
 }
 
 // Bits a pixel takes in memory: SDL names 4-byte pixels with 24 colour bits "24".
@@ -80,6 +125,9 @@ bool translate(const SDL_Event &e, window_event_t *out) {
                     has_pending = true;
                     return true;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    // A full-screen window's size is its screen's; its picture keeps
+                    // the size it was given.
+                    if (fullscreen_of(SDL_GetWindowFromID(e.window.windowID))) return false;
                     out->type = WINDOW_EVENT_SIZE;
                     out->width = e.window.data1;
                     out->height = e.window.data2;
@@ -105,12 +153,15 @@ bool translate(const SDL_Event &e, window_event_t *out) {
             }
             return out->scan != 0;
         }
-        case SDL_MOUSEMOTION:
-            out->window = reinterpret_cast<window_t>(SDL_GetWindowFromID(e.motion.windowID));
+        case SDL_MOUSEMOTION: {
+            SDL_Window *window = SDL_GetWindowFromID(e.motion.windowID);
+            out->window = reinterpret_cast<window_t>(window);
             out->type = WINDOW_EVENT_MOUSE_MOVE;
             out->x = e.motion.x;
             out->y = e.motion.y;
+            if (const fullscreen_t *f = fullscreen_of(window)) window_to_picture(window, *f, &out->x, &out->y);
             return true;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             out->window = reinterpret_cast<window_t>(SDL_GetWindowFromID(e.button.windowID));
@@ -288,17 +339,9 @@ const char *window_driver_name() {
     return name ? name : "";
 }
 
-window_t window_create(const char *title, int width, int height, unsigned flags) {
-    if (start_count == 0 || x11::display_lost()) return nullptr;
-    Uint32 sdl_flags = SDL_WINDOW_HIDDEN;
-    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
-    if (flags & WINDOW_POPUP) {
-        sdl_flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP;
-        x = y = 0;
-    } else if (flags & WINDOW_CENTRED) {
-        x = y = SDL_WINDOWPOS_CENTERED;
-    }
-    const int w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+namespace {
+
+SDL_Window *create_sdl_window(const char *title, int x, int y, int width, int height, Uint32 sdl_flags) {
     if (gl_windows_supported()) {
         // The pixel format of an OpenGL window is fixed when the window is made: the
         // renderer's context (gl_surface.h) asks for these.
@@ -310,19 +353,43 @@ window_t window_create(const char *title, int width, int height, unsigned flags)
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        if (SDL_Window *gl = SDL_CreateWindow(title ? title : "", x, y, w, h, sdl_flags | SDL_WINDOW_OPENGL)) {
-            x11::watch_window(gl);
-            return reinterpret_cast<window_t>(gl);
-        }
+        if (SDL_Window *gl = SDL_CreateWindow(title, x, y, width, height, sdl_flags | SDL_WINDOW_OPENGL)) return gl;
         // A display without OpenGL still shows windows: the renderer draws off-screen.
     }
-    SDL_Window *made = SDL_CreateWindow(title ? title : "", x, y, w, h, sdl_flags);
+    return SDL_CreateWindow(title, x, y, width, height, sdl_flags);
+}
+
+}  // namespace
+
+window_t window_create(const char *title, int width, int height, unsigned flags) {
+    if (start_count == 0 || x11::display_lost()) return nullptr;
+    Uint32 sdl_flags = SDL_WINDOW_HIDDEN;
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    const bool fullscreen = flags & WINDOW_FULLSCREEN;
+    fullscreen_t *picture = nullptr;
+    if (fullscreen) {
+        picture = new (std::nothrow) fullscreen_t{width > 0 ? width : 1, height > 0 ? height : 1};
+        if (!picture) return nullptr;
+        // A driver that shows its windows on a display gives this one the screen; the
+        // off-screen and dummy drivers show nothing, and the window is the picture.
+        if (gl_windows_supported()) sdl_flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else if (flags & WINDOW_CENTRED) {
+        x = y = SDL_WINDOWPOS_CENTERED;
+    }
+    const int w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+    SDL_Window *made = create_sdl_window(title ? title : "", x, y, w, h, sdl_flags);
+    if (!made) {
+        delete picture;
+        return nullptr;
+    }
+    if (picture) SDL_SetWindowData(made, FULLSCREEN_DATA, picture);
     x11::watch_window(made);
     return reinterpret_cast<window_t>(made);
 }
 
 void window_destroy(window_t w) {
     SDL_Window *s = reinterpret_cast<SDL_Window *>(w);
+    if (s) delete static_cast<fullscreen_t *>(SDL_SetWindowData(s, FULLSCREEN_DATA, nullptr));
     if (!s || start_count == 0 || x11::display_lost()) {
         x11::forget_window(s);
         return;
@@ -335,7 +402,14 @@ void window_destroy(window_t w) {
 }
 
 void window_show(window_t w) {
-    if (SDL_Window *s = sdl(w)) SDL_ShowWindow(s);
+    SDL_Window *s = sdl(w);
+    if (!s) return;
+    SDL_ShowWindow(s);
+    // Without a window manager nobody gives the window its screen but the window itself.
+    SDL_Rect screen;
+    if ((SDL_GetWindowFlags(s) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP &&
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(s), 0), &screen) == 0)
+        x11::cover_screen_without_window_manager(s, screen.x, screen.y, screen.w, screen.h);
 }
 
 void window_hide(window_t w) {
@@ -350,6 +424,12 @@ void window_maximize(window_t w) {
     if (SDL_Window *s = sdl(w)) SDL_MaximizeWindow(s);
 }
 
+void window_restore(window_t w) {
+    if (SDL_Window *s = sdl(w)) SDL_RestoreWindow(s);
+}
+
+bool window_is_fullscreen(window_t w) { return fullscreen_of(sdl(w)) != nullptr; }
+
 bool window_is_minimized(window_t w) {
     SDL_Window *s = sdl(w);
     return s && (SDL_GetWindowFlags(s) & SDL_WINDOW_MINIMIZED);
@@ -363,26 +443,64 @@ void window_set_title(window_t w, const char *title) {
     if (SDL_Window *s = sdl(w)) SDL_SetWindowTitle(s, title ? title : "");
 }
 
-void window_set_topmost(window_t w, bool topmost) {
-    if (SDL_Window *s = sdl(w)) SDL_SetWindowAlwaysOnTop(s, topmost ? SDL_TRUE : SDL_FALSE);
-}
-
 void window_set_client_size(window_t w, int width, int height) {
-    if (SDL_Window *s = sdl(w)) SDL_SetWindowSize(s, width > 0 ? width : 1, height > 0 ? height : 1);
+    SDL_Window *s = sdl(w);
+    if (!s) return;
+    width = width > 0 ? width : 1;
+    height = height > 0 ? height : 1;
+    if (fullscreen_t *f = fullscreen_of(s)) *f = fullscreen_t{width, height};
+    else SDL_SetWindowSize(s, width, height);
 }
 
 void window_move(window_t w, int x, int y) {
-    if (SDL_Window *s = sdl(w)) SDL_SetWindowPosition(s, x, y);
+    SDL_Window *s = sdl(w);
+    if (s && !fullscreen_of(s)) SDL_SetWindowPosition(s, x, y);
 }
 
 void window_centre(window_t w) {
-    if (SDL_Window *s = sdl(w)) SDL_SetWindowPosition(s, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_Window *s = sdl(w);
+    if (s && !fullscreen_of(s)) SDL_SetWindowPosition(s, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 bool window_get_client_size(window_t w, int *width, int *height) {
     SDL_Window *s = sdl(w);
     if (!s) return false;
+    if (const fullscreen_t *f = fullscreen_of(s)) {
+        if (width) *width = f->width;
+        if (height) *height = f->height;
+        return true;
+    }
     SDL_GetWindowSize(s, width, height);
+    return true;
+}
+
+window_box_t picture_box(int picture_width, int picture_height, int area_width, int area_height) {
+    window_box_t box{0, 0, std::max(area_width, 0), std::max(area_height, 0)};
+    if (picture_width <= 0 || picture_height <= 0 || area_width <= 0 || area_height <= 0 ||
+        (picture_width == area_width && picture_height == area_height))
+        return box;
+    // In whole numbers, so that the side that fits is the area's exactly, and the
+    // other rounded to the nearest pixel.
+    const int64_t pw = picture_width, ph = picture_height, aw = area_width, ah = area_height;
+    if (aw * ph <= ah * pw) {
+        box.height = int((aw * ph * 2 + pw) / (pw * 2));
+    } else {
+        box.width = int((ah * pw * 2 + ph) / (ph * 2));
+    }
+    box.x = (area_width - box.width) / 2;
+    box.y = (area_height - box.height) / 2;
+    return box;
+}
+
+bool window_picture_box(window_t w, window_box_t *box) {
+    SDL_Window *s = sdl(w);
+    if (!s || !box) return false;
+    if (const fullscreen_t *f = fullscreen_of(s)) {
+        *box = shown_picture(s, *f);
+        return true;
+    }
+    *box = window_box_t{};
+    SDL_GetWindowSize(s, &box->width, &box->height);
     return true;
 }
 
@@ -392,13 +510,18 @@ bool cursor_get_position(window_t w, int *x, int *y) {
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(s, &wx, &wy);
-    if (x) *x = gx - wx;
-    if (y) *y = gy - wy;
+    int cx = gx - wx, cy = gy - wy;
+    if (const fullscreen_t *f = fullscreen_of(s)) window_to_picture(s, *f, &cx, &cy);
+    if (x) *x = cx;
+    if (y) *y = cy;
     return true;
 }
 
 void cursor_move(window_t w, int x, int y) {
-    if (SDL_Window *s = sdl(w)) SDL_WarpMouseInWindow(s, x, y);
+    SDL_Window *s = sdl(w);
+    if (!s) return;
+    if (const fullscreen_t *f = fullscreen_of(s)) picture_to_window(s, *f, &x, &y);
+    SDL_WarpMouseInWindow(s, x, y);
 }
 
 void cursor_show(bool show) {

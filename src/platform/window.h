@@ -44,7 +44,13 @@ struct display_mode_info_t {
 QRN_PLATFORM_API int display_modes(display_mode_info_t *out, int capacity);
 
 enum window_create_flags_t : unsigned {
-    WINDOW_POPUP = 0x1,    // no frame, at the origin, above other windows
+    // The desktop's full screen: the window manager's full-screen state, the window
+    // covering the whole screen it is on, above the panels while it has the focus and
+    // below the window the focus goes to. Its client area is a picture of the size
+    // asked, shown scaled to the screen with its shape kept (black bands where the
+    // shapes differ): every size and position the service gives or takes for it is the
+    // picture's (window_picture_box). The display's mode is never changed.
+    WINDOW_FULLSCREEN = 0x1,
     WINDOW_CENTRED = 0x2,  // centred on the screen
 };
 
@@ -55,19 +61,39 @@ QRN_PLATFORM_API void window_show(window_t window);
 QRN_PLATFORM_API void window_hide(window_t window);
 QRN_PLATFORM_API void window_minimize(window_t window);
 QRN_PLATFORM_API void window_maximize(window_t window);
+// A minimised (or maximised) window back as it was made: a full-screen window covers
+// its screen again.
+QRN_PLATFORM_API void window_restore(window_t window);
 QRN_PLATFORM_API bool window_is_minimized(window_t window);
+QRN_PLATFORM_API bool window_is_fullscreen(window_t window);
 // Brings the window to the front and gives it the input focus.
 QRN_PLATFORM_API void window_raise(window_t window);
 QRN_PLATFORM_API void window_set_title(window_t window, const char *title);
-QRN_PLATFORM_API void window_set_topmost(window_t window, bool topmost);
+// A full-screen window's picture takes the size; it stays over its screen.
 QRN_PLATFORM_API void window_set_client_size(window_t window, int width, int height);
+// Nothing for a full-screen window: the window manager keeps it over its screen.
 QRN_PLATFORM_API void window_move(window_t window, int x, int y);
-// Centres the window on its display.
+// Centres the window on its display (nothing for a full-screen window).
 QRN_PLATFORM_API void window_centre(window_t window);
+// The client area's size: a full-screen window's picture.
 QRN_PLATFORM_API bool window_get_client_size(window_t window, int *width, int *height);
 
-// The mouse: the cursor's position in the window's client area, moving it there,
-// showing it, and keeping every mouse event for the window while captured.
+// A rectangle in pixels from the top left corner.
+struct window_box_t {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// Where a picture of picture_width x picture_height lies when it is shown scaled into
+// an area of area_width x area_height with its shape kept: as large as fits, centred,
+// each edge on a whole pixel; the rest of the area is the bands. The whole area when
+// the sizes agree or either is empty.
+QRN_PLATFORM_API window_box_t picture_box(int picture_width, int picture_height, int area_width, int area_height);
+// Where the window's client area (a full-screen window's picture) lies in the window
+// as the screen shows it, in the window's pixels; false for no window.
+QRN_PLATFORM_API bool window_picture_box(window_t window, window_box_t *box);
+
+// The mouse: the cursor's position in the window's client area (a full-screen window's
+// picture: a place on a band is the picture's nearest edge), moving it there, showing
+// it, and keeping every mouse event for the window while captured.
 QRN_PLATFORM_API bool cursor_get_position(window_t window, int *x, int *y);
 QRN_PLATFORM_API void cursor_move(window_t window, int x, int y);
 QRN_PLATFORM_API void cursor_show(bool show);
@@ -78,13 +104,14 @@ enum window_event_type_t : int {
     WINDOW_EVENT_CLOSE,           // the user asks to close the window
     WINDOW_EVENT_ACTIVATE,        // active: the window gained (1) or lost (0) the focus
     WINDOW_EVENT_APP_ACTIVATE,    // active: the application gained (1) or lost (0) the focus
-    WINDOW_EVENT_SIZE,            // width, height: the new client size
+    WINDOW_EVENT_SIZE,            // width, height: the new client size (never a full-screen
+                                  // window's: its picture keeps its size whatever the screen's)
     WINDOW_EVENT_MOVE_SIZE_BEGIN, // the user starts dragging or sizing the window
     WINDOW_EVENT_MOVE_SIZE_END,
     WINDOW_EVENT_MONITOR_POWER,   // power: -1 on, 1 low, 2 off
     WINDOW_EVENT_KEY_DOWN,        // scan, extended, repeat, text
     WINDOW_EVENT_KEY_UP,          // scan, extended
-    WINDOW_EVENT_MOUSE_MOVE,      // x, y in the client area
+    WINDOW_EVENT_MOUSE_MOVE,      // x, y in the client area (a full-screen window's picture)
     WINDOW_EVENT_BUTTON_DOWN,     // button: 0 left, 1 middle, 2 right
     WINDOW_EVENT_BUTTON_UP,
     WINDOW_EVENT_WHEEL,           // wheel: signed amount, 120 a notch, positive away from the user

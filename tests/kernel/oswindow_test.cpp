@@ -347,7 +347,16 @@ TEST_F(headless_windows, the_main_window_is_active_and_the_monitor_on) {
     oswindow_record_t *full = oswindow_create(3, "full", 0, 100, 50, true);
     ASSERT_NE(full, nullptr);
     EXPECT_TRUE(full->fullscreen);
+    EXPECT_TRUE(platform::window_is_fullscreen(full->handle));
     EXPECT_EQ(oswindow_main_window(), full);
+    // Full screen a new size is the picture's: the window stays over its screen.
+    oswindow_set_properties(full, 640, 480);
+    oswindow_get_properties(full, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    ASSERT_TRUE(platform::window_get_client_size(full->handle, &w, &h));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
 }
 
 }  // namespace

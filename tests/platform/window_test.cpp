@@ -135,6 +135,99 @@ TEST(platform_window, the_pump_leaves_input_events_for_the_input_device) {
     unsetenv("SDL_VIDEODRIVER");
 }
 
+// A picture shown scaled with its shape kept: as large as the area takes, centred, the
+// rest black bands; the side that fits is the area's exactly.
+TEST(platform_window, a_picture_is_shown_as_large_as_fits_centred_between_bands) {
+    const struct {
+        int pw, ph, aw, ah;
+        window_box_t box;
+    } cases[] = {
+        {1024, 768, 1920, 1080, {240, 0, 1440, 1080}},  // bands beside
+        {800, 600, 1280, 900, {40, 0, 1200, 900}},
+        {1280, 720, 1280, 900, {0, 90, 1280, 720}},     // bands above and below, no scaling
+        {1280, 720, 1920, 1080, {0, 0, 1920, 1080}},    // the same shape: no bands
+        {1000, 600, 1280, 1024, {0, 128, 1280, 768}},
+        {1024, 768, 1024, 768, {0, 0, 1024, 768}},
+        {1600, 1200, 1280, 900, {40, 0, 1200, 900}},    // larger than the area: shrunk
+        {1024, 769, 1920, 1080, {241, 0, 1438, 1080}},  // 1438.13: the nearest pixel
+        {0, 768, 1920, 1080, {0, 0, 1920, 1080}},       // no picture: the whole area
+        {1024, 768, 0, 0, {0, 0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        const window_box_t b = picture_box(c.pw, c.ph, c.aw, c.ah);
+        EXPECT_EQ(b.x, c.box.x) << c.pw << "x" << c.ph << " in " << c.aw << "x" << c.ah;
+        EXPECT_EQ(b.y, c.box.y) << c.pw << "x" << c.ph << " in " << c.aw << "x" << c.ah;
+        EXPECT_EQ(b.width, c.box.width) << c.pw << "x" << c.ph << " in " << c.aw << "x" << c.ah;
+        EXPECT_EQ(b.height, c.box.height) << c.pw << "x" << c.ph << " in " << c.aw << "x" << c.ah;
+    }
+}
+
+// A full-screen window's client area is its picture, whatever size the window takes
+// over a screen: its size, the mouse's places in it (a place on a band is the nearest
+// edge's), the cursor moved to a picture's pixel, and no size change of the window
+// reported. On the dummy driver the window is made at the picture's size; the screen's
+// size is given to it here, as a window manager gives it.
+TEST(platform_window, a_full_screen_window_speaks_of_its_picture) {
+    test::env_guard_t driver("SDL_VIDEODRIVER");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_TRUE(window_system_start());
+    window_t window = window_create("full", 1024, 768, WINDOW_FULLSCREEN);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window_is_fullscreen(window));
+    SDL_Window *sdl_window = reinterpret_cast<SDL_Window *>(window);
+    SDL_SetWindowSize(sdl_window, 1920, 1080);
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_get_client_size(window, &w, &h));
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    window_event_t e;
+    while (window_poll_event(&e, true)) EXPECT_NE(e.type, WINDOW_EVENT_SIZE) << "the window's own size";
+
+    // The picture lies at 240..1680 x 0..1080, each of its pixels 1.40625 of the screen's.
+    const Uint32 id = SDL_GetWindowID(sdl_window);
+    const struct {
+        int x, y;    // in the window
+        int px, py;  // in the picture
+    } places[] = {
+        {240, 0, 0, 0}, {960, 540, 512, 384}, {1679, 1079, 1023, 767}, {100, 500, 0, 355}, {1900, 20, 1023, 14},
+        {241, 1, 1, 1}, {242, 2, 1, 1}, {243, 3, 2, 2},
+    };
+    for (const auto &p : places) {
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = id;
+        motion.motion.x = p.x;
+        motion.motion.y = p.y;
+        SDL_PushEvent(&motion);
+        ASSERT_TRUE(window_poll_event(&e, true));
+        EXPECT_EQ(e.type, WINDOW_EVENT_MOUSE_MOVE);
+        EXPECT_EQ(e.x, p.px) << p.x << "," << p.y;
+        EXPECT_EQ(e.y, p.py) << p.x << "," << p.y;
+    }
+
+    // Sized while it runs (a mode switched to): the picture takes the size, the
+    // window keeps the screen's.
+    window_set_client_size(window, 800, 600);
+    ASSERT_TRUE(window_get_client_size(window, &w, &h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    SDL_GetWindowSize(sdl_window, &w, &h);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    window_destroy(window);
+
+    // A framed window's client area is the window.
+    window_t framed = window_create("framed", 640, 480, WINDOW_CENTRED);
+    ASSERT_NE(framed, nullptr);
+    EXPECT_FALSE(window_is_fullscreen(framed));
+    window_set_client_size(framed, 320, 200);
+    ASSERT_TRUE(window_get_client_size(framed, &w, &h));
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    window_destroy(framed);
+    window_system_stop();
+}
+
 }  // namespace
 }  // namespace quarn::platform
 

@@ -7,7 +7,6 @@
 
 #include "game/ai/animals/animal_target.h"
 #include "game/game_data.h"
-#include "game/process/game_process.h"
 #include "game/process/viewport.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/current_ctrl.h"
@@ -407,13 +406,7 @@ void animal_camera_t::refresh_neighbours() {
                      filmed_animal_t::REFERENCE_HEIGHT);
 }
 
-float animal_camera_t::frame_aspect() {
-    if (const game_process_t *process = get_game_process()) {
-        const viewport_t &scene = process->get_scene_viewport();
-        if (scene.width() > 0.0f && scene.height() > 0.0f) return scene.aspect();
-    }
-    return layout_viewports(DEFAULT_SCREEN_WIDTH, DEFAULT_SCREEN_HEIGHT, 1.0f).scene.aspect();
-}
+float animal_camera_t::frame_aspect() { return reference_scene_aspect(); }
 
 void animal_camera_t::refresh_frustum() {
     if (const game_data_t *data = get_game_data()) data->apply_view(m_frustum);

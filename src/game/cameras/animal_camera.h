@@ -68,10 +68,6 @@ public:
     // The flash of a cut: black at once, fading out over half a second.
     static constexpr uint32_t CUT_FLASH_COLOUR = 0xff000000u;
     static constexpr float CUT_FLASH_FADE_OUT = 0.5f;
-    // The screen whose scene the frame is taken to be without a running game process.
-    static constexpr float DEFAULT_SCREEN_WIDTH = 1024.0f;
-    static constexpr float DEFAULT_SCREEN_HEIGHT = 768.0f;
-
     animal_camera_t() = default;
     // Gives the game data back its field of view when an animal is still followed.
     ~animal_camera_t() override;
@@ -162,8 +158,9 @@ public:
     bool is_small() const { return m_animal.is_small(); }
 
     using picture_extent_t = quarn::picture_extent_t;
-    // The drawn scene's width over its height: the game process's scene viewport, or
-    // that of a DEFAULT_SCREEN_WIDTH × DEFAULT_SCREEN_HEIGHT screen.
+    // The frame the camera composes: the scene of the 4:3 picture (reference_scene_aspect),
+    // which every picture shows whole; a wider one shows more at its sides. So a film
+    // is cut alike whatever the window's shape.
     static float frame_aspect();
 
 protected:

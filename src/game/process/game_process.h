@@ -111,6 +111,9 @@ public:
     void layout_viewports();
     const viewport_t &get_full_viewport() const { return m_full; }
     const viewport_t &get_scene_viewport() const { return m_scene; }
+    // How much wider the scene is than the 4:3 picture's (scene_widening): 1 at that
+    // shape, in a taller picture and before there is a screen.
+    float get_scene_widening() const { return scene_widening(m_scene.aspect()); }
     const viewport_t &get_scope_viewport() const { return m_scope; }
     float get_band_height() const { return m_band_height; }
     void set_band_factor(float factor);

@@ -1,11 +1,16 @@
 #pragma once
 // viewport_t: a rectangle of the screen the game draws in, in pixels with y upward
 // (left, right, top, bottom), with the depth planes and field of view of the scene
-// drawn there. The game process keeps three: the whole window (the UI), the scene
-// (a band of 0.07 × the screen height kept free at the top and at the bottom) and the
+// drawn there. The game process keeps three: the whole window (the UI, drawn in the
+// reference screen's box, ui_reference_box), the scene (the window's width, the box's
+// height less a band of 0.07 × that height at its top and at its bottom) and the
 // scope (the scene's with the bands scaled by the band factor). Selecting one makes it
 // the renderer's current view (r_view_t: y counted down from the top), where the scene
 // reads its rectangle.
+//
+// A scene wider than the 4:3 picture's shows more at its sides: the field of view
+// across it widens so that the height it sees stays (widen_fov); at the reference's
+// shape, and in a taller picture, whose scene has that shape, it is the view as given.
 #include "outside/visbase/render.h"
 #include "qrncore/geometry/projection.h"
 
@@ -36,5 +41,14 @@ struct viewport_layout_t {
     float band = 0.0f;  // 0.07 × height
 };
 viewport_layout_t layout_viewports(float width, float height, float band_factor);
+
+// The scene's aspect in a picture of the reference's shape (1024 x 768).
+float reference_scene_aspect();
+// How many times as wide as the reference picture's scene of the same height a scene
+// of this aspect is: exactly 1 for the reference's shape and narrower.
+float scene_widening(float aspect);
+// The field of view (degrees across) of the reference picture's scene, across a scene
+// that much wider: the same height seen, more at the sides. The view as given for 1.
+float widen_fov(float fov, float widening);
 
 }  // namespace quarn

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/game_data.h"
+#include "game/process/viewport.h"
 #include "game/scene/base_ctrl.h"
 #include "game/scene/scene_view.h"
 #include "game/world/environment.h"
@@ -48,9 +49,15 @@ rectangle_t<float> view_rectangle() {
     return {view.x, view.x + view.width, view.y + view.height, view.y};
 }
 
+// The field of view given is that across the 4:3 picture's scene: a wider view sees
+// more at its sides, the same height (viewport.h).
 void project(pp_camera_u *camera, const rectangle_t<float> &rect, float near_distance, float far_distance,
              float fov) {
-    if (camera) r_frustum_projection_matrix(&camera->projection, rect, near_distance, far_distance, fov, 0.0f);
+    const float height = rect.top - rect.bottom;
+    const float widening = height > 0.0f ? scene_widening((rect.right - rect.left) / height) : 1.0f;
+    if (camera)
+        r_frustum_projection_matrix(&camera->projection, rect, near_distance, far_distance, widen_fov(fov, widening),
+                                    0.0f);
 }
 
 // The game data's view settings, or those a new game data starts with while there is

@@ -98,7 +98,11 @@ void base_handler_t::handler() {
         uifx_text_view_t *view = uifx_view_of(item.get());
         if (view && view->is_idle()) park_uifx_view(view);
     }
-    m_idle_time += float(sys_get_lastdelta());
+    // Idle is a screen's time without the player: while another window holds the
+    // keyboard (the console the player types in), the player is busy there, and the
+    // screen's time starts again once it has the keys back.
+    if (ui_key_window() == get_window_item()) m_idle_time += float(sys_get_lastdelta());
+    else m_idle_time = 0.0f;
 }
 
 bool base_handler_t::apply_pointer_state() {

@@ -37,6 +37,8 @@ struct inp_state_t : host_object_t {
     bool captured = false;         // the front-end holds a capture of the main window
     uint32_t frame = 1;            // never 0, so a stamp of 0 is no press
     float cursor_x = 0.0f, cursor_y = 0.0f;
+    // The window's size the cursor's pixels were counted in (0 before the first).
+    float cursor_width = 0.0f, cursor_height = 0.0f;
     float sensitivity = 0.33f;
     bool invert = false;
     bool filter = false;

@@ -205,11 +205,24 @@ void feed_direction(int code, float amount) {
     t.handled = 1;
 }
 
+// The cursor's pixels in the window's size now: a window sized anew (a mode switched
+// to while the game runs) keeps the cursor where it stood in the picture, its -1..1
+// unchanged, so that the next motion moves on from the place the pointer is drawn at.
+void follow_window_size(inp_state_t &s, float width, float height) {
+    if (s.cursor_width > 0.0f && s.cursor_height > 0.0f && (width != s.cursor_width || height != s.cursor_height)) {
+        s.cursor_x = s.cursor_x / s.cursor_width * width;
+        s.cursor_y = s.cursor_y / s.cursor_height * height;
+    }
+    s.cursor_width = width;
+    s.cursor_height = height;
+}
+
 void motion_event(const inp_event_t &e) {
     float dx = e.get_float(0), dy = e.get_float(1);
     float width, height;
     window_size(width, height);
     inp_state_t &s = *inp_state;
+    follow_window_size(s, width, height);
     s.cursor_x = fminf(fmaxf(s.cursor_x + dx, 0.0f), width);
     s.cursor_y = fminf(fmaxf(s.cursor_y + dy, 0.0f), height);
     s.triggers[INP_CURSOR_X].value = s.cursor_x * 2.0f / width - 1.0f;
@@ -294,12 +307,18 @@ void process_event(const inp_event_t &e) {
         case inp_event_t::BUTTON_DOWN: button_event(e); break;
         case inp_event_t::WHEEL_UP:
         case inp_event_t::WHEEL_DOWN: wheel_event(e); break;
-        case inp_event_t::MOUSE_ABSOLUTE:
+        case inp_event_t::MOUSE_ABSOLUTE: {
+            // Pixels of the window as it is now.
+            float width, height;
+            window_size(width, height);
+            inp_state->cursor_width = width;
+            inp_state->cursor_height = height;
             inp_state->cursor_x = e.get_float(0);
             inp_state->cursor_y = e.get_float(1);
             inp_state->triggers[INP_CURSOR_X].value = e.get_float(2);
             inp_state->triggers[INP_CURSOR_Y].value = e.get_float(3);
             break;
+        }
         case inp_event_t::MOUSE_MOVE: motion_event(e); break;
         case inp_event_t::JOY_BUTTON_DOWN:
         case inp_event_t::JOY_BUTTON_UP: joy_button_event(e); break;
@@ -459,6 +478,8 @@ bool inp_init_input(const inp_impulse_name_t *impulses) {
 
     float width, height;
     window_size(width, height);
+    s.cursor_width = width;
+    s.cursor_height = height;
     s.cursor_x = width * 0.5f;
     s.cursor_y = height * 0.5f;
     inp_set_mouse_reports_delta(true);

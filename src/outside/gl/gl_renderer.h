@@ -115,8 +115,13 @@ public:
     void draw_ui(const r_ui_record_t &record);
     void line_strip(const float *points, uint32_t count, uint32_t colour, const float *matrix);
 
-    // Draws what waits of the UI (its records are drawn in batches of one texture).
-    void flush() { flush_ui(); }
+    // Draws what waits of the UI (its records are drawn in batches of one texture) and
+    // leaves the scissor test off: what follows (the frame's presentation) chooses the
+    // pixels it covers itself.
+    void flush() {
+        flush_ui();
+        m_state.scissor(false);
+    }
 
     // The buffer object of a render buffer, made when it has none.
     GLuint buffer_object(r_buffer_t *buffer) { return gl_buffer_object(buffer, m_generation); }

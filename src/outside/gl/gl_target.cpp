@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "qrncore/system/messages.h"
+
 namespace quarn::gl {
 
 bool gl_target_t::open(platform::window_t window, mstring_t &why) {
@@ -43,6 +45,10 @@ bool gl_target_t::make_current() { return platform::gl_surface_make_current(m_su
 
 bool gl_target_t::resize(int32_t width, int32_t height) {
     if (!m_surface || m_window) return true;
+    return framebuffer(width, height);
+}
+
+bool gl_target_t::framebuffer(int32_t width, int32_t height) {
     if (m_framebuffer && width == m_width && height == m_height) return true;
     if (!m_framebuffer) {
         glGenFramebuffers(1, &m_framebuffer);
@@ -77,14 +83,33 @@ gl_pixel_box_t gl_pixel_box(const r_view_t &view, int32_t frame_height) {
 
 void gl_target_t::frame_size(int32_t *width, int32_t *height) const {
     int w = m_width, h = m_height;
-    if (m_window) platform::gl_surface_window_size(m_surface, &w, &h);
+    // A window's client area (a full-screen window's picture); a window the service
+    // no longer answers for (its display or the window gone) keeps the frame's last.
+    if (m_window && !platform::window_get_client_size(m_window, &w, &h) && !m_scaled)
+        platform::gl_surface_window_size(m_surface, &w, &h);
     if (width) *width = w;
     if (height) *height = h;
 }
 
 void gl_target_t::bind_frame() {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_window ? 0 : m_framebuffer);
-    if (m_window) glDrawBuffer(GL_BACK);
+    if (m_window) {
+        int32_t picture_width = 0, picture_height = 0;
+        int window_width = 0, window_height = 0;
+        frame_size(&picture_width, &picture_height);
+        platform::gl_surface_window_size(m_surface, &window_width, &window_height);
+        m_scaled = picture_width > 0 && picture_height > 0 &&
+                   (picture_width != window_width || picture_height != window_height);
+        if (m_scaled && !framebuffer(picture_width, picture_height)) {
+            if (!m_scale_failed_told)
+                error("[gl] The picture of %d x %d pixels cannot be drawn apart from the window of %d x %d: it is "
+                      "drawn into the window's corner",
+                      picture_width, picture_height, window_width, window_height);
+            m_scale_failed_told = true;
+            m_scaled = false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, draws_apart() ? m_framebuffer : 0);
+    if (!draws_apart()) glDrawBuffer(GL_BACK);
 }
 
 bool gl_target_t::read(void *rgb, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -92,16 +117,55 @@ bool gl_target_t::read(void *rgb, int32_t x, int32_t y, int32_t width, int32_t h
     // Errors of earlier calls would be taken for the read's.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_window ? 0 : m_framebuffer);
-    if (m_window) glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, draws_apart() ? m_framebuffer : 0);
+    if (!draws_apart()) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     return glGetError() == GL_NO_ERROR;
 }
 
+void gl_target_t::present_scaled() {
+    // A window the service no longer answers for (another program destroyed it, its
+    // display is gone) shows nothing: its drawable is not touched.
+    if (!platform::window_get_client_size(m_window, nullptr, nullptr)) return;
+    int window_width = 0, window_height = 0;
+    platform::gl_surface_window_size(m_surface, &window_width, &window_height);
+    const platform::window_box_t box = platform::picture_box(m_width, m_height, window_width, window_height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    // The box counts from the top, OpenGL from the bottom.
+    const GLint left = box.x, bottom = window_height - (box.y + box.height);
+    // The bands, and only they: a software rasteriser clears by writing every pixel,
+    // and the picture covers the rest. The renderer leaves no scissor after its flush;
+    // its state keeps the scissor's box, which is put back.
+    GLint saved_box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, saved_box);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    const GLint bands[4][4] = {{0, 0, left, window_height},
+                               {left + box.width, 0, window_width - left - box.width, window_height},
+                               {left, 0, box.width, bottom},
+                               {left, bottom + box.height, box.width, window_height - bottom - box.height}};
+    for (const GLint *band : bands) {
+        if (band[2] <= 0 || band[3] <= 0) continue;
+        glScissor(band[0], band[1], band[2], band[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glScissor(saved_box[0], saved_box[1], saved_box[2], saved_box[3]);
+    const bool same_size = box.width == m_width && box.height == m_height;
+    glBlitFramebuffer(0, 0, m_width, m_height, left, bottom, left + box.width, bottom + box.height,
+                      GL_COLOR_BUFFER_BIT, same_size ? GL_NEAREST : GL_LINEAR);
+    platform::gl_surface_swap(m_surface);
+    // Whatever draws before the next frame begins draws into the picture.
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+}
+
 void gl_target_t::swap() {
     if (m_window) {
-        platform::gl_surface_swap(m_surface);
+        if (m_scaled) present_scaled();
+        else platform::gl_surface_swap(m_surface);
         return;
     }
     // A window's swap waits for the frame; nothing waits for an off-screen one unless

@@ -5,6 +5,14 @@
 // size (colour and depth). The drawing is the same either way; only the frame buffer
 // bound and what a swap does differ: either way a frame's end waits until the frame
 // is drawn, so the driver never holds frames the program has run ahead of.
+//
+// The frame on a window is the window's client area, as the window service gives it:
+// a full-screen window's picture. Where the window shows a picture of another size
+// than its own (full screen on a screen of another size), the frame is drawn into a
+// framebuffer object of the picture's size and presented at the swap: scaled into the
+// window with its shape kept, black bands beside it (platform::window_picture_box).
+// Where the sizes agree, frames go straight to the window, as off-screen frames go
+// straight to their framebuffer object.
 #include <cstdint>
 
 #include "outside/gl/gl_api.h"
@@ -30,14 +38,28 @@ public:
     bool make_current();
 
     void frame_size(int32_t *width, int32_t *height) const override;
+    // Also decides, on a window, whether this frame is drawn into the framebuffer
+    // object and presented scaled: the frame's reads and its swap go by that.
     void bind_frame() override;
     // width x height pixels at (x, y) from the frame's bottom left: RGB, bottom row
     // first.
     bool read(void *rgb, int32_t x, int32_t y, int32_t width, int32_t height);
+    // The frame to the screen (scaled first where it was drawn apart), or, off-screen,
+    // the wait for it.
     void swap();
     void set_vsync(bool on);
+    // Whether the last frame begun on the window is drawn apart and presented scaled.
+    bool presents_scaled() const { return m_scaled; }
 
 private:
+    // The framebuffer object of that size, made or sized anew; false when it is
+    // incomplete.
+    bool framebuffer(int32_t width, int32_t height);
+    // The frame drawn apart, scaled into the window's back buffer between black bands.
+    void present_scaled();
+    // Frames go to the framebuffer object: off-screen, or a picture presented scaled.
+    bool draws_apart() const { return !m_window || m_scaled; }
+
     platform::gl_surface_t m_surface = nullptr;
     platform::window_t m_window = nullptr;
     GLuint m_framebuffer = 0;
@@ -46,6 +68,8 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     int m_vsync = -1;
+    bool m_scaled = false;
+    bool m_scale_failed_told = false;
 };
 
 }  // namespace quarn::gl

@@ -2,7 +2,10 @@
 // the scene and the debug lines.
 //
 // UI records are laid out in reference units (ui_get_reference_mode, 1024 x 768, y
-// upward) over the current view (the whole window when the UI draws). An image draws
+// upward) over the reference screen's box in the current view (ui_reference_box: the
+// whole view at 4:3, else centred with bands beside it; the whole picture is the view
+// when the UI draws), so nothing is stretched; what lies beyond the reference screen
+// (a backdrop that bleeds, the pointer in a band) draws beside the box. An image draws
 // its material's first texture (white when it names none: a flat tinted panel) at its
 // texture coordinates, v 0 at the image's top; a glyph run draws one cell a character
 // of the run's glyph width from its font's glyph atlas (glyph_atlas.h), tinted; a
@@ -34,9 +37,6 @@ bool blank(unsigned char c) { return c <= ' ' || c == 0x7F || c == 0xA0; }
 
 void gl_renderer_t::ui_quad(float left, float bottom, float right, float top, const float whole_uv[4], uint32_t colour,
                             const r_ui_clip_t &clip) {
-    float ref_w = 0.0f, ref_h = 0.0f;
-    ui_get_reference_mode(&ref_w, &ref_h);
-    if (ref_w <= 0.0f || ref_h <= 0.0f) return;
     // Clipped: the part inside the clip, its texture coordinates cut in proportion.
     float uv[4] = {whole_uv[0], whole_uv[1], whole_uv[2], whole_uv[3]};
     if (clip.on) {
@@ -51,9 +51,10 @@ void gl_renderer_t::ui_quad(float left, float bottom, float right, float top, co
         uv[3] = whole_uv[2] + dv * (top - b) / (top - bottom);
         left = l, right = r, bottom = b, top = t;
     }
-    // Reference units to clip space over the view (y upward in both).
-    const float x0 = left / ref_w * 2.0f - 1.0f, x1 = right / ref_w * 2.0f - 1.0f;
-    const float y0 = bottom / ref_h * 2.0f - 1.0f, y1 = top / ref_h * 2.0f - 1.0f;
+    // Reference units to clip space over the view (y upward in both), through the box.
+    const ui_box_t box = ui_reference_box(int32_t(m_view.width), int32_t(m_view.height));
+    const float x0 = box.picture_x(left), x1 = box.picture_x(right);
+    const float y0 = box.picture_y(bottom), y1 = box.picture_y(top);
     const ui_vertex_t corners[4] = {
         {{x0, y1, 0.0f}, {uv[0], uv[2]}, colour},
         {{x0, y0, 0.0f}, {uv[0], uv[3]}, colour},
@@ -145,11 +146,9 @@ void gl_renderer_t::draw_ui(const r_ui_record_t &u) {
     const float width = u.glyph_width > 0.0f ? u.glyph_width : (u.right - u.left);
     const float height = u.top - u.bottom;
     if (width <= 0.0f || height <= 0.0f || !u.text) return;
-    float ref_w = 0.0f, ref_h = 0.0f;
-    ui_get_reference_mode(&ref_w, &ref_h);
     // The box: an outline a pixel wide at least, inside an eighth of the cell.
-    const float px = m_view.width > 0.0f ? ref_w / m_view.width : 1.0f;
-    const float py = m_view.height > 0.0f ? ref_h / m_view.height : 1.0f;
+    const ui_box_t box = ui_reference_box(int32_t(m_view.width), int32_t(m_view.height));
+    const float px = box.unit_x(), py = box.unit_y();
     const float tx = width / 8.0f > px ? width / 8.0f : px;
     const float ty = height / 12.0f > py ? height / 12.0f : py;
     const float whole[4] = {0.0f, 1.0f, 0.0f, 1.0f};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kernel/input/input.h"
+#include "outside/qrnshared/ui/ui.h"
 #include "platform/files.h"
 #include "plugins/inpdev/key_table.h"
 #include "plugins/inpdev/plain_device.h"
@@ -202,11 +203,15 @@ void input_playback_t::play(const script_line_t &line) {
 
 void input_playback_t::point(float ui_x, float ui_y) {
     // The kernel keeps the cursor in pixels from the top left corner of the main
-    // window and reports it as -1..1 with y upward; the user interface spans it with
-    // its 1024 x 768 units, y upward.
+    // window and reports it as -1..1 with y upward; the user interface lies in its box
+    // there (ui_reference_box: the whole window at 4:3), its 1024 x 768 units y upward.
     int width = 0, height = 0;
     m_kernel.oswindow_get_properties(nullptr, &width, &height);
     const double w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+    const ui_box_t box = ui_reference_box(int32_t(w), int32_t(h));
+    // The place as shares of the window, across and up.
+    const double across = double(ui_x) / SCRIPT_UI_WIDTH * (double(box.width) / w) + double(box.left) / w;
+    const double up = double(ui_y) / SCRIPT_UI_HEIGHT * (double(box.height) / h) + double(box.bottom) / h;
     float cx = 0.0f, cy = 0.0f;
     m_kernel.inp_cursor_info(&cx, &cy);
     double x = (double(cx) + 1.0) * 0.5 * w, y = (1.0 - double(cy)) * 0.5 * h;
@@ -215,8 +220,8 @@ void input_playback_t::point(float ui_x, float ui_y) {
         if (item.offset == MOUSE_X) x += int32_t(item.data);
         if (item.offset == MOUSE_Y) y += int32_t(item.data);
     }
-    const int64_t dx = std::llround(double(ui_x) / SCRIPT_UI_WIDTH * w - x);
-    const int64_t dy = std::llround((1.0 - double(ui_y) / SCRIPT_UI_HEIGHT) * h - y);
+    const int64_t dx = std::llround(across * w - x);
+    const int64_t dy = std::llround((1.0 - up) * h - y);
     if (dx) m_mouse.push(MOUSE_X, uint32_t(int32_t(dx)));
     if (dy) m_mouse.push(MOUSE_Y, uint32_t(int32_t(dy)));
 }

@@ -28,6 +28,29 @@ namespace {
 using contactsheet::picture_t;
 using std::chrono::seconds;
 
+// What a full-screen game's screen shows while the focus is away: the desktop (its
+// background over most of the screen, where the game was), or another program's window
+// in front of the game; the panel either way, the game lying behind it.
+::testing::AssertionResult desktop_shows(virtual_desktop_t &, const picture_t &screen) {
+    uint32_t background = 0;
+    for (uint32_t y = 0; y < screen.height; ++y)
+        for (uint32_t x = 0; x < screen.width; ++x)
+            background += has_colour(screen.at(x, y), virtual_desktop_t::DESKTOP_COLOUR);
+    if (background * 2 < screen.width * screen.height)
+        return ::testing::AssertionFailure() << "the desktop does not show where the game was: " << background
+                                             << " pixels of its background";
+    if (!has_colour(screen.at(screen.width / 2, screen.height - 1), virtual_desktop_t::PANEL_COLOUR))
+        return ::testing::AssertionFailure() << "the panel does not show";
+    return ::testing::AssertionSuccess();
+}
+::testing::AssertionResult other_window_shows(virtual_desktop_t &desktop, const picture_t &screen) {
+    ::testing::AssertionResult front = other_window_in_front(desktop, screen);
+    if (!front) return front;
+    if (!has_colour(screen.at(screen.width / 2, screen.height - 1), virtual_desktop_t::PANEL_COLOUR))
+        return ::testing::AssertionFailure() << "the panel does not show over the game without the focus";
+    return ::testing::AssertionSuccess();
+}
+
 // A way the window loses the keyboard and gets it back.
 struct focus_change_t {
     const char *name;  // also the console line typed after it: letters only
@@ -36,12 +59,15 @@ struct focus_change_t {
     // The focus stays on the window while another program holds the keyboard (a
     // screen locker's grab): nothing on the desktop shows when the game has heard.
     bool focus_stays = false;
+    // What the screen shows meanwhile of a game full screen (none: the locker's own).
+    ::testing::AssertionResult (*while_away)(virtual_desktop_t &, const picture_t &) = nullptr;
 };
 
 const focus_change_t FOCUS_CHANGES[] = {
     {"minimized",
      [](virtual_desktop_t &d, const desktop_mode_t &m) { return d.minimize_window(m.width, m.height); },
-     [](virtual_desktop_t &d, const desktop_mode_t &m) { return d.activate_window(m.width, m.height); }},
+     [](virtual_desktop_t &d, const desktop_mode_t &m) { return d.activate_window(m.width, m.height); }, false,
+     desktop_shows},
     {"switched",
      [](virtual_desktop_t &d, const desktop_mode_t &) {
          d.switch_windows();
@@ -50,10 +76,12 @@ const focus_change_t FOCUS_CHANGES[] = {
      [](virtual_desktop_t &d, const desktop_mode_t &) {
          d.switch_windows();
          return true;
-     }},
+     },
+     false, other_window_shows},
     {"another",
      [](virtual_desktop_t &d, const desktop_mode_t &) { return d.activate_other_window(); },
-     [](virtual_desktop_t &d, const desktop_mode_t &m) { return d.activate_window(m.width, m.height); }},
+     [](virtual_desktop_t &d, const desktop_mode_t &m) { return d.activate_window(m.width, m.height); }, false,
+     other_window_shows},
     {"locked", [](virtual_desktop_t &d, const desktop_mode_t &) { return d.lock_screen(); },
      [](virtual_desktop_t &d, const desktop_mode_t &) {
          d.unlock_screen();
@@ -68,64 +96,24 @@ constexpr std::chrono::milliseconds GAME_HEARS{2000};
 
 // The game started on a desktop with a window manager, beside another program's
 // window (the one Alt+Tab switches to), with the console at hand and the draw log
-// written beside every picture.
+// written beside every picture. Full screen the desktop shows its background and its
+// panel (virtual_desktop_t::show_desktop), which the game covers while it has the focus.
 class focused_game_t {
 public:
-    focused_game_t(const desktop_mode_t &mode, const std::string &config)
-        : m_mode(mode), desktop(SCREEN_WIDTH, SCREEN_HEIGHT, true), player(desktop, program, game, mode) {
+    focused_game_t(const desktop_mode_t &mode, int screen_width = SCREEN_WIDTH, int screen_height = SCREEN_HEIGHT)
+        : m_mode(mode), desktop(screen_width, screen_height, true), player(desktop, program, game, mode) {
         if (!desktop.running()) return;
+        if (mode.picture_width > 0) desktop.show_desktop();
         desktop.activate_other_window();
         program.add_build_plugins();
         program.fresh_user_folders();
-        program.set_home_config(std::string(mode.config ? mode.config : "") + config);
+        if (mode.config) program.set_home_config(mode.config);
         start_on_desktop(desktop, program, game, {"FERNWOLD_SCREENSHOT_DRAW_LOGS=1"}, {"-lenv", "g_console=1"});
     }
     ~focused_game_t() {
         if (game.signal(SIGTERM)) game.wait_until(std::chrono::steady_clock::now() + seconds(120));
     }
 
-    // Types the text on the server's keyboard: small letters, digits, blanks and '_'.
-    void type(const std::string &text) {
-        for (const char c : text) {
-            if (c == '_') {
-                desktop.press_key("Shift_L");
-                desktop.type_key("minus");
-                desktop.release_key("Shift_L");
-            } else {
-                desktop.type_key(c == ' ' ? "space" : std::string(1, c).c_str());
-            }
-        }
-    }
-    // The console's key opens or closes the console, which the log tells. Each press
-    // waits for it: two presses the game reads in one frame count once.
-    ::testing::AssertionResult console_key() {
-        const size_t from = program.log().size();
-        desktop.type_key("grave");
-        ::testing::AssertionResult toggled = player.wait_for_log("ui t console:system_02", seconds(60), from);
-        if (!toggled) toggled << " (the console's key)";
-        return toggled;
-    }
-    // A line typed into the console (opened and closed by its key) runs: the line is a
-    // word no command has, which the log then names.
-    ::testing::AssertionResult console_line(const std::string &word) {
-        const size_t from = program.log().size();
-        ::testing::AssertionResult opened = console_key();
-        if (!opened) return opened;
-        type(word);
-        desktop.type_key("Return");
-        ::testing::AssertionResult ran = player.wait_for_log("[cmd] '" + word + "' - unknown command", seconds(60), from);
-        ::testing::AssertionResult closed = console_key();
-        return ran ? closed : ran;
-    }
-    // F10 takes the next picture; its number.
-    ::testing::AssertionResult picture(int &number) {
-        char line[96];
-        snprintf(line, sizeof line, "Screenshot written: '/home/screenshots/fernwold_%05d.png'.", m_pictures);
-        desktop.type_key("F10");
-        ::testing::AssertionResult r = player.wait_for_log(line, seconds(60));
-        if (r) number = m_pictures++;
-        return r;
-    }
     // The camera of the picture's frame: the terrain's model-view (the terrain lies in
     // world coordinates). The draw log is written just after the picture (which the
     // log tells): it is read again until it is whole.
@@ -151,17 +139,17 @@ public:
     // privileged so that they run in the menus too.
     ::testing::AssertionResult bind_wheel_and_button() {
         const size_t from = program.log().size();
-        ::testing::AssertionResult done = console_key();
+        ::testing::AssertionResult done = player.console_key();
         // Each line is run before the next key: the console's key runs its command
         // before the screens read the keys of its frame, and would close the console
         // before the Enter let go in that frame submits its line.
         for (const char *line : {"bind_cmd mousewheelup wheelup 1", "bind_cmd mouse3 buttonthree 1"}) {
             if (!done) return done;
-            type(line);
+            player.type(line);
             desktop.type_key("Return");
             done = player.wait_for_log(line, seconds(60), from);
         }
-        return done ? console_key() : done;
+        return done ? player.console_key() : done;
     }
     // The window loses the focus, and the pointer is let go.
     ::testing::AssertionResult leave(const focus_change_t &change) {
@@ -190,9 +178,6 @@ public:
     program_copy_t program;
     child_process_t game;
     desktop_game_t player;
-
-private:
-    int m_pictures = 0;
 };
 
 // Whether two cameras look the same way: a turn of the hunter shows in the rotation.
@@ -207,8 +192,8 @@ bool same_view(const std::vector<float> &a, const std::vector<float> &b) {
 // and the right button running what the console bound to them.
 void expect_keys_and_buttons_work(focused_game_t &g, const focus_change_t &change) {
     int picture = 0;
-    EXPECT_TRUE(g.picture(picture)) << "F10";
-    EXPECT_TRUE(g.console_line(change.name));
+    EXPECT_TRUE(g.player.picture(picture)) << "F10";
+    EXPECT_TRUE(g.player.console_line(change.name));
     const size_t from = g.program.log().size();
     g.desktop.turn_wheel(true);
     EXPECT_TRUE(g.player.wait_for_log("[cmd] 'wheelup' - unknown command", seconds(60), from)) << "the wheel";
@@ -216,9 +201,12 @@ void expect_keys_and_buttons_work(focused_game_t &g, const focus_change_t &chang
     EXPECT_TRUE(g.player.wait_for_log("[cmd] 'buttonthree' - unknown command", seconds(60), from)) << "the button";
 }
 
+// Full screen, as a first start opens it, on a screen wider than the picture: what
+// shows while the focus is away is the desktop or the window the focus went to, and
+// once it is back the game covers the screen again.
 TEST(desktop_focus, in_the_main_menu_keys_text_and_buttons_work_after_every_way_the_focus_goes_and_comes) {
     if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
-    focused_game_t g(FULL_SCREEN, "");
+    focused_game_t g(FULL_SCREEN_WIDE, FULL_SCREEN_WIDE.width, FULL_SCREEN_WIDE.height);
     ASSERT_TRUE(g.desktop.running()) << g.desktop.error();
     ASSERT_TRUE(g.game.started()) << g.game.error();
     ASSERT_TRUE(g.player.main_menu());
@@ -232,9 +220,14 @@ TEST(desktop_focus, in_the_main_menu_keys_text_and_buttons_work_after_every_way_
         // repeats before the game hears the focus go is the desktop's pace.) Then a
         // letter typed: the line ends with it.
         const size_t from = g.program.log().size();
-        ASSERT_TRUE(g.console_key());
+        ASSERT_TRUE(g.player.console_key());
         g.desktop.press_key("q");
         ASSERT_TRUE(g.leave(change));
+        if (change.while_away) {
+            EXPECT_TRUE(g.player.wait_for_screen("the game giving way", seconds(30), [&](const picture_t &screen) {
+                return change.while_away(g.desktop, screen);
+            }));
+        }
         g.desktop.release_key("q");
         ASSERT_TRUE(g.come_back(change));
         // Past the line's repeat delay (0.75 s) several times over.
@@ -253,7 +246,10 @@ TEST(desktop_focus, in_the_main_menu_keys_text_and_buttons_work_after_every_way_
             EXPECT_TRUE(qs > head.size() && qs != std::string::npos && line->substr(qs) == tail)
                 << *line << ": the letter held repeats once the focus is back";
         }
-        ASSERT_TRUE(g.console_key());
+        ASSERT_TRUE(g.player.console_key());
+        EXPECT_TRUE(g.player.wait_for_screen("the game over the whole screen", seconds(60), [&](const picture_t &screen) {
+            return covers_the_screen(screen, FULL_SCREEN_WIDE);
+        }));
         expect_keys_and_buttons_work(g, change);
     }
     // The mouse still works the menus: "play" opens the help pages of a new player.
@@ -266,16 +262,16 @@ TEST(desktop_focus, in_the_main_menu_keys_text_and_buttons_work_after_every_way_
 // over the whole of it, and F10's picture is of that size.
 TEST(desktop_focus, a_mode_switched_to_while_running_sizes_the_window_and_the_menu_fills_it) {
     if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
-    focused_game_t g(IN_A_WINDOW, "");
+    focused_game_t g(IN_A_WINDOW);
     ASSERT_TRUE(g.desktop.running()) << g.desktop.error();
     ASSERT_TRUE(g.game.started()) << g.game.error();
     ASSERT_TRUE(g.player.main_menu());
     static constexpr desktop_mode_t SMALLER = {nullptr, 640, 480, ""};
-    ASSERT_TRUE(g.console_key());
-    g.type("g_mode gl default 640x480x32x0 0");
+    ASSERT_TRUE(g.player.console_key());
+    g.player.type("g_mode gl default 640x480x32x0 0");
     g.desktop.type_key("Return");
     ASSERT_TRUE(g.player.wait_for_log("g_mode gl default 640x480x32x0 0", seconds(60)));
-    ASSERT_TRUE(g.console_key());
+    ASSERT_TRUE(g.player.console_key());
     desktop_game_t resized(g.desktop, g.program, g.game, SMALLER);
     EXPECT_TRUE(resized.wait_for("the main menu in the window of the new size", seconds(60), main_menu_shown));
     screen_rect_t old_size;
@@ -285,7 +281,7 @@ TEST(desktop_focus, a_mode_switched_to_while_running_sizes_the_window_and_the_me
     EXPECT_NEAR(resized.window().x, (SCREEN_WIDTH - SMALLER.width) / 2, 8);
     EXPECT_NEAR(resized.window().y, (SCREEN_HEIGHT - SMALLER.height) / 2, 24);
     int number = 0;
-    ASSERT_TRUE(g.picture(number));
+    ASSERT_TRUE(g.player.picture(number));
     char name[64];
     snprintf(name, sizeof name, "screenshots/fernwold_%05d.png", number);
     picture_t shot;
@@ -299,7 +295,7 @@ TEST(desktop_focus, a_mode_switched_to_while_running_sizes_the_window_and_the_me
 // arrows turn the hunter and the mouse looks. A turn held as the focus goes stops.
 TEST(desktop_focus, in_a_hunt_keys_look_and_buttons_work_after_every_way_the_focus_goes_and_comes) {
     if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
-    focused_game_t g(IN_A_WINDOW, "");
+    focused_game_t g(IN_A_WINDOW);
     ASSERT_TRUE(g.desktop.running()) << g.desktop.error();
     ASSERT_TRUE(g.game.started()) << g.game.error();
     ASSERT_TRUE(g.player.main_menu());
@@ -317,9 +313,9 @@ TEST(desktop_focus, in_a_hunt_keys_look_and_buttons_work_after_every_way_the_foc
                                         [&] { return g.desktop.pointer_captured(); }));
         // The hunter stands still: two pictures a second and more apart look the same way.
         int first = 0, second = 0, turned = 0, looked = 0;
-        ASSERT_TRUE(g.picture(first));
+        ASSERT_TRUE(g.player.picture(first));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        ASSERT_TRUE(g.picture(second));
+        ASSERT_TRUE(g.player.picture(second));
         std::vector<float> a, b, c, d;
         ASSERT_TRUE(g.camera_of(first, a));
         ASSERT_TRUE(g.camera_of(second, b));
@@ -328,11 +324,11 @@ TEST(desktop_focus, in_a_hunt_keys_look_and_buttons_work_after_every_way_the_foc
         g.desktop.press_key("Right");
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         g.desktop.release_key("Right");
-        ASSERT_TRUE(g.picture(turned));
+        ASSERT_TRUE(g.player.picture(turned));
         ASSERT_TRUE(g.camera_of(turned, c));
         EXPECT_FALSE(same_view(b, c)) << "the right arrow turns the hunter";
         g.desktop.move_mouse(-200, 0);
-        ASSERT_TRUE(g.picture(looked));
+        ASSERT_TRUE(g.player.picture(looked));
         ASSERT_TRUE(g.camera_of(looked, d));
         EXPECT_FALSE(same_view(c, d)) << "the mouse looks";
         expect_keys_and_buttons_work(g, change);

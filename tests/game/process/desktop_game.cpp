@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
+
+#include "outside/qrnshared/ui/ui.h"
 
 namespace quarn::test {
 
@@ -83,6 +86,10 @@ void wait_a_little() { std::this_thread::sleep_for(std::chrono::milliseconds(100
 
 }  // namespace
 
+// The rows of a band that may hold the scene's edge: a picture shown scaled (full
+// screen) blends the edge's row with the band's beside it, a row or two of the screen.
+int32_t edge_rows(const picture_t &p) { return std::max(2, int32_t(p.height) / 200); }
+
 // The main menu's two links, drawn across the scene's bottom edge into the black band
 // beneath it, the band black between them: no other screen draws there.
 bool links_shown(const picture_t &p) {
@@ -92,8 +99,9 @@ bool links_shown(const picture_t &p) {
         r.top = view.bottom;
         if (count(p, r, lit) < 20) return false;
     }
-    const pixel_rect_t between{pixels(p, MENU_LINKS[0]).right + 8, view.bottom, pixels(p, MENU_LINKS[1]).left - 8,
-                               int32_t(p.height) - int32_t(p.height) / 24};
+    // Down to the caption line's row, at the bottom of the UI's box.
+    const pixel_rect_t between{pixels(p, MENU_LINKS[0]).right + 8, view.bottom + edge_rows(p),
+                               pixels(p, MENU_LINKS[1]).left - 8, pixels(p, {0.0f, 0.0f, 1024.0f, 32.0f}).top};
     return count(p, between, lit) == 0;
 }
 
@@ -101,7 +109,7 @@ bool links_shown(const picture_t &p) {
     if (!links_shown(p))
         return ::testing::AssertionFailure() << "no main menu: its links are not in the band beneath the scene";
     const pixel_rect_t view = scene_viewport(p.width, p.height);
-    if (count(p, pixel_rect_t{0, 0, int32_t(p.width), view.top}, lit) != 0)
+    if (count(p, pixel_rect_t{0, 0, int32_t(p.width), view.top - edge_rows(p)}, lit) != 0)
         return ::testing::AssertionFailure() << "the band above the scene is not black";
     // The entries' labels, white; the one under the pointer (the pointer stands in the
     // middle of the window at the start), lit yellow.
@@ -145,6 +153,105 @@ bool hunt_shown(const picture_t &p) {
 
 bool have_xvfb() { return std::filesystem::exists("/usr/bin/Xvfb"); }
 
+bool has_colour(const uint8_t *c, uint32_t colour) {
+    return c[0] == uint8_t(colour >> 16) && c[1] == uint8_t(colour >> 8) && c[2] == uint8_t(colour);
+}
+
+namespace {
+
+// The title's yellow: the game's name drawn in it, the entries' lit yellow (greener),
+// the animals' brown (darker) and the sunlit grass (greener) fall outside.
+bool title_yellow(const uint8_t *c) {
+    return c[0] >= 200 && c[1] >= 160 && c[1] <= 235 && c[2] <= 140 && c[0] - c[2] >= 110 && c[0] >= c[1] + 15;
+}
+
+}  // namespace
+
+picture_t back_to_picture_size(const picture_t &screen, const screen_rect_t &shown, int width, int height) {
+    picture_t picture{uint32_t(width), uint32_t(height)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            // The screen's pixel whose middle lies nearest the picture pixel's middle.
+            const int sx = shown.x + std::clamp(int((x + 0.5) * shown.width / width), 0, shown.width - 1);
+            const int sy = shown.y + std::clamp(int((y + 0.5) * shown.height / height), 0, shown.height - 1);
+            const uint8_t *c = screen.at(uint32_t(sx), uint32_t(sy));
+            picture.set(uint32_t(x), uint32_t(y), c[0], c[1], c[2]);
+        }
+    return picture;
+}
+
+::testing::AssertionResult covers_the_screen(const picture_t &screen, const desktop_mode_t &mode,
+                                             const std::function<::testing::AssertionResult(const picture_t &)> &check) {
+    const screen_rect_t shown =
+        picture_in_window(int(screen.width), int(screen.height), mode.picture_w(), mode.picture_h());
+    uint32_t outside_lit = 0, desktop = 0, panel = 0, other = 0;
+    for (uint32_t y = 0; y < screen.height; ++y)
+        for (uint32_t x = 0; x < screen.width; ++x) {
+            const uint8_t *c = screen.at(x, y);
+            const bool inside = int(x) >= shown.x && int(x) < shown.x + shown.width && int(y) >= shown.y &&
+                                int(y) < shown.y + shown.height;
+            outside_lit += !inside && lit(c);
+            desktop += has_colour(c, virtual_desktop_t::DESKTOP_COLOUR);
+            panel += has_colour(c, virtual_desktop_t::PANEL_COLOUR);
+            other += has_colour(c, virtual_desktop_t::OTHER_COLOUR);
+        }
+    if (desktop || panel || other)
+        return ::testing::AssertionFailure() << "the desktop shows: " << desktop << " pixels of its background, "
+                                             << panel << " of its panel, " << other << " of another window";
+    if (outside_lit)
+        return ::testing::AssertionFailure() << outside_lit << " pixels beside the picture of " << shown.width << " x "
+                                             << shown.height << " at " << shown.x << "," << shown.y
+                                             << " are not black";
+    return check(back_to_picture_size(screen, shown, mode.picture_w(), mode.picture_h()));
+}
+
+::testing::AssertionResult other_window_in_front(virtual_desktop_t &desktop, const picture_t &screen) {
+    screen_rect_t other;
+    if (!desktop.find_window(virtual_desktop_t::OTHER_WIDTH, virtual_desktop_t::OTHER_HEIGHT, other))
+        return ::testing::AssertionFailure() << "the other window is not shown";
+    uint32_t own = 0;
+    for (int y = other.y; y < other.y + other.height && y < int(screen.height); ++y)
+        for (int x = other.x; x < other.x + other.width && x < int(screen.width); ++x)
+            own += has_colour(screen.at(uint32_t(x), uint32_t(y)), virtual_desktop_t::OTHER_COLOUR);
+    // The server's pointer may stand over it.
+    if (own * 100 < uint32_t(other.width * other.height) * 99)
+        return ::testing::AssertionFailure() << "of the other window at " << other.x << "," << other.y << ", " << own
+                                             << " of " << other.width * other.height << " pixels show";
+    return ::testing::AssertionSuccess();
+}
+
+double title_shape(const picture_t &p) {
+    // Above the entries ("play" at 440..480 of the layout's 768, from the bottom): the
+    // picture's upper third, the whole width (where the layout lies in it is the
+    // screens' business).
+    const uint32_t bottom = p.height / 3;
+    std::vector<uint32_t> columns(p.width, 0), rows(bottom, 0);
+    for (uint32_t y = 0; y < bottom; ++y)
+        for (uint32_t x = 0; x < p.width; ++x)
+            if (title_yellow(p.at(x, y))) {
+                ++columns[x];
+                ++rows[y];
+            }
+    // A column or row of the title holds two of its pixels at least: a stray one of
+    // the scene's does not stretch its box.
+    const auto first = [](const std::vector<uint32_t> &v) {
+        return std::find_if(v.begin(), v.end(), [](uint32_t n) { return n >= 2; }) - v.begin();
+    };
+    const auto last = [](const std::vector<uint32_t> &v) {
+        return v.rend() - std::find_if(v.rbegin(), v.rend(), [](uint32_t n) { return n >= 2; });
+    };
+    const auto left = first(columns), right = last(columns), top = first(rows), end = last(rows);
+    if (right <= left || end <= top) return 0.0;
+    return double(right - left) / double(end - top);
+}
+
+screen_rect_t picture_in_window(int window_width, int window_height, int picture_width, int picture_height) {
+    if (picture_width <= 0 || picture_height <= 0) return {0, 0, window_width, window_height};
+    const double scale = std::min(double(window_width) / picture_width, double(window_height) / picture_height);
+    const int width = int(std::lround(picture_width * scale)), height = int(std::lround(picture_height * scale));
+    return {(window_width - width) / 2, (window_height - height) / 2, width, height};
+}
+
 bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program, child_process_t &game,
                       const std::vector<std::string> &environment, const std::vector<std::string> &args) {
     std::vector<std::string> all = {"DISPLAY=" + desktop.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
@@ -177,8 +284,11 @@ bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program,
             wait_a_little();
             continue;
         }
-        picture_t p;
-        if (m_desktop.read_window(m_window, p)) {
+        picture_t window;
+        if (m_desktop.read_window(m_window, window)) {
+            const screen_rect_t shown = picture_in_window(m_window.width, m_window.height, m_mode.picture_w(),
+                                                          m_mode.picture_h());
+            const picture_t p = back_to_picture_size(window, shown, m_mode.picture_w(), m_mode.picture_h());
             if (on_each) on_each(p);
             const ::testing::AssertionResult r = check(p);
             if (r) return r;
@@ -215,6 +325,91 @@ bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program,
                                          << " s; it ends:" << last;
 }
 
+::testing::AssertionResult desktop_game_t::wait_for_screen(
+    const char *what, std::chrono::seconds limit,
+    const std::function<::testing::AssertionResult(const picture_t &)> &check) {
+    const auto deadline = steady::now() + limit;
+    std::string last = "the screen never read";
+    while (steady::now() < deadline) {
+        if (m_game.ended()) return ::testing::AssertionFailure() << "the game ended before " << what << ended();
+        picture_t screen;
+        if (m_desktop.read_screen(screen)) {
+            const ::testing::AssertionResult r = check(screen);
+            if (r) return r;
+            last = r.message();
+        }
+        wait_a_little();
+    }
+    return ::testing::AssertionFailure() << what << " did not show within " << limit.count() << " s: " << last;
+}
+
+void desktop_game_t::type(const std::string &text) {
+    for (const char c : text) {
+        if (c == '_') {
+            m_desktop.press_key("Shift_L");
+            m_desktop.type_key("minus");
+            m_desktop.release_key("Shift_L");
+        } else {
+            m_desktop.type_key(c == ' ' ? "space" : std::string(1, c).c_str());
+        }
+    }
+}
+
+::testing::AssertionResult desktop_game_t::console_key() {
+    const size_t from = m_program.log().size();
+    m_desktop.type_key("grave");
+    ::testing::AssertionResult toggled = wait_for_log("ui t console:system_02", std::chrono::seconds(60), from);
+    if (!toggled) toggled << " (the console's key)";
+    return toggled;
+}
+
+::testing::AssertionResult desktop_game_t::console_command(const std::string &line) {
+    const size_t from = m_program.log().size();
+    ::testing::AssertionResult opened = console_key();
+    if (!opened) return opened;
+    type(line);
+    m_desktop.type_key("Return");
+    ::testing::AssertionResult ran = wait_for_log(line, std::chrono::seconds(60), from);
+    ::testing::AssertionResult closed = console_key();
+    return ran ? closed : ran;
+}
+
+::testing::AssertionResult desktop_game_t::console_line(const std::string &word) {
+    const size_t from = m_program.log().size();
+    ::testing::AssertionResult opened = console_key();
+    if (!opened) return opened;
+    type(word);
+    m_desktop.type_key("Return");
+    ::testing::AssertionResult ran =
+        wait_for_log("[cmd] '" + word + "' - unknown command", std::chrono::seconds(60), from);
+    ::testing::AssertionResult closed = console_key();
+    return ran ? closed : ran;
+}
+
+::testing::AssertionResult desktop_game_t::picture(int &number) {
+    // The pictures are numbered in the order they are taken, whoever asked for them.
+    int taken = 0;
+    for (const std::string &l : m_program.log()) taken += l.rfind("Screenshot written: ", 0) == 0;
+    char line[96];
+    snprintf(line, sizeof line, "Screenshot written: '/home/screenshots/fernwold_%05d.png'.", taken);
+    m_desktop.type_key("F10");
+    ::testing::AssertionResult r = wait_for_log(line, std::chrono::seconds(60));
+    if (r) number = taken;
+    return r;
+}
+
+::testing::AssertionResult desktop_game_t::screenshot(picture_t &out) {
+    int number = 0;
+    ::testing::AssertionResult taken = picture(number);
+    if (!taken) return taken;
+    char name[64];
+    snprintf(name, sizeof name, "screenshots/fernwold_%05d.png", number);
+    std::string why;
+    if (!contactsheet::read_png(m_program.home_file(name), out, why))
+        return ::testing::AssertionFailure() << name << ": " << why;
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult desktop_game_t::wait_until(const char *what, std::chrono::seconds limit,
                                                       const std::function<bool()> &condition) {
     const auto deadline = steady::now() + limit;
@@ -246,17 +441,31 @@ bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program,
 }
 
 void desktop_game_t::click(const ui_rect_t &r) {
-    const int x = int(std::lround((r.left + r.right) / 2 * float(m_window.width) / 1024.0f));
-    const int y = int(std::lround((768.0f - (r.bottom + r.top) / 2) * float(m_window.height) / 768.0f));
+    // The layout's units lie in the reference screen's box in the picture (the whole
+    // picture at 4:3); the cursor counts the picture's pixels.
+    const int width = m_mode.picture_w(), height = m_mode.picture_h();
+    const ui_box_t box = ui_reference_box(width, height);
+    const float box_top = float(height) - box.bottom - box.height;
+    const int x = int(std::lround(box.left + (r.left + r.right) / 2 * box.width / 1024.0f));
+    const int y = int(std::lround(box_top + (768.0f - (r.bottom + r.top) / 2) * box.height / 768.0f));
     if (!m_cursor_known) {
-        m_cursor_x = m_window.width / 2;
-        m_cursor_y = m_window.height / 2;
+        m_cursor_x = width / 2;
+        m_cursor_y = height / 2;
         m_cursor_known = true;
     }
     m_desktop.move_mouse(x - m_cursor_x, y - m_cursor_y);
     m_cursor_x = x;
     m_cursor_y = y;
     m_desktop.click_button(1);
+}
+
+void desktop_game_t::home_cursor() {
+    m_desktop.move_mouse(-4 * m_mode.picture_w() - 100, -4 * m_mode.picture_h() - 100);
+    // A frame of the game's before the next move: motions read in one frame add up
+    // before the cursor stops at the edges, and the next move would be lost in it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    m_cursor_x = m_cursor_y = 0;
+    m_cursor_known = true;
 }
 
 std::string desktop_game_t::ended() {

@@ -21,18 +21,28 @@ namespace quarn::test {
 constexpr int SCREEN_WIDTH = 1024, SCREEN_HEIGHT = 768;
 
 // How the game shows itself on the desktop: the home's configuration, the size of the
-// game's window and the log's line for it.
+// game's window and the log's line for it, and the size of the picture the window
+// shows when it is not the window's (full screen on a screen of another size: the
+// picture scaled over the screen, its shape kept, black bands beside it).
 struct desktop_mode_t {
     const char *config;  // null: none, the game's defaults
     int width, height;
     const char *graphics_up;
+    int picture_width = 0, picture_height = 0;  // 0: the window's
+
+    int picture_w() const { return picture_width > 0 ? picture_width : width; }
+    int picture_h() const { return picture_height > 0 ? picture_height : height; }
 };
 // A window smaller than the screen, so that it lies inside it and the UI's layout
 // (1024 x 768 units) is scaled to it.
 constexpr desktop_mode_t IN_A_WINDOW = {"uset r_fullscreen \"0\"\nuset r_mode \"800x600x32x0\"\n", 800, 600,
                                         "[game] graphics up: 800x600x32 windowed"};
-// The defaults of a first start: full screen in 1024 x 768.
+// The defaults of a first start: full screen in 1024 x 768, on a screen of that size.
 constexpr desktop_mode_t FULL_SCREEN = {nullptr, 1024, 768, "[game] graphics up: 1024x768x32 fullscreen"};
+// The same on a wide screen of 1920 x 1080: the window over the screen, the picture
+// scaled to 1440 x 1080 between black bands.
+constexpr desktop_mode_t FULL_SCREEN_WIDE = {nullptr, 1920, 1080, "[game] graphics up: 1024x768x32 fullscreen",
+                                             1024, 768};
 
 // Rectangles of the layouts (data/builtin/ui/*.esc): UI units, y upward from the
 // bottom edge.
@@ -61,7 +71,36 @@ bool help_shown(const contactsheet::picture_t &p);
 // over the scene drawn.
 bool hunt_shown(const contactsheet::picture_t &p);
 
+// ---- full screen ----
+
+// The picture shown scaled in the rectangle of the screen, at its own size again: each
+// of its pixels the screen's that shows its middle. The checks made for pictures as the
+// game draws them read it.
+contactsheet::picture_t back_to_picture_size(const contactsheet::picture_t &screen, const screen_rect_t &shown,
+                                             int width, int height);
+
+// Whether the pixel (red, green, blue) is of the colour (0xRRGGBB) exactly.
+bool has_colour(const uint8_t *pixel, uint32_t colour);
+
+// The game's window over the whole screen: the picture where picture_in_window puts it,
+// every other pixel black, no pixel anywhere of the desktop's background or panel or of
+// another program's window (virtual_desktop_t's colours); and the picture, at its own
+// size again, as check accepts it.
+::testing::AssertionResult covers_the_screen(
+    const contactsheet::picture_t &screen, const desktop_mode_t &mode,
+    const std::function<::testing::AssertionResult(const contactsheet::picture_t &)> &check = main_menu_shown);
+// Another program's window shown over the game, where the window manager put it: every
+// pixel of it its own colour.
+::testing::AssertionResult other_window_in_front(virtual_desktop_t &desktop, const contactsheet::picture_t &screen);
+// The main menu's title (the game's name, in its yellow, above the entries): its width
+// over its height in the picture's pixels; 0 when no title shows.
+double title_shape(const contactsheet::picture_t &picture);
+
 bool have_xvfb();
+
+// Where a picture lies in a window that shows it scaled with its shape kept: as large
+// as fits, centred; the whole window when the sizes agree.
+screen_rect_t picture_in_window(int window_width, int window_height, int picture_width, int picture_height);
 
 // Starts the game on the desktop (DISPLAY), with nothing of a scripted run and no other
 // display: the environment's changes and the arguments given come on top.
@@ -76,8 +115,9 @@ public:
         : m_desktop(desktop), m_program(program), m_game(game), m_mode(mode) {}
 
     // Waits until the window shows what check accepts (on_each sees every picture
-    // before); fails when the game ends first or the deadline passes, with what the
-    // check said of the last picture.
+    // before): the picture the window shows, at its own size (back_to_picture_size);
+    // fails when the game ends first or the deadline passes, with what the check said
+    // of the last picture.
     ::testing::AssertionResult wait_for(const char *what, std::chrono::seconds limit,
                                         const std::function<::testing::AssertionResult(const contactsheet::picture_t &)> &check,
                                         const std::function<void(const contactsheet::picture_t &)> &on_each = nullptr);
@@ -87,6 +127,10 @@ public:
     // index are not looked at.
     ::testing::AssertionResult wait_for_log(const std::string &line, std::chrono::seconds limit,
                                             size_t from_line = 0);
+    // Waits until the whole screen shows what check accepts; fails as wait_for does.
+    ::testing::AssertionResult wait_for_screen(
+        const char *what, std::chrono::seconds limit,
+        const std::function<::testing::AssertionResult(const contactsheet::picture_t &)> &check);
     // Waits until the condition holds; fails when the game ends first or the deadline
     // passes.
     ::testing::AssertionResult wait_until(const char *what, std::chrono::seconds limit,
@@ -102,9 +146,31 @@ public:
     ::testing::AssertionResult into_round_1();
 
     // Moves the mouse until the game's cursor stands at the middle of the layout's
-    // rectangle, then clicks the left button. The cursor starts at the middle of the
-    // window and moves a window pixel a count.
+    // rectangle (in the reference screen's box in the picture), then clicks the left
+    // button. The cursor starts at the middle of the picture and moves a pixel of the
+    // picture a count.
     void click(const ui_rect_t &r);
+
+    // Puts the game's cursor in the picture's top left corner, from where click
+    // counts: the mouse moved far up and to the left, where the cursor stops at the
+    // picture's edges (a picture of another size, the cursor's place unknown).
+    void home_cursor();
+
+    // ---- the console and F10 (a game started with "-lenv g_console=1") ----
+    // Types the text on the server's keyboard: small letters, digits, blanks and '_'.
+    void type(const std::string &text);
+    // The console's key opens or closes the console, which the log tells. Each press
+    // waits for it: two presses the game reads in one frame count once.
+    ::testing::AssertionResult console_key();
+    // A line typed into the console (opened and closed by its key) runs: the line is a
+    // word no command has, which the log then names.
+    ::testing::AssertionResult console_line(const std::string &word);
+    // A line typed into the console runs, as the log tells by its echo.
+    ::testing::AssertionResult console_command(const std::string &line);
+    // F10 takes the next picture (numbered by the pictures the log tells written); its
+    // number. screenshot(): the picture itself, read.
+    ::testing::AssertionResult picture(int &number);
+    ::testing::AssertionResult screenshot(contactsheet::picture_t &out);
 
     const screen_rect_t &window() const { return m_window; }
     // What the game's end said: its exit code, standard error and log.

@@ -1,7 +1,7 @@
 // The game on a desktop, played as a person plays it: the program runs on a virtual X
 // server (virtual_desktop.h) on the real clock, with no input script, in fresh user
 // folders; in a window smaller than the screen, and full screen as a first start opens
-// it. The test sees what the window shows as the server keeps it, and works the
+// it, on a screen larger than the picture. The test sees what the window shows as the server keeps it, and works the
 // server's keyboard and mouse, whose input reaches the game as a person's does: through
 // SDL, the input plug-in, the kernel's triggers and the UI. A key ends the start screen
 // when one shows; the main menu stands over its background hunt, textured and lit;
@@ -32,8 +32,8 @@ namespace {
 using steady = std::chrono::steady_clock;
 
 // The road from the start into the hunt, and SIGTERM.
-void play_into_a_round(const desktop_mode_t &mode) {
-    virtual_desktop_t desktop(SCREEN_WIDTH, SCREEN_HEIGHT);
+void play_into_a_round(const desktop_mode_t &mode, int screen_width, int screen_height) {
+    virtual_desktop_t desktop(screen_width, screen_height);
     ASSERT_TRUE(desktop.running()) << desktop.error();
     program_copy_t program;
     program.add_build_plugins();
@@ -44,8 +44,8 @@ void play_into_a_round(const desktop_mode_t &mode) {
     desktop_game_t player(desktop, program, game, mode);
     using std::chrono::seconds;
     ASSERT_TRUE(player.main_menu());
-    EXPECT_EQ(player.window().x, (SCREEN_WIDTH - mode.width) / 2) << "the window is centred on the screen";
-    EXPECT_EQ(player.window().y, (SCREEN_HEIGHT - mode.height) / 2);
+    EXPECT_EQ(player.window().x, (screen_width - mode.width) / 2) << "the window is centred on the screen";
+    EXPECT_EQ(player.window().y, (screen_height - mode.height) / 2);
 
     // A new player's first "play" opens the help pages; their "back" the play menu.
     EXPECT_TRUE(player.into_round_1());
@@ -65,12 +65,15 @@ void play_into_a_round(const desktop_mode_t &mode) {
 
 TEST(desktop_window, in_a_window_a_player_sees_the_main_menu_and_clicks_and_keys_lead_into_a_round) {
     if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
-    play_into_a_round(IN_A_WINDOW);
+    play_into_a_round(IN_A_WINDOW, SCREEN_WIDTH, SCREEN_HEIGHT);
 }
 
+// A server without a window manager, whose screen is larger than the picture: nobody
+// gives the window the screen but the window itself, and it covers it all the same.
 TEST(desktop_window, in_full_screen_a_player_sees_the_main_menu_and_clicks_and_keys_lead_into_a_round) {
     if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
-    play_into_a_round(FULL_SCREEN);
+    constexpr desktop_mode_t FULL_SCREEN_BARE = {nullptr, 1280, 900, FULL_SCREEN.graphics_up, 1024, 768};
+    play_into_a_round(FULL_SCREEN_BARE, FULL_SCREEN_BARE.width, FULL_SCREEN_BARE.height);
 }
 
 }  // namespace

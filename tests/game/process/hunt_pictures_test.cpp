@@ -33,13 +33,7 @@ const std::string MODE = "r_mode=" + std::to_string(WIDTH) + "x" + std::to_strin
 
 // The pictures are drawn ones: a renderer that only records fails the run when OpenGL
 // is required, and skips it otherwise.
-#define SKIP_UNLESS_DRAWN(run)                                                                   \
-    do {                                                                                         \
-        if (const std::string *line = not_drawn(run)) {                                          \
-            if (gl_required()) FAIL() << *line << " (FERNWOLD_REQUIRE_GL is set)";              \
-            GTEST_SKIP() << *line;                                                               \
-        }                                                                                        \
-    } while (false)
+#define SKIP_UNLESS_DRAWN(run) SKIP_UNLESS_RUN_DRAWN(run)
 
 // The camera-space origin of a draw's model (the translation of its model-view).
 void origin(const logged_draw_t &d, float out[3]) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "game/process/viewport.h"
+#include "outside/qrnshared/ui/ui.h"
 
 namespace quarn::test {
 
@@ -234,9 +235,37 @@ bool horizon_row(const logged_draw_t &world, const pixel_rect_t &viewport, float
 }
 
 pixel_rect_t ui_pixels(float left, float bottom, float right, float top, uint32_t width, uint32_t height) {
-    const float sx = float(width) / 1024.0f, sy = float(height) / 768.0f;
-    return pixel_rect_t{int32_t(std::floor(left * sx)), int32_t(std::floor((768.0f - top) * sy)),
-                        int32_t(std::ceil(right * sx)), int32_t(std::ceil((768.0f - bottom) * sy))};
+    const ui_box_t box = ui_reference_box(int32_t(width), int32_t(height));
+    const float sx = box.width / 1024.0f, sy = box.height / 768.0f;
+    // The box's top edge, counted from the picture's top.
+    const float box_top = float(height) - box.bottom - box.height;
+    return pixel_rect_t{int32_t(std::floor(box.left + left * sx)), int32_t(std::floor(box_top + (768.0f - top) * sy)),
+                        int32_t(std::ceil(box.left + right * sx)), int32_t(std::ceil(box_top + (768.0f - bottom) * sy))};
+}
+
+pixel_rect_t title_box(const picture_t &picture, pixel_rect_t within) {
+    within = within.within(picture);
+    if (within.empty()) return {};
+    // The title's gold, ff58d0f8 (248, 208, 88) over a white picture with a dark rim:
+    // green some 40 under red, unlike the menu's white and yellow labels, and bright,
+    // unlike a lit hide or autumn leaves.
+    const auto gold = [](const uint8_t *c) {
+        const int r = c[0], g = c[1], b = c[2];
+        return r >= 200 && g >= 160 && g <= 225 && b <= 120 && r - g >= 25 && r - g <= 60;
+    };
+    std::vector<uint32_t> rows(size_t(within.height()), 0), columns(size_t(within.width()), 0);
+    for (int32_t y = within.top; y < within.bottom; ++y)
+        for (int32_t x = within.left; x < within.right; ++x)
+            if (gold(picture.at(uint32_t(x), uint32_t(y)))) {
+                ++rows[size_t(y - within.top)];
+                ++columns[size_t(x - within.left)];
+            }
+    pixel_rect_t box{within.right, within.bottom, within.left, within.top};
+    for (int32_t y = within.top; y < within.bottom; ++y)
+        if (rows[size_t(y - within.top)] >= 3) box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
+    for (int32_t x = within.left; x < within.right; ++x)
+        if (columns[size_t(x - within.left)] >= 3) box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
+    return box.empty() ? pixel_rect_t{} : box;
 }
 
 region_stats_t region_stats(const picture_t &picture, pixel_rect_t rect) {

@@ -84,10 +84,17 @@ bool project_box(const logged_draw_t &draw, const float low[3], const float high
 // The row of the horizon straight ahead: where the camera's forward direction, made
 // level (y up), lands. world is a draw placed in world coordinates (a terrain chunk).
 bool horizon_row(const logged_draw_t &world, const pixel_rect_t &viewport, float &row);
-// A UI rectangle in the pixels of a screen of that size.
+// A UI rectangle in the pixels of a screen of that size: through the reference
+// screen's box in it (the whole screen at 4:3).
 pixel_rect_t ui_pixels(float left, float bottom, float right, float top, uint32_t width, uint32_t height);
 
 // ---- measures ----
+
+// The main menu's title, the game's name in gold (its template's tint over the title's
+// picture): the box of the rows and of the columns within `within` that hold 3 or more
+// gold pixels each, so that a stray pixel of the scene does not count; empty when none
+// do. Its width over its height is the title's shape.
+pixel_rect_t title_box(const picture_t &picture, pixel_rect_t within);
 
 struct region_stats_t {
     double mean[3] = {0.0, 0.0, 0.0};

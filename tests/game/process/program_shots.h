@@ -11,6 +11,7 @@
 #include "kernel/program_run.h"
 #include "picture.h"
 #include "picture_checks.h"
+#include "support/gl_required.h"
 #include "support/temp_dir.h"
 
 namespace quarn::test {
@@ -33,6 +34,16 @@ inline const std::string *not_drawn(const program_result_t &run) {
         if (line.rfind("[gl] ", 0) == 0 && line.find("not drawn") != std::string::npos) return &line;
     return nullptr;
 }
+
+// A picture case of a run whose renderer draws nothing (not_drawn): skipped, or failed
+// when the run requires OpenGL (FERNWOLD_REQUIRE_GL).
+#define SKIP_UNLESS_RUN_DRAWN(run)                                                  \
+    do {                                                                            \
+        if (const std::string *line = not_drawn(run)) {                             \
+            if (gl_required()) FAIL() << *line << " (FERNWOLD_REQUIRE_GL is set)"; \
+            GTEST_SKIP() << *line;                                                  \
+        }                                                                           \
+    } while (false)
 
 struct shots_t {
     std::vector<contactsheet::picture_t> pictures;

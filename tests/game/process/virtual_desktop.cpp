@@ -4,6 +4,7 @@
 // After gtest: Xlib's macros (None, Bool, Status) would rename gtest's own names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -357,9 +358,28 @@ bool virtual_desktop_t::start_window_manager() {
                                               &format, &items, &after, &data) == Success &&
                            items == 1;
         if (data) XFree(data);
-        if (named) return true;
+        if (named) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // It names itself before it takes windows: a window mapped in between is never
+    // shown. A window of the test's own, asked again until it shows, tells when it
+    // takes them.
+    const Window probe = XCreateSimpleWindow(m_x, DefaultRootWindow(m_x), 0, 0, 1, 1, 0, 0, 0);
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < deadline && !m_window_manager.ended();) {
+        XMapWindow(m_x, probe);
+        flush();
+        for (int i = 0; i < 10; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(m_x, probe, &a) && a.map_state == IsViewable) {
+                XDestroyWindow(m_x, probe);
+                flush();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    XDestroyWindow(m_x, probe);
     m_error = "the window manager did not start: " + read_file(m_dir.file("openbox.err"));
     return false;
 }
@@ -412,7 +432,7 @@ bool virtual_desktop_t::activate_other_window() {
     if (!m_x) return false;
     if (!m_other) {
         const Window root = DefaultRootWindow(m_x);
-        m_other = XCreateSimpleWindow(m_x, root, 16, 16, OTHER_WIDTH, OTHER_HEIGHT, 0, 0, 0x808080);
+        m_other = XCreateSimpleWindow(m_x, root, 16, 16, OTHER_WIDTH, OTHER_HEIGHT, 0, 0, OTHER_COLOUR);
         XStoreName(m_x, m_other, "another program");
         XMapRaised(m_x, m_other);
         flush();
@@ -426,6 +446,43 @@ bool virtual_desktop_t::activate_other_window() {
     ask_window_manager(m_x, m_other, "_NET_ACTIVE_WINDOW", FROM_A_PAGER);
     flush();
     return true;
+}
+
+bool virtual_desktop_t::show_desktop() {
+    if (!m_x || m_panel) return false;
+    const Window root = DefaultRootWindow(m_x);
+    XSetWindowBackground(m_x, root, DESKTOP_COLOUR);
+    XClearWindow(m_x, root);
+    m_panel = XCreateSimpleWindow(m_x, root, 0, m_height - PANEL_HEIGHT, unsigned(m_width), PANEL_HEIGHT, 0, 0,
+                                  PANEL_COLOUR);
+    XStoreName(m_x, m_panel, "panel");
+    // Where it is made is where it stays: a window manager places windows that do not
+    // say so.
+    XSizeHints place{};
+    place.flags = USPosition | PPosition;
+    place.x = 0;
+    place.y = m_height - PANEL_HEIGHT;
+    XSetWMNormalHints(m_x, m_panel, &place);
+    // A dock on every desktop, whose strip at the bottom other windows leave free.
+    const Atom type = XInternAtom(m_x, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dock = XInternAtom(m_x, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(m_x, m_panel, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(&dock),
+                    1);
+    // left, right, top, bottom, then the start and end of each side's strip.
+    const long strut[12] = {0, 0, 0, PANEL_HEIGHT, 0, 0, 0, 0, 0, 0, 0, m_width - 1};
+    XChangeProperty(m_x, m_panel, XInternAtom(m_x, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(strut), 12);
+    XChangeProperty(m_x, m_panel, XInternAtom(m_x, "_NET_WM_STRUT", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(strut), 4);
+    XMapRaised(m_x, m_panel);
+    flush();
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < deadline;) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(m_x, m_panel, &a) && a.map_state == IsViewable) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 bool virtual_desktop_t::lock_screen() {

@@ -5,6 +5,7 @@
 // as it sends a device's: the programs on it (SDL, through the X input extension's raw
 // events) cannot tell it from a person's.
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "picture.h"
@@ -71,8 +72,13 @@ public:
     // Alt+Tab as a person presses it: Alt held, Tab pressed and let go, Alt let go.
     void switch_windows();
     // A window of another program (the test's own, 320 x 200, titled "another
-    // program") shown and activated; again activated when it is shown already.
+    // program", filled with OTHER_COLOUR) shown and activated; again activated when it
+    // is shown already.
     bool activate_other_window();
+    // The desktop as a session shows it: its background DESKTOP_COLOUR, and a panel
+    // (a dock of PANEL_HEIGHT rows in PANEL_COLOUR across the screen's bottom, which
+    // keeps that strip from other windows as a task bar does).
+    bool show_desktop();
     // The screen locked as a screen locker does: a window over the whole screen that
     // takes the keyboard (and the pointer, unless a program holds it captured) with
     // grabs, the focus left where it was; and unlocked. False when the keyboard is
@@ -97,6 +103,9 @@ public:
     bool destroy_window(int width, int height);
 
     static constexpr int OTHER_WIDTH = 320, OTHER_HEIGHT = 200;
+    static constexpr int PANEL_HEIGHT = 32;
+    // Colours no drawn picture holds exactly: what shows of them is the desktop's.
+    static constexpr uint32_t OTHER_COLOUR = 0x8000FF, DESKTOP_COLOUR = 0xFF00FF, PANEL_COLOUR = 0x00FFFF;
 
 private:
     void flush();
@@ -107,6 +116,7 @@ private:
     child_process_t m_server;
     child_process_t m_window_manager;
     unsigned long m_other = 0;  // the test's own window, once made
+    unsigned long m_panel = 0;  // the panel, once shown
     unsigned long m_lock = 0;   // the screen locker's window while the screen is locked
     std::string m_display, m_error;
     _XDisplay *m_x = nullptr;

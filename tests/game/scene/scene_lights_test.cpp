@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/game_data.h"
+#include "game/process/viewport.h"
 #include "game/scene/scene_fixture.h"
 #include "game/world/environment.h"
 #include "game/world/fog.h"
@@ -136,12 +137,19 @@ TEST_F(scene_lights, cameras_take_their_planes_and_the_pushed_views_rectangle) {
         bool at_origin;
     } cases[] = {{0, 0.5f, 800, 70, false}, {1, 0.01f, 2, 45, true}, {2, 100, 10000, 70, false},
                  {3, 0.5f, 800, 70, true},  {4, 0.5f, 800, 70, true}};
+    // The view is wider than the 4:3 picture's scene: every field of view is widened
+    // so that the height seen is the 4:3 view's (viewport.h).
+    const float widening = scene_widening(800.0f / 400.0f);
+    EXPECT_GT(widening, 1.25f);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
         mat4_t expected;
-        r_frustum_projection_matrix(&expected, rect, c.near, c.far, c.fov, 0.0f);
+        r_frustum_projection_matrix(&expected, rect, c.near, c.far, widen_fov(c.fov, widening), 0.0f);
         const pp_camera_u *camera = ctrl->get_camera_packet(c.index);
         EXPECT_TRUE(camera->projection == expected);
+        EXPECT_NEAR(camera->projection.at(1, 1), reference_scene_aspect() / std::tan(c.fov * 0.5f * 0.017453292f),
+                    1e-3f)
+            << "the height seen";
         const float x = camera->camera.at(0, 3);
         EXPECT_EQ(x, c.at_origin ? 0.0f : 3.0f);
     }

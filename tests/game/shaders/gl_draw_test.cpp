@@ -660,7 +660,8 @@ def landscape {
 }
 
 // A UI glyph run draws one box a character inside its rectangle (reference units over
-// the view) and nothing outside it; spaces leave their cell empty.
+// the reference screen's box in the view: rows 8 to 56 of the 64 x 64 view, 16 units
+// a pixel either way) and nothing outside it; spaces leave their cell empty.
 TEST_F(gl_draw, a_glyph_run_covers_pixels_inside_its_rectangle_and_none_outside) {
     SKIP_WITHOUT_GL();
     r_queue_t *queue = gfx_queue_alloc();
@@ -668,7 +669,7 @@ TEST_F(gl_draw, a_glyph_run_covers_pixels_inside_its_rectangle_and_none_outside)
     r_ui_record_t run;
     run.kind = r_ui_record_t::GLYPHS;
     run.source = "/system/font/default.font";
-    // x 16 to 48 and y 16 to 48 of the 64 pixels: four cells of 8 pixels.
+    // x 16 to 48 and y 20 to 44 of the 64 pixels: four cells of 8 x 24 pixels.
     run.left = 256.0f;
     run.right = 768.0f;
     run.bottom = 192.0f;
@@ -682,7 +683,7 @@ TEST_F(gl_draw, a_glyph_run_covers_pixels_inside_its_rectangle_and_none_outside)
     for (int32_t y = 0; y < SIZE; ++y)
         for (int32_t x = 0; x < SIZE; ++x) {
             const bool lit = pixel(x, y).r > 0;
-            if (x < 16 || x >= 48 || y < 16 || y >= 48) {
+            if (x < 16 || x >= 48 || y < 20 || y >= 44) {
                 EXPECT_FALSE(lit) << "outside the run at " << x << ", " << y;
                 continue;
             }
@@ -708,7 +709,8 @@ TEST_F(gl_draw, ui_records_show_only_inside_the_clip_they_were_queued_under) {
         image.tint = tint;
         return gfx_queue_ui(queue, image);
     };
-    // The top left quarter, then within it its right half: x 16 to 32, y 0 to 32.
+    // The top left quarter, then within it its right half: x 16 to 32, y 8 to 32 (the
+    // box's rows 8 to 56).
     const r_ui_clip_t none = gfx_queue_ui_clip(queue, 0.0f, 512.0f, 768.0f, 384.0f);
     const r_ui_clip_t quarter = gfx_queue_ui_clip(queue, 256.0f, 1024.0f, 768.0f, 0.0f);
     ASSERT_TRUE(panel(0.0f, 1024.0f, 0.0f, 768.0f, 0xFF0000FFu));  // red, the whole view
@@ -721,6 +723,42 @@ TEST_F(gl_draw, ui_records_show_only_inside_the_clip_they_were_queued_under) {
     EXPECT_EQ(pixel(48, 16), (rgb_t{0, 0, 0})) << "inside the inner clip only";
     EXPECT_EQ(pixel(24, 48), (rgb_t{0, 0, 0}));
     EXPECT_EQ(pixel(48, 48), (rgb_t{0, 0, 255})) << "queued with no clip";
+}
+
+// The reference screen stands in the largest 4:3 box of the view, centred: nothing is
+// stretched, and what lies beyond the reference screen (a backdrop that bleeds, the
+// pointer in a band) is drawn in the bands beside the box.
+TEST_F(gl_draw, ui_records_stand_in_the_views_4_3_box_and_beyond_it_in_its_bands) {
+    SKIP_WITHOUT_GL();
+    const auto draw = [&](std::initializer_list<std::pair<ui_rect_t, uint32_t>> panels) {
+        r_queue_t *queue = gfx_queue_alloc();
+        ASSERT_NE(queue, nullptr);
+        for (const auto &[r, tint] : panels) {
+            r_ui_record_t image;
+            image.kind = r_ui_record_t::IMAGE;
+            image.source = "";
+            image.left = r.left, image.right = r.right, image.bottom = r.bottom, image.top = r.top;
+            image.tint = tint;
+            ASSERT_TRUE(gfx_queue_ui(queue, image));
+        }
+        ui_frame(queue);
+    };
+    const rgb_t red{255, 0, 0}, blue{0, 0, 255}, black{0, 0, 0};
+    // 64 x 64: the box 64 x 48, rows 8 to 56; a record above the reference screen in
+    // the band above it.
+    draw({{ui_rect_t{0.0f, 1024.0f, 768.0f, 0.0f}, 0xFF0000FFu}, {ui_rect_t{0.0f, 1024.0f, 896.0f, 768.0f}, 0xFFFF0000u}});
+    for (int32_t y = 0; y < SIZE; ++y) {
+        const rgb_t want = y < 8 ? blue : y < 56 ? red : black;
+        EXPECT_EQ(pixel(32, y), want) << "row " << y;
+    }
+    // 96 x 48: the box 64 x 48, columns 16 to 80; a record left of the reference
+    // screen in the band beside it.
+    ASSERT_TRUE(switch_mode("96x48"));
+    draw({{ui_rect_t{0.0f, 1024.0f, 768.0f, 0.0f}, 0xFF0000FFu}, {ui_rect_t{-256.0f, 0.0f, 768.0f, 0.0f}, 0xFFFF0000u}});
+    for (int32_t x = 0; x < 96; ++x) {
+        const rgb_t want = x < 16 ? blue : x < 80 ? red : black;
+        EXPECT_EQ(pixel(x, 24), want) << "column " << x;
+    }
 }
 
 // The UI draws its images about as large as they are made: "r_texture_detail", which
@@ -750,7 +788,8 @@ TEST_F(gl_draw, ui_images_are_drawn_whole_whatever_the_texture_detail) {
         r_ui_record_t image;
         image.kind = r_ui_record_t::IMAGE;
         image.source = "/t/checker.mat";
-        image.left = 0.0f, image.right = 128.0f, image.bottom = 672.0f, image.top = 768.0f;  // 8 x 8 pixels
+        // 8 x 8 pixels at the top left corner of the box (rows 8 to 56 of the view).
+        image.left = 0.0f, image.right = 128.0f, image.bottom = 640.0f, image.top = 768.0f;
         image.tint = 0xFFFFFFFFu;
         ASSERT_TRUE(gfx_queue_ui(queue, image));
         ui_frame(queue);
@@ -759,7 +798,7 @@ TEST_F(gl_draw, ui_images_are_drawn_whole_whatever_the_texture_detail) {
     for (int y = 1; y < 7; ++y) {
         for (int x = 1; x < 7; ++x) {
             const int want = (x + y) & 1 ? 0 : 255;
-            EXPECT_TRUE(near_colour(pixel(x, y), rgb_t{want, want, want}, 40)) << "pixel " << x << "," << y;
+            EXPECT_TRUE(near_colour(pixel(x, y + 8), rgb_t{want, want, want}, 40)) << "pixel " << x << "," << y;
         }
     }
 }

@@ -120,6 +120,19 @@ TEST_F(base_handler, captions_follow_the_pointer_over_views_and_list_items) {
     act(UI_ACT_LIST_ENTER, 7, p);
     step();
     EXPECT_EQ(caption(), " ") << "no caption for that item";
+
+    // Hidden while the pointer is over a view with a caption (the main menu's attract
+    // loop opening the high scores): the caption goes with the view under the
+    // pointer, and shown again the window names no view the pointer has left.
+    pointer(100.0f, 710.0f);
+    step();
+    EXPECT_EQ(caption(), "Hello");
+    ui_whide(window_item);
+    pointer(500.0f, 300.0f);
+    step();
+    ui_wshow(window_item);
+    step();
+    EXPECT_EQ(caption(), " ");
 }
 
 TEST_F(base_handler, a_screen_without_caption_line_shows_none_and_logs_nothing) {

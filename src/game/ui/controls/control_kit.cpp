@@ -45,9 +45,10 @@ bool ui_template_resize(ui_view_t &view, const def_obj_t &t) {
 void ui_pixel_units(float *unit_x, float *unit_y) {
     float w = UI_REFERENCE_WIDTH, h = UI_REFERENCE_HEIGHT;
     ui_get_reference_mode(&w, &h);
+    // The reference screen's box in the picture, whose edges lie on whole pixels.
     const ui_render_context_t *c = ui_context();
-    const float sw = c && c->screen_width > 0 ? float(c->screen_width) : w;
-    const float sh = c && c->screen_height > 0 ? float(c->screen_height) : h;
+    const float sw = c && c->box.width > 0.0f ? c->box.width : w;
+    const float sh = c && c->box.height > 0.0f ? c->box.height : h;
     if (unit_x) *unit_x = w / sw;
     if (unit_y) *unit_y = h / sh;
 }

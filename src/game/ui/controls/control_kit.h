@@ -25,8 +25,8 @@ bool ui_template_size_flags(ui_view_t &view, const def_obj_t &t);
 // edge at bottom + height (reference units). True when the rectangle changed.
 bool ui_template_resize(ui_view_t &view, const def_obj_t &t);
 
-// Reference units per screen pixel, across and up (the reference size over the
-// screen's, ui_context).
+// Reference units per screen pixel, across and up (the reference size over its box's
+// in the picture, ui_context).
 void ui_pixel_units(float *unit_x, float *unit_y);
 // An offset snapped to whole pixels of unit reference units each.
 float ui_snap(float offset, float unit);

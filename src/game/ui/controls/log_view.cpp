@@ -65,7 +65,8 @@ void ui_log_view_t::rebuild() {
     if (offset > count - 1) offset = count - 1;
     if (offset < 0) offset = 0;
     const ui_render_context_t *context = ui_context();
-    const float screen_h = context && context->screen_height > 0 ? float(context->screen_height) : UI_REFERENCE_HEIGHT;
+    // The reference screen's height in the picture's pixels.
+    const float screen_h = context && context->box.height > 0.0f ? context->box.height : UI_REFERENCE_HEIGHT;
     m_view.reset();
     float y = rect.bottom;
     mstring_dyn_t line;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "game/ui/effects/uifx_units.h"
+#include "outside/qrnshared/ui/ui.h"
 
 namespace quarn {
 
@@ -68,6 +69,12 @@ void uifx_scroll_u::lay_out() {
     ui_rect_t bounds;
     if (!m_source.get_bounds(bounds)) return;
     const double x0 = bounds.left, x1 = bounds.right, p = m_progress;
+    // The edges it crosses are the picture's, the reference screen's own at its
+    // shape: in a wider picture it flies in and out over the bands beside the box.
+    const ui_render_context_t *context = ui_context();
+    const ui_rect_t picture = context ? context->box.picture_rect() : ui_reference_rect();
+    const double left_edge = picture.left < 0.0f ? picture.left : 0.0f;
+    const double right_edge = picture.right > UI_REFERENCE_WIDTH ? picture.right : UI_REFERENCE_WIDTH;
     const uint32_t n = m_source.count() < m_work.count() ? m_source.count() : m_work.count();
     for (uint32_t i = 0; i < n; ++i) {
         const zml_item_t &s = m_source.get(i);
@@ -76,16 +83,16 @@ void uifx_scroll_u::lay_out() {
         double dx = 0.0, o = 1.0;  // o: the upright share of the item's height
         if (m_phase == 0) {
             // Enters upside down and turns upright as it crosses the left edge; an item
-            // whose right edge is at 0 is shown upright.
-            dx = (p - 1.0) * (x0 + std::fabs(x0 - x1));
-            const double sx1 = s.rect.right, wx1 = sx1 + dx;
-            if (sx1 != 0.0) o = 1.0 - std::fmin(std::fmin(sx1, sx1 - wx1) / sx1, 1.0);
+            // whose right edge is on that edge is shown upright.
+            dx = (p - 1.0) * (x0 - left_edge + std::fabs(x0 - x1));
+            const double sx1 = s.rect.right, wx1 = sx1 + dx, a = sx1 - left_edge;
+            if (a != 0.0) o = 1.0 - std::fmin(std::fmin(a, sx1 - wx1) / a, 1.0);
         } else {
             // Turns over as it crosses the right edge; with no room to the right edge
             // it stays upright.
-            dx = (UI_REFERENCE_WIDTH - x0) * p;
-            const double e = UI_REFERENCE_WIDTH - x1, wx1 = s.rect.right + dx;
-            const double over = e != 0.0 ? 1.0 - std::fmin(std::fmin(UI_REFERENCE_WIDTH - wx1, e) / e, 1.0) : 0.0;
+            dx = (right_edge - x0) * p;
+            const double e = right_edge - x1, wx1 = s.rect.right + dx;
+            const double over = e != 0.0 ? 1.0 - std::fmin(std::fmin(right_edge - wx1, e) / e, 1.0) : 0.0;
             o = 1.0 - over;
         }
         w.rect.left = to_float(s.rect.left + dx);

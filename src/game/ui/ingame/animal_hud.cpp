@@ -110,11 +110,14 @@ bool animal_hud_u::place(float &x, float &y, const vec3_t &position, const mat4_
     const float sy = v.bottom + (v.top - v.bottom) * (clip.y + 1.0f) * 0.5f;
     float rw = UI_REFERENCE_WIDTH, rh = UI_REFERENCE_HEIGHT;
     ui_get_reference_mode(&rw, &rh);
-    const float w = float(screen.width), h = float(screen.height);
+    // The reference screen's box in the picture, whose pixels the UI is drawn on: a
+    // marker beside it (an animal at a wide picture's side) stands in its band.
+    const ui_box_t box = ui_reference_box(screen.width, screen.height);
+    const float w = box.width, h = box.height;
     // The centre of the reference screen in whole units, as the layout places it.
     const float half_w = float(uint32_t(rw) / 2u), half_h = float(uint32_t(rh) / 2u);
-    const float px = std::floor((rw * sx / w - half_w) * w / rw + 0.5f) * rw / w;
-    const float py = std::floor((rh * sy / h - half_h) * h / rh + 0.5f) * rh / h;
+    const float px = std::floor((rw * (sx - box.left) / w - half_w) * w / rw + 0.5f) * rw / w;
+    const float py = std::floor((rh * (sy - box.bottom) / h - half_h) * h / rh + 0.5f) * rh / h;
     if (!std::isfinite(px) || !std::isfinite(py)) return false;
     x = px;
     y = py;

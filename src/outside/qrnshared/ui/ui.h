@@ -29,12 +29,14 @@ enum ui_winsert_flag_t : uint32_t {
     UI_WINSERT_CHILD = 0x80,    // drawn and fed by the view that owns it
 };
 
-// What views read while they render: the reference size and the screen's.
+// What views read while they render: the reference size, the screen's (the
+// picture's) and where the reference screen stands in it.
 struct ui_render_context_t {
     float reference_width = UI_REFERENCE_WIDTH;
     float reference_height = UI_REFERENCE_HEIGHT;
     int32_t screen_width = 1024;
     int32_t screen_height = 768;
+    ui_box_t box;
     r_context_t *gfx = nullptr;  // the context of the frame being drawn, or null
     double frame_time = 0.0;     // seconds of the last frame (the kernel's)
 };
@@ -74,6 +76,9 @@ QRNSHARED_API void ui_wremove(c_item_t *window);
 // ends it.
 QRNSHARED_API void ui_set_splash(c_item_t *window);
 QRNSHARED_API c_item_t *ui_get_splash();
+// The window that takes the keys now: the splash while one is set, else the topmost
+// shown window that is neither passive nor a child window; null when none is.
+QRNSHARED_API c_item_t *ui_key_window();
 // The windows of the table in drawing order (bottom first), counted as the table
 // holds them.
 QRNSHARED_API uint32_t ui_window_count();
@@ -104,6 +109,10 @@ QRNSHARED_API void ui_recache();
 QRNSHARED_API const ui_render_context_t *ui_context();
 // The reference size: 1024 x 768.
 QRNSHARED_API void ui_get_reference_mode(float *width, float *height);
+// The reference screen's box in a picture of width x height pixels (ui_box_t): the
+// whole picture at the reference's shape; for a picture of no size, the reference
+// screen as its own picture.
+QRNSHARED_API ui_box_t ui_reference_box(int32_t width, int32_t height);
 // The layer's render queue (records of the frame being drawn).
 QRNSHARED_API r_queue_t *ui_queue();
 

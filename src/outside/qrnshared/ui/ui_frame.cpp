@@ -126,9 +126,12 @@ void read_input(array_dyn_t<ui_event_t> &events) {
     if (k.inp_cursor_info) {
         float cx = 0.0f, cy = 0.0f;
         k.inp_cursor_info(&cx, &cy);
-        // The cursor is -1..1 with y upward; only a change of the kernel's reading
+        // The cursor is -1..1 over the picture with y upward, read through the box the
+        // UI is drawn in: the pointer is where it is drawn, and in a band beside the
+        // box it lies outside every window. Only a change of the kernel's reading
         // moves the pointer, so that injected positions stay until it moves.
-        const float x = (cx + 1.0f) * 0.5f * UI_REFERENCE_WIDTH, y = (cy + 1.0f) * 0.5f * UI_REFERENCE_HEIGHT;
+        const ui_box_t &box = s.context.box;
+        const float x = box.reference_x(cx), y = box.reference_y(cy);
         if (!s.cursor_known) {
             // The first reading only places the pointer.
             s.pointer_x = x;
@@ -201,9 +204,15 @@ void ui_process(r_context_t *context, bool draw) {
     if (context && renderer && renderer->get_size) {
         int32_t w = 0, h = 0;
         renderer->get_size(context, &w, &h);
-        if (w > 0 && h > 0) {
+        if (w > 0 && h > 0 && (w != s.context.screen_width || h != s.context.screen_height)) {
             s.context.screen_width = w;
             s.context.screen_height = h;
+            s.context.box = ui_reference_box(w, h);
+            // A picture of another size than the views were laid out for (a mode
+            // switched to, or a first frame not of the reference's size): every text
+            // is laid out again on its pixels and every backdrop reaches the picture's
+            // edges, before this frame's input and handlers.
+            ui_recache();
         }
     }
 
@@ -250,12 +259,19 @@ void ui_recache() {
     all_windows(windows);
     for (const c_item_ptr_t &p : windows)
         if (ui_window_t *w = ui_window_of(p.get())) {
+            ui_walk(w, [](ui_view_t *v) { v->reach_picture(ui_state().context.box); });
             w->notify(UI_NOTIFY_RECACHE);
             w->dirty_cache(nullptr);
         }
 }
 
 const ui_render_context_t *ui_context() { return &ui_state().context; }
+
+c_item_t *ui_key_window() {
+    array_dyn_t<c_item_t *> sorted;
+    ui_sorted_windows(sorted);
+    return key_window(sorted);
+}
 
 uint32_t ui_get_ctrlcallback(const ui_event_t *event) {
     if (!event || !event->is_key()) return UI_CTRL_NONE;

@@ -111,7 +111,10 @@ c_item_t *builder_t::spawn(const esc_entity_t &e) {
             return nullptr;
         }
     }
-    if (ui_view_t *v = ui_as_view(entity)) v->ui_setup();
+    if (ui_view_t *v = ui_as_view(entity)) {
+        v->reach_picture(ui_state().context.box);
+        v->ui_setup();
+    }
     return item;
 }
 

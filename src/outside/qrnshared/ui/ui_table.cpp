@@ -188,14 +188,18 @@ void ui_wshow(c_item_t *window, uint32_t) {
 void ui_whide(c_item_t *window) {
     ui_window_t *w = ui_window_of(window);
     if (!w || !w->shown) return;
-    w->shown = false;
     // Nothing stays selected in a hidden window: shown again, it lights what the
-    // pointer or the keyboard then chooses.
+    // pointer or the keyboard then chooses. The view under the pointer and the focus
+    // are let go while the window still shows, so that its handler hears them go as
+    // it hears them anywhere (a handler reads no action of a hidden window): a caption
+    // it shows for the view under the pointer is taken back, not left naming a view
+    // the pointer has long left when the window shows again.
     ui_event_t left;
     left.x = state.pointer_x;
     left.y = state.pointer_y;
     w->set_hover(nullptr, left);
     w->set_focus(nullptr);
+    w->shown = false;
     c_item_ptr_t hold(w->handler_item);
     w->notify(UI_NOTIFY_SHOWN);
     if (ui_handler_t *h = w->get_handler()) h->on_whide();
@@ -331,6 +335,29 @@ r_queue_t *ui_queue() { return state.queue; }
 void ui_get_reference_mode(float *width, float *height) {
     if (width) *width = UI_REFERENCE_WIDTH;
     if (height) *height = UI_REFERENCE_HEIGHT;
+}
+
+ui_box_t ui_reference_box(int32_t width, int32_t height) {
+    ui_box_t box;
+    if (width <= 0 || height <= 0) return box;
+    box.picture_width = box.width = float(width);
+    box.picture_height = box.height = float(height);
+    // Sizes in whole pixels, compared without rounding: 64-bit products of sizes
+    // that fit 32 bits.
+    const int64_t across = int64_t(width) * int64_t(UI_REFERENCE_HEIGHT);
+    const int64_t up = int64_t(height) * int64_t(UI_REFERENCE_WIDTH);
+    if (across > up) {
+        // Wider: the box is as tall as the picture, bands at the sides.
+        const int64_t w = (up + int64_t(UI_REFERENCE_HEIGHT) / 2) / int64_t(UI_REFERENCE_HEIGHT);
+        box.width = float(w);
+        box.left = float((int64_t(width) - w) / 2);
+    } else if (across < up) {
+        // Taller: as wide as the picture, bands above and below.
+        const int64_t h = (across + int64_t(UI_REFERENCE_WIDTH) / 2) / int64_t(UI_REFERENCE_WIDTH);
+        box.height = float(h);
+        box.bottom = float((int64_t(height) - h) / 2);
+    }
+    return box;
 }
 
 }  // namespace quarn

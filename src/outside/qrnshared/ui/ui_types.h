@@ -38,6 +38,47 @@ struct ui_rect_t {
 // The whole reference screen.
 constexpr ui_rect_t ui_reference_rect() { return {0.0f, UI_REFERENCE_WIDTH, UI_REFERENCE_HEIGHT, 0.0f}; }
 
+// Where the reference screen stands in a picture (ui_reference_box): the largest box
+// of its shape (4:3) that the picture holds, centred, its edges on whole pixels. The
+// UI is drawn through it and the pointer read through it, so that nothing is
+// stretched and a click lands where the pointer is drawn; a wider picture has bands
+// beside it, a taller one above and below it. In pixels, y upward from the picture's
+// bottom edge. A picture of the reference's shape is its box.
+struct ui_box_t {
+    float picture_width = UI_REFERENCE_WIDTH;
+    float picture_height = UI_REFERENCE_HEIGHT;
+    float left = 0.0f;
+    float bottom = 0.0f;
+    float width = UI_REFERENCE_WIDTH;
+    float height = UI_REFERENCE_HEIGHT;
+
+    // Reference units a pixel spans.
+    float unit_x() const { return UI_REFERENCE_WIDTH / width; }
+    float unit_y() const { return UI_REFERENCE_HEIGHT / height; }
+    // A place given as -1..1 across the picture (y upward: the kernel's cursor) in
+    // reference units; outside the box it lies outside the reference screen. The
+    // picture over the box is 1 and the box's offset 0 for a picture of the
+    // reference's shape, so there the sums are those of the plain scaling.
+    float reference_x(float across) const {
+        return ((across + 1.0f) * 0.5f * (picture_width / width) - left / width) * UI_REFERENCE_WIDTH;
+    }
+    float reference_y(float up) const {
+        return ((up + 1.0f) * 0.5f * (picture_height / height) - bottom / height) * UI_REFERENCE_HEIGHT;
+    }
+    // Reference units as -1..1 across the picture (clip space), the way back.
+    float picture_x(float x) const {
+        return (x / UI_REFERENCE_WIDTH * (width / picture_width) + left / picture_width) * 2.0f - 1.0f;
+    }
+    float picture_y(float y) const {
+        return (y / UI_REFERENCE_HEIGHT * (height / picture_height) + bottom / picture_height) * 2.0f - 1.0f;
+    }
+    // The picture's edges in reference units (the reference screen's own at its shape).
+    ui_rect_t picture_rect() const {
+        return {-left * unit_x(), (picture_width - left) * unit_x(), (picture_height - bottom) * unit_y(),
+                -bottom * unit_y()};
+    }
+};
+
 // Key codes (PC scan codes, + 0x80 for extended keys) the layer reads by number.
 enum ui_key_t : uint32_t {
     UI_KEY_ESCAPE = 1,

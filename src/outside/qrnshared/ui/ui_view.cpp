@@ -81,6 +81,8 @@ const evalue_def_t ui_view_t::value_defs[] = {
      nullptr},
     {"caption", EVT_TEXT, nullptr, &evd_locate<ui_view_t, &ui_view_t::caption>,
      &evd_flags<ui_view_t, &ui_view_t::caption_flags>, nullptr},
+    {"bleed", EVT_BOOL, nullptr, &evd_locate<ui_view_t, &ui_view_t::bleed>,
+     &evd_flags<ui_view_t, &ui_view_t::bleed_flags>, nullptr},
 };
 const evalue_table_t ui_view_t::values = {value_defs, sizeof value_defs / sizeof value_defs[0], &entity_t::values};
 
@@ -120,6 +122,21 @@ void ui_view_t::offset(float dx, float dy, uint32_t flags) {
         what |= UI_CHANGED_AREA;
     }
     if (what) changed(what);
+}
+
+void ui_view_t::reach_picture(const ui_box_t &box) {
+    if (!bleed) return;
+    // The picture's edges lie on or beyond the reference screen's: at its shape they
+    // are the reference screen's own, and the view keeps its rectangle exactly.
+    const ui_rect_t picture = box.picture_rect();
+    ui_rect_t r = rect;
+    if (r.left <= 0.0f) r.left = picture.left < 0.0f ? picture.left : 0.0f;
+    if (r.bottom <= 0.0f) r.bottom = picture.bottom < 0.0f ? picture.bottom : 0.0f;
+    if (r.right >= UI_REFERENCE_WIDTH) r.right = picture.right > UI_REFERENCE_WIDTH ? picture.right : UI_REFERENCE_WIDTH;
+    if (r.top >= UI_REFERENCE_HEIGHT) r.top = picture.top > UI_REFERENCE_HEIGHT ? picture.top : UI_REFERENCE_HEIGHT;
+    if (r == rect) return;
+    rect = r;
+    changed(UI_CHANGED_SIZE);
 }
 
 void ui_view_t::notify(int32_t flags) {

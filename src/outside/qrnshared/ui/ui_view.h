@@ -154,6 +154,12 @@ public:
     const ui_rect_t &hit_rect() const { return has_area ? area : rect; }
     // Asks the window to rebuild this view's cached records before the next draw.
     void mark_dirty();
+    // A view that bleeds (a backdrop: a dimming panel, a flash of colour) has the edges
+    // that lie on the reference screen's edges, or beyond, at the picture's edges, so
+    // that it covers the bands beside the reference screen's box too; the others stay
+    // (changed() with the size flag when one moved). Nothing for a view that does not
+    // bleed. The layer calls it as it builds a view and for a picture of another size.
+    void reach_picture(const ui_box_t &box);
     ui_group_t *get_parent() const { return parent; }
     ui_window_t *get_window() const { return window; }
     c_item_t *get_window_item() const;
@@ -168,8 +174,9 @@ public:
     bool active = true;
     int32_t tab = -1;
     mstring_dyn_t caption;  // the text a handler shows while the pointer is over the view
+    bool bleed = false;     // reach_picture: a backdrop that covers the bands beside the box
     uint8_t id_flags = 0, coords_flags = 0, area_flags = 0, layer_flags = 0, visible_flags = 0, active_flags = 0,
-            tab_flags = 0, caption_flags = 0;
+            tab_flags = 0, caption_flags = 0, bleed_flags = 0;
 
     uint32_t view_flags = 0;
 
