@@ -5,6 +5,7 @@
 // After SDL: its window-manager header brings Xlib in, whose macros (None, Bool,
 // Status) would rename names of other headers.
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <atomic>
 #include <cstdio>
@@ -47,17 +48,34 @@ refusal_t kinds[MAX_KINDS];
 int kind_count = 0;
 int kinds_reported = 0;
 
+// The serial of the last request refused because a window of ours no longer exists.
+// As the driver follows a window's move it asks for the window's parent and then
+// translates the move's coordinates from that parent: when the window is gone the
+// query is refused, and the translation, a few requests on, names the parent the
+// driver never got (whatever its variable held) and is refused for the same loss.
+unsigned long last_loss_serial = 0;
+bool loss_seen = false;
+// How many requests after a refusal for a lost window the driver's translation comes.
+constexpr unsigned long TRANSLATION_AFTER_LOSS = 4;
+
 int on_error(Display *, XErrorEvent *e) {
     // A request on a window of ours that no longer exists: another program destroyed
     // it (a session tool, a compositor that crashed). The window's close.
     if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        bool ours = loss_seen && e->request_code == X_TranslateCoords && e->serial > last_loss_serial &&
+                    e->serial - last_loss_serial <= TRANSLATION_AFTER_LOSS;
         for (watched_t &w : watched)
             if (w.window && w.id == e->resourceid) {
                 w.destroyed = true;
-                return 0;
+                ours = true;
             }
         for (const XID id : gone)
-            if (id && id == e->resourceid) return 0;
+            if (id && id == e->resourceid) ours = true;
+        if (ours) {
+            last_loss_serial = e->serial;
+            loss_seen = true;
+            return 0;
+        }
     }
     for (int i = 0; i < kind_count; ++i)
         if (kinds[i].code == e->error_code && kinds[i].major == e->request_code && kinds[i].minor == e->minor_code)
@@ -106,6 +124,7 @@ void watch_start() {
 }
 
 void watch_stop() {
+    loss_seen = false;
     if (!lost) display = nullptr;
 }
 

@@ -94,9 +94,10 @@ int32_t edge_rows(const picture_t &p) { return std::max(2, int32_t(p.height) / 2
 // beneath it, the band black between them: no other screen draws there.
 bool links_shown(const picture_t &p) {
     const pixel_rect_t view = scene_viewport(p.width, p.height);
+    // Below the rows that may hold the scene's edge: a bright ground there is no link.
     for (const ui_rect_t &link : MENU_LINKS) {
         pixel_rect_t r = pixels(p, link);
-        r.top = view.bottom;
+        r.top = view.bottom + edge_rows(p);
         if (count(p, r, lit) < 20) return false;
     }
     // Down to the caption line's row, at the bottom of the UI's box.
