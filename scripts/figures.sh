@@ -458,7 +458,10 @@ lines += [
     "   swap, scaled to 1440 × 1080 between black bands (the window cleared, the picture",
     "   blitted with linear filtering), the screen's 2,073,600 pixels then handed to the",
     "   X server where the window's are 786,432. Goal: within 10 % of the window",
-    "   (line 13). The earlier tree has no such benchmark: its column stays empty.",
+    "   (line 13). Where the difference goes, each step left out in turn: the scaling",
+    "   blit some 1.6 ms of the rasteriser's work a frame; the bands' clear and the",
+    "   larger hand-over to the X server next to nothing. The earlier tree has no such",
+    "   benchmark: its column stays empty.",
 ]
 if errors:
     lines += ["", "## Not measured", ""] + [f"- {e}" for e in errors]
