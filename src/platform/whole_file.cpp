@@ -225,7 +225,13 @@ void add_bound_end(long long end_us) {
     bound_ends.push_back(end_us);
 }
 
+std::atomic<unsigned> longest_wait_ms{0};
+
 }  // namespace
+
+unsigned file_lock_longest_wait_ms(bool reset) {
+    return reset ? longest_wait_ms.exchange(0) : longest_wait_ms.load();
+}
 
 lock_wait_bound_t::lock_wait_bound_t(unsigned wait_ms) : m_end_us(monotonic_us() + (long long)wait_ms * 1000) {
     add_bound_end(m_end_us);
@@ -269,6 +275,9 @@ file_lock_t::file_lock_t(const char *path, kind_t kind, unsigned wait_ms) {
     const auto note_wait = [&] {
         const long long waited_us = monotonic_us() - start_us;
         m_waited_ms = unsigned(waited_us > 0 ? waited_us / 1000 : 0);
+        unsigned longest = longest_wait_ms.load();
+        while (m_waited_ms > longest && !longest_wait_ms.compare_exchange_weak(longest, m_waited_ms)) {
+        }
     };
     long long step_us = 1000;
     for (;;) {

@@ -99,6 +99,11 @@ private:
     unsigned m_waited_ms = 0;
 };
 
+// The longest any lock of this process waited for its holder, in milliseconds, since
+// the last call that reset it (or the start): a store that waited, told apart from a
+// pass a busy machine made long.
+QRN_PLATFORM_API unsigned file_lock_longest_wait_ms(bool reset);
+
 // One bound on the waits of one action of the player: the stores it makes (the quit
 // question's "yes" saves the game, then the program's end stores the high scores and
 // the settings) wait for another program's lock once, not once each. While a bound

@@ -364,25 +364,19 @@ void desktop_game_t::type(const std::string &text) {
     return toggled;
 }
 
-::testing::AssertionResult desktop_game_t::console_command(const std::string &line) {
+::testing::AssertionResult desktop_game_t::console_command(const std::string &line) { return console_run(line, line); }
+
+::testing::AssertionResult desktop_game_t::console_line(const std::string &word) {
+    return console_run(word, "[cmd] '" + word + "' - unknown command");
+}
+
+::testing::AssertionResult desktop_game_t::console_run(const std::string &line, const std::string &logged) {
     const size_t from = m_program.log().size();
     ::testing::AssertionResult opened = console_key();
     if (!opened) return opened;
     type(line);
     m_desktop.type_key("Return");
-    ::testing::AssertionResult ran = wait_for_log(line, std::chrono::seconds(60), from);
-    ::testing::AssertionResult closed = console_key();
-    return ran ? closed : ran;
-}
-
-::testing::AssertionResult desktop_game_t::console_line(const std::string &word) {
-    const size_t from = m_program.log().size();
-    ::testing::AssertionResult opened = console_key();
-    if (!opened) return opened;
-    type(word);
-    m_desktop.type_key("Return");
-    ::testing::AssertionResult ran =
-        wait_for_log("[cmd] '" + word + "' - unknown command", std::chrono::seconds(60), from);
+    ::testing::AssertionResult ran = wait_for_log(logged, std::chrono::seconds(60), from);
     ::testing::AssertionResult closed = console_key();
     return ran ? closed : ran;
 }

@@ -177,6 +177,9 @@ public:
     std::string ended();
 
 private:
+    // The line typed into the console, opened and closed by its key, and the log line
+    // that tells it ran.
+    ::testing::AssertionResult console_run(const std::string &line, const std::string &logged);
     virtual_desktop_t &m_desktop;
     program_copy_t &m_program;
     child_process_t &m_game;

@@ -2085,8 +2085,11 @@ void expect_kept_out_stored_once(const std::vector<std::string> &log, bool score
     const double after = figure_after(log, "[director] stored ");
     EXPECT_GE(after, 0.0);
     EXPECT_LE(after, 2.0) << "seconds of the run's clock after the other program was done";
-    // A try that waited for the lock would hold one pass for the whole wait (2 s).
-    EXPECT_LT(figure_after(log, "no pass took more than "), 1000.0) << "milliseconds the picture stood still";
+    // A try that waited for the lock would hold the picture still until the lock went
+    // (a second at least): the stores' own waits, which a busy machine's slow passes do
+    // not lengthen.
+    EXPECT_GE(figure_after(log, "no store waited more than "), 0.0);
+    EXPECT_LT(figure_after(log, "no store waited more than "), 100.0) << "milliseconds a store waited for the lock";
 }
 
 // ---- another program beside a directed run ----
