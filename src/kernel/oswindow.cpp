@@ -34,8 +34,10 @@ bool reactions_held = false;
 int last_mouse_x = 0, last_mouse_y = 0;
 uint32_t last_modifiers = 0;
 
-// How long the windows' end may wait for the display's server.
-constexpr unsigned DISPLAY_END_WAIT_MS = 2000;
+// How long the windows' end may wait for the display's server: a server that has
+// stopped answering never does, while a busy machine's (a software rasteriser's
+// threads to join, the server itself behind other programs) closes within seconds.
+constexpr unsigned DISPLAY_END_WAIT_MS = 10000;
 
 void note_display_wait(const char *line) { warning("%s", line); }
 

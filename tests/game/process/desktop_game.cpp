@@ -281,12 +281,17 @@ bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program,
     std::string last = "the window never showed";
     while (steady::now() < deadline) {
         if (m_game.ended()) return ::testing::AssertionFailure() << "the game ended before " << what << ended();
-        if (m_window.width == 0 && !m_desktop.find_window(m_mode.width, m_mode.height, m_window)) {
+        // Looked up on every pass: the window manager places a new window before it
+        // takes it full screen, and moves one it gives back.
+        if (!m_desktop.find_window(m_mode.width, m_mode.height, m_window)) {
             wait_a_little();
             continue;
         }
         picture_t window;
-        if (m_desktop.read_window(m_window, window)) {
+        if (!m_desktop.read_window(m_window, window)) {
+            last = "the window lies beyond the screen's edge at " + std::to_string(m_window.x) + ", " +
+                   std::to_string(m_window.y);
+        } else {
             const screen_rect_t shown = picture_in_window(m_window.width, m_window.height, m_mode.picture_w(),
                                                           m_mode.picture_h());
             const picture_t p = back_to_picture_size(window, shown, m_mode.picture_w(), m_mode.picture_h());
