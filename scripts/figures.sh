@@ -460,8 +460,13 @@ lines += [
     "   X server where the window's are 786,432. Goal: within 10 % of the window",
     "   (line 13). Where the difference goes, each step left out in turn: the scaling",
     "   blit some 1.6 ms of the rasteriser's work a frame; the bands' clear and the",
-    "   larger hand-over to the X server next to nothing. The earlier tree has no such",
-    "   benchmark: its column stays empty.",
+    "   larger hand-over to the X server next to nothing. The scaling has no cheaper",
+    "   form on this rasteriser: the picture drawn as a textured rectangle (one",
+    "   triangle or two, the frame's colour kept as a texture of either channel order,",
+    "   the window with or without a depth buffer) costs what the blit costs, and a",
+    "   nearest-pixel blit, which shows the picture's pixels doubled unevenly, saves",
+    "   about a third of it; the goal stays unmet by some 0.6 ms. The earlier tree has",
+    "   no such benchmark: its column stays empty.",
 ]
 if errors:
     lines += ["", "## Not measured", ""] + [f"- {e}" for e in errors]
