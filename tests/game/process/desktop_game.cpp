@@ -25,6 +25,9 @@ constexpr ui_rect_t HUD_TOP[] = {
 // and the ground across the bottom of the scene.
 constexpr ui_rect_t MENU_SKY[] = {{16, 600, 240, 708}, {784, 600, 1008, 708}};
 constexpr ui_rect_t MENU_GROUND = {16, 68, 1008, 188};
+// mmain.esc: the title's text box (256..768 x 520..648) and a margin around it for
+// the glyphs' outline.
+constexpr ui_rect_t MENU_TITLE = {240, 504, 784, 664};
 
 pixel_rect_t pixels(const picture_t &p, const ui_rect_t &r) {
     return ui_pixels(r.left, r.bottom, r.right, r.top, p.width, p.height);
@@ -222,28 +225,39 @@ picture_t back_to_picture_size(const picture_t &screen, const screen_rect_t &sho
 }
 
 double title_shape(const picture_t &p) {
-    // Above the entries ("play" at 440..480 of the layout's 768, from the bottom): the
-    // picture's upper third, the whole width (where the layout lies in it is the
-    // screens' business).
-    const uint32_t bottom = p.height / 3;
-    std::vector<uint32_t> columns(p.width, 0), rows(bottom, 0);
-    for (uint32_t y = 0; y < bottom; ++y)
-        for (uint32_t x = 0; x < p.width; ++x)
-            if (title_yellow(p.at(x, y))) {
-                ++columns[x];
-                ++rows[y];
-            }
-    // A column or row of the title holds two of its pixels at least: a stray one of
-    // the scene's does not stretch its box.
-    const auto first = [](const std::vector<uint32_t> &v) {
-        return std::find_if(v.begin(), v.end(), [](uint32_t n) { return n >= 2; }) - v.begin();
-    };
-    const auto last = [](const std::vector<uint32_t> &v) {
-        return v.rend() - std::find_if(v.rbegin(), v.rend(), [](uint32_t n) { return n >= 2; });
-    };
-    const auto left = first(columns), right = last(columns), top = first(rows), end = last(rows);
-    if (right <= left || end <= top) return 0.0;
-    return double(right - left) / double(end - top);
+    // Inside the title's box where the layout stands in the picture: the background
+    // hunt's scene lights yellow pixels of its own elsewhere (a sunlit slope above the
+    // title), which would stretch the box.
+    const pixel_rect_t box = pixels(p, MENU_TITLE).within(p);
+    if (box.empty()) return 0.0;
+    std::vector<uint32_t> rows(uint32_t(box.height()), 0);
+    for (int32_t y = box.top; y < box.bottom; ++y)
+        for (int32_t x = box.left; x < box.right; ++x) rows[uint32_t(y - box.top)] += title_yellow(p.at(uint32_t(x), uint32_t(y)));
+    // The title's rows run unbroken around its fullest, each holding a good share of
+    // it (a glyph's top or foot at least); the game's pointer, or a lit leaf, standing
+    // over the box holds a few pixels of a row.
+    const auto fullest = std::max_element(rows.begin(), rows.end());
+    if (*fullest < 3) return 0.0;
+    const auto of_title = [&](uint32_t n) { return n * 6 >= *fullest; };
+    auto top = fullest, end = fullest + 1;
+    while (top != rows.begin() && of_title(*(top - 1))) --top;
+    while (end != rows.end() && of_title(*end)) ++end;
+    const int32_t first_row = box.top + int32_t(top - rows.begin()), end_row = box.top + int32_t(end - rows.begin());
+    const int32_t height = end_row - first_row;
+    // Its columns, in those rows: the glyphs side by side around the fullest column,
+    // with gaps between them narrower than half the title's height.
+    std::vector<uint32_t> columns(uint32_t(box.width()), 0);
+    for (int32_t y = first_row; y < end_row; ++y)
+        for (int32_t x = box.left; x < box.right; ++x)
+            columns[uint32_t(x - box.left)] += title_yellow(p.at(uint32_t(x), uint32_t(y)));
+    const int32_t widest_gap = std::max(height / 2, 2);
+    const int32_t peak = int32_t(std::max_element(columns.begin(), columns.end()) - columns.begin());
+    int32_t left = peak, right = peak + 1;
+    for (int32_t x = peak - 1; x >= 0 && left - x <= widest_gap; --x)
+        if (columns[uint32_t(x)] >= 2) left = x;
+    for (int32_t x = peak + 1; x < int32_t(columns.size()) && x - right < widest_gap; ++x)
+        if (columns[uint32_t(x)] >= 2) right = x + 1;
+    return height > 0 ? double(right - left) / double(height) : 0.0;
 }
 
 screen_rect_t picture_in_window(int window_width, int window_height, int picture_width, int picture_height) {
@@ -302,7 +316,8 @@ bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program,
         }
         wait_a_little();
     }
-    return ::testing::AssertionFailure() << what << " did not show within " << limit.count() << " s: " << last;
+    return ::testing::AssertionFailure() << what << " did not show within " << limit.count() << " s: " << last
+                                         << log_end();
 }
 
 ::testing::AssertionResult desktop_game_t::wait_for(const char *what, std::chrono::seconds limit,
@@ -323,12 +338,15 @@ bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program,
             return ::testing::AssertionFailure() << "the game ended before \"" << line << "\"" << ended();
         wait_a_little();
     }
-    // The log's last lines say where the game stood.
-    const std::vector<std::string> log = m_program.log();
-    std::string last;
-    for (size_t i = log.size() > 12 ? log.size() - 12 : 0; i < log.size(); ++i) last += "\n  " + log[i];
     return ::testing::AssertionFailure() << "no \"" << line << "\" in the log within " << limit.count()
-                                         << " s; it ends:" << last;
+                                         << " s" << log_end();
+}
+
+std::string desktop_game_t::log_end() const {
+    const std::vector<std::string> log = m_program.log();
+    std::string last = "; the log ends:";
+    for (size_t i = log.size() > 12 ? log.size() - 12 : 0; i < log.size(); ++i) last += "\n  " + log[i];
+    return last;
 }
 
 ::testing::AssertionResult desktop_game_t::wait_for_screen(
@@ -346,7 +364,8 @@ bool start_on_desktop(const virtual_desktop_t &desktop, program_copy_t &program,
         }
         wait_a_little();
     }
-    return ::testing::AssertionFailure() << what << " did not show within " << limit.count() << " s: " << last;
+    return ::testing::AssertionFailure() << what << " did not show within " << limit.count() << " s: " << last
+                                         << log_end();
 }
 
 void desktop_game_t::type(const std::string &text) {

@@ -93,7 +93,8 @@ bool has_colour(const uint8_t *pixel, uint32_t colour);
 // pixel of it its own colour.
 ::testing::AssertionResult other_window_in_front(virtual_desktop_t &desktop, const contactsheet::picture_t &screen);
 // The main menu's title (the game's name, in its yellow, above the entries): its width
-// over its height in the picture's pixels; 0 when no title shows.
+// over its height in the picture's pixels, read inside its box of the layout; 0 when
+// no title shows.
 double title_shape(const contactsheet::picture_t &picture);
 
 bool have_xvfb();
@@ -180,6 +181,8 @@ private:
     // The line typed into the console, opened and closed by its key, and the log line
     // that tells it ran.
     ::testing::AssertionResult console_run(const std::string &line, const std::string &logged);
+    // The log's last lines, which say where the game stood when a wait failed.
+    std::string log_end() const;
     virtual_desktop_t &m_desktop;
     program_copy_t &m_program;
     child_process_t &m_game;
