@@ -161,15 +161,6 @@ bool has_colour(const uint8_t *c, uint32_t colour) {
     return c[0] == uint8_t(colour >> 16) && c[1] == uint8_t(colour >> 8) && c[2] == uint8_t(colour);
 }
 
-namespace {
-
-// The title's yellow: the game's name drawn in it, the entries' lit yellow (greener),
-// the animals' brown (darker) and the sunlit grass (greener) fall outside.
-bool title_yellow(const uint8_t *c) {
-    return c[0] >= 200 && c[1] >= 160 && c[1] <= 235 && c[2] <= 140 && c[0] - c[2] >= 110 && c[0] >= c[1] + 15;
-}
-
-}  // namespace
 
 picture_t back_to_picture_size(const picture_t &screen, const screen_rect_t &shown, int width, int height) {
     picture_t picture{uint32_t(width), uint32_t(height)};
@@ -226,38 +217,9 @@ picture_t back_to_picture_size(const picture_t &screen, const screen_rect_t &sho
 
 double title_shape(const picture_t &p) {
     // Inside the title's box where the layout stands in the picture: the background
-    // hunt's scene lights yellow pixels of its own elsewhere (a sunlit slope above the
-    // title), which would stretch the box.
-    const pixel_rect_t box = pixels(p, MENU_TITLE).within(p);
-    if (box.empty()) return 0.0;
-    std::vector<uint32_t> rows(uint32_t(box.height()), 0);
-    for (int32_t y = box.top; y < box.bottom; ++y)
-        for (int32_t x = box.left; x < box.right; ++x) rows[uint32_t(y - box.top)] += title_yellow(p.at(uint32_t(x), uint32_t(y)));
-    // The title's rows run unbroken around its fullest, each holding a good share of
-    // it (a glyph's top or foot at least); the game's pointer, or a lit leaf, standing
-    // over the box holds a few pixels of a row.
-    const auto fullest = std::max_element(rows.begin(), rows.end());
-    if (*fullest < 3) return 0.0;
-    const auto of_title = [&](uint32_t n) { return n * 6 >= *fullest; };
-    auto top = fullest, end = fullest + 1;
-    while (top != rows.begin() && of_title(*(top - 1))) --top;
-    while (end != rows.end() && of_title(*end)) ++end;
-    const int32_t first_row = box.top + int32_t(top - rows.begin()), end_row = box.top + int32_t(end - rows.begin());
-    const int32_t height = end_row - first_row;
-    // Its columns, in those rows: the glyphs side by side around the fullest column,
-    // with gaps between them narrower than half the title's height.
-    std::vector<uint32_t> columns(uint32_t(box.width()), 0);
-    for (int32_t y = first_row; y < end_row; ++y)
-        for (int32_t x = box.left; x < box.right; ++x)
-            columns[uint32_t(x - box.left)] += title_yellow(p.at(uint32_t(x), uint32_t(y)));
-    const int32_t widest_gap = std::max(height / 2, 2);
-    const int32_t peak = int32_t(std::max_element(columns.begin(), columns.end()) - columns.begin());
-    int32_t left = peak, right = peak + 1;
-    for (int32_t x = peak - 1; x >= 0 && left - x <= widest_gap; --x)
-        if (columns[uint32_t(x)] >= 2) left = x;
-    for (int32_t x = peak + 1; x < int32_t(columns.size()) && x - right < widest_gap; ++x)
-        if (columns[uint32_t(x)] >= 2) right = x + 1;
-    return height > 0 ? double(right - left) / double(height) : 0.0;
+    // hunt's scene lights gold of its own elsewhere (a sunlit slope above the title).
+    const pixel_rect_t title = title_box(p, pixels(p, MENU_TITLE));
+    return title.empty() ? 0.0 : double(title.width()) / double(title.height());
 }
 
 screen_rect_t picture_in_window(int window_width, int window_height, int picture_width, int picture_height) {

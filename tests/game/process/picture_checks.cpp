@@ -253,18 +253,36 @@ pixel_rect_t title_box(const picture_t &picture, pixel_rect_t within) {
         const int r = c[0], g = c[1], b = c[2];
         return r >= 200 && g >= 160 && g <= 225 && b <= 120 && r - g >= 25 && r - g <= 60;
     };
-    std::vector<uint32_t> rows(size_t(within.height()), 0), columns(size_t(within.width()), 0);
+    std::vector<uint32_t> rows(size_t(within.height()), 0);
     for (int32_t y = within.top; y < within.bottom; ++y)
         for (int32_t x = within.left; x < within.right; ++x)
-            if (gold(picture.at(uint32_t(x), uint32_t(y)))) {
-                ++rows[size_t(y - within.top)];
-                ++columns[size_t(x - within.left)];
-            }
-    pixel_rect_t box{within.right, within.bottom, within.left, within.top};
-    for (int32_t y = within.top; y < within.bottom; ++y)
-        if (rows[size_t(y - within.top)] >= 3) box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
-    for (int32_t x = within.left; x < within.right; ++x)
-        if (columns[size_t(x - within.left)] >= 3) box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
+            rows[size_t(y - within.top)] += gold(picture.at(uint32_t(x), uint32_t(y)));
+    // The title's rows run unbroken around its fullest, 3 of its pixels in each at
+    // least; the game's pointer, or a lit leaf, standing apart in the area is no part
+    // of it.
+    const auto fullest = std::max_element(rows.begin(), rows.end());
+    if (*fullest < 3) return {};
+    const auto of_title = [](uint32_t n) { return n >= 3; };
+    auto top = fullest, end = fullest + 1;
+    while (top != rows.begin() && of_title(*(top - 1))) --top;
+    while (end != rows.end() && of_title(*end)) ++end;
+    pixel_rect_t box{within.left, within.top + int32_t(top - rows.begin()), within.left,
+                     within.top + int32_t(end - rows.begin())};
+    // Its columns, in those rows: the glyphs side by side around the fullest column,
+    // with gaps between them narrower than half the title's height.
+    std::vector<uint32_t> columns(size_t(within.width()), 0);
+    for (int32_t y = box.top; y < box.bottom; ++y)
+        for (int32_t x = within.left; x < within.right; ++x)
+            columns[size_t(x - within.left)] += gold(picture.at(uint32_t(x), uint32_t(y)));
+    const int32_t widest_gap = std::max(box.height() / 2, 2);
+    const int32_t peak = int32_t(std::max_element(columns.begin(), columns.end()) - columns.begin());
+    int32_t left = peak, right = peak + 1;
+    for (int32_t x = peak - 1; x >= 0 && left - x <= widest_gap; --x)
+        if (columns[size_t(x)] >= 3) left = x;
+    for (int32_t x = peak + 1; x < int32_t(columns.size()) && x - right < widest_gap; ++x)
+        if (columns[size_t(x)] >= 3) right = x + 1;
+    box.left = within.left + left;
+    box.right = within.left + right;
     return box.empty() ? pixel_rect_t{} : box;
 }
 

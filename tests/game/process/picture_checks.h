@@ -91,9 +91,10 @@ pixel_rect_t ui_pixels(float left, float bottom, float right, float top, uint32_
 // ---- measures ----
 
 // The main menu's title, the game's name in gold (its template's tint over the title's
-// picture): the box of the rows and of the columns within `within` that hold 3 or more
-// gold pixels each, so that a stray pixel of the scene does not count; empty when none
-// do. Its width over its height is the title's shape.
+// picture) within `within`: its rows, unbroken around the fullest with 3 gold pixels
+// each at least, and its glyphs' columns side by side in them, so that stray gold of
+// the scene or the pointer's apart from it does not count; empty when none show. Its
+// width over its height is the title's shape.
 pixel_rect_t title_box(const picture_t &picture, pixel_rect_t within);
 
 struct region_stats_t {
