@@ -374,7 +374,7 @@ double blue_share(const region_stats_t &s) {
     }
     for (const pixel_rect_t &r : ground) {
         const region_stats_t g = region_stats(picture, r);
-        if (g.luma_mean < 20.0 || g.luma_detail < 2.0)
+        if (g.luma_mean < 20.0 || g.luma_detail < 0.6)
             return ::testing::AssertionFailure()
                    << "the ground " << describe(r) << " is " << (g.luma_mean < 20.0 ? "dark" : "without texture")
                    << ": " << describe(g);

@@ -121,7 +121,9 @@ bool is_test_pattern(const picture_t &picture);
 // scene's viewport neither dark nor washed out (a luma mean of 20 to 200); each sky
 // rectangle of more than a few colours (a drawn sky's gradient and clouds, not a
 // cleared one); each ground rectangle lit and grained as a texture is (a luma detail
-// of 2 and more, which a lit surface without its texture lacks).
+// of 0.6 and more: a lit surface without its texture steps a fraction of a level from
+// pixel to pixel, where the background hunt's leaves, even magnified right before a
+// camera low over the ground in the rain and shown scaled, step more than 1).
 ::testing::AssertionResult textured_and_lit(const picture_t &picture, const std::vector<pixel_rect_t> &sky,
                                             const std::vector<pixel_rect_t> &ground);
 // Straight ahead, above the horizon the sky, below it the ground: both textured (not

@@ -159,7 +159,7 @@ TEST(picture_checks, a_scene_textured_and_lit_fails_dark_washed_out_flat_and_smo
     const logged_frame_t log = read_log();
     const std::vector<pixel_rect_t> sky = {{16, 60, 240, 140}, {784, 60, 1008, 140}}, ground = {{16, 580, 1008, 700}};
     const picture_t drawn = frame(log, {});
-    picture_t flat_sky = drawn, smooth_ground = drawn, dark = drawn;
+    picture_t flat_sky = drawn, smooth_ground = drawn, dark = drawn, soft_ground = drawn;
     for (uint32_t y = 54; y < 714; ++y)
         for (uint32_t x = 0; x < 1024; ++x) {
             if (y < 384) flat_sky.set(x, y, 100, 130, 210);
@@ -167,6 +167,12 @@ TEST(picture_checks, a_scene_textured_and_lit_fails_dark_washed_out_flat_and_smo
             else smooth_ground.set(x, y, uint8_t(y / 4), uint8_t(y / 5 + 30), 40);
             const uint8_t *p = drawn.at(x, y);
             dark.set(x, y, p[0] / 8, p[1] / 8, p[2] / 8);
+            // The texture magnified before a camera low over the ground: the frame's
+            // grain spread over 12 pixels.
+            if (y >= 384) {
+                const uint8_t *q = drawn.at(x - x % 12, y);
+                soft_ground.set(x, y, q[0], q[1], q[2]);
+            }
         }
     const struct {
         const char *name;
@@ -179,6 +185,7 @@ TEST(picture_checks, a_scene_textured_and_lit_fails_dark_washed_out_flat_and_smo
         {"washed out", picture_t(1024, 768, 245, 245, 245), false},
         {"a sky of one colour", flat_sky, false},
         {"ground without texture", smooth_ground, false},
+        {"ground of a texture magnified", soft_ground, true},
     };
     for (const auto &c : cases) EXPECT_EQ(bool(textured_and_lit(c.picture, sky, ground)), c.passes) << c.name;
 }
