@@ -161,7 +161,6 @@ bool has_colour(const uint8_t *c, uint32_t colour) {
     return c[0] == uint8_t(colour >> 16) && c[1] == uint8_t(colour >> 8) && c[2] == uint8_t(colour);
 }
 
-
 picture_t back_to_picture_size(const picture_t &screen, const screen_rect_t &shown, int width, int height) {
     picture_t picture{uint32_t(width), uint32_t(height)};
     for (int y = 0; y < height; ++y)

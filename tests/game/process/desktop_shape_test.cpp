@@ -60,9 +60,9 @@ public:
 
     // The window's picture once it shows the main menu: its links under the scene and
     // its title, the console closed over it (whatever its background hunt shows: a
-    // dark wood at dusk as well), the title across the window's middle and where the
-    // picture before had it: a window just sized holds what was drawn at the size
-    // before, at its corner, until the game draws again.
+    // dark wood at dusk as well), the title in its place at the window's size and
+    // where the picture before had it: a window just sized holds what was drawn at
+    // the size before, at its corner, until the game draws again.
     ::testing::AssertionResult menu_picture(desktop_game_t &in, const picture_shape_t &shape, picture_t &out) {
         pixel_rect_t before;
         return in.wait_for("the main menu", seconds(60), [&](const picture_t &p) {
@@ -70,8 +70,8 @@ public:
             const pixel_rect_t t = menu_title(p, shape), last = before;
             before = t;
             if (t.empty()) return ::testing::AssertionFailure() << "no title";
-            if (std::abs(t.left + t.right - shape.width) > 4)
-                return ::testing::AssertionFailure() << "the title is not across the window's middle";
+            if (!title_in_its_place(t, shape))
+                return ::testing::AssertionFailure() << "the title is not in its place at the window's size";
             if (std::abs(t.left - last.left) > 1 || std::abs(t.right - last.right) > 1 ||
                 std::abs(t.top - last.top) > 1 || std::abs(t.bottom - last.bottom) > 1)
                 return ::testing::AssertionFailure() << "the title moved from the picture before";

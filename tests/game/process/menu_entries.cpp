@@ -68,6 +68,17 @@ pixel_rect_t picture_shape_t::pixels(float l, float b, float r, float t) const {
                         int32_t(std::ceil(pixel_y(b)))};
 }
 
+namespace {
+
+double title_place_y(const picture_shape_t &shape) { return shape.pixel_y((TITLE[1] + TITLE[3]) / 2.0f); }
+
+}  // namespace
+
+bool title_in_its_place(const pixel_rect_t &title, const picture_shape_t &shape) {
+    return std::fabs((title.left + title.right) / 2.0 - shape.width / 2.0) <= 2.0 &&
+           std::fabs((title.top + title.bottom) / 2.0 - title_place_y(shape)) <= 0.05 * shape.box_height;
+}
+
 pixel_rect_t menu_title(const contactsheet::picture_t &picture, const picture_shape_t &shape) {
     pixel_rect_t around = shape.pixels(TITLE[0], TITLE[1], TITLE[2], TITLE[3]);
     const int32_t dx = shape.box_width / 4, dy = shape.box_height / 16;
@@ -83,14 +94,12 @@ pixel_rect_t menu_title(const contactsheet::picture_t &picture, const picture_sh
     const pixel_rect_t t = menu_title(picture, shape);
     if (t.empty()) return ::testing::AssertionFailure() << "no title at " << shape.name();
     const double ratio = double(t.width()) / double(t.height());
-    const double centre_x = (t.left + t.right) / 2.0, centre_y = (t.top + t.bottom) / 2.0;
-    const double want_y = shape.pixel_y((TITLE[1] + TITLE[3]) / 2.0f);
-    if (std::fabs(ratio / reference_shape - 1.0) > 0.05 || std::fabs(centre_x - shape.width / 2.0) > 2.0 ||
-        std::fabs(centre_y - want_y) > 0.05 * shape.box_height)
+    if (std::fabs(ratio / reference_shape - 1.0) > 0.05 || !title_in_its_place(t, shape))
         return ::testing::AssertionFailure() << "at " << shape.name() << " the title is " << t.width() << " x "
                                              << t.height() << " pixels (" << ratio << " wide to 1, the 4:3 picture's "
-                                             << reference_shape << ") about " << centre_x << "," << centre_y
-                                             << ", where its place is " << shape.width / 2.0 << "," << want_y;
+                                             << reference_shape << ") about " << (t.left + t.right) / 2.0 << ","
+                                             << (t.top + t.bottom) / 2.0 << ", where its place is "
+                                             << shape.width / 2.0 << "," << title_place_y(shape);
     return ::testing::AssertionSuccess();
 }
 

@@ -46,6 +46,9 @@ constexpr picture_shape_t SHAPE_TALL = {800, 700, 0, 50, 800, 600};
 // The title's shape on the main menu's picture: its gold's box (title_box) around the
 // layout's place of the title, widened by a quarter of the box's size.
 pixel_rect_t menu_title(const contactsheet::picture_t &picture, const picture_shape_t &shape);
+// The title's box centred across the picture (within 2 pixels) at the box's height of
+// it (within 5 % of the box's height): where the layout places it at the shape.
+bool title_in_its_place(const pixel_rect_t &title, const picture_shape_t &shape);
 // The 4:3 picture's title keeps its width over its height (6.5 or so) at every shape:
 // within 5 % of the reference's, centred across the picture, at the box's height of it.
 ::testing::AssertionResult title_keeps_its_shape(const contactsheet::picture_t &picture,
