@@ -131,6 +131,52 @@ gl_surface_t gl_surface_open_window(window_t window) {
     return s;
 }
 
+gl_surface_t gl_surface_open_shared(gl_surface_t surface) {
+    if (!surface || !surface->window || x11::display_lost()) {
+        set_error("no window on a display", nullptr);
+        return nullptr;
+    }
+    SDL_Window *const current_window = SDL_GL_GetCurrentWindow();
+    const SDL_GLContext current = SDL_GL_GetCurrentContext();
+    // The driver shares with the context current when it makes the new one.
+    if (current != surface->sdl_context && SDL_GL_MakeCurrent(surface->sdl_window, surface->sdl_context) != 0) {
+        set_error("SDL_GL_MakeCurrent", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(surface->sdl_window);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!context) set_error("SDL_GL_CreateContext", SDL_GetError());
+    // Made current by its making: the calling thread's own comes back.
+    SDL_GL_MakeCurrent(current_window, current);
+    if (!context) return nullptr;
+    gl_surface_t s = new (std::nothrow) gl_surface_tag_t;
+    if (!s) {
+        SDL_GL_DeleteContext(context);
+        set_error("out of memory", nullptr);
+        return nullptr;
+    }
+    s->window = true;
+    s->sdl_window = surface->sdl_window;
+    s->sdl_context = context;
+    last_error[0] = 0;
+    return s;
+}
+
+namespace {
+
+void release_current(gl_surface_t s) {
+    if (s && s->window && SDL_GL_GetCurrentContext() == s->sdl_context) SDL_GL_MakeCurrent(s->sdl_window, nullptr);
+}
+
+}  // namespace
+
+void gl_surface_thread_end(gl_surface_t s) {
+    release_current(s);
+    // The window service keeps the thread's current context and window for it.
+    SDL_TLSCleanup();
+}
+
 gl_surface_t gl_surface_open_offscreen() {
     display_start.wait();
     gl_surface_t s = new (std::nothrow) gl_surface_tag_t;
@@ -171,8 +217,9 @@ void gl_surface_close(gl_surface_t s) {
     if (!s) return;
     if (s->window) {
         // Also once the display is gone: releasing and destroying a direct context
-        // waits for no answer of the server.
-        SDL_GL_MakeCurrent(s->sdl_window, nullptr);
+        // waits for no answer of the server. Another thread's context stays current
+        // there until that thread lets it go.
+        release_current(s);
         SDL_GL_DeleteContext(s->sdl_context);
     } else {
         eglMakeCurrent(s->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

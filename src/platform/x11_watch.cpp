@@ -10,13 +10,17 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace quarn::platform::x11 {
 
 namespace {
 
-// The handlers run inside a call of libX11, on the thread whose call met the trouble:
-// they take notes and make no request.
+// The handlers run inside a call of libX11, on the thread whose call met the trouble
+// (the game's, or the one that presents its pictures): they take notes and make no
+// request. The notes are kept under `notes`, which nobody holds while calling libX11:
+// a handler runs with the display's own lock held.
+std::mutex notes;
 
 struct watched_t {
     SDL_Window *window = nullptr;
@@ -59,6 +63,7 @@ bool loss_seen = false;
 constexpr unsigned long TRANSLATION_AFTER_LOSS = 4;
 
 int on_error(Display *, XErrorEvent *e) {
+    const std::lock_guard<std::mutex> hold(notes);
     // A request on a window of ours that no longer exists: another program destroyed
     // it (a session tool, a compositor that crashed). The window's close.
     if (e->error_code == BadWindow || e->error_code == BadDrawable) {
@@ -124,7 +129,10 @@ void watch_start() {
 }
 
 void watch_stop() {
-    loss_seen = false;
+    {
+        const std::lock_guard<std::mutex> hold(notes);
+        loss_seen = false;
+    }
     if (!lost) display = nullptr;
 }
 
@@ -137,6 +145,7 @@ void watch_window(SDL_Window *window) {
         display = info.info.x11.display;
         XSetIOErrorExitHandler(display, on_io_exit, nullptr);
     }
+    const std::lock_guard<std::mutex> hold(notes);
     for (watched_t &w : watched)
         if (!w.window) {
             w = watched_t{window, info.info.x11.window, false, false};
@@ -145,6 +154,7 @@ void watch_window(SDL_Window *window) {
 }
 
 void forget_window(SDL_Window *window) {
+    const std::lock_guard<std::mutex> hold(notes);
     for (watched_t &w : watched)
         if (window && w.window == window) {
             if (w.destroyed) {
@@ -158,6 +168,7 @@ void forget_window(SDL_Window *window) {
 bool display_lost() { return lost; }
 
 bool window_destroyed(SDL_Window *window) {
+    const std::lock_guard<std::mutex> hold(notes);
     for (const watched_t &w : watched)
         if (window && w.window == window) return w.destroyed;
     return false;
@@ -165,18 +176,21 @@ bool window_destroyed(SDL_Window *window) {
 
 void put_back_unmapping(SDL_Window *window) {
     if (!display || lost) return;
-    for (const watched_t &w : watched)
-        if (window && w.window == window && w.destroyed) {
-            // Only the program's own queue takes it: no request, nothing the server sees.
-            XEvent e{};
-            e.xunmap.type = UnmapNotify;
-            e.xunmap.send_event = True;
-            e.xunmap.display = display;
-            e.xunmap.event = w.id;
-            e.xunmap.window = w.id;
-            XPutBackEvent(display, &e);
-            return;
-        }
+    XID id = 0;
+    {
+        const std::lock_guard<std::mutex> hold(notes);
+        for (const watched_t &w : watched)
+            if (window && w.window == window && w.destroyed) id = w.id;
+    }
+    if (!id) return;
+    // Only the program's own queue takes it: no request, nothing the server sees.
+    XEvent e{};
+    e.xunmap.type = UnmapNotify;
+    e.xunmap.send_event = True;
+    e.xunmap.display = display;
+    e.xunmap.event = id;
+    e.xunmap.window = id;
+    XPutBackEvent(display, &e);
 }
 
 bool keyboard_grab_event(const void *system_message, SDL_Window **window, bool *given_back) {
@@ -189,6 +203,7 @@ bool keyboard_grab_event(const void *system_message, SDL_Window **window, bool *
         e.xfocus.detail == NotifyPointerRoot || e.xfocus.detail == NotifyDetailNone)
         return false;
     if (e.xfocus.mode != (e.type == FocusOut ? NotifyGrab : NotifyUngrab)) return false;
+    const std::lock_guard<std::mutex> hold(notes);
     for (const watched_t &w : watched)
         if (w.window && w.id == e.xfocus.window) {
             *window = w.window;
@@ -212,20 +227,24 @@ bool take_notice(notice_t *out) {
         snprintf(out->detail, sizeof out->detail, "%s", display ? DisplayString(display) : "");
         return true;
     }
-    for (watched_t &w : watched)
-        if (w.window && w.destroyed && !w.reported) {
-            w.reported = true;
-            out->kind = NOTICE_WINDOW_DESTROYED;
-            out->window = w.window;
-            snprintf(out->detail, sizeof out->detail, "0x%lx", static_cast<unsigned long>(w.id));
-            return true;
-        }
-    if (kinds_reported < kind_count) {
-        out->kind = NOTICE_REFUSED;
-        describe_refusal(kinds[kinds_reported++], out->detail, sizeof out->detail);
-        return true;
+    refusal_t refusal;
+    {
+        const std::lock_guard<std::mutex> hold(notes);
+        for (watched_t &w : watched)
+            if (w.window && w.destroyed && !w.reported) {
+                w.reported = true;
+                out->kind = NOTICE_WINDOW_DESTROYED;
+                out->window = w.window;
+                snprintf(out->detail, sizeof out->detail, "0x%lx", static_cast<unsigned long>(w.id));
+                return true;
+            }
+        if (kinds_reported >= kind_count) return false;
+        refusal = kinds[kinds_reported++];
     }
-    return false;
+    // libX11 names the error: outside the notes.
+    out->kind = NOTICE_REFUSED;
+    describe_refusal(refusal, out->detail, sizeof out->detail);
+    return true;
 }
 
 void settle() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "qrncore/strings/string_dyn.h"
 #include "qrncore/system/messages.h"
 
 namespace quarn::gl {
@@ -30,10 +31,16 @@ bool gl_target_t::open(platform::window_t window, mstring_t &why) {
 void gl_target_t::close() {
     if (!m_surface) return;
     platform::gl_surface_make_current(m_surface);
-    if (m_framebuffer) glDeleteFramebuffers(1, &m_framebuffer);
-    if (m_colour) glDeleteRenderbuffers(1, &m_colour);
+    m_presenter.close();
+    m_presenter_tried = false;
+    for (int i = 0; i < m_pictures; ++i) {
+        glDeleteFramebuffers(1, &m_framebuffers[i]);
+        glDeleteRenderbuffers(1, &m_colours[i]);
+        m_framebuffers[i] = m_colours[i] = 0;
+    }
     if (m_depth) glDeleteRenderbuffers(1, &m_depth);
-    m_framebuffer = m_colour = m_depth = 0;
+    m_depth = 0;
+    m_pictures = m_picture = 0;
     m_width = m_height = 0;
     platform::gl_surface_close(m_surface);
     m_surface = nullptr;
@@ -45,27 +52,40 @@ bool gl_target_t::make_current() { return platform::gl_surface_make_current(m_su
 
 bool gl_target_t::resize(int32_t width, int32_t height) {
     if (!m_surface || m_window) return true;
-    return framebuffer(width, height);
+    return pictures(width, height, 1);
 }
 
-bool gl_target_t::framebuffer(int32_t width, int32_t height) {
-    if (m_framebuffer && width == m_width && height == m_height) return true;
-    if (!m_framebuffer) {
-        glGenFramebuffers(1, &m_framebuffer);
-        glGenRenderbuffers(1, &m_colour);
-        glGenRenderbuffers(1, &m_depth);
+bool gl_target_t::pictures(int32_t width, int32_t height, int count) {
+    const bool sized = width == m_width && height == m_height;
+    if (m_pictures >= count && sized) return true;
+    // The presenter may be reading one of them.
+    m_presenter.wait();
+    if (!m_depth) glGenRenderbuffers(1, &m_depth);
+    if (!sized || !m_pictures) {
+        glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    bool complete = true;
+    for (int i = 0; i < count || i < m_pictures; ++i) {
+        const bool made = i < m_pictures;
+        if (made && sized) continue;
+        if (!made) {
+            glGenFramebuffers(1, &m_framebuffers[i]);
+            glGenRenderbuffers(1, &m_colours[i]);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, m_colours[i]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[i]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colours[i]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    if (count > m_pictures) m_pictures = count;
+    if (m_picture >= m_pictures) m_picture = 0;
     m_width = width;
     m_height = height;
-    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return complete;
 }
 
 // Beside the target whose pixels it names (its tests build without the renderer).
@@ -97,19 +117,37 @@ void gl_target_t::bind_frame() {
         int window_width = 0, window_height = 0;
         frame_size(&picture_width, &picture_height);
         platform::gl_surface_window_size(m_surface, &window_width, &window_height);
-        m_scaled = picture_width > 0 && picture_height > 0 &&
-                   (picture_width != window_width || picture_height != window_height);
-        if (m_scaled && !framebuffer(picture_width, picture_height)) {
+        const bool apart = picture_width > 0 && picture_height > 0 &&
+                           (picture_width != window_width || picture_height != window_height);
+        m_scaled = apart && (presents_on_thread() ? pictures(picture_width, picture_height, MAX_PICTURES)
+                                                  : pictures(picture_width, picture_height, 1));
+        if (apart && !m_scaled) {
             if (!m_scale_failed_told)
                 error("[gl] The picture of %d x %d pixels cannot be drawn apart from the window of %d x %d: it is "
                       "drawn into the window's corner",
                       picture_width, picture_height, window_width, window_height);
             m_scale_failed_told = true;
-            m_scaled = false;
         }
+        // The window's back buffer is the presenter's until what it holds is shown;
+        // of the pictures, only the last one handed over is: this frame draws into
+        // the other.
+        if (!m_scaled) m_presenter.wait();
+        else if (m_presenter.is_open()) m_picture = (m_picture + 1) % MAX_PICTURES;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, draws_apart() ? m_framebuffer : 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, draws_apart() ? m_framebuffers[m_picture] : 0);
     if (!draws_apart()) glDrawBuffer(GL_BACK);
+}
+
+bool gl_target_t::presents_on_thread() {
+    if (m_presenter.is_open()) return true;
+    if (m_presenter_tried) return false;
+    m_presenter_tried = true;
+    mstring_dyn_t why;
+    if (m_presenter.open(m_surface, why)) return true;
+    warning("[gl] The picture is scaled into the window at each frame's end, not beside the next frame: no "
+            "second context on the window (%s)",
+            why.c_str());
+    return false;
 }
 
 bool gl_target_t::read(void *rgb, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -117,7 +155,7 @@ bool gl_target_t::read(void *rgb, int32_t x, int32_t y, int32_t width, int32_t h
     // Errors of earlier calls would be taken for the read's.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, draws_apart() ? m_framebuffer : 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, draws_apart() ? m_framebuffers[m_picture] : 0);
     if (!draws_apart()) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
@@ -130,36 +168,15 @@ void gl_target_t::present_scaled() {
     if (!platform::window_get_client_size(m_window, nullptr, nullptr)) return;
     int window_width = 0, window_height = 0;
     platform::gl_surface_window_size(m_surface, &window_width, &window_height);
-    const platform::window_box_t box = platform::picture_box(m_width, m_height, window_width, window_height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDrawBuffer(GL_BACK);
-    // The box counts from the top, OpenGL from the bottom.
-    const GLint left = box.x, bottom = window_height - (box.y + box.height);
-    // The bands, and only they: a software rasteriser clears by writing every pixel,
-    // and the picture covers the rest. The renderer leaves no scissor after its flush;
-    // its state keeps the scissor's box, which is put back.
-    GLint saved_box[4] = {};
-    glGetIntegerv(GL_SCISSOR_BOX, saved_box);
-    glEnable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    const GLint bands[4][4] = {{0, 0, left, window_height},
-                               {left + box.width, 0, window_width - left - box.width, window_height},
-                               {left, 0, box.width, bottom},
-                               {left, bottom + box.height, box.width, window_height - bottom - box.height}};
-    for (const GLint *band : bands) {
-        if (band[2] <= 0 || band[3] <= 0) continue;
-        glScissor(band[0], band[1], band[2], band[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
+    if (m_presenter.is_open()) {
+        m_presenter.present(
+            {m_colours[m_picture], m_width, m_height, window_width, window_height, m_vsync == 1});
+        return;
     }
-    glDisable(GL_SCISSOR_TEST);
-    glScissor(saved_box[0], saved_box[1], saved_box[2], saved_box[3]);
-    const bool same_size = box.width == m_width && box.height == m_height;
-    glBlitFramebuffer(0, 0, m_width, m_height, left, bottom, left + box.width, bottom + box.height,
-                      GL_COLOR_BUFFER_BIT, same_size ? GL_NEAREST : GL_LINEAR);
+    present_into_window(m_framebuffers[m_picture], m_width, m_height, window_width, window_height);
     platform::gl_surface_swap(m_surface);
     // Whatever draws before the next frame begins draws into the picture.
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffers[m_picture]);
 }
 
 void gl_target_t::swap() {

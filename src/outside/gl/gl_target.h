@@ -10,12 +10,18 @@
 // a full-screen window's picture. Where the window shows a picture of another size
 // than its own (full screen on a screen of another size), the frame is drawn into a
 // framebuffer object of the picture's size and presented at the swap: scaled into the
-// window with its shape kept, black bands beside it (platform::window_picture_box).
-// Where the sizes agree, frames go straight to the window, as off-screen frames go
-// straight to their framebuffer object.
+// window with its shape kept, black bands beside it (platform::window_picture_box), by
+// a presenter with a thread and a context of its own, so that the next frame is drawn
+// meanwhile into a second picture (gl_presenter_t; where the window takes no second
+// context, the swap scales the picture itself). Such a frame's end waits for the
+// frame before it to be shown, which waits for that frame to be drawn: the driver
+// holds at most the frame being drawn and the one being shown. Where the sizes agree,
+// frames go straight to the window, as off-screen frames go straight to their
+// framebuffer object.
 #include <cstdint>
 
 #include "outside/gl/gl_api.h"
+#include "outside/gl/gl_presenter.h"
 #include "outside/gl/gl_renderer.h"
 #include "platform/gl_surface.h"
 
@@ -52,21 +58,29 @@ public:
     bool presents_scaled() const { return m_scaled; }
 
 private:
-    // The framebuffer object of that size, made or sized anew; false when it is
-    // incomplete.
-    bool framebuffer(int32_t width, int32_t height);
+    // count pictures of that size (framebuffer objects sharing one depth buffer), made
+    // or sized anew; false when one is incomplete.
+    bool pictures(int32_t width, int32_t height, int count);
     // The frame drawn apart, scaled into the window's back buffer between black bands.
     void present_scaled();
     // Frames go to the framebuffer object: off-screen, or a picture presented scaled.
     bool draws_apart() const { return !m_window || m_scaled; }
+    // Whether pictures drawn apart are shown by the presenter (opened at the first).
+    bool presents_on_thread();
 
+    static constexpr int MAX_PICTURES = 2;
     platform::gl_surface_t m_surface = nullptr;
     platform::window_t m_window = nullptr;
-    GLuint m_framebuffer = 0;
-    GLuint m_colour = 0;
+    GLuint m_framebuffers[MAX_PICTURES] = {};
+    GLuint m_colours[MAX_PICTURES] = {};
     GLuint m_depth = 0;
+    int m_pictures = 0;
+    // The picture the frame is drawn into (the last one drawn, once it is swapped).
+    int m_picture = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;
+    gl_presenter_t m_presenter;
+    bool m_presenter_tried = false;
     int m_vsync = -1;
     bool m_scaled = false;
     bool m_scale_failed_told = false;
