@@ -96,7 +96,16 @@ int on_io_error(Display *) {
     lost = true;
     return 0;
 }
-void on_io_exit(Display *, void *) { lost = true; }
+// Before the handlers libX11 takes the display's user lock for the thread that met
+// the loss (XLockDisplay's), meaning to keep every other thread out while the process
+// exits, and never gives it back: the exit handler returning, a second thread's next
+// call on the display (the game's, when the thread that presents its pictures met the
+// loss in a swap) would wait for it for ever. The lock is the calling thread's: its
+// release makes no request.
+void on_io_exit(Display *d, void *) {
+    lost = true;
+    XUnlockDisplay(d);
+}
 
 bool is_x11() {
     const char *driver = SDL_GetCurrentVideoDriver();

@@ -3,7 +3,10 @@
 // stores made, exit code 0, within a few seconds, every time. The program runs on a
 // virtual X server of the test's own with a window manager, in a window and full
 // screen in turn; the window is destroyed through the test's own connection to the
-// server as soon as the main menu shows.
+// server as soon as the main menu shows. So do that and the desktop session's end (the
+// server stopped) under a game full screen over a screen larger than its picture,
+// whose pictures a thread of the game's own presents: whichever of the two meets the
+// loss, the other's next call on the display must not wait for ever.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,6 +59,47 @@ TEST(desktop_taken, a_window_another_program_destroys_ends_the_game_in_order_eve
         const std::vector<std::string> log = program.log();
         EXPECT_EQ(game.exit_code, 0) << read_file(program.file("err.txt"));
         EXPECT_TRUE(lines_in_order(log, {"[sys] The window 'Fernwold' (0x", "quit", "[sys] process shutdown"}));
+        for (const std::string &line : log)
+            EXPECT_EQ(line.find("refused a request"), std::string::npos) << "every error was the window's: " << line;
+        EXPECT_FALSE(std::filesystem::exists(program.file("quarn3d.crash")));
+    }
+}
+
+TEST(desktop_taken, a_scaled_full_screen_whose_window_or_display_goes_ends_the_game_in_order_every_time) {
+    if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    // Which thread meets the loss first varies from run to run.
+    constexpr int SCALED_RUNS = 6;
+    program_copy_t program;
+    program.add_build_plugins();
+    const desktop_mode_t &mode = FULL_SCREEN_WIDE;
+    for (int run = 0; run < SCALED_RUNS; ++run) {
+        const bool server_stopped = run % 2 == 0;
+        SCOPED_TRACE("run " + std::to_string(run + 1) +
+                     (server_stopped ? ", the server stopped" : ", the window destroyed"));
+        virtual_desktop_t desktop(mode.width, mode.height, true);
+        ASSERT_TRUE(desktop.running()) << desktop.error();
+        program.fresh_user_folders();
+        std::filesystem::remove(program.file("run.log"));
+        child_process_t game;
+        ASSERT_TRUE(start_on_desktop(desktop, program, game)) << game.error();
+        desktop_game_t player(desktop, program, game, mode);
+        ASSERT_TRUE(player.main_menu());
+        const std::string display = desktop.display();
+        if (server_stopped) ASSERT_TRUE(desktop.stop_server());
+        else ASSERT_TRUE(desktop.destroy_window(mode.width, mode.height));
+        const bool ended = player.wait_for_log("[sys] process shutdown", END_WITHIN);
+        if (!ended) {
+            game.signal(SIGTERM);
+            game.wait_until(steady::now() + seconds(5));
+        }
+        ASSERT_TRUE(ended) << "the game did not end within " << END_WITHIN.count() << " s"
+                           << (game.ended() ? ", but SIGTERM ended it" : ", nor at SIGTERM") << player.ended();
+        ASSERT_TRUE(game.wait_until(steady::now() + seconds(120))) << "the process did not exit";
+        const std::vector<std::string> log = program.log();
+        EXPECT_EQ(game.exit_code, 0) << read_file(program.file("err.txt"));
+        const std::string told =
+            server_stopped ? "[sys] The display '" + display + "' is lost" : "[sys] The window 'Fernwold' (0x";
+        EXPECT_TRUE(lines_in_order(log, {told, "quit", "[sys] process shutdown"}));
         for (const std::string &line : log)
             EXPECT_EQ(line.find("refused a request"), std::string::npos) << "every error was the window's: " << line;
         EXPECT_FALSE(std::filesystem::exists(program.file("quarn3d.crash")));
