@@ -89,6 +89,22 @@ private:
 
 display_start_t display_start;
 
+// The record of a context made on the window; the context goes when there is no memory
+// for it.
+gl_surface_t window_surface(SDL_Window *window, SDL_GLContext context) {
+    gl_surface_t s = new (std::nothrow) gl_surface_tag_t;
+    if (!s) {
+        SDL_GL_DeleteContext(context);
+        set_error("out of memory", nullptr);
+        return nullptr;
+    }
+    s->window = true;
+    s->sdl_window = window;
+    s->sdl_context = context;
+    last_error[0] = 0;
+    return s;
+}
+
 }  // namespace
 
 void gl_offscreen_prepare() {
@@ -117,17 +133,8 @@ gl_surface_t gl_surface_open_window(window_t window) {
         set_error("SDL_GL_CreateContext", SDL_GetError());
         return nullptr;
     }
-    gl_surface_t s = new (std::nothrow) gl_surface_tag_t;
-    if (!s) {
-        SDL_GL_DeleteContext(context);
-        set_error("out of memory", nullptr);
-        return nullptr;
-    }
-    s->window = true;
-    s->sdl_window = w;
-    s->sdl_context = context;
-    keep_gl_driver();
-    last_error[0] = 0;
+    gl_surface_t s = window_surface(w, context);
+    if (s) keep_gl_driver();
     return s;
 }
 
@@ -149,18 +156,7 @@ gl_surface_t gl_surface_open_shared(gl_surface_t surface) {
     if (!context) set_error("SDL_GL_CreateContext", SDL_GetError());
     // Made current by its making: the calling thread's own comes back.
     SDL_GL_MakeCurrent(current_window, current);
-    if (!context) return nullptr;
-    gl_surface_t s = new (std::nothrow) gl_surface_tag_t;
-    if (!s) {
-        SDL_GL_DeleteContext(context);
-        set_error("out of memory", nullptr);
-        return nullptr;
-    }
-    s->window = true;
-    s->sdl_window = surface->sdl_window;
-    s->sdl_context = context;
-    last_error[0] = 0;
-    return s;
+    return context ? window_surface(surface->sdl_window, context) : nullptr;
 }
 
 namespace {

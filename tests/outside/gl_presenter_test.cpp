@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "costly_frame.h"
 #include "outside/gl/gl_target.h"
 #include "platform/window.h"
 #include "qrncore/strings/string_dyn.h"
@@ -25,43 +25,6 @@ namespace {
 
 constexpr int SCREEN_WIDTH = 1920, SCREEN_HEIGHT = 1080;
 constexpr int32_t PICTURE_WIDTH = 640, PICTURE_HEIGHT = 480;
-
-// A triangle over the whole picture in the frame's colour, each pixel costing a loop
-// of "steps" turns whose value the compiler cannot drop (it is never 2 or more).
-const char *const VERTEX = R"(#version 330 core
-void main() {
-    vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    gl_Position = vec4(corner, 0.0, 1.0);
-}
-)";
-const char *const FRAGMENT = R"(#version 330 core
-uniform int steps;
-uniform vec3 tint;
-out vec4 colour;
-void main() {
-    float v = gl_FragCoord.x * 0.001;
-    for (int i = 0; i < steps; ++i) v = fract(v * 1.618034 + 0.1);
-    colour = vec4(tint, 1.0) + vec4(step(2.0, v));
-}
-)";
-
-GLuint program_of(const char *vertex_source, const char *fragment_source) {
-    const GLuint program = glCreateProgram();
-    const std::pair<GLenum, const char *> shaders[] = {{GL_VERTEX_SHADER, vertex_source},
-                                                       {GL_FRAGMENT_SHADER, fragment_source}};
-    for (const auto &[kind, source] : shaders) {
-        const GLuint shader = glCreateShader(kind);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    EXPECT_EQ(linked, GL_TRUE);
-    return program;
-}
 
 // Frames alternate between two colours, so a read of the wrong picture shows.
 const uint8_t COLOURS[2][3] = {{230, 40, 20}, {20, 200, 60}};
@@ -94,7 +57,7 @@ TEST(gl_presenter, a_scaled_picture_is_shown_beside_the_next_frame_and_no_frame_
         }
         ASSERT_EQ(window_width, SCREEN_WIDTH) << "the window lays itself over the screen";
 
-        const GLuint program = program_of(VERTEX, FRAGMENT);
+        const GLuint program = costly_frame_program();
         GLuint vertex_array = 0;
         glGenVertexArrays(1, &vertex_array);
         glBindVertexArray(vertex_array);

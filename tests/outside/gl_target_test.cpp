@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "costly_frame.h"
 #include "outside/gl/gl_target.h"
 #include "qrncore/strings/string_dyn.h"
 #include "support/gl_required.h"
@@ -15,36 +16,6 @@ namespace quarn::test {
 namespace {
 
 constexpr int32_t WIDTH = 256, HEIGHT = 256;
-
-// One triangle over the whole frame whose every pixel runs a loop of "steps" turns:
-// the rasteriser is still at work on the frame long after the program has handed it
-// over. The loop's value feeds red, so the compiler cannot drop it; green and blue
-// are fixed.
-const char *const VERTEX = R"(#version 330 core
-void main() {
-    vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    gl_Position = vec4(corner, 0.0, 1.0);
-}
-)";
-const char *const FRAGMENT = R"(#version 330 core
-uniform int steps;
-out vec4 colour;
-void main() {
-    float v = gl_FragCoord.x * 0.001;
-    for (int i = 0; i < steps; ++i) v = fract(v * 1.618034 + 0.1);
-    colour = vec4(v, 0.5, 0.25, 1.0);
-}
-)";
-
-GLuint compile(GLenum kind, const char *source) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    EXPECT_EQ(ok, GL_TRUE) << (kind == GL_VERTEX_SHADER ? "vertex" : "fragment") << " shader";
-    return shader;
-}
 
 class gl_frame_end : public ::testing::Test {
 protected:
@@ -72,22 +43,14 @@ TEST_F(gl_frame_end, an_off_screen_frame_is_drawn_when_its_end_returns) {
     }
     ASSERT_FALSE(target.on_window());
     ASSERT_TRUE(target.resize(WIDTH, HEIGHT));
-    const GLuint vertex = compile(GL_VERTEX_SHADER, VERTEX), fragment = compile(GL_FRAGMENT_SHADER, FRAGMENT);
-    program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    ASSERT_EQ(linked, GL_TRUE);
+    program = costly_frame_program();
     glGenVertexArrays(1, &vertex_array);
     glBindVertexArray(vertex_array);
     glUseProgram(program);
     // Some 300 million turns a frame: a frame's drawing outlasts by far the moments
     // between the frame's end and the question.
     glUniform1i(glGetUniformLocation(program, "steps"), 5000);
+    glUniform3f(glGetUniformLocation(program, "tint"), 0.75f, 0.5f, 0.25f);
 
     for (int frame = 0; frame < 3; ++frame) {
         SCOPED_TRACE(frame);
