@@ -149,6 +149,9 @@ public:
     // The game was continued from the save on the disk, which stays (not offered again)
     // until a newer save replaces it or the game ends without one (savegame.h).
     bool continued = false;
+    // The binding value of the save continued (its security[2], also in the settings
+    // store): what tells that save from one another game of the same home wrote since.
+    mstring_dyn_t continued_value;
     // The continued game ended without a save of its own, and another program's lock
     // kept the removal of its save out: it goes once that program is done.
     bool continued_to_forget = false;

@@ -94,6 +94,18 @@ void bring_main_forward() {
     else platform::window_raise(main_window->handle);
 }
 
+// An activation is handled at the pump after it came, a frame or more later, when the
+// player may have gone on to another window: a raise then would put the game over the
+// window that has the focus, and its activation request take the focus back. A
+// window manager raises the window it activates itself; without one the window
+// raises itself, and only while it still has the focus.
+void bring_main_forward_on_activation() {
+    if (!main_window || platform::window_is_managed(main_window->handle) ||
+        !platform::window_has_focus(main_window->handle))
+        return;
+    bring_main_forward();
+}
+
 void hide_system_window() {
     if (system_window) platform::window_hide(system_window->handle);
 }
@@ -181,7 +193,7 @@ void oswindow_procedure(oswindow_record_t *w, const platform::window_event_t &e)
             if (is_main_type(w->type)) {
                 if (e.active) {
                     input->set_active(true);
-                    bring_main_forward();
+                    bring_main_forward_on_activation();
                     hide_system_window();
                 } else {
                     input->set_active(false);
@@ -189,7 +201,7 @@ void oswindow_procedure(oswindow_record_t *w, const platform::window_event_t &e)
                 }
             } else if (w->type == OSWINDOW_MINIMIZED && e.active) {
                 application_active = true;
-                bring_main_forward();
+                bring_main_forward_on_activation();
             }
             break;
         case platform::WINDOW_EVENT_KEYBOARD:
@@ -205,7 +217,7 @@ void oswindow_procedure(oswindow_record_t *w, const platform::window_event_t &e)
             if (reactions_held) break;
             if (e.active) {
                 application_active = true;
-                if (is_main_type(w->type) || w->type == OSWINDOW_MINIMIZED) bring_main_forward();
+                if (is_main_type(w->type) || w->type == OSWINDOW_MINIMIZED) bring_main_forward_on_activation();
             } else if (is_main_type(w->type)) {
                 application_active = false;
             }

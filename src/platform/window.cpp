@@ -25,6 +25,23 @@ int start_count = 0;
 window_event_t pending;
 bool has_pending = false;
 
+// Who holds the pointer. The driver grabs it for either of two reasons, its relative
+// mode and a window's own grab; it raises the window as it grabs (over whatever window
+// has the focus by then), and grabs again when one reason is let go while the other
+// stands. So the service keeps the two apart (a capture stands aside while the
+// relative mode holds the pointer), lets go before it takes hold, and holds nothing
+// while another program holds the keyboard: a window manager's Alt+Tab is under way,
+// the focus may go to another window at any moment, and the driver updates its grab
+// on its own as the window manager changes the window's state.
+struct pointer_hold_t {
+    SDL_Window *captured = nullptr;  // the window whose capture is asked for
+    bool relative = false;           // the relative mode is asked for
+    SDL_Window *taken = nullptr;     // another program holds this window's keyboard
+};
+pointer_hold_t hold;
+void hold_pointer();
+int watch_keyboard_grabs(void *, SDL_Event *e);
+
 // Null, and so nothing done, while the service is stopped, once the display is gone,
 // and for a window another program destroyed: the driver would wait without a bound
 // for what the server no longer sends of it (showing waits for its mapping).
@@ -118,6 +135,13 @@ bool translate(const SDL_Event &e, window_event_t *out) {
                 case SDL_WINDOWEVENT_CLOSE: out->type = WINDOW_EVENT_CLOSE; return true;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // A focus that comes back ends another program's hold of the
+                    // keyboard, whether or not its end was seen; the pointer is held as
+                    // asked again.
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED &&
+                        hold.taken == SDL_GetWindowFromID(e.window.windowID))
+                        hold.taken = nullptr;
+                    hold_pointer();
                     out->type = WINDOW_EVENT_ACTIVATE;
                     out->active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                     pending = *out;
@@ -184,6 +208,11 @@ bool translate(const SDL_Event &e, window_event_t *out) {
             SDL_Window *window = nullptr;
             bool given_back = false;
             if (!x11::keyboard_grab_event(e.syswm.msg, &window, &given_back)) return false;
+            // At once, not when the input hears of it a frame later: by then the
+            // window manager may have given the focus to another window.
+            if (!given_back) hold.taken = window;
+            else if (hold.taken == window) hold.taken = nullptr;
+            hold_pointer();
             out->window = reinterpret_cast<window_t>(window);
             out->type = WINDOW_EVENT_KEYBOARD;
             out->active = given_back;
@@ -271,6 +300,7 @@ bool window_system_start() {
     // The driver's own X error handlers end the process: ours take their place.
     x11::watch_start();
     x11::hand_on_system_messages();
+    SDL_AddEventWatch(watch_keyboard_grabs, nullptr);
     has_pending = false;
     ++start_count;
     return true;
@@ -280,6 +310,8 @@ void window_system_stop() {
     if (start_count == 0) return;
     if (--start_count > 0) return;
     has_pending = false;
+    hold = pointer_hold_t{};
+    SDL_DelEventWatch(watch_keyboard_grabs, nullptr);
     // The driver puts libX11's exiting handler back before it closes the display:
     // errors of the last requests (a window destroyed by another program, destroyed
     // again here) must reach ours first.
@@ -390,6 +422,8 @@ window_t window_create(const char *title, int width, int height, unsigned flags)
 void window_destroy(window_t w) {
     SDL_Window *s = reinterpret_cast<SDL_Window *>(w);
     if (s) delete static_cast<fullscreen_t *>(SDL_SetWindowData(s, FULLSCREEN_DATA, nullptr));
+    if (s && hold.captured == s) hold.captured = nullptr;
+    if (s && hold.taken == s) hold.taken = nullptr;
     if (!s || start_count == 0 || x11::display_lost()) {
         x11::forget_window(s);
         return;
@@ -438,6 +472,58 @@ bool window_is_minimized(window_t w) {
 void window_raise(window_t w) {
     if (SDL_Window *s = sdl(w)) SDL_RaiseWindow(s);
 }
+
+namespace {
+
+// Brings the driver's grab to what is asked: first what is let go, then what takes
+// hold (the relative mode, or else the capture), so that no release grabs again and
+// no two reasons stand at once. Hold is taken only for a window that has the focus as
+// the server says it now: the driver, whose events may lag behind, grabs for the
+// window it takes to have it, and a focus that went on to another window since its
+// last pump would have it raise the game over that window. What is not taken now is
+// taken as the focus comes back (translate).
+void hold_pointer() {
+    if (start_count == 0 || x11::display_lost()) return;
+    SDL_Window *captured = sdl(reinterpret_cast<window_t>(hold.captured));
+    SDL_Window *focused = SDL_GetKeyboardFocus();
+    const bool wanted = !hold.taken && (hold.relative || captured);
+    const bool may_hold = wanted && focused && x11::has_input_focus(focused);
+    const bool relative = hold.relative && may_hold;
+    const bool grab = captured && may_hold && !relative;
+    if (!relative && SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (captured && !grab) SDL_SetWindowMouseGrab(captured, SDL_FALSE);
+    if (grab) SDL_SetWindowMouseGrab(captured, SDL_TRUE);
+    if (relative && !SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_TRUE);
+}
+
+// Lets go of the pointer at once, without a pump: the driver's pump may be what
+// calls (the event watch below).
+void let_go_of_pointer() {
+    if (SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (SDL_Window *captured = sdl(reinterpret_cast<window_t>(hold.captured)))
+        SDL_SetWindowMouseGrab(captured, SDL_FALSE);
+}
+
+// Runs inside the driver's pump as each event is queued. Another program's grab of the
+// keyboard begins a window manager's switch; the switch's end comes in the same pump
+// on a busy frame (the switcher's window gone from under the pointer, which the driver
+// answers by grabbing again, and raising, for the window it still takes to have the
+// focus): the pointer is let go before the driver reads further.
+int watch_keyboard_grabs(void *, SDL_Event *e) {
+    SDL_Window *window = nullptr;
+    bool given_back = false;
+    if (e->type == SDL_SYSWMEVENT && x11::keyboard_grab_event(e->syswm.msg, &window, &given_back) && !given_back) {
+        hold.taken = window;
+        let_go_of_pointer();
+    }
+    return 1;
+}
+
+}  // namespace
+
+bool window_has_focus(window_t w) { return x11::has_input_focus(sdl(w)); }
+
+bool window_is_managed(window_t w) { return x11::window_manager_present(sdl(w)); }
 
 void window_set_title(window_t w, const char *title) {
     if (SDL_Window *s = sdl(w)) SDL_SetWindowTitle(s, title ? title : "");
@@ -529,7 +615,27 @@ void cursor_show(bool show) {
 }
 
 void window_capture_mouse(window_t w, bool capture) {
-    if (SDL_Window *s = sdl(w)) SDL_SetWindowMouseGrab(s, capture ? SDL_TRUE : SDL_FALSE);
+    SDL_Window *s = sdl(w);
+    if (!s) return;
+    if (capture) {
+        hold.captured = s;
+    } else {
+        if (hold.captured == s) hold.captured = nullptr;
+        SDL_SetWindowMouseGrab(s, SDL_FALSE);
+    }
+    hold_pointer();
+}
+
+bool window_relative_mouse(bool on) {
+    hold.relative = on;
+    if (start_count == 0 || x11::display_lost()) return !on;
+    hold_pointer();
+    if (!on || SDL_GetRelativeMouseMode()) return true;
+    // Asked for while the focus is another window's (or another program holds the
+    // keyboard) on a desktop, it comes with the focus; the off-screen and dummy
+    // drivers have none.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
 }
 
 bool window_poll_event(window_event_t *event, bool take_input) {

@@ -68,6 +68,15 @@ QRN_PLATFORM_API bool window_is_minimized(window_t window);
 QRN_PLATFORM_API bool window_is_fullscreen(window_t window);
 // Brings the window to the front and gives it the input focus.
 QRN_PLATFORM_API void window_raise(window_t window);
+// Whether the window has the keyboard's focus now, as the display says (a question
+// to it: the events that tell of a focus gone may not have been read yet). True for a
+// window of a driver without a desktop (off-screen, dummy), where no other program's
+// window can have it.
+QRN_PLATFORM_API bool window_has_focus(window_t window);
+// Whether a window manager manages the window's display: it raises the window it
+// activates, and a window that raises itself on top of that can only come too late.
+// False without a desktop and once the display is gone.
+QRN_PLATFORM_API bool window_is_managed(window_t window);
 QRN_PLATFORM_API void window_set_title(window_t window, const char *title);
 // A full-screen window's picture takes the size; it stays over its screen.
 QRN_PLATFORM_API void window_set_client_size(window_t window, int width, int height);
@@ -93,11 +102,18 @@ QRN_PLATFORM_API bool window_picture_box(window_t window, window_box_t *box);
 
 // The mouse: the cursor's position in the window's client area (a full-screen window's
 // picture: a place on a band is the picture's nearest edge), moving it there, showing
-// it, and keeping every mouse event for the window while captured.
+// it, and keeping every mouse event for the window while captured (while the mouse's
+// relative mode holds the pointer, the capture is that mode's).
 QRN_PLATFORM_API bool cursor_get_position(window_t window, int *x, int *y);
 QRN_PLATFORM_API void cursor_move(window_t window, int x, int y);
 QRN_PLATFORM_API void cursor_show(bool show);
 QRN_PLATFORM_API void window_capture_mouse(window_t window, bool capture);
+// The mouse's relative mode (movement without a cursor, the pointer held in the window
+// that has the focus) on or off. False when it was asked for and the driver has none
+// (off-screen, dummy). While another program holds the keyboard (a window manager's
+// Alt+Tab under way, a screen locker) the service holds the pointer neither way, and
+// takes it again, as asked, once the keyboard is given back.
+QRN_PLATFORM_API bool window_relative_mouse(bool on);
 
 enum window_event_type_t : int {
     WINDOW_EVENT_NONE = 0,

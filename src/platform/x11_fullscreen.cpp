@@ -38,17 +38,45 @@ bool has_window_manager(Display *display) {
     return named && supporting_window(display, named) == named;
 }
 
-}  // namespace
-
-void cover_screen_without_window_manager(SDL_Window *window, int x, int y, int width, int height) {
-    if (!window || display_lost()) return;
+// The X display and window of the window; false on another video driver and once the
+// display is gone.
+bool x11_window_of(SDL_Window *window, Display **display, Window *id) {
+    if (!window || display_lost()) return false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display *display = info.info.x11.display;
-    if (has_window_manager(display)) return;
-    XMoveResizeWindow(display, info.info.x11.window, x, y, unsigned(width), unsigned(height));
-    XRaiseWindow(display, info.info.x11.window);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    *display = info.info.x11.display;
+    *id = info.info.x11.window;
+    return true;
+}
+
+}  // namespace
+
+bool window_manager_present(SDL_Window *window) {
+    Display *display = nullptr;
+    Window id = 0;
+    return x11_window_of(window, &display, &id) && has_window_manager(display);
+}
+
+bool has_input_focus(SDL_Window *window) {
+    if (!window || display_lost()) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    // A window manager gives the focus to the window itself (the driver's windows hold
+    // none inside them); PointerRoot and None are nobody's.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(info.info.x11.display, &focus, &revert);
+    return focus == info.info.x11.window;
+}
+
+void cover_screen_without_window_manager(SDL_Window *window, int x, int y, int width, int height) {
+    Display *display = nullptr;
+    Window id = 0;
+    if (!x11_window_of(window, &display, &id) || has_window_manager(display)) return;
+    XMoveResizeWindow(display, id, x, y, unsigned(width), unsigned(height));
+    XRaiseWindow(display, id);
     XFlush(display);
 }
 

@@ -1,5 +1,7 @@
 #include "game/session/savegame.h"
 
+#include <cstring>
+
 #include "game/game_data.h"
 #include "game/session/front_end_session.h"
 #include "game/session/score.h"
@@ -56,6 +58,10 @@ void set_continued(bool continued) {
 constinit bool trying = false;
 // The binding value a tried save holds: as long as any a save can hold.
 constexpr const char TRIED_VALUE[] = "ffffffff";
+
+// While the value a save holds is read to tell whose it is (savegame_forget_continued),
+// its binding is not checked: a save another game wrote since need not hold.
+constinit bool reading_value = false;
 
 // Set by the post-load check when the save read but its binding did not hold: such a
 // save belongs to another player or user (or was replaced by a later save), and is
@@ -217,6 +223,7 @@ bool savegame_u::_call_post_load() {
         error("[savegame_u] Invalid savegame [score].");
         return false;
     }
+    if (reading_value) return true;
     binding_failed = true;
     if (security[0] != player_name()) return false;
     char user[USER_NAME_SIZE];
@@ -274,6 +281,74 @@ store_problem_t settings_store_failure(int error) {
 }
 
 store_problem_t last_save_failure;
+
+// The binding value the save in the file holds, whether its binding holds or not;
+// empty when the file does not read as a save.
+mstring_dyn_t value_held(const char *path, fs_realm_t realm) {
+    reading_value = true;
+    bool damaged = false;
+    owner_ptr_t<savegame_u> save(load_bound_save(path, damaged, realm));
+    reading_value = false;
+    return save ? save->security[2] : mstring_dyn_t();
+}
+
+// Removes what is left of the save the game was continued from, whose binding value is
+// own: the file in place, one under a temporary name, and the value in the settings
+// store. Another game of the same home may have saved since this one was resumed
+// (while another program's lock kept this removal out, or at any time before it), and
+// its save is not this game's to remove: the file in place goes only when it holds
+// own, the value only when it is own. A temporary file stays when it is another game's
+// save stopped before its move (the stored value, not own, binds it, and the next look
+// puts it in place); any other left there, this game's or one no value binds, goes as
+// every store's leftovers go. kept: the removal waited for another program's lock, and
+// is told once done.
+void remove_continued_save(const char *own, bool kept) {
+    const auto is_own = [&](const mstring_t &held) { return *own && held == own; };
+    const auto stays = [](const char *what) {
+        message("[savegame_u] %s is not removed: the save there is another game's: it stays.", what);
+    };
+    char stored[STORED_VALUE_SIZE] = "";
+    if (!platform::settings_read_string(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE, stored, sizeof stored))
+        stored[0] = 0;  // absent, a number or too long: it binds no save
+    const bool own_stored = *own && strcmp(stored, own) == 0;
+    bool removed = false, failed = false;
+    if (fs_file_exists(string(SAVEGAME_PATH), FS_REALM_VIRTUAL)) {
+        if (!is_own(value_held(SAVEGAME_PATH, FS_REALM_VIRTUAL))) {
+            stays(SAVEGAME_PATH);
+        } else if (kernel_file_remove(string(SAVEGAME_PATH))) {
+            removed = true;
+        } else {
+            error("[savegame_u] failed to remove %s", SAVEGAME_PATH);
+            failed = true;
+        }
+    }
+    // The save may lie under a temporary name alone, when it could not be moved.
+    for_each_stale_temp_file(SAVEGAME_PATH, [&](const temp_file_t &temp) {
+        const mstring_dyn_t held = value_held(temp.path.c_str(), temp.realm);
+        if (!own_stored && stored[0] && held == stored) {
+            stays(temp.path.c_str());
+        } else if (fs_remove(temp.path, temp.realm)) {
+            removed = removed || is_own(held);
+        } else if (is_own(held)) {
+            error("[savegame_u] failed to remove %s", temp.path.c_str());
+            failed = true;
+        }
+    });
+    if (own_stored) {
+        if (platform::settings_delete_value(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE)) {
+            removed = true;
+        } else {
+            error("[savegame_u] failed to remove %s from the settings store", SAVEGAME_SETTINGS_VALUE);
+            failed = true;
+        }
+    } else if (stored[0]) {
+        message("[savegame_u] %s is not removed from the settings store: the save it binds is another game's: it "
+                "stays.",
+                SAVEGAME_SETTINGS_VALUE);
+    }
+    if (kept && removed && !failed)
+        message("[savegame_u] The save of the hunt that ended is removed from %s.", SAVEGAME_PATH);
+}
 
 }  // namespace
 
@@ -345,8 +420,10 @@ bool savegame_resume() {
     if (!save) return false;
     if (!data->resume(*save)) return false;
     // The save stays, the player's last good one, until a newer one is whole; the
-    // play menu does not offer it meanwhile.
+    // play menu does not offer it meanwhile. Its value tells it from a save another
+    // game writes meanwhile.
     data->continued = true;
+    data->continued_value = save->security[2];
     return true;
 }
 
@@ -356,14 +433,15 @@ bool savegame_forget_kept() {
 }
 
 void savegame_forget_continued(store_told_t told) {
-    if (!is_continued()) return;
-    const bool kept = savegame_forget_kept();
+    game_data_t *data = get_game_data();
+    if (!data || !data->continued) return;
+    const bool kept = data->continued_to_forget;
     const store_lock_t lock(SAVEGAME_PATH);
     // Removed while another game saves into the folder, the save could be that game's
     // new one: it stays continued (never offered while the game runs), kept to remove
     // once that program is done.
     if (lock.busy()) {
-        if (game_data_t *data = get_game_data()) data->continued_to_forget = true;
+        data->continued_to_forget = true;
         if (told == STORE_TOLD_LOST)
             error("[savegame_u] %s is not removed: another program is writing in its folder - the next start offers "
                   "the hunt it holds again.",
@@ -374,19 +452,10 @@ void savegame_forget_continued(store_told_t told) {
                   SAVEGAME_PATH);
         return;
     }
+    // Tried once: what another game saved meanwhile stays, and nothing is left to try.
+    const mstring_dyn_t own = data->continued_value;
     set_continued(false);
-    bool removed = true;
-    // The save may lie under a temporary name alone, when it could not be moved.
-    if (fs_file_exists(string(SAVEGAME_PATH), FS_REALM_VIRTUAL) && !kernel_file_remove(string(SAVEGAME_PATH))) {
-        error("[savegame_u] failed to remove %s", SAVEGAME_PATH);
-        removed = false;
-    }
-    remove_stale_temp_files(SAVEGAME_PATH);
-    if (!platform::settings_delete_value(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE)) {
-        error("[savegame_u] failed to remove %s from the settings store", SAVEGAME_SETTINGS_VALUE);
-        removed = false;
-    }
-    if (kept && removed) message("[savegame_u] The save of the hunt that ended is removed from %s.", SAVEGAME_PATH);
+    remove_continued_save(own.c_str(), kept);
 }
 
 bool savegame_can_write(store_problem_t &why) {

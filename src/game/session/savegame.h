@@ -11,7 +11,8 @@
 // is not offered again: until a newer save is whole it is the player's last good one,
 // so a save that fails at the end leaves it to be continued at the next start (as
 // does a crash). The continued game ends without a save (over, given up, a new game
-// begun, a party): then it goes, file and value (savegame_forget_continued).
+// begun, a party): then it goes, file and value, unless another game has saved over it
+// meanwhile (savegame_forget_continued).
 //
 // Whatever fails, a save and its value stay valid together: the new file is written
 // under a temporary name of its own beside "/home/savegame" ("savegame.<pid>.<n>.tmp"),
@@ -79,11 +80,15 @@ bool savegame_exists();
 bool savegame_resume();
 // The continued game ended without a save of its own: the save it came from goes,
 // file and value. Nothing when no game was continued (or its save was replaced).
-// Another program's lock keeps the removal out only for a while: it is kept to do
-// (savegame_forget_kept), tried again once that program is done, and logged when it
-// is done ("[savegame_u] The save of the hunt that ended is removed from ...");
-// refused at the program's end (told STORE_TOLD_LOST), the log says the next start
-// offers that hunt again.
+// Only that save goes, known by the binding value it was resumed with: a save another
+// game of the same home wrote since (in place, or under a temporary name bound by the
+// stored value) and its value stay ("[savegame_u] ... is not removed: the save there
+// is another game's: it stays."). Another program's lock keeps the removal out only
+// for a while: it is kept to do (savegame_forget_kept), tried again once that program
+// is done, and logged when it removed the save ("[savegame_u] The save of the hunt
+// that ended is removed from ..."); refused at the program's end (told
+// STORE_TOLD_LOST), the log says the next start offers that hunt again. Once tried
+// without the lock in the way the game is no longer continued, whatever stayed.
 void savegame_forget_continued(store_told_t told = STORE_TOLD_AGAIN);
 // A removal of the continued game's save waits for another program's lock to go.
 bool savegame_forget_kept();

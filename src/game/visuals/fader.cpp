@@ -33,7 +33,10 @@ color_flasher_t::~color_flasher_t() {
 }
 
 void color_flasher_t::color_markup(char *out, uint32_t size, uint32_t colour) {
-    snprintf(out, size, "<img src=%s xscale=stretch yscale=stretch color=%x>", COLOR_MATERIAL, unsigned(colour));
+    // The markup takes a colour of eight digits only: a shorter one (alpha below 0x10,
+    // as every fade passes through) would be refused, and the image drawn untinted,
+    // white and opaque.
+    snprintf(out, size, "<img src=%s xscale=stretch yscale=stretch color=%08x>", COLOR_MATERIAL, unsigned(colour));
 }
 
 bool color_flasher_t::ensure_window() {
@@ -77,8 +80,10 @@ void color_flasher_t::flash(uint32_t colour, float fade_in, float fade_out) {
     }
     m_fade_out_rate = fade_out <= 0.0f ? -1.0f : 1.0f / fade_out;
     // Without a fade-in the colour shows at once: as it is when it stays, opaque when
-    // it is about to fade out.
+    // it is about to fade out. A fade-in starts from its colour unseen: the window may
+    // be drawn before the next update, and must not show what an earlier flash left.
     if (fade_in <= 0.0f) paint(fade_out <= 0.0f ? colour : with_alpha(colour, 0xFF));
+    else paint(with_alpha(colour, 0));
     ui_wshow(m_window.get(), 0);
 }
 

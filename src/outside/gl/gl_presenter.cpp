@@ -40,6 +40,18 @@ void present_into_window(GLuint read_framebuffer, int32_t width, int32_t height,
                       same_size ? GL_NEAREST : GL_LINEAR);
 }
 
+namespace {
+
+gl_presenter_calls_t presenter_calls;
+
+}  // namespace
+
+gl_presenter_calls_t gl_presenter_t::exchange_calls(const gl_presenter_calls_t &calls) {
+    const gl_presenter_calls_t before = presenter_calls;
+    presenter_calls = calls;
+    return before;
+}
+
 bool gl_presenter_t::open(platform::gl_surface_t drawing, mstring_t &why) {
     close();
     m_surface = platform::gl_surface_open_shared(drawing);
@@ -47,8 +59,12 @@ bool gl_presenter_t::open(platform::gl_surface_t drawing, mstring_t &why) {
         why.printf("%s", platform::gl_surface_error());
         return false;
     }
+    m_calls = presenter_calls;
     m_stop = m_pending = false;
     m_drawn = nullptr;
+    m_start = start_t::starting;
+    // A new context swaps at the driver's own interval until it is set.
+    m_interval = -1;
     // The thread takes no signal: they are the main thread's (SIGINT runs "quit").
     sigset_t all, old;
     sigfillset(&all);
@@ -59,7 +75,20 @@ bool gl_presenter_t::open(platform::gl_surface_t drawing, mstring_t &why) {
         why.printf("no thread: %s", e.what());
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (!m_thread.joinable()) {
+    bool running = false;
+    if (m_thread.joinable()) {
+        // The thread says either way before it waits for pictures or ends.
+        std::unique_lock<std::mutex> hold(m_mutex);
+        m_changed.wait(hold, [this] { return m_start != start_t::starting; });
+        running = m_start == start_t::running;
+        hold.unlock();
+        if (!running) {
+            m_thread.join();
+            why.printf("its thread cannot make the second context current");
+        }
+    }
+    if (!running) {
+        // Current on no thread now, so closing it leaves the drawing context current.
         platform::gl_surface_close(m_surface);
         m_surface = nullptr;
         return false;
@@ -108,27 +137,32 @@ void gl_presenter_t::wait() {
 }
 
 void gl_presenter_t::run() {
-    const bool current = platform::gl_surface_make_current(m_surface);
+    const bool current = m_calls.make_current(m_surface);
     if (current) glGenFramebuffers(1, &m_read_framebuffer);
     std::unique_lock<std::mutex> hold(m_mutex);
+    m_start = current ? start_t::running : start_t::failed;
+    m_changed.notify_all();
+    // Without its context (a driver refusing the binding, a display lost as it began)
+    // the thread ends at once: the drawing thread scales the pictures itself.
+    if (!current) {
+        hold.unlock();
+        platform::gl_surface_thread_end(m_surface);
+        return;
+    }
     for (;;) {
         m_changed.wait(hold, [this] { return m_pending || m_stop; });
         if (!m_pending) break;
         const gl_presentation_t picture = m_picture;
         const GLsync drawn = m_drawn;
         hold.unlock();
-        // Without its context (a display lost as it began) the thread shows nothing
-        // and only gives each picture back.
-        if (current) show(picture, drawn);
+        show(picture, drawn);
         hold.lock();
         m_pending = false;
         m_changed.notify_all();
     }
     hold.unlock();
-    if (current) {
-        glDeleteFramebuffers(1, &m_read_framebuffer);
-        m_read_framebuffer = 0;
-    }
+    glDeleteFramebuffers(1, &m_read_framebuffer);
+    m_read_framebuffer = 0;
     platform::gl_surface_thread_end(m_surface);
 }
 
@@ -137,7 +171,7 @@ void gl_presenter_t::show(const gl_presentation_t &picture, GLsync drawn) {
     constexpr GLuint64 DRAWN_WAIT_NS = 2'000'000'000;
     if (drawn) glClientWaitSync(drawn, 0, DRAWN_WAIT_NS);
     if (m_interval != int(picture.vsync)) {
-        platform::gl_surface_set_swap_interval(m_surface, picture.vsync ? 1 : 0);
+        m_calls.set_swap_interval(m_surface, picture.vsync ? 1 : 0);
         m_interval = int(picture.vsync);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_read_framebuffer);

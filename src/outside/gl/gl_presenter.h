@@ -26,6 +26,12 @@ namespace quarn::gl {
 void present_into_window(GLuint read_framebuffer, int32_t width, int32_t height, int window_width,
                          int window_height);
 
+// The platform's calls the presenting thread makes (tests stand in for them).
+struct gl_presenter_calls_t {
+    bool (*make_current)(platform::gl_surface_t surface) = platform::gl_surface_make_current;
+    bool (*set_swap_interval)(platform::gl_surface_t surface, int interval) = platform::gl_surface_set_swap_interval;
+};
+
 struct gl_presentation_t {
     GLuint colour = 0;  // the picture's renderbuffer
     int32_t width = 0, height = 0;
@@ -37,9 +43,10 @@ class gl_presenter_t {
 public:
     ~gl_presenter_t() { close(); }
 
-    // On the drawing thread with the drawing context current: a shared context on its
-    // window and the thread that presents with it. False when the window takes no
-    // second context (the reason in why).
+    // On the drawing thread with the drawing context current (and current still
+    // afterwards): a shared context on its window and the thread that presents with it,
+    // once the thread has made the context current. False when the window takes no
+    // second context or the thread cannot make it current (the reason in why).
     bool open(platform::gl_surface_t drawing, mstring_t &why);
     // Shows what it holds, then ends the thread and lets go of its context.
     void close();
@@ -53,11 +60,17 @@ public:
     // picture, are the drawing thread's again.
     void wait();
 
+    // The calls of presenters opened from now on; returns those before (for tests).
+    static gl_presenter_calls_t exchange_calls(const gl_presenter_calls_t &calls);
+
 private:
     void run();
     void show(const gl_presentation_t &picture, GLsync drawn);
 
+    enum class start_t { starting, running, failed };
+
     platform::gl_surface_t m_surface = nullptr;
+    gl_presenter_calls_t m_calls;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -67,8 +80,11 @@ private:
     GLsync m_drawn = nullptr;
     bool m_pending = false;
     bool m_stop = false;
+    // Whether the thread made its context current, said once as it begins.
+    start_t m_start = start_t::starting;
     // The presenting thread's own.
     GLuint m_read_framebuffer = 0;
+    // The context's swap interval as set (-1: the driver's own, as a new context has).
     int m_interval = -1;
 };
 

@@ -145,7 +145,7 @@ bool gl_target_t::presents_on_thread() {
     mstring_dyn_t why;
     if (m_presenter.open(m_surface, why)) return true;
     warning("[gl] The picture is scaled into the window at each frame's end, not beside the next frame: no "
-            "second context on the window (%s)",
+            "second context presents it (%s)",
             why.c_str());
     return false;
 }

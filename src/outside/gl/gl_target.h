@@ -13,11 +13,11 @@
 // window with its shape kept, black bands beside it (platform::window_picture_box), by
 // a presenter with a thread and a context of its own, so that the next frame is drawn
 // meanwhile into a second picture (gl_presenter_t; where the window takes no second
-// context, the swap scales the picture itself). Such a frame's end waits for the
-// frame before it to be shown, which waits for that frame to be drawn: the driver
-// holds at most the frame being drawn and the one being shown. Where the sizes agree,
-// frames go straight to the window, as off-screen frames go straight to their
-// framebuffer object.
+// context, or the presenter's thread cannot make it current, the swap scales the
+// picture itself). Such a frame's end waits for the frame before it to be shown,
+// which waits for that frame to be drawn: the driver holds at most the frame being
+// drawn and the one being shown. Where the sizes agree, frames go straight to the
+// window, as off-screen frames go straight to their framebuffer object.
 #include <cstdint>
 
 #include "outside/gl/gl_api.h"

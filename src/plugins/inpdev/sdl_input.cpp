@@ -228,7 +228,9 @@ private:
     void relative(bool on) {
         // The relative mode is the display's: a display that is gone takes no request.
         if (m_relative == on || !SDL_WasInit(SDL_INIT_VIDEO) || platform::window_display_lost()) return;
-        if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0 || !on) m_relative = on;
+        // The window service holds the pointer: it keeps the mode apart from the
+        // window's capture and off while another program holds the keyboard.
+        if (platform::window_relative_mouse(on) || !on) m_relative = on;
     }
 
     event_gate_t m_gate;

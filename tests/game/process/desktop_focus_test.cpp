@@ -335,5 +335,91 @@ TEST(desktop_focus, in_a_hunt_keys_look_and_buttons_work_after_every_way_the_foc
     }
 }
 
+// ---- the window switched to stays in front ----
+
+// Ways a player switches to the other window: Alt+Tab tapped, as most do, and held.
+// Whether a game that raises itself late does so before or after the window manager's
+// switch is a matter of milliseconds: the tap comes four times.
+struct switch_t {
+    const char *name;
+    void (*press)(virtual_desktop_t &);
+    int times;
+};
+const switch_t SWITCHES[] = {
+    {"tapped", [](virtual_desktop_t &d) { d.tap_switch_windows(); }, 4},
+    {"held", [](virtual_desktop_t &d) { d.switch_windows(); }, 1},
+};
+
+// When the window switched to is judged: long after the game has heard of the switch
+// and done all it does about it, at a few frames a second.
+constexpr seconds AFTER_THE_SWITCH{3};
+
+// Each way of switching, from the game with the focus: 3 s later the other window is in
+// front, every pixel of it on the screen, and has the focus; the game, activated again
+// as a task bar does, has the focus and shows what check accepts (full screen: over
+// the whole screen again).
+void expect_each_switch_kept(focused_game_t &g, const desktop_mode_t &mode,
+                             ::testing::AssertionResult (*check)(const picture_t &)) {
+    for (const switch_t &s : SWITCHES)
+        for (int time = 0; time < s.times; ++time) {
+            SCOPED_TRACE(testing::Message() << s.name << ", time " << time + 1);
+            s.press(g.desktop);
+            std::this_thread::sleep_for(AFTER_THE_SWITCH);
+            picture_t screen;
+            ASSERT_TRUE(g.desktop.read_screen(screen));
+            EXPECT_TRUE(other_window_in_front(g.desktop, screen)) << "the game came back over the window switched to";
+            EXPECT_TRUE(g.desktop.has_focus(virtual_desktop_t::OTHER_WIDTH, virtual_desktop_t::OTHER_HEIGHT))
+                << "the window switched to lost the focus";
+            EXPECT_FALSE(g.desktop.has_focus(mode.width, mode.height)) << "the game took the focus back";
+            ASSERT_TRUE(g.desktop.activate_window(mode.width, mode.height));
+            ASSERT_TRUE(g.player.wait_until("the focus back", seconds(30),
+                                            [&] { return g.desktop.has_focus(mode.width, mode.height); }));
+            if (mode.picture_width > 0) {
+                EXPECT_TRUE(g.player.wait_for_screen(
+                    "the game over the whole screen", seconds(60),
+                    [&](const picture_t &p) { return covers_the_screen(p, mode, check); }));
+            } else {
+                EXPECT_TRUE(g.player.wait_for("the game's picture", seconds(60), check));
+            }
+            // The game has taken the focus in before the next switch.
+            std::this_thread::sleep_for(GAME_HEARS);
+        }
+}
+
+::testing::AssertionResult in_the_hunt(const picture_t &p) {
+    return hunt_shown(p) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no hunt shows";
+}
+
+// Every way of switching from the game, started in the mode on a screen of the size,
+// in the main menu and then in a hunt, which holds the pointer while it has the focus.
+void switch_in_the_menu_and_in_a_hunt(const desktop_mode_t &mode, int screen_width, int screen_height) {
+    focused_game_t g(mode, screen_width, screen_height);
+    ASSERT_TRUE(g.desktop.running()) << g.desktop.error();
+    ASSERT_TRUE(g.game.started()) << g.game.error();
+    ASSERT_TRUE(g.player.main_menu());
+    {
+        SCOPED_TRACE("the main menu");
+        expect_each_switch_kept(g, mode, main_menu_shown);
+    }
+    ASSERT_TRUE(g.player.into_round_1());
+    ASSERT_TRUE(g.player.wait_until("the pointer captured", seconds(30), [&] { return g.desktop.pointer_captured(); }));
+    SCOPED_TRACE("a hunt");
+    expect_each_switch_kept(g, mode, in_the_hunt);
+}
+
+// The game never raises its window over the one the player switched to, whether it
+// hears of the switch at once or a frame later: full screen on a wider screen (the
+// desktop's background and panel beside the picture), and in a window, which the other
+// window overlaps.
+TEST(desktop_switch, full_screen_the_window_switched_to_stays_in_front_in_the_menu_and_in_a_hunt) {
+    if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    switch_in_the_menu_and_in_a_hunt(FULL_SCREEN_WIDE, FULL_SCREEN_WIDE.width, FULL_SCREEN_WIDE.height);
+}
+
+TEST(desktop_switch, in_a_window_the_window_switched_to_stays_in_front_in_the_menu_and_in_a_hunt) {
+    if (!have_xvfb()) GTEST_SKIP() << "no Xvfb: scripts/setup.sh installs it";
+    switch_in_the_menu_and_in_a_hunt(IN_A_WINDOW, SCREEN_WIDTH, SCREEN_HEIGHT);
+}
+
 }  // namespace
 }  // namespace quarn::test

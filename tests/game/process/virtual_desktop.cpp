@@ -103,21 +103,33 @@ virtual_desktop_t::~virtual_desktop_t() {
     if (m_server.signal(SIGTERM)) m_server.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(10));
 }
 
-bool virtual_desktop_t::read_screen(picture_t &out) const {
-    // An X window dump: a header of big-endian words, a colour map, then the rows.
-    const std::string b = read_file(m_dir.file("Xvfb_screen0"));
-    if (b.size() < 100) return false;
-    const uint32_t header = be32(b, 0), width = be32(b, 16), height = be32(b, 20), little = be32(b, 28) == 0;
-    const uint32_t bits = be32(b, 44), line = be32(b, 48), colours = be32(b, 76);
-    const bool rgb = be32(b, 56) == 0xFF0000 && be32(b, 60) == 0xFF00 && be32(b, 64) == 0xFF;
-    const size_t start = size_t(header) + size_t(colours) * 12;
-    if (bits != 32 || !rgb || width != uint32_t(m_width) || height != uint32_t(m_height) ||
-        start + size_t(line) * height > b.size())
-        return false;
-    out = picture_t(width, height);
-    for (uint32_t y = 0; y < height; ++y)
+bool virtual_desktop_t::read_screen(picture_t &out) const { return read_rows(0, m_height, out); }
+
+bool virtual_desktop_t::read_rows(int first, int count, picture_t &out) const {
+    if (first < 0 || count <= 0 || first + count > m_height) return false;
+    // An X window dump: a header of big-endian words, a colour map, then the rows. Only
+    // the rows asked for are read, so that a test can watch a strip of the screen many
+    // times a frame.
+    const int fd = open(m_dir.file("Xvfb_screen0").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string b(100, '\0');
+    bool ok = pread(fd, b.data(), b.size(), 0) == ssize_t(b.size());
+    const uint32_t header = ok ? be32(b, 0) : 0, width = ok ? be32(b, 16) : 0, height = ok ? be32(b, 20) : 0;
+    const bool little = ok && be32(b, 28) == 0;
+    const uint32_t bits = ok ? be32(b, 44) : 0, line = ok ? be32(b, 48) : 0, colours = ok ? be32(b, 76) : 0;
+    const bool rgb = ok && be32(b, 56) == 0xFF0000 && be32(b, 60) == 0xFF00 && be32(b, 64) == 0xFF;
+    ok = ok && bits == 32 && rgb && width == uint32_t(m_width) && height == uint32_t(m_height) && line >= width * 4;
+    if (ok) {
+        const off_t start = off_t(header) + off_t(colours) * 12 + off_t(first) * off_t(line);
+        b.assign(size_t(line) * size_t(count), '\0');
+        ok = pread(fd, b.data(), b.size(), start) == ssize_t(b.size());
+    }
+    close(fd);
+    if (!ok) return false;
+    out = picture_t(width, uint32_t(count));
+    for (uint32_t y = 0; y < uint32_t(count); ++y)
         for (uint32_t x = 0; x < width; ++x) {
-            const size_t p = start + size_t(y) * line + size_t(x) * 4;
+            const size_t p = size_t(y) * line + size_t(x) * 4;
             if (little) out.set(x, y, uint8_t(b[p + 2]), uint8_t(b[p + 1]), uint8_t(b[p]));
             else out.set(x, y, uint8_t(b[p + 1]), uint8_t(b[p + 2]), uint8_t(b[p + 3]));
         }
@@ -211,13 +223,15 @@ void ask_window_manager(Display *x, Window window, const char *request, long l0,
 constexpr long FROM_A_PAGER = 2;
 
 // The window manager's configuration: the focus goes to new windows and to a window
-// clicked; Alt+Tab switches to the next window at once, without a list on the screen.
+// clicked; Alt+Tab switches to the next window, with the list of windows over the
+// screen's middle while Alt is held, as a desktop's switcher shows it (and takes from
+// under the pointer again as the switch ends).
 constexpr const char WINDOW_MANAGER_RC[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <keyboard>
     <keybind key="A-Tab">
-      <action name="NextWindow"><dialog>none</dialog><bar>no</bar>
+      <action name="NextWindow"><dialog>list</dialog><bar>no</bar>
         <finalactions><action name="Focus"/><action name="Raise"/><action name="Unshade"/></finalactions>
       </action>
     </keybind>
@@ -426,6 +440,25 @@ void virtual_desktop_t::switch_windows() {
     press_key("Alt_L");
     type_key("Tab");
     release_key("Alt_L");
+}
+
+void virtual_desktop_t::tap_switch_windows() {
+    if (!m_x) return;
+    const KeyCode alt = XKeysymToKeycode(m_x, XStringToKeysym("Alt_L"));
+    const KeyCode tab = XKeysymToKeycode(m_x, XStringToKeysym("Tab"));
+    ASSERT_TRUE(alt && tab) << "the server's keyboard has no Alt or Tab";
+    // As a program that types "alt+Tab" sends it: the keys down, then up, in order,
+    // a few milliseconds apart.
+    constexpr std::chrono::milliseconds TAP{12};
+    const struct {
+        KeyCode key;
+        bool down;
+    } strokes[] = {{alt, true}, {tab, true}, {tab, false}, {alt, false}};
+    for (const auto &s : strokes) {
+        XTestFakeKeyEvent(m_x, s.key, s.down, CurrentTime);
+        flush();
+        std::this_thread::sleep_for(TAP);
+    }
 }
 
 bool virtual_desktop_t::activate_other_window() {

@@ -41,6 +41,9 @@ public:
     // The screen as it stands; false while the server's file holds no screen of this
     // size in 32-bit pixels.
     bool read_screen(contactsheet::picture_t &out) const;
+    // The screen's rows from first on, count of them, as they stand (out is as wide as
+    // the screen and count rows high); false as read_screen, or for rows off the screen.
+    bool read_rows(int first, int count, contactsheet::picture_t &out) const;
     // The part of the screen under the window.
     bool read_window(const screen_rect_t &window, contactsheet::picture_t &out) const;
     // The place of a shown window of the size (a window manager's frame holds it);
@@ -71,6 +74,10 @@ public:
     bool activate_window(int width, int height);
     // Alt+Tab as a person presses it: Alt held, Tab pressed and let go, Alt let go.
     void switch_windows();
+    // Alt+Tab tapped, as most players press it (and a program types "alt+Tab"): both
+    // keys down and up again within some 50 ms, Alt let go before the window manager
+    // has switched.
+    void tap_switch_windows();
     // A window of another program (the test's own, 320 x 200, titled "another
     // program", filled with OTHER_COLOUR) shown and activated; again activated when it
     // is shown already.

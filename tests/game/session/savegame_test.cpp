@@ -274,6 +274,83 @@ TEST_F(savegame, a_continued_games_save_another_programs_lock_keeps_is_removed_o
     }
 }
 
+// A continued game's removal takes only the save it was continued from, known by its
+// binding value. Another game of the same home that saved meanwhile (under the lock that
+// kept the removal out, or before an end nothing kept out) keeps its save, in place or
+// stopped before its move under a temporary name, and its value; the play menu offers
+// that save, and the removal is not tried again. The game's own save, unchanged, goes.
+TEST_F(savegame, a_continued_games_removal_takes_only_its_own_save) {
+    // The other game's save: round 7, bound by beef0002.
+    next_value = 0xbeef0002;
+    data().start_game(7, false);
+    ASSERT_TRUE(savegame_write());
+    const std::string others_save = save_bytes();
+    const std::string left = "savegame." + std::to_string(ended_pid()) + ".3.tmp";
+    const std::string removed = "[savegame_u] The save of the hunt that ended is removed from /home/savegame.";
+    const std::string stays = " is not removed: the save there is another game's: it stays.";
+    enum where_t { NONE, IN_PLACE, LEFT };
+    const struct {
+        const char *what;
+        bool kept;      // the home folder's lock held as the game is left, then let go
+        where_t other;  // where the other game's save lies once the removal is tried
+    } cases[] = {
+        {"its own save, kept out by the lock", true, NONE},
+        {"another game's save written under the lock", true, IN_PLACE},
+        {"another game's save stopped before its move under the lock", true, LEFT},
+        {"another game's save written before the end", false, IN_PLACE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        next_value = 0xbeef0001;
+        data().start_game(4, true);
+        ASSERT_TRUE(savegame_write());
+        ASSERT_TRUE(savegame_resume());
+        log.clear();
+        const std::string others_file = c.other == LEFT ? left : "savegame";
+        const auto other_game_saves = [&] {
+            if (c.other == NONE) return;
+            EXPECT_TRUE(write_file(home_file(others_file), others_save));
+            EXPECT_TRUE(platform::settings_write_string(SAVEGAME_SETTINGS_KEY, SAVEGAME_SETTINGS_VALUE, "beef0002"));
+        };
+        if (c.kept) {
+            const held_folder_lock_t other(dir.file("home"));
+            ASSERT_TRUE(other.held());
+            const platform::lock_wait_bound_t quick(10);
+            data().leave_game();
+            ASSERT_TRUE(savegame_forget_kept());
+            other_game_saves();
+        } else {
+            other_game_saves();
+            data().leave_game();
+        }
+        savegame_forget_continued();  // the game process's try once the lock is free
+        EXPECT_FALSE(savegame_is_continued());
+        EXPECT_FALSE(savegame_forget_kept()) << "tried once";
+        if (c.other == NONE) {
+            EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+            EXPECT_EQ(stored(), "<none>");
+            EXPECT_TRUE(log.contains(removed));
+            EXPECT_FALSE(log.contains(stays));
+            continue;
+        }
+        EXPECT_EQ(home_listing(), (std::vector<std::string>{others_file, "scores.unit"}));
+        EXPECT_EQ(read_file(home_file(others_file)), others_save);
+        EXPECT_EQ(stored(), "beef0002");
+        EXPECT_TRUE(log.contains("/home/" + others_file + stays));
+        EXPECT_TRUE(log.contains("[savegame_u] SaveMeasure is not removed from the settings store: the save it binds "
+                                 "is another game's: it stays."));
+        // Only the continued game's own file was there to remove, under the lock.
+        EXPECT_EQ(log.contains(removed), c.other == LEFT);
+        // The other game's save is offered; continued and left, it goes in its turn.
+        EXPECT_TRUE(savegame_exists());
+        ASSERT_TRUE(savegame_resume());
+        EXPECT_EQ(data().round_index, 7u);
+        data().leave_game();
+        EXPECT_EQ(home_listing(), std::vector<std::string>{"scores.unit"});
+        EXPECT_EQ(stored(), "<none>");
+    }
+}
+
 // A continued game whose own save fails (a folder where the temporary file goes, a file
 // size limit) leaves the save it came from whole, bound and offered by the next start;
 // one that succeeds replaces it.

@@ -8,6 +8,7 @@
 #include "game/ui/controls/text_control.h"
 #include "game/visuals/fader.h"
 #include "outside/qrnshared/ui/ui.h"
+#include "outside/qrnshared/ui/zml.h"
 #include "../ui/screens_fixture.h"
 
 namespace quarn::test {
@@ -85,6 +86,61 @@ TEST_F(color_flasher, a_new_flash_restarts_and_paints_the_colour_image) {
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->text.c_str(), markup);
     step();  // it draws with its material
+}
+
+// The colour the flash's image is drawn in, as the text layer lays its markup out;
+// 0 with a failure when it lays out no single image.
+::testing::AssertionResult image_colour(const char *markup, uint32_t &colour) {
+    zml_buffer_t laid_out;
+    if (!zml_render_to(laid_out, markup, ui_rect_t{0.0f, 1024.0f, 768.0f, 0.0f}) || laid_out.count() != 1 ||
+        laid_out.get(0).kind != zml_item_t::IMAGE)
+        return ::testing::AssertionFailure() << "'" << markup << "' lays out no single image";
+    colour = laid_out.get(0).colour;
+    return ::testing::AssertionSuccess();
+}
+
+// A colour the image does not take is drawn untinted: white, over the whole screen.
+TEST_F(color_flasher, every_frame_of_a_flash_shows_its_own_colour) {
+    // Every alpha a fade passes through, in the colours the game flashes.
+    for (const uint32_t rgb : {0x000000u, 0xFFFFFFu, 0x0000C0u})
+        for (uint32_t alpha = 0; alpha < 256; ++alpha) {
+            const uint32_t colour = alpha << 24 | rgb;
+            char markup[128];
+            color_flasher_t::color_markup(markup, sizeof markup, colour);
+            uint32_t shown = 0;
+            ASSERT_TRUE(image_colour(markup, shown));
+            ASSERT_EQ(shown, colour) << markup;
+        }
+    // Frame by frame through whole flashes (the film's black cut, the hunt's fades, a
+    // white one after a red one that stayed), at the frame times of a fast machine, the
+    // fixed clock and a slow one: from the frame the flash begins in until its window
+    // hides, the image is drawn in the flash's colour at the alpha painted, never in
+    // what an earlier flash left.
+    struct case_t {
+        uint32_t colour;
+        float fade_in, fade_out;
+    };
+    const case_t flashes[] = {{0xFF000000u, -1.0f, 0.5f}, {0xFF000000u, -1.0f, 1.0f}, {0xFFFFFFFFu, 0.3f, 0.7f}};
+    for (const case_t &c : flashes)
+        for (const float frame : {1.0f / 60.0f, 0.04f, 0.1f}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.colour << std::dec << " in " << c.fade_in << " out "
+                                            << c.fade_out << ", frames of " << frame << " s");
+            base_ctrl_u *ctrl = install_ctrl(ctrl_kind_t::OTHER);
+            color_flasher_t &f = *ctrl->get_flasher();
+            ctrl->flash_color(0xFF0000C0u, 0.0f, 0.0f);
+            ctrl->flash_color(c.colour, c.fade_in, c.fade_out);
+            auto *text = dynamic_cast<ui_text_t *>(get<ui_view_t>(color_flasher_t::FLASH_ITEM, f.get_window()));
+            ASSERT_NE(text, nullptr);
+            int frames = 0;
+            for (; ui_wis_shown(f.get_window()) && frames < 1000; ++frames) {
+                uint32_t shown = 0;
+                ASSERT_TRUE(image_colour(text->text.c_str(), shown)) << "frame " << frames;
+                ASSERT_EQ(shown, f.get_painted()) << "frame " << frames << ": " << text->text.c_str();
+                ASSERT_EQ(shown & 0xFFFFFFu, c.colour & 0xFFFFFFu) << "frame " << frames;
+                ctrl->update(frame);
+            }
+            EXPECT_LT(frames, 1000) << "the flash ends";
+        }
 }
 
 TEST_F(color_flasher, without_a_controller_or_a_factor_the_step_is_taken_as_it_is) {

@@ -19,9 +19,13 @@ void ingame_hub_handler_t::on_wshow() {
     set_item_text(ITEM_CAPTION, coins > 0 ? "@@ui_retry_caption@@" : "@@ui_game_over_caption@@");
     show_item(BUTTON_RETRY, coins > 0);
     if (coins > 0) {
-        // The translation is data: its "%d" place is filled by the checked formatter.
+        // The offer, and what "ok" does instead: the game ends, and the running score is
+        // what the name entry enters in the high scores where it earns a place. The
+        // translation is data: its "%d" and "%u" places are filled by the checked
+        // formatter.
+        const score_u *running = data->get_running_score();
         mstring_dyn_t text;
-        lcl_format(text, "@@ui_retries_left@@", {coins});
+        lcl_format(text, "@@ui_retries_left@@", {coins, running ? running->score : 0u});
         set_item_text(ITEM_TEXT, text.c_str());
     } else {
         set_item_text(ITEM_TEXT, "@@ui_better_next_time@@");

@@ -2,7 +2,8 @@
 // ingame_hub_handler_t, "ui.handler.ingame.hub" ("/ui/ghub.esc", game/hub): after a
 // lost round, over the held hunt. With continue coins left it offers the round again
 // ("retry", 110, one coin); "ok" (100) ends the game: the hub hides and the name entry
-// (game/roster) opens. The game-over sound plays as it shows.
+// (game/roster) opens, which the offer says, with the points it takes. The game-over
+// sound plays as it shows.
 #include <cstdint>
 
 #include "game/ui/basehdl.h"

@@ -84,7 +84,11 @@ const std::string LONG_FOLDER = LONG_HOME.substr(0, LONG_HOME.size() - 1);
 std::vector<written_t> written_texts() {
     std::vector<written_t> out = {
         {"ghub.esc", 50, {"@@ui_retry_caption@@", "@@ui_game_over_caption@@"}},
-        {"ghub.esc", 10, {"You may try this round again. Retries left: 3", "@@ui_better_next_time@@"}},
+        // The offer with what "ok" does instead, with the most points a game can hold.
+        {"ghub.esc", 10,
+         {"You may try this round again. Retries left: 3<ret>Ok ends your game here, and it cannot be continued: its "
+          "4294967295 points go into the high-score table if they earn a place there, and are lost if not.",
+          "@@ui_better_next_time@@"}},
         {"ground.esc", 52, {"@@ui_end_round_complete@@", "@@ui_end_time_over@@", "@@ui_end_player_killed@@"}},
         {"ground.esc", 50, {"12|@@ui_round_success@@", "12|@@ui_round_failure@@", "12|@@ui_party_turn_over@@"}},
         {"gmatchround.esc", 20, {"Standings after party round 12"}},

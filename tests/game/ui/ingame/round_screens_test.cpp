@@ -12,6 +12,7 @@
 #include "game/ui/ingame/groundhdl.h"
 #include "game/ui/ingame/gstarthdl.h"
 #include "game/ui/ingame/mperformancehdl.h"
+#include "game/ui/menus/grosterhdl.h"
 #include "game/ui/controls/list_control.h"
 #include "ingame_fixture.h"
 #include "kernel/console/cvars.h"
@@ -200,6 +201,8 @@ TEST_F(round_screens, with_the_tip_due_the_screen_on_top_answers) {
     }
 }
 
+// With coins left the offer says what "ok" does instead: the game ends, and its points
+// go to the high scores where they earn a place, the figure the name entry takes.
 TEST_F(round_screens, the_hub_offers_the_coins_left_or_ends_the_game) {
     struct case_t {
         uint32_t coins;
@@ -207,13 +210,16 @@ TEST_F(round_screens, the_hub_offers_the_coins_left_or_ends_the_game) {
     };
     const case_t cases[] = {
         {0, "@@ui_game_over_caption@@", "@@ui_better_next_time@@"},
-        {2, "@@ui_retry_caption@@", "You may try this round again. Retries left: 2"},
+        {2, "@@ui_retry_caption@@",
+         "You may try this round again. Retries left: 2<ret>Ok ends your game here, and it cannot be continued: its "
+         "4321 points go into the high-score table if they earn a place there, and are lost if not."},
     };
     const window_desc_t &hub = WINDOW_GAME_HUB;
     for (const case_t &c : cases) {
         session->close_all_windows();
         start_round();
         game().get_running_score()->continue_coins = c.coins;
+        game().get_running_score()->score = 4321;
         sounds();
         ASSERT_NE(open_row<ingame_hub_handler_t>(hub), nullptr);
         EXPECT_EQ(shown(hub, ingame_hub_handler_t::ITEM_CAPTION), c.caption);
@@ -229,12 +235,21 @@ TEST_F(round_screens, the_hub_offers_the_coins_left_or_ends_the_game) {
     EXPECT_TRUE(click(hub, ingame_hub_handler_t::BUTTON_RETRY));
     EXPECT_EQ(commands, std::vector<std::string>{"init_round 2"});
     EXPECT_EQ(game().get_continue_coins(), 1u);
-    // Ok: the game ends with the name entry (a score of no place runs "menu" there).
+    // Ok: the game ends with the name entry, which takes the points the offer named (a
+    // score of no place runs "menu" there instead).
+    session->close_all_windows();
+    start_round();
+    game().get_running_score()->continue_coins = 1;
+    game().get_running_score()->score = 999999;
+    ASSERT_NE(open_row<ingame_hub_handler_t>(hub), nullptr);
+    EXPECT_NE(shown(hub, ingame_hub_handler_t::ITEM_TEXT).find(" its 999999 points "), std::string::npos);
     commands.clear();
     EXPECT_TRUE(click(hub, ingame_hub_handler_t::BUTTON_OK));
+    EXPECT_TRUE(game().is_game_over());
     EXPECT_FALSE(ui_wis_shown(window_of(hub)));
     EXPECT_TRUE(ui_wis_shown(window_of(WINDOW_GAME_ROSTER)));
-    EXPECT_EQ(commands, std::vector<std::string>{"menu"});
+    EXPECT_TRUE(commands.empty()) << "a score with a place";
+    EXPECT_EQ(shown(WINDOW_GAME_ROSTER, ingame_roster_handler_t::ITEM_SCORE), "999999");
 }
 
 TEST_F(round_screens, the_standings_list_the_higher_score_first_and_equal_ones_in_player_order) {
