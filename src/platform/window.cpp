@@ -39,6 +39,8 @@ struct pointer_hold_t {
     SDL_Window *taken = nullptr;     // another program holds this window's keyboard
 };
 pointer_hold_t hold;
+// hold_pointer took no hold for want of the focus (or of the keyboard).
+bool held_back = false;
 void hold_pointer();
 int watch_keyboard_grabs(void *, SDL_Event *e);
 
@@ -311,6 +313,7 @@ void window_system_stop() {
     if (--start_count > 0) return;
     has_pending = false;
     hold = pointer_hold_t{};
+    held_back = false;
     SDL_DelEventWatch(watch_keyboard_grabs, nullptr);
     // The driver puts libX11's exiting handler back before it closes the display:
     // errors of the last requests (a window destroyed by another program, destroyed
@@ -490,6 +493,7 @@ void hold_pointer() {
     const bool may_hold = wanted && focused && x11::has_input_focus(focused);
     const bool relative = hold.relative && may_hold;
     const bool grab = captured && may_hold && !relative;
+    held_back = !may_hold;
     if (!relative && SDL_GetRelativeMouseMode()) SDL_SetRelativeMouseMode(SDL_FALSE);
     if (captured && !grab) SDL_SetWindowMouseGrab(captured, SDL_FALSE);
     if (grab) SDL_SetWindowMouseGrab(captured, SDL_TRUE);
@@ -633,9 +637,9 @@ bool window_relative_mouse(bool on) {
     if (!on || SDL_GetRelativeMouseMode()) return true;
     // Asked for while the focus is another window's (or another program holds the
     // keyboard) on a desktop, it comes with the focus; the off-screen and dummy
-    // drivers have none.
+    // drivers have none, and a driver that refused it has none either.
     const char *driver = SDL_GetCurrentVideoDriver();
-    return driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+    return held_back && driver && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
 }
 
 bool window_poll_event(window_event_t *event, bool take_input) {
