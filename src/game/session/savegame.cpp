@@ -313,7 +313,14 @@ void remove_continued_save(const char *own, bool kept) {
     const bool own_stored = *own && strcmp(stored, own) == 0;
     bool removed = false, failed = false;
     if (fs_file_exists(string(SAVEGAME_PATH), FS_REALM_VIRTUAL)) {
-        if (!is_own(value_held(SAVEGAME_PATH, FS_REALM_VIRTUAL))) {
+        const mstring_dyn_t held = value_held(SAVEGAME_PATH, FS_REALM_VIRTUAL);
+        if (held.is_empty()) {
+            // Damaged or not a save: whose it is cannot be told, and the next look at
+            // it puts it aside as every damaged save.
+            message("[savegame_u] %s is not removed: it does not read as a save, so whose it is cannot be told: it "
+                    "stays.",
+                    SAVEGAME_PATH);
+        } else if (!is_own(held)) {
             stays(SAVEGAME_PATH);
         } else if (kernel_file_remove(string(SAVEGAME_PATH))) {
             removed = true;

@@ -351,6 +351,27 @@ TEST_F(savegame, a_continued_games_removal_takes_only_its_own_save) {
     }
 }
 
+// A file in place that does not read as a save cannot be told as the continued game's
+// own or another's: the removal leaves it, says why, and still takes its own value; the
+// next look at the file puts it aside as any damaged save.
+TEST_F(savegame, a_continued_games_removal_leaves_a_file_that_does_not_read) {
+    next_value = 0xbeef0001;
+    data().start_game(4, true);
+    ASSERT_TRUE(savegame_write());
+    ASSERT_TRUE(savegame_resume());
+    const std::string garbage("\x01\x02 no save", 10);
+    ASSERT_TRUE(write_file(home_file("savegame"), garbage));
+    log.clear();
+    data().leave_game();
+    EXPECT_EQ(read_file(home_file("savegame")), garbage);
+    EXPECT_EQ(stored(), "<none>");
+    EXPECT_TRUE(log.contains("[savegame_u] /home/savegame is not removed: it does not read as a save, so whose it is "
+                             "cannot be told: it stays."));
+    EXPECT_FALSE(log.contains("another game's"));
+    EXPECT_FALSE(savegame_exists());
+    EXPECT_EQ(read_file(home_file("savegame.damaged")), garbage);
+}
+
 // A continued game whose own save fails (a folder where the temporary file goes, a file
 // size limit) leaves the save it came from whole, bound and offered by the next start;
 // one that succeeds replaces it.
