@@ -60,15 +60,15 @@ bool window_manager_present(SDL_Window *window) {
 
 bool has_input_focus(SDL_Window *window) {
     if (!window || display_lost()) return false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display *display = nullptr;
+    Window id = 0;
+    if (!x11_window_of(window, &display, &id)) return true;  // a driver without a desktop
     // A window manager gives the focus to the window itself (the driver's windows hold
     // none inside them); PointerRoot and None are nobody's.
     Window focus = 0;
     int revert = 0;
-    XGetInputFocus(info.info.x11.display, &focus, &revert);
-    return focus == info.info.x11.window;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == id;
 }
 
 void cover_screen_without_window_manager(SDL_Window *window, int x, int y, int width, int height) {

@@ -84,6 +84,15 @@ public:
         return value;
     }
     std::string save_bytes() const { return read_file(home_file("savegame")); }
+    // A game at round 4 saved (bound by beef0001) and continued from that save, the log
+    // cleared. Called under ASSERT_NO_FATAL_FAILURE.
+    void continue_a_saved_game() {
+        next_value = 0xbeef0001;
+        data().start_game(4, true);
+        ASSERT_TRUE(savegame_write());
+        ASSERT_TRUE(savegame_resume());
+        log.clear();
+    }
     // The save's text as the game reads it.
     static std::string plain_text() {
         auto_ptr_t<file_t> file = fs_open("/home/savegame", FS_REALM_VIRTUAL);
@@ -233,11 +242,7 @@ TEST_F(savegame, a_continued_games_save_another_programs_lock_keeps_is_removed_o
     const std::string removed = "[savegame_u] The save of the hunt that ended is removed from /home/savegame.";
     for (const bool held_to_the_end : {false, true}) {
         SCOPED_TRACE(held_to_the_end ? "held to the end" : "let go");
-        next_value = 0xbeef0001;
-        data().start_game(4, true);
-        ASSERT_TRUE(savegame_write());
-        ASSERT_TRUE(savegame_resume());
-        log.clear();
+        ASSERT_NO_FATAL_FAILURE(continue_a_saved_game());
         {
             const held_folder_lock_t other(home);
             ASSERT_TRUE(other.held());
@@ -301,11 +306,7 @@ TEST_F(savegame, a_continued_games_removal_takes_only_its_own_save) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        next_value = 0xbeef0001;
-        data().start_game(4, true);
-        ASSERT_TRUE(savegame_write());
-        ASSERT_TRUE(savegame_resume());
-        log.clear();
+        ASSERT_NO_FATAL_FAILURE(continue_a_saved_game());
         const std::string others_file = c.other == LEFT ? left : "savegame";
         const auto other_game_saves = [&] {
             if (c.other == NONE) return;
@@ -355,13 +356,9 @@ TEST_F(savegame, a_continued_games_removal_takes_only_its_own_save) {
 // own or another's: the removal leaves it, says why, and still takes its own value; the
 // next look at the file puts it aside as any damaged save.
 TEST_F(savegame, a_continued_games_removal_leaves_a_file_that_does_not_read) {
-    next_value = 0xbeef0001;
-    data().start_game(4, true);
-    ASSERT_TRUE(savegame_write());
-    ASSERT_TRUE(savegame_resume());
+    ASSERT_NO_FATAL_FAILURE(continue_a_saved_game());
     const std::string garbage("\x01\x02 no save", 10);
     ASSERT_TRUE(write_file(home_file("savegame"), garbage));
-    log.clear();
     data().leave_game();
     EXPECT_EQ(read_file(home_file("savegame")), garbage);
     EXPECT_EQ(stored(), "<none>");
