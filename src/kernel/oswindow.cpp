@@ -34,10 +34,12 @@ bool reactions_held = false;
 int last_mouse_x = 0, last_mouse_y = 0;
 uint32_t last_modifiers = 0;
 
-// How long the windows' end may wait for the display's server: a server that has
-// stopped answering never does, while a busy machine's (a software rasteriser's
-// threads to join, the server itself behind other programs) closes within seconds.
-constexpr unsigned DISPLAY_END_WAIT_MS = 10000;
+// How long the windows' end may wait for the display's server and its graphics
+// driver: a server that has stopped answering never does, while a busy machine's
+// closes late but closes. The driver's own end runs inside the display's close: it
+// finishes writing its compiled shaders to its disk cache and joins its threads,
+// which behind other programs was seen to take more than 10 s.
+constexpr unsigned DISPLAY_END_WAIT_MS = 30000;
 
 void note_display_wait(const char *line) { warning("%s", line); }
 
@@ -337,7 +339,7 @@ void oswindow_shutdown() {
     // The windows close after the program's last store: a display's server that no
     // longer answers, or a driver that waits for what it never sends, cannot hold the
     // end for longer than this, and a request to stop meanwhile ends it at once.
-    const platform::outside_wait_t bound("the display's server", DISPLAY_END_WAIT_MS, sys_run_failed() ? 1 : 0,
+    const platform::outside_wait_t bound("the display's server and its graphics driver", DISPLAY_END_WAIT_MS, sys_run_failed() ? 1 : 0,
                                          note_display_wait);
     for (int i = 0; i < OSWINDOW_MAX; ++i) {
         oswindow_record_t *w = &records[i];
