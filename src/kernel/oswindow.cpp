@@ -339,8 +339,8 @@ void oswindow_shutdown() {
     // The windows close after the program's last store: a display's server that no
     // longer answers, or a driver that waits for what it never sends, cannot hold the
     // end for longer than this, and a request to stop meanwhile ends it at once.
-    const platform::outside_wait_t bound("the display's server and its graphics driver", DISPLAY_END_WAIT_MS, sys_run_failed() ? 1 : 0,
-                                         note_display_wait);
+    const platform::outside_wait_t bound("the display's server and its graphics driver", DISPLAY_END_WAIT_MS,
+                                         sys_run_failed() ? 1 : 0, note_display_wait);
     for (int i = 0; i < OSWINDOW_MAX; ++i) {
         oswindow_record_t *w = &records[i];
         if (!(used_mask & (1u << i)) || w == system_window) continue;
